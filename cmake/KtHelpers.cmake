@@ -1,0 +1,42 @@
+# kt_library(<name> <folder-relative sources glob root> DEPS <targets...>)
+# Builds one static library from every .cpp/.h of the calling folder
+# (sub-folders included), so that adding a file needs no edit here.
+function(kt_library name)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+         ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+    list(FILTER srcs INCLUDE REGEX "\\.(cpp|h|qrc)$")
+    set(cpps ${srcs})
+    list(FILTER cpps INCLUDE REGEX "\\.cpp$")
+    if(cpps)
+        add_library(${name} STATIC ${srcs})
+        target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+        target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    else()
+        # Headers only, for now.
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+        target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+    endif()
+endfunction()
+
+# kt_plugin(<name> DEPS <targets...>): a plug-in library <name>.ktp placed in
+# the program folder's Plug-ins/. Only the plug-in exports are visible.
+function(kt_plugin name)
+    cmake_parse_arguments(ARG "" "OUTPUT_DIR" "DEPS;SOURCES" ${ARGN})
+    if(NOT ARG_SOURCES)
+        file(GLOB_RECURSE ARG_SOURCES CONFIGURE_DEPENDS
+             ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    endif()
+    if(NOT ARG_OUTPUT_DIR)
+        set(ARG_OUTPUT_DIR ${KT_PLUGIN_DIR})
+    endif()
+    add_library(${name} MODULE ${ARG_SOURCES})
+    set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".ktp"
+        LIBRARY_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIR}
+        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+    target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
+endfunction()

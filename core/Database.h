@@ -1,0 +1,155 @@
+#pragma once
+// The thin layer over libsqlite3 that the program and the plug-ins share.
+//
+// Database: one connection. Opens existing files only (never creates one,
+// unless asked to for a new file), switches double-quoted string literals
+// on (the program's constant SQL texts rely on them), and can wrap a handle
+// owned by somebody else (a plug-in receives the program's connection).
+// Query: one statement, run with its text unchanged and its values bound;
+// all rows are read when it opens, so the rows stay readable while other
+// statements run. Fields are found by name without regard to case and read
+// as text by the program's number-text rule (see NumberText.h).
+// Transaction: rolls back in its destructor unless committed.
+// Every failure is a DbError carrying SQLite's message and code.
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace kt {
+
+class DbError : public std::runtime_error {
+public:
+    DbError(const QString& message, int code);
+    int code() const { return m_code; }
+    QString message() const { return QString::fromStdString(what()); }
+private:
+    int m_code;
+};
+
+// A value bound to a parameter: a null QVariant is NULL; integer types bind
+// as INTEGER, double as REAL, QByteArray as BLOB, everything else as TEXT.
+using SqlValue = QVariant;
+using SqlParams = std::vector<SqlValue>;
+
+class Database {
+public:
+    Database();
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    enum class OpenMode { MustExist, CreateIfMissing };
+    // Opens the file at exactly this path; throws DbError (also when the
+    // file is missing and mode is MustExist). Closes any previous connection.
+    void open(const QString& path, OpenMode mode = OpenMode::MustExist);
+    // Uses a connection opened elsewhere; close() then only forgets it.
+    void adopt(sqlite3* handle);
+    void close();
+
+    bool isOpen() const { return m_db != nullptr; }
+    sqlite3* handle() const { return m_db; }
+    QString path() const { return m_path; }
+
+    // Runs every statement of the text (values bound to the first one);
+    // throws DbError at the first failure.
+    void exec(const QString& sql, const SqlParams& params = {});
+    // Runs one statement and returns the first column of its first row as
+    // text ("" when there is no row).
+    QString scalar(const QString& sql, const SqlParams& params = {});
+
+    qint64 lastInsertRowId() const;
+    int changes() const;
+    bool inTransaction() const;
+    bool tableExists(const QString& table);
+    QStringList tableNames();
+
+private:
+    sqlite3* m_db = nullptr;
+    bool m_owned = false;
+    QString m_path;
+};
+
+// One cell as read: its storage class and its text by the number-text rule.
+enum class CellType : unsigned char { Null, Integer, Real, Text, Blob };
+
+class Query {
+public:
+    explicit Query(Database& db);
+    ~Query();
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    // Prepares and runs one statement, reading all its rows; the first row
+    // becomes current. On failure the query is left closed and DbError is thrown.
+    void open(const QString& sql, const SqlParams& params = {});
+    // Runs one statement that returns no rows (rows it returns are dropped).
+    void exec(const QString& sql, const SqlParams& params = {});
+    void close();
+
+    bool isActive() const { return m_active; }
+    const QString& sql() const { return m_sql; }
+
+    // Row access; recordCount() and the field readers throw on a closed query.
+    int recordCount() const;
+    bool eof() const;
+    bool isEmpty() const { return recordCount() == 0; }
+    void first();
+    void next();
+    int row() const { return m_row; }
+    void setRow(int row);
+
+    int fieldCount() const;
+    QString fieldName(int column) const;
+    int fieldIndex(const QString& name) const;   // -1 when absent; case plays no part
+    bool hasField(const QString& name) const { return fieldIndex(name) >= 0; }
+
+    // The current row's field as text (NULL -> ""); throws for an unknown name.
+    QString fieldAsText(const QString& name) const;
+    QString text(int column) const;
+    QString text(int row, int column) const;
+    CellType type(int row, int column) const;
+    bool isNull(const QString& name) const;
+    // The value with its storage class (NULL -> null QVariant, REAL -> double, ...).
+    QVariant value(const QString& name) const;
+    QVariant value(int row, int column) const;
+
+private:
+    void requireActive() const;
+    void run(const QString& sql, const SqlParams& params, bool keepRows);
+
+    Database& m_db;
+    QString m_sql;
+    bool m_active = false;
+    QStringList m_names;
+    std::vector<QString> m_cells;    // row-major, m_names.size() per row
+    std::vector<CellType> m_types;
+    int m_rows = 0;
+    int m_row = 0;
+};
+
+class Transaction {
+public:
+    enum class Mode { Deferred, Immediate };
+    explicit Transaction(Database& db, Mode mode = Mode::Deferred);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+    void rollback();
+private:
+    Database& m_db;
+    bool m_open = false;
+};
+
+// Binds params to a prepared statement (1-based, in order). Throws DbError.
+void BindParams(sqlite3* db, sqlite3_stmt* stmt, const SqlParams& params);
+
+} // namespace kt

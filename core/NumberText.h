@@ -1,0 +1,18 @@
+#pragma once
+// How numbers read from the database, and the program's day-count dates,
+// are written as text. The program's decimal separator is ",", applied
+// explicitly: the process locale is never changed.
+
+#include <QString>
+
+namespace kt {
+
+// General format with at most 15 significant digits, no trailing zeros,
+// "," as the decimal separator: 0 -> "0", 1500 -> "1500", 1500.5 -> "1500,5".
+QString RealToText(double value);
+
+// Parses a decimal number written with "," or "." as separator (blanks
+// around it ignored); false when the text is not a number.
+bool TextToReal(const QString& text, double* value);
+
+} // namespace kt

@@ -1,0 +1,53 @@
+#include "core/Settings.h"
+
+#include "platform/ProgramPaths.h"
+
+namespace kt {
+namespace {
+const QString kLineBreak = QStringLiteral("\r\n");
+const QString kStoredBreak = QStringLiteral("##");
+} // namespace
+
+Settings::Settings(const QString& filePath)
+    : m_file(filePath)
+{
+}
+
+Settings Settings::Program()
+{
+    return Settings(SettingsFilePath());
+}
+
+QString Settings::ReadIniValue(const QString& section, const QString& key, const QString& defaultValue) const
+{
+    const QString def = defaultValue == QLatin1String("-1") ? key : defaultValue;
+    QString value = m_file.readString(section, key, def);
+    value.replace(kStoredBreak, kLineBreak);
+    return value;
+}
+
+void Settings::WriteIniValue(const QString& section, const QString& key, const QString& value)
+{
+    QString stored = value;
+    stored.replace(kLineBreak, kStoredBreak);
+    // Qt's text editors give bare line feeds: they are line breaks too.
+    stored.replace(QLatin1Char('\n'), kStoredBreak);
+    m_file.writeString(section, key, stored);
+}
+
+QString Settings::ReadPlain(const QString& section, const QString& key, const QString& defaultValue) const
+{
+    return m_file.readString(section, key, defaultValue);
+}
+
+QString Settings::ReadPlainKeyDefault(const QString& section, const QString& key, const QString& defaultValue) const
+{
+    return m_file.readString(section, key, defaultValue == QLatin1String("-1") ? key : defaultValue);
+}
+
+void Settings::WritePlain(const QString& section, const QString& key, const QString& value)
+{
+    m_file.writeString(section, key, value);
+}
+
+} // namespace kt

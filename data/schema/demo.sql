@@ -1,0 +1,2 @@
+-- Demo dictionary rows: a small, clearly invented set, so that a new user
+-- can try the editors without the site.

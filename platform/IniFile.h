@@ -1,0 +1,50 @@
+#pragma once
+// A reader and writer of profile files ("[Section]" / "key=value" lines).
+//
+// Section and key names match without regard to case; a read returns at most
+// kMaxValueLength characters; every access opens the file anew, so a change
+// made by another program is seen by the next access. A write rewrites the
+// whole file through a temporary file and a rename (a crash never leaves half
+// a file), with owner-only permissions, under a lock shared by every
+// IniFile of the process, so that writers on several threads lose nothing.
+
+#include <QString>
+#include <QStringList>
+#include <stdexcept>
+
+namespace kt {
+
+class IniWriteError : public std::runtime_error {
+public:
+    explicit IniWriteError(const QString& path);
+    QString path() const { return m_path; }
+private:
+    QString m_path;
+};
+
+class IniFile {
+public:
+    static constexpr int kMaxValueLength = 2047;
+
+    explicit IniFile(QString path);
+
+    const QString& path() const { return m_path; }
+
+    // The value of key in section, or def when the file, the section or the key is missing.
+    QString readString(const QString& section, const QString& key, const QString& def) const;
+    // Whether the key is present (the file is read anew).
+    bool hasKey(const QString& section, const QString& key) const;
+    QStringList keys(const QString& section) const;
+
+    // Stores the value; a missing file or section is created. A line break in
+    // the value would break the file format, so it is stored as a blank.
+    // Throws IniWriteError when the file cannot be written.
+    void writeString(const QString& section, const QString& key, const QString& value);
+    // Removes a key (no error when it is missing).
+    void deleteKey(const QString& section, const QString& key);
+
+private:
+    QString m_path;
+};
+
+} // namespace kt

@@ -1,0 +1,17 @@
+#!/bin/sh
+# Installs every Debian package the build, the program and the tests need.
+# Idempotent and quick when everything is already present.
+set -e
+PKGS="build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev libsqlite3-dev sqlite3 \
+libjpeg62-turbo-dev libcurl4-openssl-dev libgtest-dev libgmock-dev libbenchmark-dev \
+libcpp-httplib-dev libssl-dev xvfb xauth fonts-dejavu-core"
+missing=""
+for p in $PKGS; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+    echo "Installing:$missing"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends $missing >/dev/null
+fi

@@ -1,0 +1,143 @@
+#include "tests/support/TestSupport.h"
+
+#include "platform/ProgramPaths.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sqlite3.h>
+#include <stdexcept>
+
+namespace kt::test {
+
+TempProgramFolder::TempProgramFolder(const QString& dbSource)
+{
+    if (!m_dir.isValid())
+        throw std::runtime_error("cannot make a temporary folder");
+    QDir root(m_dir.path());
+    for (const char* sub : {"auto", "spec", "moto", "water", "half", "hlam", "constr", "tuning", "tyre", "sound",
+                            "powerparts", "motoparts"})
+        root.mkpath(QStringLiteral("photo/") + QLatin1String(sub));
+    root.mkpath(QStringLiteral("Skins/first"));
+    root.mkpath(QStringLiteral("Plug-ins"));
+    QFile::copy(QStringLiteral(KT_PROGRAM_DIR "/Skins/first/skin.ini"), path(QStringLiteral("Skins/first/skin.ini")));
+    QString dbLine;
+    if (!dbSource.isEmpty()) {
+        m_db = path(QStringLiteral("test.kdb"));
+        if (!QFile::copy(dbSource, m_db))
+            throw std::runtime_error(("cannot copy " + dbSource).toStdString());
+        QFile::setPermissions(m_db, QFile::ReadOwner | QFile::WriteOwner);
+        dbLine = m_db;
+    }
+    QFile ini(iniPath());
+    ini.open(QIODevice::WriteOnly);
+    ini.write(QStringLiteral("[COMMON]\nALONE_IN_THE_DARK=0\nDB_PATH=%1\n\n[Path]\nSkin=Skins\\first\\skin.ini\n")
+                  .arg(dbLine)
+                  .toUtf8());
+    ini.close();
+    SetProgramFolder(folder());
+}
+
+TempProgramFolder::~TempProgramFolder()
+{
+    SetProgramFolder(QString());
+}
+
+QString TempProgramFolder::folder() const
+{
+    return m_dir.path() + QLatin1Char('/');
+}
+
+QString TempProgramFolder::dbPath() const
+{
+    return m_db;
+}
+
+QString TempProgramFolder::iniPath() const
+{
+    return path(QStringLiteral("KtOffline.ini"));
+}
+
+QString TempProgramFolder::path(const QString& relative) const
+{
+    return folder() + relative;
+}
+
+SecondConnection::SecondConnection(const QString& dbPath)
+{
+    if (sqlite3_open_v2(dbPath.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        throw std::runtime_error("cannot open " + dbPath.toStdString());
+}
+
+SecondConnection::~SecondConnection()
+{
+    sqlite3_close(m_db);
+}
+
+std::vector<QStringList> SecondConnection::rows(const QString& sql) const
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+        throw std::runtime_error(std::string("second connection: ") + sqlite3_errmsg(m_db));
+    std::vector<QStringList> out;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        QStringList row;
+        for (int c = 0; c < sqlite3_column_count(st); ++c) {
+            if (sqlite3_column_type(st, c) == SQLITE_NULL)
+                row << QStringLiteral("<NULL>");
+            else
+                row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
+        }
+        out.push_back(row);
+    }
+    sqlite3_finalize(st);
+    return out;
+}
+
+QString SecondConnection::scalar(const QString& sql) const
+{
+    const auto r = rows(sql);
+    return r.empty() || r[0].isEmpty() ? QString() : r[0][0];
+}
+
+int SecondConnection::count(const QString& sql) const
+{
+    return static_cast<int>(rows(sql).size());
+}
+
+QStringList SecondConnection::columns(const QString& table) const
+{
+    QStringList out;
+    for (const QStringList& r : rows(QStringLiteral("pragma table_info(\"%1\")").arg(table)))
+        out << r[1];
+    return out;
+}
+
+MessageRecorder::MessageRecorder(int answer)
+    : m_answer(answer)
+{
+    m_previous = SetMessageHandler([this](const MessageRecord& m) {
+        m_messages.push_back(m);
+        if (!m_queue.empty()) {
+            const int a = m_queue.front();
+            m_queue.erase(m_queue.begin());
+            return a;
+        }
+        return m_answer;
+    });
+}
+
+MessageRecorder::~MessageRecorder()
+{
+    SetMessageHandler(m_previous);
+}
+
+QStringList MessageRecorder::texts() const
+{
+    QStringList out;
+    for (const auto& m : m_messages)
+        out << m.text;
+    return out;
+}
+
+} // namespace kt::test

@@ -1,0 +1,77 @@
+#pragma once
+// Shared test helpers: a temporary program folder holding a copy of a
+// database and its own settings file, and a second, independent SQLite
+// connection for asserting what is really in a database file.
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <vector>
+
+#include "core/SkinMessageDlg.h"
+
+struct sqlite3;
+
+#include <ostream>
+
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace kt::test {
+
+// A program folder in a temporary directory: KtOffline.ini (DB_PATH naming
+// the copied database), the photo folders, Skins/first/skin.ini. While it
+// lives, ProgramFolder() points at it.
+class TempProgramFolder {
+public:
+    // dbSource: a database file to copy (KT_STARTER_DB by default); empty = no database.
+    explicit TempProgramFolder(const QString& dbSource = QStringLiteral(KT_STARTER_DB));
+    ~TempProgramFolder();
+
+    QString folder() const;             // with trailing '/'
+    QString dbPath() const;             // the copied database
+    QString iniPath() const;
+    QString path(const QString& relative) const;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_db;
+};
+
+// Reads a database file through its own sqlite3 connection (never the
+// program's), so assertions see what was committed.
+class SecondConnection {
+public:
+    explicit SecondConnection(const QString& dbPath);
+    ~SecondConnection();
+    // All rows, every cell as text (NULL -> "<NULL>").
+    std::vector<QStringList> rows(const QString& sql) const;
+    QString scalar(const QString& sql) const;   // first cell of the first row, "" when none
+    int count(const QString& sql) const;        // number of rows
+    QStringList columns(const QString& table) const;
+
+private:
+    ::sqlite3* m_db = nullptr;
+};
+
+// Answers every message box without a modal loop and records them.
+class MessageRecorder {
+public:
+    explicit MessageRecorder(int answer = mrOk);
+    ~MessageRecorder();
+    void setAnswer(int answer) { m_answer = answer; }
+    void setAnswers(std::vector<int> answers) { m_queue = std::move(answers); }
+    const std::vector<MessageRecord>& messages() const { return m_messages; }
+    QStringList texts() const;
+    void clear() { m_messages.clear(); }
+
+private:
+    int m_answer;
+    std::vector<int> m_queue;
+    std::vector<MessageRecord> m_messages;
+    MessageHandler m_previous;
+};
+
+} // namespace kt::test
