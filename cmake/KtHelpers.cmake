@@ -7,6 +7,12 @@ function(kt_library name)
          ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
          ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
     list(FILTER srcs INCLUDE REGEX "\\.(cpp|h|qrc)$")
+    # A sub-folder with a CMakeLists.txt of its own is another library.
+    file(GLOB_RECURSE sublists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+    foreach(sub ${sublists})
+        get_filename_component(subdir ${sub} DIRECTORY)
+        list(FILTER srcs EXCLUDE REGEX "^${subdir}/")
+    endforeach()
     set(cpps ${srcs})
     list(FILTER cpps INCLUDE REGEX "\\.cpp$")
     if(cpps)
