@@ -2,6 +2,10 @@
 // The fourteen ad sections. Lists, grids, editors, definitions and the
 // upload are addressed by this index.
 
+#include <QString>
+
+#include <string_view>
+
 namespace kt {
 
 enum Section : int {
@@ -26,5 +30,13 @@ inline constexpr int kSectionCount = 14;
 inline constexpr int kHistorySectionCount = 12;
 
 inline constexpr bool HasHistory(int section) { return section >= 0 && section < kHistorySectionCount; }
+inline constexpr bool IsSection(int section) { return section >= 0 && section < kSectionCount; }
+
+// The section tables keep their texts as UTF-8 string views; this is how
+// they become QStrings.
+inline QString ToQString(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 } // namespace kt
