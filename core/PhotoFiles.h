@@ -1,0 +1,144 @@
+#pragma once
+// An ad's photos are JPEG files in one folder per section beside the
+// program; the ad row keeps only their file names, joined by ";". This unit
+// holds the file side of that: the folders, the names under which new photos
+// are copied (one database counter shared by all sections), copying, the JPEG
+// test, decoding (scaled in the DCT domain where a smaller picture will do)
+// and thumbnails.
+//
+// No photo is ever overwritten: a new photo's file is created exclusively,
+// and a name that is already taken (a counter that fell behind, a restored
+// database) moves the counter on instead.
+//
+// CheckJpegFile, SplitPhotoList and the decoders keep no shared state, so the
+// upload thread may call them too. Folders are passed in their stored form
+// ("photo\auto\") with the section's file-name prefix; the section tables
+// are the callers' business.
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+
+namespace kt {
+
+class Database;
+
+// A photo operation that could not be done (counter missing or not a
+// number, source unreadable, destination not writable, JPEG not decodable).
+class PhotoError : public std::runtime_error {
+public:
+    explicit PhotoError(const QString& message);
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+// --- Folders and stored names -------------------------------------------
+
+// The photo folder of a section: program folder + its stored relative folder
+// ("photo\auto\"), native, with a trailing '/'.
+QString PhotoFolder(const QString& storedDir);
+
+// The pieces of a stored photo list, split at every ";"; empty pieces are
+// kept ("a;" gives "a" and ""; "" gives one empty piece).
+QStringList SplitPhotoList(const QString& text);
+
+// A stored photo name must be a plain file name: no folder separator, no
+// NUL, not "." or "..". Names read from a database or the site that are not
+// are refused, so that they can never point outside the photo folder.
+bool IsPlainPhotoName(const QString& name);
+
+// folder + name for a plain name; the folder itself for an empty name (what
+// an empty piece of a stored list has always meant); "" for a refused name.
+QString ResolvePhotoName(const QString& folder, const QString& name);
+
+// The file name part of a path (after the last '/' or '\').
+QString PhotoFileNameOf(const QString& path);
+
+// --- Names of copied photos -------------------------------------------------
+
+// The counter text filled with "0" on the left to 15 characters (longer
+// texts unchanged): "42" -> "000000000000042".
+QString PadPhotoCounter(const QString& counterText);
+// The extension of a path's file name with its dot, letter case as written
+// ("IMG_7.JPG" -> ".JPG"); "" when the name has no dot.
+QString PhotoExtension(const QString& path);
+// prefix + padded counter + extension of source: ("auto", "42", "IMG_7.JPG")
+// -> "auto000000000000042.JPG".
+QString PhotoFileName(const QString& prefix, const QString& counterText, const QString& source);
+
+// Takes the next photo number from the def row "counter_photo" and advances
+// the counter past it in one step (its own transaction unless the caller
+// has one open). The number given is at least `atLeast`. Returns the counter
+// text to name the file with. Throws PhotoError when the row is missing or
+// its value is not a whole number, DbError when the database fails.
+QString TakePhotoNumber(Database& db, qint64 atLeast = 0);
+
+// Copies one photo file into the photo folder (stored form, created when
+// missing) under the next counter name and returns the new full path; ""
+// when the source is empty or missing (counter untouched) or when the folder
+// cannot be created (counter advanced). The new file is created exclusively;
+// a name already taken moves the counter on. Throws PhotoError when the copy
+// fails (a partly written new file is removed) or the counter is unusable.
+QString CopyNewPhoto(const QString& source, const QString& storedDir, const QString& prefix, Database& db);
+// The same on the program's connection.
+QString CopyNewPhoto(const QString& source, const QString& storedDir, const QString& prefix);
+
+// Copies the whole content of source into dest, creating dest or replacing
+// its content (atomically: a failed copy leaves dest as it was). Throws
+// PhotoError.
+void CopyFileTo(const QString& source, const QString& dest);
+
+// Copies every file of sourceDir whose name ends in ".jpg" (any letter case;
+// hidden and read-only files too) into destDir under its own name. A name
+// that already exists in destDir is left alone (never replaced); other
+// per-file errors are ignored; a missing sourceDir copies nothing.
+void CopyJpegFiles(const QString& sourceDir, const QString& destDir);
+
+// --- JPEG -------------------------------------------------------------------
+
+// 0 when no file of that name exists, -1 when it is empty or its JPEG header
+// does not read, 1 when it does (only the header is read, so a damaged image
+// body still gives 1).
+int CheckJpegFile(const QString& fileName);
+
+// The true size of a JPEG file from its header; an invalid size when the
+// header does not read.
+QSize JpegImageSize(const QString& fileName);
+
+// Decodes a JPEG file (or bytes) into an RGB32 image, scaled by 1/scaleDenom
+// in the DCT domain (1, 2, 4 or 8). Throws PhotoError.
+QImage DecodeJpeg(const QString& fileName, int scaleDenom = 1);
+QImage DecodeJpegData(const QByteArray& data, int scaleDenom = 1);
+
+// The largest DCT scale denominator (8, 4, 2 or 1) whose decoded picture is
+// still at least `atLeast` in both directions.
+int JpegScaleFor(QSize full, QSize atLeast);
+
+// Decodes at the smallest DCT scale that still covers `atLeast`. Sets
+// *fullSize to the image's true size when given. Throws PhotoError.
+QImage DecodeJpegCovering(const QString& fileName, QSize atLeast, QSize* fullSize = nullptr);
+
+// Where a picture of w0 x h0 goes in a thumbnail box: the longer side fills
+// the box, the other follows the proportion (rounded half to even); a square
+// picture fills the whole box; centred with truncating division, so a
+// landscape picture wider than the box's proportion is cut at the top and
+// bottom.
+struct ThumbnailPlace {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+ThumbnailPlace ThumbnailGeometry(int w0, int h0, int boxWidth, int boxHeight);
+
+// The picture of a JPEG file fitted into a black width x height image (the
+// viewers pass 60, 80). Throws PhotoError when the file does not decode.
+QImage JpegThumbnail(int height, int width, const QString& fileName);
+
+// Encodes an image as a baseline JPEG of the given quality. Throws PhotoError.
+QByteArray EncodeJpeg(const QImage& image, int quality);
+
+} // namespace kt
