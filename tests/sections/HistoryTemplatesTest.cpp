@@ -1,6 +1,7 @@
 #include "sections/HistoryTemplates.h"
 
 #include "core/Database.h"
+#include "sections/SectionRegistry.h"
 #include "sections/SqlTexts.h"
 #include "tests/support/TestSupport.h"
 
@@ -121,4 +122,32 @@ TEST(HistoryTemplates, EverySectionWithAHistoryHasTheCommonColumns)
     EXPECT_EQ(sound[9].Caption, "Price");
     EXPECT_EQ(sound[10].TemplateMasterField, "currency_type");
     EXPECT_TRUE(sound[10].Caption.empty());
+}
+
+// Waits for a starter database at the target structure (ad tables, their
+// history tables and dictionaries); it holds only the skeleton yet.
+TEST(HistoryTemplates, DISABLED_EveryFieldIsAColumnOfTheFullViewOrTheHistoryQuery)
+{
+    test::TempProgramFolder folder;
+    Database db;
+    db.open(folder.dbPath());
+    for (int s = 0; s < kHistorySectionCount; ++s) {
+        SCOPED_TRACE(ToQString(SectionNames[s]).toStdString());
+        Query master(db);
+        Query child(db);
+        ASSERT_NO_THROW(master.open(SqlText(s, kFullView)));
+        ASSERT_NO_THROW(child.open(SqlText(s, kHistoryQuery)));
+        for (const TKTTColumn& c : HistoryColumns[s]) {
+            for (std::string_view f : {c.TemplateMasterField, c.MasterField2}) {
+                if (!f.empty()) {
+                    EXPECT_TRUE(master.hasField(ToQString(f))) << f;
+                }
+            }
+            for (std::string_view f : {c.ChildField, c.ChildField2}) {
+                if (!f.empty()) {
+                    EXPECT_TRUE(child.hasField(ToQString(f))) << f;
+                }
+            }
+        }
+    }
 }

@@ -433,3 +433,27 @@ TEST(UploadMaps, ReadsTheRowOfAQueryAndTheOptionsOfTheAdFromTheDatabase)
     EXPECT_EQ(row("PRICEIN"), std::optional<QString>("1500,5"));
     EXPECT_EQ(row("run"), std::nullopt);
 }
+
+// Waits for a starter database at the target structure (ad tables with
+// their dictionaries and basesound_options); it holds only the skeleton yet.
+TEST(UploadMaps, DISABLED_EveryMapColumnIsAColumnOfTheSectionsEditQuery)
+{
+    test::TempProgramFolder folder;
+    Database db;
+    db.open(folder.dbPath());
+    for (int s = 0; s < kSectionCount; ++s) {
+        SCOPED_TRACE(SectionNames[s]);
+        Query q(db);
+        ASSERT_NO_THROW(q.open(SqlText(s, kEditQuery)));
+        for (const RTransParams& e : TransParams[s]) {
+            if (e.Column.empty() || e.Key == kSoundOptionsKey)
+                continue;
+            EXPECT_TRUE(q.hasField(ToQString(e.Column))) << e.Key << " reads " << e.Column;
+        }
+        // The options entry reads the ad's hash.
+        if (s == Sound) {
+            EXPECT_TRUE(q.hasField("hash"));
+        }
+    }
+    EXPECT_NO_THROW(SoundOptionsOf(db)("x"));
+}
