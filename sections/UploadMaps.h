@@ -31,7 +31,7 @@ class Query;
 struct RTransParams {
     std::string_view Key;       // the form key with its trailing "=", upper case
     std::string_view Column;    // the row's column whose text is the value; "" when Key carries it
-    std::string_view Value = {};    // spare; always empty, nothing reads it
+    std::string_view Value = {}; // spare; always empty, nothing reads it
 };
 
 // The key of the car-audio options entry: its column is a placeholder that is
@@ -550,16 +550,16 @@ using SoundOptionsReader = std::function<QStringList(const QString& hash)>;
 struct UploadFieldsResult {
     std::vector<UploadField> fields;
     // One line per entry that could not be read (a column the row lacks, a
-    // failed options read). Its key is in fields with whatever value was read
-    // before the failure, and the next entry follows, as the site expects.
+    // failed options read). Its key is still in fields, with an empty value,
+    // and the entries after it follow as usual.
     QStringList errors;
 };
 
 // The fields of one ad of section, in map order, by the reading rule:
 // an entry with no column gives its key alone; with full synchronisation the
 // ACT entry gives "update_repair" unless the column reads "DEL" in any case;
-// the Sound options entry gives one field per option (the first with the
-// key, and none with no options: the key alone); every other value is the
+// the Sound options entry gives one field per option, each with the key
+// (with no options, the key alone, empty); every other value is the
 // column's text decoded from character references and, with options.strip,
 // stripped of blanks and control characters at both ends. soundOptions may be
 // empty when section is not Sound (no options are then read).
@@ -569,12 +569,13 @@ UploadFieldsResult ReadUploadFields(int section, const UploadRowReader& row, con
 // The fields joined as they go into the body: "&" + key + value each.
 QString JoinUploadFields(const std::vector<UploadField>& fields);
 
-// Reads the current row of an open query (the section's edit query).
+// Reads the current row of an open query (the section's edit query); the
+// reader refers to the query, which must outlive it.
 UploadRowReader RowOfQuery(const Query& query);
 
 // Reads a car-audio ad's options from basesound_options, the hash bound as a
 // parameter: "select id_s_sound_options as sound_options from basesound_options
-// where hash_basesound = ?".
+// where hash_basesound = ?". The reader refers to db.
 SoundOptionsReader SoundOptionsOf(Database& db);
 
 } // namespace kt
