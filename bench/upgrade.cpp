@@ -133,8 +133,9 @@ void Fill(Raw& db)
                 marks << "?";
             }
         sqlite3_stmt* st = nullptr;
-        const QByteArray sql =
-            QStringLiteral("insert into %1 (%2) values (%3)").arg(QuoteName(t.Name), names.join(","), marks.join(",")).toUtf8();
+        const QByteArray sql = QStringLiteral("insert into %1 (%2) values (%3)")
+                                   .arg(QuoteName(t.Name), names.join(","), marks.join(","))
+                                   .toUtf8();
         sqlite3_prepare_v2(db.handle(), sql.constData(), -1, &st, nullptr);
         for (int i = 0; i < kRowsPerTable; ++i) {
             int p = 1;
@@ -196,7 +197,8 @@ Setup& TheSetup()
         Raw before(s->templatePath);
         Raw after(reference);
         auto sqlOf = [&](const QString& table) {
-            return after.rows(QStringLiteral("select sql from sqlite_master where type = 'table' and name = '%1'").arg(table))[0][0];
+            return after.rows(
+                QStringLiteral("select sql from sqlite_master where type = 'table' and name = '%1'").arg(table))[0][0];
         };
         QStringList& out = s->floorStatements;
         out << "begin immediate";
@@ -207,16 +209,20 @@ Setup& TheSetup()
             const QString sql = sqlOf(t);
             out << "create table floor_copy " + sql.mid(sql.indexOf('('));
             QStringList from, to;
-            for (const QStringList& c : before.rows(QStringLiteral("select name from pragma_table_info('%1')").arg(t))) {
+            const auto columns = before.rows(QStringLiteral("select name from pragma_table_info('%1')").arg(t));
+            for (const QStringList& c : columns) {
                 from << QuoteName(c[0]);
                 to << QuoteName(c[0] == "use_of_tyre" ? QStringLiteral("use_") : c[0]);
             }
-            out << QStringLiteral("insert into floor_copy (%1) select %2 from %3").arg(to.join(","), from.join(","), QuoteName(t));
+            out << QStringLiteral("insert into floor_copy (%1) select %2 from %3")
+                       .arg(to.join(","), from.join(","), QuoteName(t));
             out << "drop table " + QuoteName(t);
             out << "alter table floor_copy rename to " + QuoteName(t);
-            for (const QStringList& i : after.rows(
-                     QStringLiteral("select sql from sqlite_master where type in ('index','trigger') and tbl_name = '%1' "
-                                    "and sql is not null").arg(t)))
+            const auto dependents =
+                after.rows(QStringLiteral("select sql from sqlite_master where type in ('index', 'trigger') "
+                                          "and tbl_name = '%1' and sql is not null")
+                               .arg(t));
+            for (const QStringList& i : dependents)
                 out << i[0];
         }
         out << "pragma legacy_alter_table = off" << "commit";

@@ -31,7 +31,9 @@ TEST(TargetStructure, CheckValueFollowsTheAlgorithm)
         {Entry("autobase@/pricein@/real/99/0/0", 17).chopped(1), true},
         {Entry("autobase@/pricein@/real/99/0/0", 17).chopped(1).replace("real", "reak"), false},
         // A key that is not a number counts as 0, and so does such a check.
-        {QString("autobase@/pricein@/real/99/0/0/x/%1").arg(EntryCheckValue(QString("autobase@/pricein@/real/99/0/0/0").split('/'))), true},
+        {QString("autobase@/pricein@/real/99/0/0/x/%1")
+             .arg(EntryCheckValue(QString("autobase@/pricein@/real/99/0/0/0").split('/'))),
+         true},
         {QString("a@/b@/c/0//0/0/zz"), EntryCheckValue(QString("a@/b@/c/0//0/0").split('/')) == 0},
         {QString("autobase@/pricein@/real/99/0/0/17/"), false},
     };

@@ -149,7 +149,8 @@ TEST_F(UpgradeTest, FirstReleaseReachesTheTargetWithEveryRow)
     // No table beyond the old and the created ones (no temporary copy left).
     EXPECT_EQ(db.count("select name from sqlite_master where type = 'table'"), int(before.size() + created.size()));
     // New columns hold their defaults in the copied rows.
-    EXPECT_EQ(db.rows("select pricein, priceout, note, datein, run_by_russia, pts_record, use_ from autobase where id = 2"),
+    EXPECT_EQ(db.rows("select pricein, priceout, note, datein, run_by_russia, pts_record, use_ "
+                      "from autobase where id = 2"),
               (std::vector<QStringList>{{"0.0", "0.0", "", "", "2", "1", "1"}}));
     EXPECT_EQ(db.scalar("select id_s_typetyre_category from basetyre where id = 1"), "1");
     EXPECT_EQ(db.scalar("select id_s_typetuning_category from s_typetuning where id = 2"), "<NULL>");
