@@ -1,25 +1,125 @@
 #include "app/ProgramMain.h"
 
+#include "app/StartupWindows.h"
 #include "core/DataModule.h"
+#include "core/MainWindowServices.h"
 #include "core/Settings.h"
+#include "core/SkinMessageDlg.h"
+#include "mainwin/FormMain.h"
+#include "mainwin/Splash.h"
+#include "platform/IniFile.h"
+#include "platform/ProgramPaths.h"
+#include "platform/SingleInstance.h"
+#include "platform/UserMessage.h"
+
+#include "plugin_api/kt_plugin.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QFileInfo>
+
+#include <cstdio>
 
 namespace kt {
+namespace {
+
+// How long a second copy waits for the first to answer.
+constexpr int kShowAnswerTimeoutMs = 20000;
+
+// Under the test suite (KT_TEST=1) nobody is there to answer a message box:
+// the messages go to the error output and take their first answer.
+void AnswerMessagesUnattended()
+{
+    SetMessageHandler([](const MessageRecord& m) {
+        std::fprintf(stderr, "KtOffline message: %s\n", m.text.toUtf8().constData());
+        std::fflush(stderr);
+        if (m.buttons & mbOK) return int(mrOk);
+        if (m.buttons & mbYes) return int(mrYes);
+        return int(mrCancel);
+    });
+}
+
+// Frees what the start-up made, in the reverse order.
+void FreeWindows()
+{
+    delete Splash;
+    Splash = nullptr;
+    DestroyStartupWindows();
+    delete FrmMain;
+    FrmMain = nullptr;
+}
+
+// The first copy: splash, windows, database, structure upgrade, message loop.
+int RunFirstCopy(SingleInstance* instance)
+{
+    Splash = new TSplash;
+    Splash->show();
+    Splash->repaint();
+    Splash->FadeIn();
+    Splash->DrawVersion();
+
+    // The main window first: it is the application's main window.
+    FrmMain = new TFrmMain;
+    // From now on a later copy finds this window and asks it to show itself.
+    if (instance)
+        instance->listen([] { SendUserMessage(FrmMain, 0, KT_CODE_SHOW_MAIN); });
+    CreateStartupWindows(FirstGroupWindows());
+    if (FrmMain->terminationRequested() || !OpenDatabase(Settings::Program(), TDtModMain::Instance())) {
+        FreeWindows();
+        return 0;
+    }
+    // The structure upgrade runs to its end; its progress shows on the splash.
+    if (FrmMain->Plugs)
+        FrmMain->Plugs->RunByName(QStringLiteral("DbWatcher"), PlugKind::Exec);
+    CreateStartupWindows(SecondGroupWindows());
+    // Destroyed, not closed: the splash does not fade out.
+    delete Splash;
+    Splash = nullptr;
+
+    FrmMain->show();
+    const int rc = QApplication::exec();
+    FreeWindows();
+    return rc;
+}
+
+} // namespace
+
+int RunProgramBlock()
+{
+    // The two keys the start-up needs, read straight from the settings file.
+    const IniFile ini(SettingsFilePath());
+    const QString alone = ini.readString(QLatin1String(sk::AloneInTheDark.section),
+                                         QLatin1String(sk::AloneInTheDark.key),
+                                         QLatin1String(sk::AloneInTheDark.defaultValue));
+    const QString skin = ini.readString(QLatin1String(sk::Skin.section), QLatin1String(sk::Skin.key),
+                                        QLatin1String(sk::Skin.defaultValue));
+    // Without its skin file the program ends at once, without a word.
+    const bool skinFound = QFileInfo(ProgramFilePath(skin)).isFile();
+
+    // Only exactly "1" keeps other copies out.
+    const bool single = alone == QLatin1String("1");
+    SingleInstance instance{QLatin1String(kInstanceName)};
+    const bool firstInstance = single ? instance.acquire() : true;
+
+    int rc = 0;
+    if (skinFound) {
+        if (!firstInstance) {
+            if (!SingleInstance::AskToShow(QLatin1String(kInstanceName), kShowAnswerTimeoutMs))
+                PlainMessage(QStringLiteral("Программа Ra Duduvez уже запущена."));
+        } else {
+            rc = RunFirstCopy(single ? &instance : nullptr);
+        }
+    }
+    instance.release();
+    return rc;
+}
 
 int ProgramMain(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    Settings settings = Settings::Program();
-    TDtModMain& dm = TDtModMain::Instance();
-    if (!OpenDatabase(settings, dm))
-        return 0;
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("KtOffline"));
-    window.resize(1024, 700);
-    window.show();
-    return app.exec();
+    QApplication::setApplicationName(QStringLiteral("KtOffline"));
+    if (qEnvironmentVariable("KT_TEST") == QLatin1String("1"))
+        AnswerMessagesUnattended();
+    return RunProgramBlock();
 }
 
 } // namespace kt

@@ -1,6 +1,16 @@
 #pragma once
 
 namespace kt {
+
 // The program block: from the process entry to the end of the program.
 int ProgramMain(int argc, char** argv);
+
+// The program block on an application object that exists already: the
+// settings read, the skin check, the single-instance check, the windows,
+// the database, the structure upgrade, the message loop and the stop.
+int RunProgramBlock();
+
+// The name of the single-instance lock and of the first copy's socket.
+inline constexpr const char* kInstanceName = "Torvane_Offline_3.1.0";
+
 } // namespace kt

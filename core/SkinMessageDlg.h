@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class QDialog;
+
 namespace kt {
 
 class SkinData;
@@ -55,8 +57,19 @@ struct MessageRecord {
 int SkinMessageDlg(const QString& text, MsgDlgType type, MsgDlgButtons buttons, int helpContext = 0,
                    const SkinData* skin = nullptr);
 
-// The plain message box (a few notices use it instead of the skinned one).
-void PlainMessage(const QString& text);
+// The plain message box (a few notices use it instead of the skinned one):
+// the text with an OK button.
+void PlainMessage(const QString& text, MsgDlgType type = MsgDlgType::Information);
+
+// Builds the skinned dialog without showing it (the caller owns it): the
+// icon of the kind, the word-wrapped text, the buttons in index order with
+// their modal results, the default button (OK, else Yes, else Retry) and the
+// button that answers Esc (Cancel, else No, else OK). Ctrl+C in it copies
+// its whole text. Closing it otherwise gives mrCancel.
+QDialog* CreateSkinMessageDialog(const QString& text, MsgDlgType type, MsgDlgButtons buttons,
+                                 const SkinData* skin = nullptr);
+// The text Ctrl+C puts on the clipboard for a dialog made above.
+QString MessageDialogText(const QDialog* dialog);
 
 // Replaces how messages are shown; returns the previous handler. An empty
 // handler restores the real dialog. Plain messages reach the handler as

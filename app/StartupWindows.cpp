@@ -1,0 +1,108 @@
+#include "app/StartupWindows.h"
+
+#include "core/DataModule.h"
+#include "mainwin/FormMes.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+#include <vector>
+
+namespace kt {
+namespace {
+
+QWidget* MakeDataModule()
+{
+    TDtModMain::Instance();   // not a window: the program's one data module
+    return nullptr;
+}
+
+constexpr std::array<StartupWindow, 10> kFirstGroup{{
+    {"DtModMain", &MakeDataModule, nullptr},
+    {"FrmPumpCust", nullptr, nullptr},
+    {"CalendarFrm", nullptr, nullptr},
+    {"FrmNews", nullptr, nullptr},
+    {"FrmSound", nullptr, nullptr},
+    {"SoundOptionsFrm", nullptr, nullptr},
+    {"Form3", nullptr, nullptr},
+    {"FrmProgramcode", nullptr, nullptr},
+    {"FrmPartsSpec", nullptr, nullptr},
+    {"FrmPartsMoto", nullptr, nullptr},
+}};
+
+constexpr std::array<StartupWindow, 32> kSecondGroup{{
+    {"FrmAbout", nullptr, nullptr},
+    {"FrmNewUser", nullptr, nullptr},
+    {"FrmSelectUser", nullptr, nullptr},
+    {"FrmParam", nullptr, nullptr},
+    {"FrmHandBook", nullptr, nullptr},
+    {"FrmNewAuto", nullptr, nullptr},
+    {"FrmNewSpec", nullptr, nullptr},
+    {"FrmNewMoto", nullptr, nullptr},
+    {"FrmNewWater", nullptr, nullptr},
+    {"FrmEditAuto", nullptr, nullptr},
+    {"FrmViewPhoto", nullptr, nullptr},
+    {"FrmEditSpec", nullptr, nullptr},
+    {"FrmEditMoto", nullptr, nullptr},
+    {"FrmEditWater", nullptr, nullptr},
+    {"FrmNewHalf", nullptr, nullptr},
+    {"FrmEditHalf", nullptr, nullptr},
+    {"FrmNewHlam", nullptr, nullptr},
+    {"FrmEditHlam", nullptr, nullptr},
+    {"FrmNewConstr", nullptr, nullptr},
+    {"FrmEditConstr", nullptr, nullptr},
+    {"Form1", nullptr, nullptr},
+    {"FrmMes", [] { return static_cast<QWidget*>(FrmMes = new TFrmMes); }, [] { FrmMes = nullptr; }},
+    {"FrmExSearch", nullptr, nullptr},
+    {"Form2", nullptr, nullptr},
+    {"FrmTuning", nullptr, nullptr},
+    {"FrmTyre", nullptr, nullptr},
+    {"FrmWheel", nullptr, nullptr},
+    {"FrmTyreWheel", nullptr, nullptr},
+    {"FrmSummary", nullptr, nullptr},
+    {"frmUpdate", nullptr, nullptr},
+    {"FrmAbort", nullptr, nullptr},
+    {"RSForm", nullptr, nullptr},
+}};
+
+struct Made {
+    QPointer<QWidget> window;
+    void (*forget)();
+};
+std::vector<Made> g_made;
+
+} // namespace
+
+std::span<const StartupWindow> FirstGroupWindows()
+{
+    return kFirstGroup;
+}
+
+std::span<const StartupWindow> SecondGroupWindows()
+{
+    return kSecondGroup;
+}
+
+void CreateStartupWindows(std::span<const StartupWindow> group)
+{
+    for (const StartupWindow& w : group) {
+        if (!w.create)
+            continue;
+        if (QWidget* window = w.create())
+            g_made.push_back(Made{window, w.forget});
+    }
+}
+
+void DestroyStartupWindows()
+{
+    while (!g_made.empty()) {
+        Made made = g_made.back();
+        g_made.pop_back();
+        delete made.window.data();
+        if (made.forget)
+            made.forget();
+    }
+}
+
+} // namespace kt

@@ -1,0 +1,67 @@
+#pragma once
+// Services of the main window that need no window: the one-time hint to
+// update the directories, the dictionary check of the start-up, and what the
+// main window and the start-up need of the plug-in host.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QMenu;
+class QObject;
+class QWidget;
+
+namespace kt {
+
+class TDtModMain;
+class UserMessageEvent;
+
+// True once per database: when def has no row "hb_update" with a value, it
+// gets one ("0") and the answer is True; afterwards False. A def table that
+// cannot be read throws DbError to the caller.
+bool NeedHandbookUpdate(TDtModMain& dm);
+
+// True when every table of the list can be read and has a row, in list
+// order: a table that cannot be read shows "Some directories are not found.
+// It is recommended to update the program." and gives False; an empty table
+// gives False without a message (tables after it no longer matter).
+bool CheckDictionaries(TDtModMain& dm, const QStringList& tables);
+
+// The kinds of plug-in that RunByName looks among.
+enum class PlugKind : int { Other = 0, Struct = 1, Exec = 2 };
+
+// What the program needs of the plug-in host. Until a host is registered
+// the program gets one that finds no plug-in.
+class PlugHost {
+public:
+    virtual ~PlugHost() = default;
+    // The file patterns and folders of the scan.
+    virtual void AddMask(const QString& mask) = 0;
+    virtual void Load(const QStringList& folders) = 0;
+    // Runs the last plug-in of that kind with that name (case ignored);
+    // false when there is none.
+    virtual bool RunByName(const QString& name, PlugKind kind) = 0;
+    // The status text of the loaded module of that name (its
+    // get_restruct_status); false when the module or the export is missing.
+    virtual bool RestructStatus(const QString& moduleName, QString* status) = 0;
+    // The "Extensions" menu: one sub-menu per group of the other-kind
+    // plug-ins, one item per plug-in; empty when there is none.
+    virtual QMenu* BuildMenu(const QString& caption, QWidget* parent) = 0;
+    // Every window message the program handles passes here first.
+    virtual void AppMessage(QObject* receiver, const UserMessageEvent& message) = 0;
+    // The program's message queue has become empty.
+    virtual void Idle() = 0;
+    // The main window closes: the host lets go of its lists (libraries still
+    // loaded stay loaded, no plug-in export is called).
+    virtual void Shutdown() = 0;
+};
+
+using PlugHostFactory = std::function<std::unique_ptr<PlugHost>()>;
+// The plug-in host registers how it is made; an empty factory restores the
+// host that finds nothing.
+void SetPlugHostFactory(PlugHostFactory factory);
+std::unique_ptr<PlugHost> CreatePlugHost();
+
+} // namespace kt

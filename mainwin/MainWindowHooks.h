@@ -1,0 +1,46 @@
+#pragma once
+// The places where work of the main window that is built elsewhere plugs in:
+// the first activation and the later ones, the upload offer at close, the
+// version restore asked for by the history plug-in, the list grids' message
+// filter and the in-grid filter editors. Each hook is empty until its owner
+// sets it, and an empty hook does nothing.
+
+#include <QtGlobal>
+
+#include <functional>
+
+class QEvent;
+class QObject;
+
+namespace kt {
+
+class TFrmMain;
+
+struct MainWindowHooks {
+    // The main window's activation (its first showing, and whenever the
+    // focus passes to it from another non-modal window of the program).
+    std::function<void(TFrmMain&)> formActivate;
+    // At close, unless the directories update asked to skip it: offers the
+    // upload of unsent ads; true when the upload window was shown.
+    std::function<bool(TFrmMain&)> offerUnsentUpload;
+    // At close: lets go of the restore rules made by the activation.
+    std::function<void(TFrmMain&)> releaseRestoreRules;
+    // At close: frees the in-grid filter editors.
+    std::function<void(TFrmMain&)> releaseFilterEditors;
+    // WM_USER 8: restore the version (history row id) of an ad of the section.
+    std::function<void(TFrmMain&, int section, qint64 historyRowId)> restoreAdVersion;
+    // Every event of a list grid (its viewport or header) passes here first
+    // while the grids are hooked (from the first show to the close); true
+    // swallows it.
+    std::function<bool(TFrmMain&, int section, QObject* target, QEvent* event)> gridMessage;
+    // A left-button press or release anywhere in the program: closes an open
+    // filter editor when the click is outside it.
+    std::function<void(TFrmMain&, QObject* target)> closeFilterEditorOnClick;
+    // The idle step after the plug-ins': keeps the focus in an open filter edit.
+    std::function<void(TFrmMain&)> idle;
+};
+
+// The hooks of the program's main window.
+MainWindowHooks& MainHooks();
+
+} // namespace kt

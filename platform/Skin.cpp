@@ -1,0 +1,272 @@
+#include "platform/Skin.h"
+
+#include <QtGui/QFontDatabase>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleFactory>
+#include <QtWidgets/QWidget>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaEnum>
+
+#include "platform/TextCodec.h"
+
+#include <algorithm>
+
+namespace kt {
+namespace {
+
+const QString kElementPrefix = QStringLiteral("element:");
+const QString kQssPrefix = QStringLiteral("qss:");
+
+bool SameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// "color" -> ("", "color"); ":hover.background-color" -> (":hover", "background-color").
+std::pair<QString, QString> SplitRuleKey(const QString& key)
+{
+    if (!key.startsWith(QLatin1Char(':')))
+        return {QString(), key};
+    const int dot = key.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return {QString(), key};
+    return {key.left(dot), key.mid(dot + 1)};
+}
+
+bool PaletteRole(const QString& name, QPalette::ColorRole* role)
+{
+    const QMetaEnum roles = QMetaEnum::fromType<QPalette::ColorRole>();
+    for (int i = 0; i < roles.keyCount(); ++i) {
+        if (SameName(QLatin1String(roles.key(i)), name)) {
+            *role = static_cast<QPalette::ColorRole>(roles.value(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+SkinData::SkinData() = default;
+
+SkinData::LoadError SkinData::loadFromFile(const QString& path)
+{
+    // The extension decides, exactly as written: ".INI" is not a skin file.
+    const bool packed = path.endsWith(QLatin1String(".skn"));
+    if (!packed && !path.endsWith(QLatin1String(".ini")))
+        return LoadError::BadExtension;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return LoadError::Unreadable;
+    QByteArray bytes = file.readAll();
+    if (packed) {
+        bytes = qUncompress(bytes);
+        if (bytes.isEmpty())
+            return LoadError::Damaged;
+    }
+    if (!loadFromText(DecodeStoredText(bytes)))
+        return LoadError::Damaged;
+    m_fileName = QFileInfo(path).absoluteFilePath();
+    return LoadError::None;
+}
+
+bool SkinData::loadFromText(const QString& text)
+{
+    std::vector<Section> sections;
+    Section* current = nullptr;
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            const QString name = line.mid(1, line.size() - 2).trimmed();
+            current = nullptr;
+            for (Section& s : sections)
+                if (SameName(s.name, name))
+                    current = &s;
+            if (!current) {
+                sections.push_back(Section{name, {}});
+                current = &sections.back();
+            }
+            continue;
+        }
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0 || !current)
+            continue;
+        current->entries.push_back(Entry{line.left(eq).trimmed(), line.mid(eq + 1).trimmed()});
+    }
+    // A skin names itself; a text without [Skin] is not one.
+    const bool isSkin = std::any_of(sections.begin(), sections.end(),
+                                    [](const Section& s) { return SameName(s.name, QStringLiteral("Skin")); });
+    if (!isSkin)
+        return false;
+    m_sections = std::move(sections);
+    m_loaded = true;
+    m_fileName.clear();
+    return true;
+}
+
+QByteArray SkinData::Compress(const QString& text)
+{
+    return qCompress(text.toUtf8(), 9);
+}
+
+const SkinData::Section* SkinData::section(const QString& name) const
+{
+    for (const Section& s : m_sections)
+        if (SameName(s.name, name))
+            return &s;
+    return nullptr;
+}
+
+QString SkinData::value(const QString& sectionName, const QString& key, const QString& def) const
+{
+    if (const Section* s = section(sectionName))
+        for (auto it = s->entries.rbegin(); it != s->entries.rend(); ++it)
+            if (SameName(it->key, key))
+                return it->value;
+    return def;
+}
+
+QColor SkinData::color(const QString& sectionName, const QString& key, const QColor& def) const
+{
+    const QColor c = QColor::fromString(value(sectionName, key));
+    return c.isValid() ? c : def;
+}
+
+int SkinData::number(const QString& sectionName, const QString& key, int def) const
+{
+    bool ok = false;
+    const int n = value(sectionName, key).toInt(&ok);
+    return ok ? n : def;
+}
+
+QPalette SkinData::palette() const
+{
+    QPalette pal;
+    const Section* s = section(QStringLiteral("Palette"));
+    if (!s)
+        return pal;
+    // Every group first, then the disabled group's own colours over them.
+    for (const bool disabledPass : {false, true}) {
+        for (const Entry& e : s->entries) {
+            QString roleName = e.key;
+            const bool disabledKey = roleName.startsWith(QLatin1String("Disabled."), Qt::CaseInsensitive);
+            if (disabledKey != disabledPass)
+                continue;
+            if (disabledKey)
+                roleName = roleName.mid(9);
+            const QColor c = QColor::fromString(e.value);
+            QPalette::ColorRole role;
+            if (!c.isValid() || !PaletteRole(roleName, &role))
+                continue;
+            if (disabledKey)
+                pal.setColor(QPalette::Disabled, role, c);
+            else
+                pal.setColor(role, c);
+        }
+    }
+    return pal;
+}
+
+QFont SkinData::font(const QFont& base) const
+{
+    QFont f = base;
+    const QString families = value(QStringLiteral("Font"), QStringLiteral("Family"));
+    if (!families.isEmpty()) {
+        QStringList list;
+        for (const QString& fam : families.split(QLatin1Char(',')))
+            if (!fam.trimmed().isEmpty())
+                list << fam.trimmed();
+        f.setFamilies(list);
+    }
+    const int px = number(QStringLiteral("Font"), QStringLiteral("PixelSize"), 0);
+    if (px > 0)
+        f.setPixelSize(px);
+    return f;
+}
+
+QString SkinData::styleSheet() const
+{
+    QString qss;
+    // Class rules first, element rules after them, so that an element's rule
+    // wins where both set the same property.
+    for (const QString& prefix : {kQssPrefix, kElementPrefix}) {
+        for (const Section& s : m_sections) {
+            if (!s.name.startsWith(prefix, Qt::CaseInsensitive))
+                continue;
+            const QString rest = s.name.mid(prefix.size()).trimmed();
+            if (rest.isEmpty())
+                continue;
+            const QString base = prefix == kQssPrefix
+                                     ? rest
+                                     : QStringLiteral("*[%1=\"%2\"]").arg(QLatin1String(kSkinElementProperty), rest);
+            // One rule per state or sub-control, in the order first named.
+            std::vector<std::pair<QString, QString>> rules;
+            for (const Entry& e : s.entries) {
+                const auto [suffix, property] = SplitRuleKey(e.key);
+                auto it = std::find_if(rules.begin(), rules.end(), [&](const auto& r) { return r.first == suffix; });
+                if (it == rules.end()) {
+                    rules.emplace_back(suffix, QString());
+                    it = rules.end() - 1;
+                }
+                it->second += QStringLiteral("    %1: %2;\n").arg(property, e.value);
+            }
+            for (const auto& [suffix, body] : rules) {
+                // A selector list ("A, B") takes the state on each of its members.
+                QStringList selectors;
+                for (const QString& one : base.split(QLatin1Char(',')))
+                    selectors << one.trimmed() + suffix;
+                qss += selectors.join(QStringLiteral(", ")) + QStringLiteral(" {\n") + body + QStringLiteral("}\n");
+            }
+        }
+    }
+    return qss;
+}
+
+void SkinData::applyTo(QApplication& app) const
+{
+    if (!styleName().isEmpty() && app.style()->name().compare(styleName(), Qt::CaseInsensitive) != 0) {
+        if (QStyle* style = QStyleFactory::create(styleName()))
+            QApplication::setStyle(style);
+    }
+    QApplication::setPalette(palette());
+    QApplication::setFont(font(QApplication::font()));
+    app.setStyleSheet(styleSheet());
+}
+
+void SetSkinElement(QWidget* widget, const QString& element)
+{
+    if (!widget)
+        return;
+    widget->setProperty(kSkinElementProperty, element);
+    // Rules that test a property are matched when the control is polished:
+    // a control that was polished already is polished again.
+    if (widget->testAttribute(Qt::WA_WState_Polished)) {
+        widget->style()->unpolish(widget);
+        widget->style()->polish(widget);
+        widget->update();
+    }
+}
+
+QString SkinElementOf(const QWidget* widget)
+{
+    return widget ? widget->property(kSkinElementProperty).toString() : QString();
+}
+
+QFont PixelFont(int pixelHeight, const QString& families)
+{
+    QFont f;
+    QStringList list;
+    for (const QString& fam : families.split(QLatin1Char(',')))
+        if (!fam.trimmed().isEmpty())
+            list << fam.trimmed();
+    f.setFamilies(list);
+    f.setPixelSize(pixelHeight);
+    return f;
+}
+
+} // namespace kt

@@ -1,0 +1,143 @@
+#include "app/ProgramMain.h"
+
+#include "core/MainWindowServices.h"
+#include "core/Settings.h"
+#include "mainwin/FormMain.h"
+#include "mainwin/MainWindowHooks.h"
+#include "mainwin/Splash.h"
+#include "platform/IniFile.h"
+#include "platform/SingleInstance.h"
+#include "sections/SectionRegistry.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace kt;
+using namespace kt::test;
+
+namespace {
+
+// The program block in this process, in a program folder of its own and a
+// runtime folder of its own (for the single-instance lock).
+class ProgramBlockTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", m_runtime.path().toUtf8());
+        m_savedHooks = MainHooks();
+        Settings::Program().WriteIniValue(sk::AloneInTheDark, QStringLiteral("1"));
+    }
+    void TearDown() override
+    {
+        MainHooks() = m_savedHooks;
+        qputenv("XDG_RUNTIME_DIR", m_savedRuntime);
+        qApp->setStyleSheet(QString());
+    }
+    QString ini(const char* section, const char* key) const
+    {
+        return IniFile(folder.iniPath()).readString(QLatin1String(section), QLatin1String(key), QStringLiteral("<none>"));
+    }
+    // The lock of the program is free again.
+    bool lockFree() const
+    {
+        SingleInstance probe{QLatin1String(kInstanceName)};
+        return probe.acquire();
+    }
+
+    TempProgramFolder folder;
+    QTemporaryDir m_runtime;
+    QByteArray m_savedRuntime;
+    MainWindowHooks m_savedHooks;
+};
+
+} // namespace
+
+TEST_F(ProgramBlockTest, MissingSkinEndsAtOnceWithoutAWord)
+{
+    QFile::remove(folder.path(QStringLiteral("Skins/first/skin.ini")));
+    MessageRecorder messages;
+    EXPECT_EQ(RunProgramBlock(), 0);
+    EXPECT_TRUE(messages.texts().isEmpty());
+    EXPECT_EQ(FrmMain, nullptr);
+    // Nothing of the main window ran.
+    EXPECT_EQ(ini("COMMON", "DISPATHER_PATH"), QStringLiteral("<none>"));
+    EXPECT_TRUE(lockFree());
+}
+
+TEST_F(ProgramBlockTest, MissingDatabaseIsReportedAndEndsTheStart)
+{
+    Settings::Program().WriteIniValue(sk::DbPath, folder.path(QStringLiteral("nowhere.kdb")));
+    MessageRecorder messages;
+    EXPECT_EQ(RunProgramBlock(), 0);
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("The database is not found. The program will be closed")});
+    EXPECT_EQ(FrmMain, nullptr);
+    EXPECT_EQ(Splash, nullptr);
+    EXPECT_FALSE(QFile::exists(folder.path(QStringLiteral("nowhere.kdb"))));
+    EXPECT_TRUE(lockFree());
+}
+
+TEST_F(ProgramBlockTest, NormalStartAndCloseLeaveWhatTheNextStartNeeds)
+{
+    MessageRecorder messages;
+    int activations = 0;
+    bool splashGoneWhenShown = false;
+    // The user looks at the motorcycles and closes the program.
+    MainHooks().formActivate = [&](TFrmMain& w) {
+        ++activations;
+        splashGoneWhenShown = Splash == nullptr && w.isVisible();
+        CurrentSection = 2;
+        QTimer::singleShot(0, &w, &QWidget::close);
+    };
+    EXPECT_EQ(RunProgramBlock(), 0);
+    EXPECT_EQ(activations, 1);
+    EXPECT_TRUE(splashGoneWhenShown);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('\n').toStdString();
+    EXPECT_EQ(FrmMain, nullptr);
+
+    EXPECT_TRUE(ini("COMMON", "DISPATHER_PATH").endsWith(QStringLiteral("&type=plain_text")));
+    EXPECT_EQ(ini("CONNECT", "Timeout"), QStringLiteral("0"));
+    EXPECT_EQ(IniFile(folder.iniPath()).keys(QStringLiteral("Grid")).size(), kTotalCaptions);
+    EXPECT_EQ(ini("Grid", "1").size(), 10);
+    SecondConnection db(folder.dbPath());
+    EXPECT_EQ(db.scalar(QStringLiteral("select value_ from def where name = 'active_vol'")), QStringLiteral("2"));
+    EXPECT_TRUE(lockFree());
+    CurrentSection = 0;
+}
+
+TEST_F(ProgramBlockTest, StructureUpgradeRunsBetweenTheDatabaseAndTheLoop)
+{
+    struct Host : PlugHost {
+        QStringList* calls;
+        explicit Host(QStringList* c) : calls(c) {}
+        void AddMask(const QString&) override {}
+        void Load(const QStringList&) override {}
+        bool RunByName(const QString& name, PlugKind kind) override
+        {
+            *calls << QStringLiteral("run %1 %2, splash %3").arg(name).arg(int(kind)).arg(Splash != nullptr);
+            return true;
+        }
+        bool RestructStatus(const QString&, QString*) override { return false; }
+        QMenu* BuildMenu(const QString& caption, QWidget* parent) override { return new QMenu(caption, parent); }
+        void AppMessage(QObject*, const UserMessageEvent&) override {}
+        void Idle() override {}
+        void Shutdown() override { *calls << QStringLiteral("shutdown"); }
+    };
+    QStringList calls;
+    SetPlugHostFactory([&] { return std::make_unique<Host>(&calls); });
+    MainHooks().formActivate = [&](TFrmMain& w) {
+        calls << QStringLiteral("activate");
+        QTimer::singleShot(0, &w, &QWidget::close);
+    };
+    MessageRecorder messages;
+    RunProgramBlock();
+    SetPlugHostFactory({});
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("run DbWatcher 2, splash 1"), QStringLiteral("activate"),
+                                  QStringLiteral("shutdown")}));
+}

@@ -1,0 +1,5 @@
+# The program block itself, and the built program for the tests that start
+# real copies of it.
+target_link_libraries(${test_target} PRIVATE kt_app)
+add_dependencies(${test_target} KtOffline)
+target_compile_definitions(${test_target} PRIVATE KT_PROGRAM_FILE="$<TARGET_FILE:KtOffline>")
