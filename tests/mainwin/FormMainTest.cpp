@@ -10,7 +10,9 @@
 #include "platform/UserMessage.h"
 #include "sections/SectionRegistry.h"
 
+#include <QDialog>
 #include <QEventLoop>
+#include <QWindow>
 #include <QFile>
 #include <QMenuBar>
 #include <QPushButton>
@@ -286,4 +288,41 @@ TEST_F(MainWindowTest, ConfirmationAnswers)
     SetModalRunner(previous);
     delete FrmMes;
     FrmMes = nullptr;
+}
+
+TEST_F(MainWindowTest, ActivationWhenTheFocusComesFromAnotherWindowOfTheProgram)
+{
+    int activations = 0;
+    MainHooks().formActivate = [&](TFrmMain&) { ++activations; };
+    TFrmMain& w = makeWindow();
+    w.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(activations, 1);   // the first showing
+    activations = 0;
+
+    QWidget tool;   // a non-modal window of the program (a plug-in's, say)
+    tool.show();
+    QDialog modal;
+    modal.setModal(true);
+    modal.show();
+    QWidget popup(nullptr, Qt::Popup);
+    popup.show();
+    QWindow* main = w.windowHandle();
+    struct Case {
+        const char* name;
+        QWindow* from;
+        int expected;
+    };
+    const Case cases[] = {
+        {"from a non-modal window", tool.windowHandle(), 1},
+        {"from a modal window that closed", modal.windowHandle(), 0},
+        {"back from another program", nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        activations = 0;
+        emit qApp->focusWindowChanged(c.from);
+        emit qApp->focusWindowChanged(popup.windowHandle());   // a menu in between changes nothing
+        emit qApp->focusWindowChanged(main);
+        EXPECT_EQ(activations, c.expected) << c.name;
+    }
 }
