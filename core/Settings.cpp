@@ -35,6 +35,19 @@ void Settings::WriteIniValue(const QString& section, const QString& key, const Q
     m_file.writeString(section, key, stored);
 }
 
+void Settings::WriteIniValues(const QString& section, const QList<QPair<QString, QString>>& keyValues)
+{
+    QList<QPair<QString, QString>> stored;
+    stored.reserve(keyValues.size());
+    for (const auto& kv : keyValues) {
+        QString v = kv.second;
+        v.replace(kLineBreak, kStoredBreak);
+        v.replace(QLatin1Char('\n'), kStoredBreak);
+        stored.append({kv.first, v});
+    }
+    m_file.writeStrings(section, stored);
+}
+
 QString Settings::ReadPlain(const QString& section, const QString& key, const QString& defaultValue) const
 {
     return m_file.readString(section, key, defaultValue);

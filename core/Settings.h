@@ -28,6 +28,8 @@ public:
     void WriteIniValue(const QString& section, const QString& key, const QString& value);
     QString ReadIniValue(const SettingKey& k) const { return ReadIniValue(k.section, k.key, k.defaultValue); }
     void WriteIniValue(const SettingKey& k, const QString& value) { WriteIniValue(k.section, k.key, value); }
+    // Several keys of one section in one rewrite of the file (same rules as WriteIniValue).
+    void WriteIniValues(const QString& section, const QList<QPair<QString, QString>>& keyValues);
 
     // Plain readers and writer: no "##" translation, default used as given.
     QString ReadPlain(const QString& section, const QString& key, const QString& defaultValue) const;

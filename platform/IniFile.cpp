@@ -163,20 +163,24 @@ QStringList IniFile::keys(const QString& section) const
     return out;
 }
 
-void IniFile::writeString(const QString& section, const QString& key, const QString& value)
+namespace {
+
+QString SingleLine(const QString& value)
 {
     QString clean = value;
     clean.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return clean;
+}
 
-    QMutexLocker guard(&FileLock());
-    QStringList lines = ReadLines(m_path);
-    const QString newLine = key + QLatin1Char('=') + clean;
+// Sets key=value in the lines, adding the section or the key when missing.
+void SetInLines(QStringList& lines, const QString& section, const QString& key, const QString& value)
+{
+    const QString clean = SingleLine(value);
     SectionRange r = FindSection(lines, section);
     if (r.header < 0) {
         if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
             lines << QString();
-        lines << QLatin1Char('[') + section + QLatin1Char(']') << newLine;
-        WriteLines(m_path, lines);
+        lines << QLatin1Char('[') + section + QLatin1Char(']') << key + QLatin1Char('=') + clean;
         return;
     }
     qsizetype lastKeyLine = r.header;
@@ -186,12 +190,31 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
             continue;
         if (SameName(k, key)) {
             lines[i] = lines[i].left(lines[i].indexOf(QLatin1Char('='))).trimmed() + QLatin1Char('=') + clean;
-            WriteLines(m_path, lines);
             return;
         }
         lastKeyLine = i;
     }
-    lines.insert(lastKeyLine + 1, newLine);
+    lines.insert(lastKeyLine + 1, key + QLatin1Char('=') + clean);
+}
+
+} // namespace
+
+void IniFile::writeString(const QString& section, const QString& key, const QString& value)
+{
+    QMutexLocker guard(&FileLock());
+    QStringList lines = ReadLines(m_path);
+    SetInLines(lines, section, key, value);
+    WriteLines(m_path, lines);
+}
+
+void IniFile::writeStrings(const QString& section, const QList<QPair<QString, QString>>& keyValues)
+{
+    if (keyValues.isEmpty())
+        return;
+    QMutexLocker guard(&FileLock());
+    QStringList lines = ReadLines(m_path);
+    for (const auto& kv : keyValues)
+        SetInLines(lines, section, kv.first, kv.second);
     WriteLines(m_path, lines);
 }
 

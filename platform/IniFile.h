@@ -9,6 +9,8 @@
 // IniFile of the process, so that writers on several threads lose nothing.
 
 #include <QString>
+#include <QList>
+#include <QPair>
 #include <QStringList>
 #include <stdexcept>
 
@@ -40,6 +42,8 @@ public:
     // the value would break the file format, so it is stored as a blank.
     // Throws IniWriteError when the file cannot be written.
     void writeString(const QString& section, const QString& key, const QString& value);
+    // Stores several keys of one section with one rewrite of the file.
+    void writeStrings(const QString& section, const QList<QPair<QString, QString>>& keyValues);
     // Removes a key (no error when it is missing).
     void deleteKey(const QString& section, const QString& key);
 

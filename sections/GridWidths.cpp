@@ -46,6 +46,7 @@ ColumnWidths ReadColumnWidths(const Settings& settings, const CaptionWidthFn& ca
         widths[s].assign(static_cast<size_t>(ListColumnCounts[s]), kDefaultColumnWidth);
 
     const QString section = QString::fromLatin1(sk::GridSection);
+    QList<QPair<QString, QString>> changed;
     int counter = 0;
     for (int s = 0; s < kSectionCount; ++s) {
         for (int c = 0; c < CaptionCount(s); ++c) {
@@ -70,6 +71,7 @@ ColumnWidths ReadColumnWidths(const Settings& settings, const CaptionWidthFn& ca
 void WriteColumnWidths(Settings& settings, const ColumnWidths& widths)
 {
     const QString section = QString::fromLatin1(sk::GridSection);
+    QList<QPair<QString, QString>> changed;
     int counter = 0;
     for (int s = 0; s < kSectionCount; ++s) {
         for (int c = 0; c < CaptionCount(s); ++c) {
@@ -79,9 +81,11 @@ void WriteColumnWidths(Settings& settings, const ColumnWidths& widths)
             if (!value)
                 continue;
             if (settings.ReadPlain(section, key, QString()) != *value)
-                settings.WriteIniValue(section, key, *value);
+                changed.append({key, *value});
         }
     }
+    // One rewrite of the settings file for all the widths.
+    settings.WriteIniValues(section, changed);
 }
 
 } // namespace kt

@@ -89,3 +89,17 @@ TEST(IniFile, WriteToAFolderPathRaisesUnableToWrite)
         EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Unable to write to "));
     }
 }
+
+TEST(IniFile, SeveralKeysInOneWrite)
+{
+    QTemporaryDir dir;
+    IniFile ini(dir.filePath("t.ini"));
+    ini.writeString("Grid", "2", "old");
+    ini.writeString("Other", "k", "v");
+    ini.writeStrings("GRID", {{"1", "a"}, {"2", "b"}, {"3", "line\nbreak"}});
+    EXPECT_EQ(ini.readString("Grid", "1", ""), "a");
+    EXPECT_EQ(ini.readString("Grid", "2", ""), "b");
+    EXPECT_EQ(ini.readString("Grid", "3", ""), "line break");
+    EXPECT_EQ(ini.readString("Other", "k", ""), "v");
+    EXPECT_EQ(ini.keys("Grid"), QStringList({"2", "1", "3"}));
+}
