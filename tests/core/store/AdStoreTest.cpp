@@ -172,6 +172,19 @@ TEST_F(StoreTest, LoadedRowsFollowTheChanges)
     ASSERT_TRUE(store.GetCurrentRowField(Auto, "no_such_column", value));
     EXPECT_EQ(value, "|");
 
+    ASSERT_TRUE(store.SetCurrentRowField(Auto, "note", "say \"b\""));
+    EXPECT_EQ(Row("autobase", b, "note"), QStringList({"say \"b\""}));
+    EXPECT_FALSE(store.SetCurrentRowField(Auto, "note = 'x', model", "y"));
+
+    // Rows changed by the caller: "insert last" only for the last grid row; the view refreshes always.
+    observer.log.clear();
+    store.UpdateGridRows(Auto, 1, "insert last");
+    store.UpdateGridRows(Auto, 2, "insert last");
+    store.UpdateGridRows(Auto, 0, "update part");
+    store.UpdateGridRows(Auto, 2, "update row");
+    EXPECT_EQ(observer.log, QStringList({"view 0", "change 0 1 1", "view 0", "change 0 0 1", "view 0",
+                                         "change 0 1 1", "view 0"}));
+
     observer.log.clear();
     ASSERT_TRUE(store.DeleteCurrentAd(Auto));
     EXPECT_EQ(observer.log, QStringList({"before remove 0 1", "remove 0 1", "view 0"}));
