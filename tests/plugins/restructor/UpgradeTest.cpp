@@ -33,7 +33,7 @@ std::vector<TTableInfo> TargetTables()
 }
 
 // Every table and column of the target is in the file, declared with the
-// target's type, not-null flag, default (between double quotes) and key.
+// target's type, not-null flag, default and key.
 void ExpectAtTarget(const QString& path)
 {
     SecondConnection db(path);
@@ -52,7 +52,10 @@ void ExpectAtTarget(const QString& path)
             // text, ...) in capitals; others exactly as declared.
             EXPECT_EQ((*row)[1].compare(c.Type, Qt::CaseInsensitive), 0) << where;
             EXPECT_EQ((*row)[2], c.NotNull ? "1" : "0") << where;
-            EXPECT_EQ((*row)[3], c.NotNull ? QuoteName(c.Default) : QStringLiteral("<NULL>")) << where;
+            if (c.NotNull)
+                EXPECT_EQ(DefaultValue((*row)[3]), c.Default) << where << " declared " << (*row)[3].toStdString();
+            else
+                EXPECT_EQ((*row)[3], "<NULL>") << where;
             EXPECT_EQ((*row)[4] != "0", c.PK) << where;
         }
     }
@@ -153,6 +156,10 @@ TEST_F(UpgradeTest, FirstReleaseReachesTheTargetWithEveryRow)
                       "from autobase where id = 2"),
               (std::vector<QStringList>{{"0.0", "0.0", "", "", "2", "1", "1"}}));
     EXPECT_EQ(db.scalar("select id_s_typetyre_category from basetyre where id = 1"), "1");
+    // Defaults are declared as text between double quotes.
+    EXPECT_EQ(db.scalar("select dflt_value from pragma_table_info('news') where name = 'n_flag'"), R"("not read")");
+    EXPECT_EQ(db.scalar("select dflt_value from pragma_table_info('basetyre_res') where name = 'tr_size'"), R"("-")");
+    EXPECT_EQ(db.scalar("select dflt_value from pragma_table_info('autobase') where name = 'note'"), R"("")");
     EXPECT_EQ(db.scalar("select id_s_typetuning_category from s_typetuning where id = 2"), "<NULL>");
     // Indexes, the trigger and the view are there and follow the rename.
     EXPECT_EQ(db.count("select name from sqlite_master where name = 'autobase_model'"), 1);
