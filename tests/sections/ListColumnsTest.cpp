@@ -121,10 +121,9 @@ TEST(ListColumnsTest, PricesAndOrder)
     EXPECT_EQ(S(SortColumn(ColumnConvert(Auto, 3))), "name_firms");
 }
 
-// Every list column reads only columns that its section's list query gives.
-// Waits for a starter database at the target structure (the ad tables and
-// dictionaries the list queries join); until then the queries do not open.
-TEST(ListColumnsTest, DISABLED_EveryColumnNamesAColumnOfTheListQuery)
+// Every list column reads only columns that its section's list query gives
+// on the starter database (at the target structure).
+TEST(ListColumnsTest, EveryColumnNamesAColumnOfTheListQuery)
 {
     test::TempProgramFolder folder;
     Database db;
