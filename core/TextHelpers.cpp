@@ -1,5 +1,10 @@
 #include "core/TextHelpers.h"
 
+#include <QLineEdit>
+#include <QObject>
+
+#include <algorithm>
+
 namespace kt {
 
 namespace {
@@ -120,6 +125,103 @@ bool EqualsUpperCased(const QString& upperText, std::string_view entryField)
 {
     const QString field = QString::fromUtf8(entryField.data(), static_cast<qsizetype>(entryField.size()));
     return upperText == field.toUpper();
+}
+
+QString RepeatString(int count, const QString& s)
+{
+    return count > 0 ? s.repeated(count) : QString();
+}
+
+namespace {
+
+// Characters from..to (1-based, inclusive) of s; empty when the bounds are
+// reversed, clipped to the text.
+QString Chars(const QString& s, qsizetype from, qsizetype to)
+{
+    from = std::max<qsizetype>(from, 1);
+    to = std::min<qsizetype>(to, s.size());
+    return from > to ? QString() : s.mid(from - 1, to - from + 1);
+}
+
+} // namespace
+
+TyreSize SplitTyreSize(const QString& size)
+{
+    const qsizetype p1 = size.indexOf(u'/') + 1;                   // 0 when missing
+    const qsizetype p2 = p1 > 0 ? size.indexOf(u'/', p1) + 1 : 0;
+    qsizetype b = size.indexOf(u' ') + 1;
+    if (b == 0)
+        b = size.size();
+    TyreSize t;
+    t.width = Chars(size, 1, p1 - 1);
+    t.height = p2 > 0 ? Chars(size, p1 + 1, p2 - 1) : QString();
+    t.radius = Chars(size, p2 + 1, b);
+    t.suffix = Chars(size, b + 1, size.size() - 1);
+    return t;
+}
+
+QString TrimBlanksAndControls(const QString& text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text[first].unicode() <= 32)
+        ++first;
+    while (last > first && text[last - 1].unicode() <= 32)
+        --last;
+    return (first == 0 && last == text.size()) ? text : text.mid(first, last - first);
+}
+
+namespace {
+
+QLineEdit* FindEdit(const QObject* form, const QString& name)
+{
+    if (!form)
+        return nullptr;
+    for (QObject* child : form->findChildren<QObject*>()) {
+        if (child->objectName().compare(name, Qt::CaseInsensitive) == 0)
+            return qobject_cast<QLineEdit*>(child);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QString GetEditText(const QObject* form, const QString& name)
+{
+    const QLineEdit* edit = FindEdit(form, name);
+    return edit ? TrimBlanksAndControls(edit->text()) : QString();
+}
+
+void SetEditText(QObject* form, const QString& name, const QString& text)
+{
+    if (QLineEdit* edit = FindEdit(form, name))
+        edit->setText(TrimBlanksAndControls(text));
+}
+
+int IndexOfId(const QStringList& ids, const QString& id, int def)
+{
+    for (qsizetype i = ids.size() - 1; i >= 0; --i)
+        if (ids[i] == id)
+            return static_cast<int>(i);
+    return def;
+}
+
+QStringList& ComboIdTable::block(int index)
+{
+    if (index >= static_cast<int>(m_blocks.size()))
+        m_blocks.resize(static_cast<size_t>(index) + 1);
+    return m_blocks.at(static_cast<size_t>(index));
+}
+
+const QStringList& ComboIdTable::block(int index) const
+{
+    static const QStringList kEmpty;
+    return index >= 0 && index < static_cast<int>(m_blocks.size()) ? m_blocks[static_cast<size_t>(index)] : kEmpty;
+}
+
+int ComboIdTable::indexOf(int blockIndex, const QString& id, int def) const
+{
+    return IndexOfId(block(blockIndex), id, def);
 }
 
 } // namespace kt

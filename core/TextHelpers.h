@@ -1,13 +1,18 @@
 #pragma once
 // Small text routines shared by the lists, the editors, the store and the
 // upload: the decoder of character-reference text, the delimited-text
-// splitter that it and the list cell formats use, and the lookup rule of
-// the fixed value lists (shown text <-> stored value).
+// splitter that it and the list cell formats use, the lookup rule of the
+// fixed value lists (shown text <-> stored value), a text repeater, the
+// tyre-size splitter, the trimmed read and write of a form's named edit
+// field and the dictionary-id tables of the editors' choice lists.
 
 #include <QString>
 #include <QStringList>
 
 #include <string_view>
+#include <vector>
+
+class QObject;
 
 namespace kt {
 
@@ -61,5 +66,55 @@ QString LastMatchMap(const QString& text, const Entries& entries,
     const std::string_view r = match->*returned;
     return QString::fromUtf8(r.data(), static_cast<qsizetype>(r.size()));
 }
+
+// s written count times; empty for a count of 0 or less.
+QString RepeatString(int count, const QString& s);
+
+// A tyre size as the tyre editors store it: width "/" height "/" radius,
+// one blank, the suffix (such as "LT", possibly empty) and one final blank.
+// "205/55/16 LT " gives 205, 55, "16 " and LT; "175/70/13 " gives 175, 70,
+// "13 " and an empty suffix. Positions count from 1; a missing "/" counts as
+// position 0; a part whose bounds are missing or reversed is empty:
+//   width  = characters 1 .. p1 - 1          (p1: the first "/")
+//   height = characters p1 + 1 .. p2 - 1     (p2: the next "/" after p1)
+//   radius = characters p2 + 1 .. b          (b: the first blank, else the length)
+//   suffix = characters b + 1 .. length - 1  (the last character never taken)
+struct TyreSize {
+    QString width;
+    QString height;
+    QString radius;
+    QString suffix;
+};
+TyreSize SplitTyreSize(const QString& size);
+
+// Text with blanks and control characters (codes 0 to 32) removed at both ends.
+QString TrimBlanksAndControls(const QString& text);
+
+// The edit field of `form` named `name` (among all its descendants, the
+// name compared without regard to case): GetEditText gives its text
+// trimmed by TrimBlanksAndControls, SetEditText sets it to text so trimmed. Anything
+// that is not a line edit, or a name nobody has, gives "" and is not set.
+QString GetEditText(const QObject* form, const QString& name);
+void SetEditText(QObject* form, const QString& name, const QString& text);
+
+// The last index whose entry equals id exactly (case-sensitive) over the
+// whole list; def when none does.
+int IndexOfId(const QStringList& ids, const QString& id, int def = -1);
+
+// The dictionary ids of a form's choice lists: one block per choice list,
+// entry i of a block the id of item i of its list. Blocks grow with their
+// lists; there is no size limit.
+class ComboIdTable {
+public:
+    QStringList& block(int index);
+    // An empty list for a block never filled.
+    const QStringList& block(int index) const;
+    void clear() { m_blocks.clear(); }
+    // The item index of id in a block (the last match); def when absent.
+    int indexOf(int blockIndex, const QString& id, int def = -1) const;
+
+private:
+    std::vector<QStringList> m_blocks;
+};
 
 } // namespace kt
