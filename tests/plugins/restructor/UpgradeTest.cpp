@@ -336,6 +336,38 @@ TEST_F(UpgradeTest, OddNamesDefaultsAndKeysSurvive)
 TEST_F(UpgradeTest, FirstShippedDatabaseReachesTheTarget)
 {
     const QString path = copyOf(QString::fromUtf8(KT_FIRST_SHIPPED_DB));
+    // Ads in every table the upgrade will rebuild: quoted texts,
+    // decimal-comma dates and numbers, real numbers.
+    {
+        Database db;
+        db.open(path);
+        int tables = 0;
+        for (const TTableInfo& t : TargetTables()) {
+            if (!db.tableExists(t.Name))
+                continue;
+            ++tables;
+            Query columns(db);
+            columns.open("select name, type from pragma_table_info(?1) where pk = 0", {t.Name});
+            QStringList names, marks;
+            SqlParams values;
+            for (int c = 0; c < columns.recordCount(); ++c) {
+                const QString type = columns.text(c, 1).toLower();
+                names << QuoteName(columns.text(c, 0));
+                marks << "?";
+                if (type.contains("int"))
+                    values.push_back(7 + c);
+                else if (type.contains("real") || type.contains("float"))
+                    values.push_back(1500.5);
+                else
+                    values.push_back(QStringLiteral(R"(say "hi", it's 45000,75 #%1)").arg(c));
+            }
+            for (int r = 0; r < 2; ++r)
+                db.exec(QStringLiteral("insert into %1 (%2) values (%3)")
+                            .arg(QuoteName(t.Name), names.join(","), marks.join(",")),
+                        values);
+        }
+        ASSERT_GT(tables, 0);
+    }
     const AllRows before = ReadAllRows(path);
     const UpgradeRun run = RunUpgrade(path);
     ASSERT_EQ(run.outcome, Outcome::Done) << run.failure.toStdString();
