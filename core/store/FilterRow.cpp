@@ -8,7 +8,6 @@
 #include <sqlite3.h>
 
 #include <string>
-#include <type_traits>
 
 namespace kt {
 
@@ -79,17 +78,38 @@ void LowerFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
 
 } // namespace
 
-void BoundCondition::append(const BoundCondition& other)
+void AppendCondition(SqlCondition& condition, const SqlCondition& more)
 {
-    text += other.text;
-    params.insert(params.end(), other.params.begin(), other.params.end());
+    condition.text += more.text;
+    condition.params.insert(condition.params.end(), more.params.begin(), more.params.end());
 }
+
+namespace {
+
+void CreateLowerFunction(sqlite3* db)
+{
+    sqlite3_create_function_v2(db, kLowerFunction, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &LowerFunction,
+                               nullptr, nullptr, nullptr);
+}
+
+int AutoRegister(sqlite3* db, char**, const sqlite3_api_routines*)
+{
+    CreateLowerFunction(db);
+    return SQLITE_OK;
+}
+
+} // namespace
 
 void RegisterTextFunctions(sqlite3* db)
 {
+    // Connections opened later (a database reopened, a second connection)
+    // get the function as they open.
+    static const bool automatic = [] {
+        return sqlite3_auto_extension(reinterpret_cast<void (*)()>(&AutoRegister)) == SQLITE_OK;
+    }();
+    (void)automatic;
     if (db != nullptr)
-        sqlite3_create_function_v2(db, kLowerFunction, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                   &LowerFunction, nullptr, nullptr, nullptr);
+        CreateLowerFunction(db);
 }
 
 void RegisterTextFunctions(Database& db)
@@ -109,9 +129,9 @@ QString FilterColumnRef(std::string_view column)
     return Latin(column);
 }
 
-std::optional<BoundCondition> BuildFilterCondition(int section, const QStringList& criteria)
+std::optional<SqlCondition> BuildFilterCondition(int section, const QStringList& criteria)
 {
-    BoundCondition condition;
+    SqlCondition condition;
     const auto columns = ListColumns(section);
     const int count = std::min(static_cast<int>(criteria.size()), static_cast<int>(columns.size()) - 1);
     for (int i = 0; i < count; ++i) {
@@ -128,9 +148,9 @@ std::optional<BoundCondition> BuildFilterCondition(int section, const QStringLis
                     return std::nullopt;
                 const int yes = YesNoValue(value, list);
                 if (yes == 0)
-                    condition.append({QStringLiteral(" and ") + column + QStringLiteral(" = ?"), {QString()}});
+                    AppendCondition(condition, {QStringLiteral(" and ") + column + QStringLiteral(" = ?"), {QString()}});
                 else if (yes == 1)
-                    condition.append({QStringLiteral(" and ") + column + QStringLiteral(" <> ?"), {QString()}});
+                    AppendCondition(condition, {QStringLiteral(" and ") + column + QStringLiteral(" <> ?"), {QString()}});
             } else if (SameName(c.LookupSource, kLikeArrayName)) {
                 // The criterion is one of the list's own conditions (the
                 // combo stores it); anything else is not SQL we wrote.
@@ -141,42 +161,25 @@ std::optional<BoundCondition> BuildFilterCondition(int section, const QStringLis
                             goto nextColumn;
                         }
             } else {   // NTCBArray (its stored value) or a dictionary (its name)
-                condition.append({QStringLiteral(" and ") + column + QStringLiteral(" = ?"), {value}});
+                AppendCondition(condition, {QStringLiteral(" and ") + column + QStringLiteral(" = ?"), {value}});
             }
         } else if (c.FilterEditor == FilterKind::Edit) {
-            condition.append({QStringLiteral(" and ") + QLatin1String(kLowerFunction) + QLatin1Char('(') + column +
-                                  QStringLiteral(") like ?"),
-                              {QLatin1Char('%') + LowerText(value) + QLatin1Char('%')}});
+            const QString test = QStringLiteral(" and ") + QLatin1String(kLowerFunction) + QLatin1Char('(') + column +
+                                 QStringLiteral(") like ?");
+            AppendCondition(condition, {test, {QLatin1Char('%') + LowerText(value) + QLatin1Char('%')}});
         }
     nextColumn:;
     }
     return condition;
 }
 
-namespace {
-
-// The lists keep a condition either as its text and values or, in older
-// state, as text alone.
-template <typename Field>
-void StoreCondition(Field& field, const BoundCondition& condition)
-{
-    if constexpr (std::is_same_v<Field, QString>) {
-        field = condition.text;
-    } else {
-        field.text = condition.text;
-        field.params = condition.params;
-    }
-}
-
-} // namespace
-
 bool ApplyFilterRow(SectionState& state, const std::function<bool(int section)>& loadSection)
 {
-    const std::optional<BoundCondition> condition = BuildFilterCondition(state.section, state.extSearchValues);
+    const std::optional<SqlCondition> condition = BuildFilterCondition(state.section, state.extSearchValues);
     if (!condition)
         return false;
     const auto previous = state.extFilter;
-    StoreCondition(state.extFilter, *condition);
+    state.extFilter = *condition;
     if (!loadSection || loadSection(state.section))
         return true;
     // A list that cannot be loaded with the condition does not keep it.

@@ -14,6 +14,7 @@
 // RegisterTextFunctions puts it on a connection.
 
 #include "core/Database.h"
+#include "sections/SectionState.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,22 +27,14 @@ struct sqlite3;
 
 namespace kt {
 
-struct SectionState;
-
-// A piece of a WHERE clause (" and ..." or empty) and its values.
-struct BoundCondition {
-    QString text;
-    SqlParams params;
-
-    bool isEmpty() const { return text.isEmpty(); }
-    void append(const BoundCondition& other);
-    bool operator==(const BoundCondition&) const = default;
-};
+// Adds a condition (text and values) after another.
+void AppendCondition(SqlCondition& condition, const SqlCondition& more);
 
 // The name of the SQL function that lowers text of any alphabet.
 inline constexpr const char* kLowerFunction = "kt_lower";
 
-// Puts kt_lower on the connection (harmless to repeat).
+// Puts kt_lower on the connection, and on every connection the program
+// opens from then on (harmless to repeat).
 void RegisterTextFunctions(sqlite3* db);
 void RegisterTextFunctions(Database& db);
 
@@ -61,7 +54,7 @@ QString FilterColumnRef(std::string_view column);
 //   LikeArray combo        the list's own condition, when the criterion is exactly one of them
 // nullopt when a YesNoArray column's list index is not a number (the
 // column definitions never do that).
-std::optional<BoundCondition> BuildFilterCondition(int section, const QStringList& criteria);
+std::optional<SqlCondition> BuildFilterCondition(int section, const QStringList& criteria);
 
 // Builds the condition of the section's criteria, stores it as the
 // section's extended-search condition and reloads the list (loadSection:

@@ -63,11 +63,6 @@ protected:
     Database db;
 };
 
-// The text of a stored condition, whichever form the list state keeps it in.
-QString ConditionText(const QString& text) { return text; }
-template <typename Condition>
-QString ConditionText(const Condition& condition) { return condition.text; }
-
 constexpr int kTuningName = 7;    // edit, column "name"
 constexpr int kTuningMark = 3;    // dictionary combo s_firms
 constexpr int kTuningSold = 11;   // NTCBArray 0
@@ -143,17 +138,17 @@ TEST_F(FilterRowTest, ApplyStoresTheConditionAndReloadsOnlyThatSection)
     QList<int> loads;
     ApplyFilterRow(state, [&](int s) { loads << s; return true; });
     EXPECT_EQ(loads, QList<int>{int(Section::Tuning)});
-    EXPECT_TRUE(ConditionText(state.extFilter).contains(QStringLiteral("bs.name")));
+    EXPECT_TRUE(state.extFilter.text.contains(QStringLiteral("bs.name")));
 
     state.extSearchValues = criterion(kTuningName, QString());   // emptied: no condition at all
     ApplyFilterRow(state, [&](int s) { loads << s; return true; });
-    EXPECT_TRUE(ConditionText(state.extFilter).isEmpty());
+    EXPECT_TRUE(state.extFilter.text.isEmpty());
     EXPECT_EQ(loads.size(), 2);
 
     // A load that fails does not leave its condition behind.
     state.extSearchValues = criterion(kTuningName, QStringLiteral("rim"));
     EXPECT_FALSE(ApplyFilterRow(state, [](int) { return false; }));
-    EXPECT_TRUE(ConditionText(state.extFilter).isEmpty());
+    EXPECT_TRUE(state.extFilter.text.isEmpty());
 }
 
 } // namespace
