@@ -124,9 +124,7 @@ TEST(HistoryTemplates, EverySectionWithAHistoryHasTheCommonColumns)
     EXPECT_TRUE(sound[10].Caption.empty());
 }
 
-// Waits for a starter database at the target structure (ad tables, their
-// history tables and dictionaries); it holds only the skeleton yet.
-TEST(HistoryTemplates, DISABLED_EveryFieldIsAColumnOfTheFullViewOrTheHistoryQuery)
+TEST(HistoryTemplates, EveryFieldIsAColumnOfTheFullViewOrTheHistoryQuery)
 {
     test::TempProgramFolder folder;
     Database db;

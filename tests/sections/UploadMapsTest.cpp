@@ -434,9 +434,7 @@ TEST(UploadMaps, ReadsTheRowOfAQueryAndTheOptionsOfTheAdFromTheDatabase)
     EXPECT_EQ(row("run"), std::nullopt);
 }
 
-// Waits for a starter database at the target structure (ad tables with
-// their dictionaries and basesound_options); it holds only the skeleton yet.
-TEST(UploadMaps, DISABLED_EveryMapColumnIsAColumnOfTheSectionsEditQuery)
+TEST(UploadMaps, EveryMapColumnIsAColumnOfTheSectionsEditQuery)
 {
     test::TempProgramFolder folder;
     Database db;
