@@ -27,10 +27,15 @@ function(kt_library name)
     endif()
 endfunction()
 
-# kt_plugin(<name> DEPS <targets...>): a plug-in library <name>.ktp placed in
-# the program folder's Plug-ins/. Only the plug-in exports are visible.
+# kt_plugin(<name> [DEPS <targets...>] [SOURCES <files...>] [OUTPUT_DIR <dir>]
+#           [OUTPUT_NAME <file name without .ktp>]): a plug-in library
+# <name>.ktp, placed in the program folder's Plug-ins/ unless OUTPUT_DIR says
+# otherwise. Only the exports of the plug-in interface are visible: the
+# library's own code is built hidden, the static libraries it links stay
+# inside it, and the export list of kt_plugin_exports.map decides the rest.
+set(KT_PLUGIN_EXPORTS_MAP ${CMAKE_CURRENT_LIST_DIR}/kt_plugin_exports.map)
 function(kt_plugin name)
-    cmake_parse_arguments(ARG "" "OUTPUT_DIR" "DEPS;SOURCES" ${ARGN})
+    cmake_parse_arguments(ARG "" "OUTPUT_DIR;OUTPUT_NAME" "DEPS;SOURCES" ${ARGN})
     if(NOT ARG_SOURCES)
         file(GLOB_RECURSE ARG_SOURCES CONFIGURE_DEPENDS
              ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -38,11 +43,17 @@ function(kt_plugin name)
     if(NOT ARG_OUTPUT_DIR)
         set(ARG_OUTPUT_DIR ${KT_PLUGIN_DIR})
     endif()
+    if(NOT ARG_OUTPUT_NAME)
+        set(ARG_OUTPUT_NAME ${name})
+    endif()
     add_library(${name} MODULE ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".ktp"
+        OUTPUT_NAME ${ARG_OUTPUT_NAME}
         LIBRARY_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIR}
-        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+        C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+        LINK_DEPENDS ${KT_PLUGIN_EXPORTS_MAP})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS})
-    target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
+    target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined
+        -Wl,--version-script=${KT_PLUGIN_EXPORTS_MAP})
 endfunction()
