@@ -366,3 +366,19 @@ TEST(StarterDatabase, EveryAdColumnHasItsHistoryColumn)
             EXPECT_TRUE(c == "id" || history.contains(c)) << table << "." << c.toStdString();
     }
 }
+
+TEST(StarterDatabase, DemoAdsBelongToTheDemoUsersProgramId)
+{
+    // Lists show only the logged-in user's ads: the demo's single
+    // passwordless user must own them, on any machine.
+    SecondConnection db(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    ASSERT_EQ(db.count("select * from users"), 1);
+    EXPECT_EQ(db.scalar("select pass from users"), "");
+    const QString programId = db.scalar("select disk_ident || user_ident from users");
+    EXPECT_EQ(db.scalar("select value_ from def where name = 'id_disk'"), db.scalar("select disk_ident from users"));
+    for (const char* table : {"autobase", "motobase", "basetyre"}) {
+        const int all = db.count(QStringLiteral("select id from %1").arg(table));
+        EXPECT_GT(all, 0) << table;
+        EXPECT_EQ(db.count(QStringLiteral("select id from %1 where id_user = '%2'").arg(table, programId)), all) << table;
+    }
+}

@@ -2,6 +2,11 @@
 // Shared test helpers: a temporary program folder holding a copy of a
 // database and its own settings file, and a second, independent SQLite
 // connection for asserting what is really in a database file.
+//
+// Databases: KT_STARTER_DB (the shipped starter database), KT_DEMO_DB (the
+// starter database with the demo dictionaries: the usual fixture),
+// KT_PROGRAM_DEMO_DB (the program folder's demo database, which adds a demo
+// user and a few ads), KT_FIRST_SHIPPED_DB (before the structure upgrade).
 
 #include <QString>
 #include <QStringList>
