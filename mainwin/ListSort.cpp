@@ -18,17 +18,17 @@ QString PackHexCode(int a, int b, int c)
     return Hex(a, 2) + Hex(b, 2) + Hex(c, 6);
 }
 
-QString SortEntry::pack() const
+QString ListSortEntry::pack() const
 {
     return PackHexCode(column, direction, clicks);
 }
 
-std::optional<SortEntry> SortEntry::unpack(const QString& code)
+std::optional<ListSortEntry> ListSortEntry::unpack(const QString& code)
 {
     if (code.size() < 5)
         return std::nullopt;
     bool ok1 = false, ok2 = false, ok3 = false;
-    SortEntry e;
+    ListSortEntry e;
     e.column = code.mid(0, 2).toInt(&ok1, 16);
     e.direction = code.mid(2, 2).toInt(&ok2, 16);
     e.clicks = code.mid(4, 6).toInt(&ok3, 16);
@@ -42,7 +42,7 @@ void ClickSortColumn(QStringList& sortList, int column, bool shift)
     // Every entry of the column flips its direction and counts the click.
     int found = -1;
     for (int i = 0; i < sortList.size(); ++i) {
-        auto entry = SortEntry::unpack(sortList[i]);
+        auto entry = ListSortEntry::unpack(sortList[i]);
         if (!entry || entry->column != column)
             continue;
         entry->direction = entry->direction == 0 ? 1 : 0;
@@ -53,10 +53,10 @@ void ClickSortColumn(QStringList& sortList, int column, bool shift)
     if (found < 0) {
         if (!shift)
             sortList.clear();
-        sortList << SortEntry{column, 0, 0}.pack();
+        sortList << ListSortEntry{column, 0, 0}.pack();
         return;
     }
-    const auto entry = SortEntry::unpack(sortList[found]);
+    const auto entry = ListSortEntry::unpack(sortList[found]);
     const bool removed = entry->clicks >= 2;   // the third click on a column ends its sort
     if (removed)
         sortList.removeAt(found);
@@ -74,7 +74,7 @@ QString BuildOrderText(int section, const QStringList& sortList)
     QStringList terms;
     const auto columns = ListColumns(section);
     for (const QString& code : sortList) {
-        const auto entry = SortEntry::unpack(code);
+        const auto entry = ListSortEntry::unpack(code);
         if (!entry || entry->column < 0 || entry->column >= static_cast<int>(columns.size()))
             continue;
         const std::string_view field = SortColumn(columns[static_cast<std::size_t>(entry->column)].Convert);
@@ -93,7 +93,7 @@ std::optional<int> SortDirection(const QStringList& sortList, int column)
 {
     std::optional<int> direction;
     for (const QString& code : sortList)
-        if (const auto entry = SortEntry::unpack(code); entry && entry->column == column)
+        if (const auto entry = ListSortEntry::unpack(code); entry && entry->column == column)
             direction = entry->direction;
     return direction;
 }

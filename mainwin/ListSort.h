@@ -17,15 +17,15 @@
 
 namespace kt {
 
-struct SortEntry {
+struct ListSortEntry {
     int column = 0;
     int direction = 0;   // 0 ascending, 1 descending
     int clicks = 0;
 
     QString pack() const;
     // nullopt unless the text is a packed code.
-    static std::optional<SortEntry> unpack(const QString& code);
-    bool operator==(const SortEntry&) const = default;
+    static std::optional<ListSortEntry> unpack(const QString& code);
+    bool operator==(const ListSortEntry&) const = default;
 };
 
 // "AABBCCCCCC": A with at least 2 hexadecimal digits, B with 2, C with 6,

@@ -81,8 +81,8 @@ TEST(ListSortTest, EntriesArePackedCodes)
     EXPECT_EQ(list, QStringList{"0C01000001"});
     EXPECT_EQ(SortDirection(list, 12), 1);
     EXPECT_EQ(SortDirection(list, 3), std::nullopt);
-    EXPECT_EQ(SortEntry::unpack("0C01"), std::nullopt);
-    EXPECT_EQ(SortEntry::unpack("ZZ01000001"), std::nullopt);
+    EXPECT_EQ(ListSortEntry::unpack("0C01"), std::nullopt);
+    EXPECT_EQ(ListSortEntry::unpack("ZZ01000001"), std::nullopt);
 }
 
 TEST(ListSortTest, EveryColumnSortsInItsListQuery)
