@@ -3,6 +3,7 @@
 #include "app/StartupWindows.h"
 #include "core/DataModule.h"
 #include "core/MainWindowServices.h"
+#include "core/PluginHost.h"
 #include "core/Settings.h"
 #include "core/SkinMessageDlg.h"
 #include "mainwin/FormMain.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QTableView>
 
 #include <cstdio>
 
@@ -36,6 +38,32 @@ void AnswerMessagesUnattended()
         if (m.buttons & mbYes) return int(mrYes);
         return int(mrCancel);
     });
+}
+
+// The plug-in host, and what it reads of the main window for a run.
+void ConnectPlugHost()
+{
+    SetPlugHostFactory(MakeKtPlugHost);
+    PlugHostHooks& hooks = PlugHooks();
+    hooks.repaintSectionButtons = [] {
+        if (FrmMain)
+            FrmMain->RepaintSectionButtons();
+    };
+    hooks.currentGroup = [] { return CurrentGroup; };
+    // The id (second cell) of the current row of the current list; -1 before
+    // the login, on an empty list and on a cell that holds no number.
+    hooks.currentRowId = []() -> std::int32_t {
+        if (!FrmMain || !FrmMain->LoggedInFlag)
+            return -1;
+        const auto& rows = FrmMain->States[CurrentSection].rows;
+        const QTableView* grid = FrmMain->SectionGrid(CurrentSection);
+        const int r = grid ? grid->currentIndex().row() : -1;
+        if (r < 0 || r >= rows.count())
+            return -1;
+        bool ok = false;
+        const int id = rows.cell(r, 1).toInt(&ok);
+        return ok ? id : -1;
+    };
 }
 
 // Frees what the start-up made, in the reverse order.
@@ -117,6 +145,7 @@ int ProgramMain(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KtOffline"));
+    ConnectPlugHost();
     if (qEnvironmentVariable("KT_TEST") == QLatin1String("1"))
         AnswerMessagesUnattended();
     return RunProgramBlock();
