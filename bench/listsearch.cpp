@@ -47,6 +47,7 @@ struct Fixture {
         db.open(path);
         RegisterTextFunctions(db);
         Transaction t(db);
+        db.exec(QStringLiteral("delete from basetuning"));   // the demo ads make way for the generated ones
         const QStringList words{QStringLiteral("Rim"), QStringLiteral("Spoiler"), QStringLiteral("Шины"),
                                 QStringLiteral("зимние"), QStringLiteral("Mirror"), QStringLiteral("Ёлка")};
         for (int i = 1; i <= kAds; ++i)
