@@ -1,0 +1,23 @@
+#pragma once
+// The editors' choice list: a combo box that tells when its drop-down list
+// opens and closes (the price hint hides while the currency list is open and
+// comes back when it closes).
+
+#include <QComboBox>
+
+namespace kt {
+
+class TEditorCombo : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TEditorCombo(QWidget* parent = nullptr);
+
+    void showPopup() override;
+    void hidePopup() override;
+
+signals:
+    void dropDown();
+    void closeUp();
+};
+
+} // namespace kt

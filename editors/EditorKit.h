@@ -1,0 +1,66 @@
+#pragma once
+// The small rules every ad editor applies, kept apart from the widgets so
+// that one table test covers them for all forms: first-letter type-ahead in
+// a choice list, the character filters of the input fields, the price hint
+// text, the year list, the option-box bits and the edition switch.
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+
+namespace kt {
+
+// --- Type-ahead ----------------------------------------------------------------
+
+// The item a typed character selects in a choice list of these items whose
+// selected index is `current` (-1 none): the next item after the selection
+// whose first character equals the key in either letter case, searching to
+// the end and then from the top; on the last item the search begins at that
+// item itself. -1 when nothing matches (the selection stays).
+int FireCharIndex(const QStringList& items, int current, QChar key);
+
+// --- Character filters ---------------------------------------------------------
+
+// What a field accepts of the characters typed into it. Keys that are not
+// printable characters (Backspace, Esc, arrows, shortcuts) are never filtered.
+enum class KeyFilter : unsigned char {
+    None,               // everything
+    FreeText,           // everything but "|"
+    WholeNumber,        // digits only
+    Decimal,            // "." typed becomes ","; digits and ","
+    DecimalNoConvert,   // digits and ","; "." refused
+    DecimalOneComma,    // as Decimal, and a second "," is refused
+};
+
+// The text a typed character puts into the field: the character itself,
+// "," for a "." the filter converts, or "" when the key is dropped.
+// currentText: the field's text before the key; selected: how many of its
+// characters the key replaces; maxLength: typed input limit (0: none).
+QString FilterTypedChar(KeyFilter filter, QChar ch, const QString& currentText, int selected, int maxLength);
+
+// --- Price hint ------------------------------------------------------------------
+
+// The price as the hint shows it: the number (decimal comma; 0 when the text
+// is not a number) with thousands grouping and exactly two decimals, a blank
+// and the currency's text: "1 500,50 USD".
+QString PriceHintText(const QString& price, const QString& currency);
+
+// --- Years and option bits ---------------------------------------------------------
+
+inline constexpr int kFirstListedYear = 1970;
+// The years from currentYear down to 1970, newest first.
+QStringList YearItems(int currentYear);
+// The current calendar year (the editors' year lists end with it).
+int CurrentYear();
+
+// Option box n (1-based: "w01" is 1) stands for the bit 2^(n-1) of the mask.
+constexpr int OptionBit(int n) { return 1 << (n - 1); }
+
+// --- Edition -----------------------------------------------------------------------
+
+// The edition this build is ("EN"); the "JP" edition hides the Russian-market
+// fields of the cars editors. Tests may switch it.
+QString EditionCode();
+void SetEditionCode(const QString& code);
+
+} // namespace kt

@@ -1,0 +1,100 @@
+#include "editors/EditorRegistry.h"
+
+#include "core/DataModule.h"
+#include "core/Rights.h"
+#include "core/Settings.h"
+#include "core/SkinMessageDlg.h"
+#include "editors/AdEditor.h"
+#include "editors/DictionaryModels.h"
+#include "editors/EditFormLoader.h"
+#include "editors/EditorModal.h"
+#include "sections/Section.h"
+
+#include <QPointer>
+
+#include <array>
+
+namespace kt {
+
+namespace {
+
+// [section][0 New, 1 Edit]
+std::array<std::array<QPointer<TAdEditor>, 2>, kSectionCount> g_editors;
+
+void CentreOn(QWidget* form, QWidget* parent)
+{
+    if (!parent)
+        return;
+    const QRect p = parent->frameGeometry();
+    form->move(p.center() - QPoint(form->width() / 2, form->height() / 2));
+}
+
+} // namespace
+
+void RegisterEditor(TAdEditor* editor)
+{
+    if (!editor || !IsSection(editor->section()))
+        return;
+    g_editors[static_cast<size_t>(editor->section())][editor->isNew() ? 0 : 1] = editor;
+}
+
+void UnregisterEditor(TAdEditor* editor)
+{
+    for (auto& pair : g_editors)
+        for (auto& slot : pair)
+            if (slot == editor)
+                slot = nullptr;
+}
+
+TAdEditor* FindEditor(int section, bool edit)
+{
+    if (!IsSection(section))
+        return nullptr;
+    return g_editors[static_cast<size_t>(section)][edit ? 1 : 0];
+}
+
+bool HasEditor(int section, bool edit)
+{
+    return FindEditor(section, edit) != nullptr;
+}
+
+bool OpenNewAdEditor(int section, QWidget* parent)
+{
+    TAdEditor* form = FindEditor(section, false);
+    if (!form)
+        return false;
+    if (!HasRight(QString::fromLatin1(right::AdvAdd), true))
+        return false;
+    form->PrefillContacts(Settings::Program());
+    CentreOn(form, parent);
+    ShowEditorModal(*form);
+    return true;
+}
+
+bool OpenEditAdEditor(int section, QWidget* parent)
+{
+    TAdEditor* form = FindEditor(section, true);
+    if (!form)
+        return false;
+    if (!LoadEditForm(*form))
+        return false;
+    CentreOn(form, parent);
+    ShowEditorModal(*form);
+    return true;
+}
+
+void LoadDictionaries()
+{
+    DictionaryModels& models = DictionaryModels::Program();
+    models.Load(TDtModMain::Instance().DB1);
+    for (const auto& pair : g_editors)
+        for (const QPointer<TAdEditor>& form : pair)
+            if (form)
+                form->DictionariesLoaded();
+    if (models.rows(QString::fromLatin1(dict::FirmsAuto)).empty())
+        SkinMessageDlg(QStringLiteral("In the course of program initialization there was an error. "
+                                      "It is recommended to update directories."),
+                       MsgDlgType::Information, mbOK);
+}
+
+} // namespace kt

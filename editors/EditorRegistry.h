@@ -1,0 +1,37 @@
+#pragma once
+// The editors the main window opens: every ad editor registers itself when it
+// is made (at start-up) and leaves when it is destroyed. The main window's
+// commands "Create new ad" and "Edit current ad" go through here, and its
+// first activation fills every editor's choice lists with LoadDictionaries.
+
+class QWidget;
+
+namespace kt {
+
+class TAdEditor;
+
+void RegisterEditor(TAdEditor* editor);
+void UnregisterEditor(TAdEditor* editor);
+
+// The section's New form (edit false) or Edit form (edit true); null when
+// that editor is not part of the program.
+TAdEditor* FindEditor(int section, bool edit);
+bool HasEditor(int section, bool edit);
+
+// "Create new ad": needs the right "adv_add" (with its message); fills the
+// New form's contact fields from the settings and shows it modally. False
+// when there is no such editor or the right was refused.
+bool OpenNewAdEditor(int section, QWidget* parent = nullptr);
+
+// "Edit current ad": reads the section's current ad once, fills the Edit
+// form from it and shows it modally. False when there is no such editor or
+// no current ad (the form is not shown).
+bool OpenEditAdEditor(int section, QWidget* parent = nullptr);
+
+// Reads every dictionary once into the shared choice-list models and lets
+// every editor select its defaults. A dictionary that cannot be read throws
+// DbError (the start-up reports it); an empty cars make list is reported to
+// the user and the work goes on.
+void LoadDictionaries();
+
+} // namespace kt

@@ -1,0 +1,223 @@
+#pragma once
+// A program folder with a copy of the demo database, a logged-in user, the
+// program's store wired to lists and a window of the test's own, the
+// dictionaries loaded, and the cars editors made as the start-up makes them.
+// Editors are "shown modally" by a runner that only shows them, so the
+// tests drive the forms through their widgets and nothing waits.
+
+#include "core/DataModule.h"
+#include "core/Login.h"
+#include "core/PhotoFiles.h"
+#include "core/PhotoList.h"
+#include "core/Settings.h"
+#include "core/store/AdStore.h"
+#include "core/store/RowState.h"
+#include "editors/AdEditor.h"
+#include "editors/DictionaryModels.h"
+#include "editors/EditorModal.h"
+#include "editors/EditorRegistry.h"
+#include "editors/FrmAuto.h"
+#include "sections/SectionState.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+namespace kt::test {
+
+// The main window as the store sees it: the current ad of a list is its
+// last loaded row unless a test says otherwise.
+class EditorHost : public AdStoreHost {
+public:
+    explicit EditorHost(SectionStates& states)
+        : m_states(states)
+    {
+    }
+    int currentRow(int section) const override
+    {
+        const auto it = current.find(section);
+        return it != current.end() ? it->second : static_cast<int>(m_states[section].rows.size()) - 1;
+    }
+    int confirm(const QString&, const QString&) override { return mrOk; }
+    void loadSection(int) override {}
+    void reloadSections() override {}
+    std::map<int, int> current;
+
+private:
+    SectionStates& m_states;
+};
+
+inline const QString kTestDisk = QStringLiteral("AB12CD34");
+
+class EditorTest : public ::testing::Test {
+protected:
+    EditorTest()
+        : folder(QStringLiteral(KT_DEMO_DB))
+        , states(std::make_unique<SectionStates>())
+        , host(*states)
+    {
+    }
+
+    void SetUp() override
+    {
+        TDtModMain& dm = TDtModMain::Instance();
+        ASSERT_TRUE(OpenDatabase(Settings::Program(), dm));
+        dm.DB1.exec(QStringLiteral("insert into users (id, login, pass, disk_ident, user_ident) values "
+                                   "(1, 'boss', '', ?, '100a1_EN'), (2, 'clerk', '', ?, '200a2_EN')"),
+                    {kTestDisk, kTestDisk});
+        LogIn(1);
+        previousClock = SetStoreClock([] { return QDateTime(QDate(2024, 1, 1), QTime(12, 0)); });
+        for (int s = 0; s < kSectionCount; ++s)
+            (*states)[s].rows.clear();
+        AdStore& store = AdStore::Program();
+        store.setLists(states.get());
+        store.setHost(&host);
+        previousRunner = SetEditorModalRunner([this](QDialog& d) {
+            d.show();
+            ++modalShows;
+            return 0;
+        });
+        previousDialog = SetPhotoDialogImpl([this](const PhotoDialogRequest& r) {
+            QStringList files = chosenPhotos;
+            if (r.canClose && !r.canClose(files))
+                return QStringList();
+            return files;
+        });
+        DictionaryModels::Program().reset();
+        newAuto = std::make_unique<TFrmNewAuto>();
+        editAuto = std::make_unique<TFrmEditAuto>();
+        LoadDictionaries();
+        source = folder.path(QStringLiteral("pictures/"));
+        QDir().mkpath(source);
+    }
+
+    void TearDown() override
+    {
+        newAuto.reset();
+        editAuto.reset();
+        SetEditorModalRunner(previousRunner);
+        SetPhotoDialogImpl(previousDialog);
+        SetStoreClock(previousClock);
+        AdStore::Program().setHost(nullptr);
+        AdStore::Program().setLists(nullptr);
+        ClearLoggedUser();
+        SetEditionCode(QStringLiteral("EN"));
+        TDtModMain::Instance().DB1.close();
+    }
+
+    static void LogIn(int id)
+    {
+        LoggedUserId = QString::number(id);
+        LoggedDiskIdent = kTestDisk;
+        LoggedUserIdent = id == 1 ? QStringLiteral("100a1_EN") : QStringLiteral("200a2_EN");
+    }
+
+    void GrantClerk(const QStringList& idents)
+    {
+        for (const QString& ident : idents)
+            TDtModMain::Instance().DB1.exec(
+                QStringLiteral("insert into users_rule (id_users, id_users_point, bit_read, bit_write) "
+                               "select 2, id, 'y', 'y' from users_point where ident = ?"),
+                {ident});
+    }
+
+    // A real JPEG picture in the test's picture folder.
+    QString MakeJpeg(const QString& name, QColor colour = Qt::red)
+    {
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString path = source + name;
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(EncodeJpeg(image, 80));
+        return path;
+    }
+
+    // Widgets of a form by name.
+    template <typename T>
+    static T* W(TAdEditor& form, const char* name)
+    {
+        T* w = form.Control<T>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    static QLineEdit* Edit(TAdEditor& f, const char* n) { return W<QLineEdit>(f, n); }
+    static QComboBox* Combo(TAdEditor& f, const char* n) { return W<QComboBox>(f, n); }
+    static QAbstractButton* Box(TAdEditor& f, const char* n) { return W<QAbstractButton>(f, n); }
+    static QPlainTextEdit* Memo(TAdEditor& f, const char* n) { return W<QPlainTextEdit>(f, n); }
+
+    // Types text into a field key by key (the form's filters apply).
+    static void Type(QWidget* w, const QString& text)
+    {
+        for (const QChar ch : text)
+            QTest::keyClick(w, ch.toLatin1() ? ch.toLatin1() : '?');
+    }
+    static void Replace(QLineEdit* e, const QString& text)
+    {
+        e->selectAll();
+        Type(e, text);
+    }
+    static void Enter(QWidget* w) { QTest::keyClick(w, Qt::Key_Return); }
+
+    // The message shown under a control by the validation (empty: none).
+    static QString MessageUnder(TAdEditor& form, const char* name)
+    {
+        TErrorBox* box = form.ErrorBox();
+        if (!box)
+            return QString();
+        for (int i = 0; i < box->HandlerCount(); ++i) {
+            TErrorHandler* h = box->Handler(i);
+            for (int c = 0; c < h->ControlCount(); ++c)
+                if (h->ControlKey(c).compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                    return h->MessageLabel && !h->MessageLabel->isHidden() ? h->MessageLabel->text() : QString();
+        }
+        return QString();
+    }
+    static bool TabMarked(TAdEditor& form, int page)
+    {
+        TErrorBox* box = form.ErrorBox();
+        for (int i = 0; box && i < box->TabMarkCount(); ++i)
+            if (box->TabMarkPage(i) == form.Page(page))
+                return true;
+        return false;
+    }
+
+    int Count(const QString& table) const { return db2.count(QStringLiteral("select id from %1").arg(table)); }
+    QStringList Row(const QString& sql) const
+    {
+        const auto rows = db2.rows(sql);
+        return rows.empty() ? QStringList() : rows.front();
+    }
+    QString Ini(const char* section, const char* key) const
+    {
+        return Settings::Program().ReadPlain(QString::fromLatin1(section), QString::fromLatin1(key), QStringLiteral("<none>"));
+    }
+
+    TempProgramFolder folder;
+    SecondConnection db2{folder.dbPath()};
+    std::unique_ptr<SectionStates> states;
+    EditorHost host;
+    MessageRecorder messages;
+    StoreClock previousClock;
+    EditorModalRunner previousRunner;
+    PhotoDialogImpl previousDialog;
+    std::unique_ptr<TFrmNewAuto> newAuto;
+    std::unique_ptr<TFrmEditAuto> editAuto;
+    QStringList chosenPhotos;
+    QString source;
+    int modalShows = 0;
+};
+
+} // namespace kt::test
