@@ -30,7 +30,7 @@ bool NeedHandbookUpdate(TDtModMain& dm);
 bool CheckDictionaries(TDtModMain& dm, const QStringList& tables);
 
 // The kinds of plug-in that RunByName looks among.
-enum class PlugKind : int { Other = 0, Struct = 1, Exec = 2 };
+enum class PlugKind : int { Other = 0, Info = 1, Exec = 2 };
 
 // What the program needs of the plug-in host. Until a host is registered
 // the program gets one that finds no plug-in.
