@@ -1,0 +1,247 @@
+#include "mainwin/AdCommands.h"
+
+#include "core/Rights.h"
+#include "core/SectionModel.h"
+#include "core/Settings.h"
+#include "core/SettingsKeys.h"
+#include "core/SkinMessageDlg.h"
+#include "core/store/DataMaintenance.h"
+#include "mainwin/FormMain.h"
+#include "mainwin/LinkOpener.h"
+#include "mainwin/ListLink.h"
+#include "mainwin/SectionPage.h"
+#include "sections/SectionRegistry.h"
+
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
+
+#include <array>
+
+namespace kt {
+namespace {
+
+std::array<SectionEditor, kSectionCount> g_editors;
+
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("KtOffline", text);
+}
+
+bool Allowed(const char* ident)
+{
+    return HasRight(QString::fromLatin1(ident), true);
+}
+
+// "Cars / constructors": the section's group and sub-section captions.
+QString SectionCaption(int section)
+{
+    int group = -1;
+    int sub = -1;
+    SectionToVolum(section, group, sub);
+    if (group < 0 || sub < 0)
+        return ToQString(SectionNames[section]);
+    const RVolum& v = VolumGroups[static_cast<size_t>(group)][static_cast<size_t>(sub)];
+    const QString groupCaption = v.GroupCaption.trimmed();
+    const QString subCaption = v.SubCaption.trimmed();
+    return subCaption.isEmpty() ? groupCaption : groupCaption + QStringLiteral(" / ") + subCaption;
+}
+
+void EditorMissing(TFrmMain& w, int section)
+{
+    SkinMessageDlg(Tr("The ad editor of the section \"%1\" is not part of this version of the program yet.")
+                       .arg(SectionCaption(section)),
+                   MsgDlgType::Information, mbOK, 0, &w.spSkinData1);
+}
+
+} // namespace
+
+void SetSectionEditor(int section, SectionEditor editor)
+{
+    if (IsSection(section))
+        g_editors[static_cast<size_t>(section)] = std::move(editor);
+}
+
+NewAdPrefill ReadNewAdPrefill(int section)
+{
+    const Settings settings = Settings::Program();
+    NewAdPrefill p;
+    p.name = settings.ReadIniValue(sk::ClName);
+    p.mainName = settings.ReadIniValue(sk::ClMainName);
+    p.email = settings.ReadIniValue(sk::ClEmail);
+    p.remark = settings.ReadIniValue(sk::ClRem);
+    // The cars start without a town when none was stored (the key's own
+    // name matches no town); the other sections with the default town.
+    p.town = settings.ReadIniValue(section == Auto ? sk::LastTownMain : sk::LastTown);
+    return p;
+}
+
+void OpenEditCurrentAd(TFrmMain& w, int section)
+{
+    if (!IsSection(section))
+        return;
+    const SectionEditor& editor = g_editors[static_cast<size_t>(section)];
+    if (!editor.openEdit) {
+        EditorMissing(w, section);
+        return;
+    }
+    editor.openEdit(w);
+    if (section >= Tuning)
+        w.RepaintSectionButtons();
+}
+
+void OpenAdPage(int section, const QString& siteNumber)
+{
+    if (!IsSection(section) || siteNumber.isEmpty())
+        return;
+    OpenWebAddress(QUrl(AdViewUrl(section, siteNumber), QUrl::StrictMode));
+}
+
+TAdCommands::TAdCommands(TFrmMain& window, AdStore& store)
+    : QObject(&window)
+    , w(window)
+    , m_store(store)
+{
+    setObjectName(QStringLiteral("AdCommands"));
+    connect(w.AddNoticeBtn, &QPushButton::clicked, this, &TAdCommands::AddNoticeBtnClick);
+    connect(w.EditNoticeBtn, &QPushButton::clicked, this, &TAdCommands::EditNoticeBtnClick);
+    connect(w.SeldNoticeBtn, &QPushButton::clicked, this, &TAdCommands::SeldNoticeBtnClick);
+    connect(w.DeleteNoticeBtn, &QPushButton::clicked, this, &TAdCommands::DeleteNoticeBtnClick);
+    connect(w.TransferDataBtn, &QPushButton::clicked, this, &TAdCommands::TransferDataBtnClick);
+    connect(w.UpdateNoticeBtn, &QPushButton::clicked, this, &TAdCommands::UpdateNoticeBtnClick);
+    m_store.setLists(&w.States);
+    m_store.setHost(this);
+}
+
+TAdCommands::~TAdCommands()
+{
+    if (m_store.host() == this)
+        m_store.setHost(nullptr);
+    if (m_store.lists() == &w.States)
+        m_store.setLists(nullptr);
+}
+
+void TAdCommands::AddNoticeBtnClick()
+{
+    if (!Allowed(right::AdvAdd))
+        return;
+    OpenNew(w.PageControl->currentIndex());
+}
+
+void TAdCommands::OpenNew(int section)
+{
+    if (!IsSection(section))
+        return;
+    const SectionEditor& editor = g_editors[static_cast<size_t>(section)];
+    if (section <= Constr) {
+        // The right may have changed since the button checked it.
+        if (!Allowed(right::AdvAdd))
+            return;
+        if (!editor.openNew) {
+            EditorMissing(w, section);
+            return;
+        }
+        editor.openNew(w, ReadNewAdPrefill(section));
+        w.RepaintSectionButtons();
+        lists::UpdateSectionView(w, section);
+        return;
+    }
+    if (!editor.openNew) {
+        EditorMissing(w, section);
+        return;
+    }
+    editor.openNew(w, NewAdPrefill{});
+    w.RepaintSectionButtons();
+}
+
+void TAdCommands::EditNoticeBtnClick()
+{
+    const int section = w.PageControl->currentIndex();
+    if (m_store.currentAdId(section) < 0)
+        return;
+    OpenEditCurrentAd(w, section);
+}
+
+void TAdCommands::SeldNoticeBtnClick()
+{
+    if (!Allowed(right::AdvEdit))
+        return;
+    const int section = w.PageControl->currentIndex();
+    QString saled;
+    if (!m_store.GetCurrentRowField(section, QStringLiteral("saled"), saled))
+        return;
+    // Anything but exactly "0" is offered as sold, to be unsold.
+    if (saled == QLatin1String("0"))
+        m_store.MarkAdSold(section);
+    else
+        m_store.MarkAdUnsold(section);
+    const QTableView* grid = w.SectionGrid(CurrentSection);
+    lists::TrackCurrentRow(w, CurrentSection, grid ? grid->currentIndex().row() : -1);
+}
+
+void TAdCommands::DeleteNoticeBtnClick()
+{
+    if (!Allowed(right::AdvDel))
+        return;
+    DeleteAd();
+}
+
+void TAdCommands::DeleteAd()
+{
+    if (!Allowed(right::AdvDel))
+        return;
+    const int section = CurrentSection;
+    const qint64 id = m_store.currentAdId(section);
+    if (id < 0)
+        return;
+    if (w.ShowConfirm(QStringLiteral("delete"), QString::number(id)) == mrNo)
+        return;
+    w.MainPanel->repaint();
+    w.PageControl->repaint();
+    if (m_store.DeleteCurrentAd(section))
+        lists::UpdateSectionView(w, section);
+}
+
+void TAdCommands::TransferDataBtnClick()
+{
+    MoveConstructorsToCars(m_store);
+}
+
+void TAdCommands::UpdateNoticeBtnClick()
+{
+    const int section = w.PageControl->currentIndex();
+    lists::LoadSection(w, section);
+    if (QTableView* grid = w.SectionGrid(section); grid && grid->isEnabled() && grid->isVisibleTo(&w))
+        grid->setFocus();
+}
+
+int TAdCommands::currentRow(int section) const
+{
+    const QTableView* grid = w.SectionGrid(section);
+    if (!grid || !grid->currentIndex().isValid())
+        return -1;
+    return grid->currentIndex().row();
+}
+
+int TAdCommands::confirm(const QString& mode, const QString& adNumber)
+{
+    return w.ShowConfirm(mode, adNumber);
+}
+
+void TAdCommands::loadSection(int section)
+{
+    lists::LoadSection(w, section);
+}
+
+void TAdCommands::reloadSections()
+{
+    lists::ReloadSections(w, QStringLiteral(" "));
+    for (int s = 0; s < kSectionCount; ++s)
+        lists::FillSectionGrid(w, s, -1);
+    lists::UpdateSectionView(w, CurrentSection);
+    // "Move data" stays enabled only while constructors are left to move.
+    w.TransferDataBtn->setEnabled(CountLiveAds(ToQString(BaseTables[Constr])) > 0);
+}
+
+} // namespace kt

@@ -1,0 +1,79 @@
+#pragma once
+// The commands on the current ad of the current section: "Create new ad"
+// and "Edit current ad" (the section's editor), "Sold" / "Unsell",
+// "Delete", and "Move data" in the constructors section. Each checks its
+// right when it is given; sold, unsold and delete ask the confirmation
+// window first. The ad store does the writing (one transaction with the
+// history row), and this object is the store's view of the main window:
+// the current row of a list, the confirmation, the list reloads.
+
+#include "core/store/AdStore.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace kt {
+
+class TFrmMain;
+
+// What a new ad of sections 0 to 6 starts with: the contact fields and the
+// town last used, from the settings file.
+struct NewAdPrefill {
+    QString name;       // [COMMON] CL_NAME
+    QString mainName;   // [COMMON] CL_MAINNAME
+    QString email;      // [COMMON] CL_EMAIL
+    QString remark;     // [COMMON] CL_REM
+    QString town;       // [Common] last_town: the town to select, when the combo has it
+};
+
+// How a section's editor is opened (modally): for a new ad, and for the
+// current ad. A section without an editor says so when asked.
+struct SectionEditor {
+    std::function<void(TFrmMain&, const NewAdPrefill&)> openNew;
+    std::function<void(TFrmMain&)> openEdit;
+};
+// Registers the editor of a section; an empty one removes it.
+void SetSectionEditor(int section, SectionEditor editor);
+
+// The prefill of a new ad of the section (sections 0 to 6).
+NewAdPrefill ReadNewAdPrefill(int section);
+
+// Opens the section's editor on its current ad (also the list's double-click).
+void OpenEditCurrentAd(TFrmMain& w, int section);
+// Opens the site's page of an ad (the list's double-click on its site
+// number); nothing for an empty number.
+void OpenAdPage(int section, const QString& siteNumber);
+
+class TAdCommands : public QObject, public AdStoreHost {
+    Q_OBJECT
+public:
+    // Connects the command buttons of the window and becomes the store's host.
+    explicit TAdCommands(TFrmMain& window, AdStore& store = AdStore::Program());
+    ~TAdCommands() override;
+
+    void AddNoticeBtnClick();
+    void EditNoticeBtnClick();
+    void SeldNoticeBtnClick();
+    void DeleteNoticeBtnClick();
+    void TransferDataBtnClick();
+    void UpdateNoticeBtnClick();
+
+    // The delete command on the current ad of CurrentSection.
+    void DeleteAd();
+    // The section's editor for a new ad (the right "adv_add" checked again).
+    void OpenNew(int section);
+
+    // AdStoreHost.
+    int currentRow(int section) const override;
+    int confirm(const QString& mode, const QString& adNumber) override;
+    void loadSection(int section) override;
+    void reloadSections() override;
+
+private:
+    TFrmMain& w;
+    AdStore& m_store;
+};
+
+} // namespace kt

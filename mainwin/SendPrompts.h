@@ -1,0 +1,59 @@
+#pragma once
+// The ways to the upload of unsent ads: the button "Upload ads to Torvane",
+// the menu item "Send ads to Torvane", and the prompt that asks whether to
+// send when ads wait to be sent (at the activations of the main window and
+// when it closes), with its small question window frmUpdate.
+//
+// An unsent ad is one of the program ID's rows with local_value "0",
+// deleted ones included (they wait to report their deletion); whether a
+// sub-section has one is asked with LIMIT 1, never by loading the list.
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+namespace kt {
+
+class TDtModMain;
+class TFrmMain;
+
+// " Send ads on Torvane?" with "Send" (1, Enter) and "Cancel" (2, Esc).
+class TfrmUpdate : public QDialog {
+    Q_OBJECT
+public:
+    enum Result { Send = 1, Cancel = 2 };
+
+    explicit TfrmUpdate(QWidget* parent = nullptr);
+
+    QLabel* spSkinStdLabel1 = nullptr;
+    QPushButton* SendBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+};
+
+// The send prompt of the program (made by the start-up).
+extern TfrmUpdate* frmUpdate;
+
+// Whether a sub-section of the model holds an unsent ad of the program ID
+// (groups and sub-sections in order, stopping at the first). A section
+// whose query fails counts as holding none.
+bool HasUnsentAds(TDtModMain& dm);
+
+// When ads wait to be sent and the user holds "adv_send_to_torvane"
+// (checked without a message), asks with frmUpdate and on "Send" opens the
+// upload window. True when the upload window was shown.
+bool OfferUnsentUpload(TFrmMain& w);
+
+// The upload window. The upload to the site is not part of this version of
+// the program: its place says so. The application's title is kept.
+void ShowUploadWindow(TFrmMain& w);
+
+// "Upload ads to Torvane": needs "adv_send_to_torvane".
+void towwwBtnClick(TFrmMain& w);
+// "Send ads to Torvane": needs the right, and a current list with an ad.
+void SendAdsItemClick(TFrmMain& w);
+
+} // namespace kt

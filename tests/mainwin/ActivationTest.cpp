@@ -1,0 +1,198 @@
+#include "tests/mainwin/AdCommandsFixture.h"
+
+#include "core/FrmSelectUser.h"
+#include "mainwin/SendPrompts.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+using namespace kt;
+using namespace kt::test;
+
+namespace {
+
+const QString kHandbookHint = QStringLiteral(
+    "After program loading, update directories. It can be made through the menu Service-> Updating of directories");
+const QString kDictInfo = QStringLiteral("In structure of the data of your program changes have been made. It is "
+                                         "recommended to update directories, for correct work of the program.");
+
+bool IsDirectoriesPlace(const QString& text)
+{
+    return text.startsWith(QStringLiteral("Updating directories\n"));
+}
+bool IsUploadPlace(const QString& text)
+{
+    return text.startsWith(QStringLiteral("Sending ads to Torvane\n"));
+}
+
+// Counts the close events a window receives.
+struct CloseCounter : QObject {
+    int closes = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Close)
+            ++closes;
+        return false;
+    }
+};
+
+// The program's demo database: its user "1" without password and a few unsent ads.
+class DemoActivationTest : public MainWorkTest {
+protected:
+    DemoActivationTest() : MainWorkTest(QStringLiteral(KT_PROGRAM_DEMO_DB)) {}
+};
+
+// The starter database with users of our own.
+class ActivationTest : public MainWorkTest {
+protected:
+    ActivationTest() : MainWorkTest(QStringLiteral(KT_DEMO_DB)) {}
+    // The login dialog chooses `login` and types `password`.
+    void answerLogin(const QString& login, const QString& password)
+    {
+        answer = [login, password](QDialog& d) {
+            auto* select = dynamic_cast<TFrmSelectUser*>(&d);
+            if (!select)
+                return 2;
+            const auto items = select->Login->findItems(login, Qt::MatchExactly);
+            if (items.isEmpty())
+                return int(TFrmSelectUser::CancelResult);
+            select->Login->setCurrentItem(items.front());
+            select->Pass->setText(password);
+            return int(TFrmSelectUser::SelectResult);
+        };
+    }
+    CloseCounter closes;
+};
+
+} // namespace
+
+TEST_F(DemoActivationTest, FirstActivationLogsInShowsTheCarsAndOffersTheUnsentAds)
+{
+    TFrmMain& w = makeHiddenWindow();
+    w.installEventFilter(new CloseCounter);
+    work.activation->Activate();
+
+    // The only user has no password: no dialog but the send prompt.
+    EXPECT_TRUE(w.LoggedInFlag);
+    EXPECT_TRUE(w.StartupDone);
+    EXPECT_EQ(GetProgramId(), QStringLiteral("DE30000010001a100_EN"));
+    EXPECT_EQ(dialogs, QStringList{"frmUpdate"});
+    EXPECT_EQ(messages.texts(), QStringList{kHandbookHint});
+    EXPECT_TRUE(w.isEnabled());
+    EXPECT_EQ(CurrentSection, int(Auto));
+    EXPECT_TRUE(w.AutoButton->isChecked());
+    EXPECT_EQ(w.MainLabel->text(), QStringLiteral("Cars /"));
+    EXPECT_EQ(w.MainBox->count(), 4);
+
+    // "Cancel": nothing is sent, and the next activation asks again
+    // without logging in again.
+    messages.clear();
+    answer = [](QDialog& d) { return d.objectName() == QLatin1String("frmUpdate") ? int(TfrmUpdate::Send) : 2; };
+    work.activation->Activate();
+    EXPECT_EQ(dialogs, (QStringList{"frmUpdate", "frmUpdate"}));
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(IsUploadPlace(messages.texts().front()));
+}
+
+TEST_F(DemoActivationTest, ClosingWithUnsentAdsAsksOnceMore)
+{
+    TFrmMain& w = makeHiddenWindow();
+    work.activation->Activate();
+    dialogs.clear();
+    w.close();
+    EXPECT_EQ(dialogs, QStringList{"frmUpdate"});
+    SecondConnection second(folder.dbPath());
+    EXPECT_EQ(second.scalar(QStringLiteral("select value_ from def where name = 'active_vol'")), QStringLiteral("0"));
+}
+
+TEST_F(DemoActivationTest, NoOfferWithoutTheRightToSend)
+{
+    // A second user makes the login ask; he may view but not send.
+    db().exec("insert into users (id, login, pass, disk_ident, user_ident) "
+              "values (2, 'clerk', '', 'DE300000', '10001a100_EN')");
+    db().exec("insert into users_rule (id_users, id_users_point, bit_read, bit_write) "
+              "select 2, id, 'y', 'y' from users_point where ident = 'adv_view'");
+    answer = [](QDialog& d) {
+        if (auto* select = dynamic_cast<TFrmSelectUser*>(&d)) {
+            select->Login->setCurrentItem(select->Login->findItems(QStringLiteral("clerk"), Qt::MatchExactly).front());
+            return int(TFrmSelectUser::SelectResult);
+        }
+        return 2;
+    };
+    makeHiddenWindow();
+    work.activation->Activate();
+    EXPECT_EQ(LoggedLogin, QStringLiteral("clerk"));
+    EXPECT_EQ(dialogs, QStringList{"FrmSelectUser"});
+}
+
+TEST_F(ActivationTest, RefusedViewOrWrongPasswordClosesTheProgramWithoutLists)
+{
+    struct Case {
+        const char* login;
+        const char* password;
+        QString message;
+    };
+    const Case cases[] = {
+        {"clerk", "", QStringLiteral("You have no rights to for operation :\"View ads\"")},
+        {"admin", "wrong", QStringLiteral("Не правильный пароль. Попробуйте еще раз.")},
+    };
+    for (const Case& c : cases) {
+        addUsers({"adv_add"});
+        db().exec("update users set pass = 'secret' where id = 1");
+        db().exec("delete from def where name = 'hb_update'");
+        db().exec("insert into def (name, value_) values ('hb_update', '0')");
+        answerLogin(QLatin1String(c.login), QLatin1String(c.password));
+        messages.clear();
+        dialogs.clear();
+        TFrmMain& w = makeHiddenWindow();
+        CloseCounter counter;
+        w.installEventFilter(&counter);
+        work.activation->Activate();
+        EXPECT_EQ(dialogs, QStringList{"FrmSelectUser"}) << c.login;
+        EXPECT_EQ(messages.texts(), QStringList{c.message}) << c.login;
+        EXPECT_EQ(counter.closes, 1) << c.login;
+        EXPECT_FALSE(w.StartupDone && work.activation->state().WorkOk);
+        w.removeEventFilter(&counter);
+        window.reset();
+        ClearLoggedUser();
+        VolumGroups.clear();
+    }
+}
+
+TEST_F(ActivationTest, MissingDictionariesOfferTheDirectoriesUpdateOnceToWhoMayUpdate)
+{
+    struct Case {
+        const char* login;
+        bool updateShown;   // needs "handbook_update"
+    };
+    const Case cases[] = {{"admin", true}, {"clerk", false}};
+    for (const Case& c : cases) {
+        addUsers({"adv_view"});
+        db().exec("delete from s_color");
+        // The one-time hint of the first start was given long ago.
+        db().exec("delete from def where name = 'hb_update'");
+        db().exec("insert into def (name, value_) values ('hb_update', '0')");
+        answerLogin(QLatin1String(c.login), QString());
+        messages.clear();
+        dialogs.clear();
+        makeHiddenWindow();
+        work.activation->Activate();
+        EXPECT_EQ(messages.texts().value(0), kDictInfo) << c.login;
+        EXPECT_EQ(messages.texts().size(), c.updateShown ? 2 : 1) << c.login;
+        if (c.updateShown) {
+            EXPECT_TRUE(IsDirectoriesPlace(messages.texts().value(1)));
+        }
+        EXPECT_EQ(dialogs, QStringList{"FrmSelectUser"});
+
+        // Once per run: the next activation neither asks nor offers.
+        messages.clear();
+        work.activation->Activate();
+        EXPECT_TRUE(messages.texts().isEmpty());
+        EXPECT_EQ(dialogs, QStringList{"FrmSelectUser"});
+        window.reset();
+        ClearLoggedUser();
+        VolumGroups.clear();
+    }
+}
