@@ -1,7 +1,16 @@
 #include "app/StartupWindows.h"
 
 #include "core/DataModule.h"
+#include "core/FrmParam.h"
+#include "mainwin/Form2.h"
+#include "mainwin/FormMain.h"
 #include "mainwin/FormMes.h"
+#include "mainwin/FrmAbout.h"
+#include "mainwin/FrmProgramcode.h"
+#include "mainwin/FrmSummary.h"
+#include "mainwin/MainMenus.h"
+#include "mainwin/MainWiring.h"
+#include "mainwin/SendPrompts.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -18,24 +27,41 @@ QWidget* MakeDataModule()
     return nullptr;
 }
 
-constexpr std::array<StartupWindow, 10> kFirstGroup{{
+QWidget* AttachMainWork()
+{
+    // Not a window: the main window's commands, activation and prompts.
+    if (FrmMain)
+        AttachMainWindowWork(*FrmMain);
+    return nullptr;
+}
+
+// A dialog of the main window, centred on it.
+template <typename Form>
+QWidget* Make(Form*& global)
+{
+    global = new Form(FrmMain);
+    return global;
+}
+
+constexpr std::array<StartupWindow, 11> kFirstGroup{{
     {"DtModMain", &MakeDataModule, nullptr},
+    {"FrmMain work", &AttachMainWork, nullptr},
     {"FrmPumpCust", nullptr, nullptr},
     {"CalendarFrm", nullptr, nullptr},
     {"FrmNews", nullptr, nullptr},
     {"FrmSound", nullptr, nullptr},
     {"SoundOptionsFrm", nullptr, nullptr},
     {"Form3", nullptr, nullptr},
-    {"FrmProgramcode", nullptr, nullptr},
+    {"FrmProgramcode", [] { return Make(FrmProgramcode); }, [] { FrmProgramcode = nullptr; }},
     {"FrmPartsSpec", nullptr, nullptr},
     {"FrmPartsMoto", nullptr, nullptr},
 }};
 
 constexpr std::array<StartupWindow, 32> kSecondGroup{{
-    {"FrmAbout", nullptr, nullptr},
+    {"FrmAbout", [] { return Make(FrmAbout); }, [] { FrmAbout = nullptr; }},
     {"FrmNewUser", nullptr, nullptr},
     {"FrmSelectUser", nullptr, nullptr},
-    {"FrmParam", nullptr, nullptr},
+    {"FrmParam", [] { return Make(FrmParam); }, [] { FrmParam = nullptr; }},
     {"FrmHandBook", nullptr, nullptr},
     {"FrmNewAuto", nullptr, nullptr},
     {"FrmNewSpec", nullptr, nullptr},
@@ -55,13 +81,13 @@ constexpr std::array<StartupWindow, 32> kSecondGroup{{
     {"Form1", nullptr, nullptr},
     {"FrmMes", [] { return static_cast<QWidget*>(FrmMes = new TFrmMes); }, [] { FrmMes = nullptr; }},
     {"FrmExSearch", nullptr, nullptr},
-    {"Form2", nullptr, nullptr},
+    {"Form2", [] { return Make(Form2); }, [] { Form2 = nullptr; }},
     {"FrmTuning", nullptr, nullptr},
     {"FrmTyre", nullptr, nullptr},
     {"FrmWheel", nullptr, nullptr},
     {"FrmTyreWheel", nullptr, nullptr},
-    {"FrmSummary", nullptr, nullptr},
-    {"frmUpdate", nullptr, nullptr},
+    {"FrmSummary", [] { return Make(FrmSummary); }, [] { FrmSummary = nullptr; }},
+    {"frmUpdate", [] { return Make(frmUpdate); }, [] { frmUpdate = nullptr; }},
     {"FrmAbort", nullptr, nullptr},
     {"RSForm", nullptr, nullptr},
 }};
