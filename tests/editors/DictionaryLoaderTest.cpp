@@ -1,0 +1,180 @@
+// The shared dictionary models behind the choice lists, and the loading of
+// an Edit form from a stored ad row, value kind by value kind.
+
+#include "tests/editors/EditorFixture.h"
+
+#include <QStandardItemModel>
+
+namespace kt::test {
+namespace {
+
+class DictionaryLoaderTest : public EditorTest {
+protected:
+    // Stores a car ad with these columns (others as the table defaults) and
+    // makes it the current ad of the cars list.
+    qint64 StoreCar(const std::vector<std::pair<QString, QString>>& columns)
+    {
+        QStringList names, marks;
+        SqlParams values;
+        for (const auto& [name, value] : columns) {
+            names << name;
+            marks << QStringLiteral("?");
+            values.push_back(value);
+        }
+        Database& db = TDtModMain::Instance().DB1;
+        db.exec(QStringLiteral("insert into autobase (%1) values (%2)").arg(names.join(','), marks.join(',')), values);
+        const qint64 id = db.lastInsertRowId();
+        QStringList cells(17);
+        cells[1] = QString::number(id);
+        (*states)[0].rows.clear();
+        (*states)[0].rows.push_back(cells);
+        return id;
+    }
+
+    TFrmEditAuto& Open(const std::vector<std::pair<QString, QString>>& columns)
+    {
+        StoreCar(columns);
+        EXPECT_TRUE(OpenEditAdEditor(0));
+        return *editAuto;
+    }
+};
+
+TEST_F(DictionaryLoaderTest, EveryListOfADictionarySharesOneModelWithTheIds)
+{
+    EXPECT_EQ(Combo(*newAuto, "CBTown")->model(), Combo(*editAuto, "CBTown")->model());
+    EXPECT_NE(Combo(*newAuto, "CBTown")->model(), Combo(*newAuto, "CBColor")->model());
+    QComboBox* towns = Combo(*editAuto, "CBTown");
+    ASSERT_EQ(towns->count(), 4);
+    EXPECT_EQ(towns->itemText(0), QStringLiteral("Khabarovsk"));
+    EXPECT_EQ(ComboSelectedId(towns), 4);
+
+    DictionaryModels& models = DictionaryModels::Program();
+    QStandardItemModel* power = models.model(QString::fromLatin1(dict::FirmsPower), DictLead::AbsentId);
+    ASSERT_EQ(power->rowCount(), 3);
+    EXPECT_EQ(power->item(0)->text(), QStringLiteral("<absent in the list>"));
+    EXPECT_EQ(power->item(0)->data(Qt::UserRole).value<TDataEnum>().Id, -1);
+    EXPECT_EQ(power->item(1)->data(Qt::UserRole).value<TDataEnum>().Id, 1);
+    QStandardItemModel* sound = models.model(QString::fromLatin1(dict::FirmsAuto), DictLead::NotRegular);
+    EXPECT_FALSE(sound->item(0)->data(Qt::UserRole).isValid());
+    for (const TDataEnum& unit : models.rows(QString::fromLatin1(dict::Length)))
+        EXPECT_NE(unit.Id, 1);
+    EXPECT_EQ(models.rows(QString::fromLatin1(dict::Length)).size(), 2u);
+
+    // A reload refills the same models.
+    TDtModMain::Instance().DB1.exec(QStringLiteral("insert into s_town (id, name) values (9, 'Artem')"));
+    LoadDictionaries();
+    EXPECT_EQ(towns->count(), 5);
+    EXPECT_EQ(Combo(*newAuto, "CBTown")->count(), 5);
+}
+
+TEST_F(DictionaryLoaderTest, TheLoadSelectsToyotaAndThePassengerBody)
+{
+    EXPECT_EQ(Combo(*editAuto, "CBFirms")->currentIndex(), 0);   // no TOYOTA: the first make
+    Database& db = TDtModMain::Instance().DB1;
+    db.exec(QStringLiteral("insert into s_firms (id, name, type_of_firm) values (20, 'TOYOTA', '_auto_')"));
+    db.exec(QStringLiteral("insert into s_marks (id, id_s_firms, name) values (50, 20, 'Corolla'), (51, 20, 'Camry')"));
+    db.exec(QStringLiteral("insert into s_typeauto (id, name) values (30, 'легковая')"));
+    LoadDictionaries();
+    EXPECT_EQ(Combo(*editAuto, "CBFirms")->currentText(), QStringLiteral("TOYOTA"));
+    EXPECT_EQ(Combo(*editAuto, "CBMarks")->currentText(), QStringLiteral("Camry"));
+    EXPECT_EQ(Combo(*editAuto, "CBMarks")->count(), 2);
+    EXPECT_EQ(Combo(*newAuto, "CBType")->currentText(), QStringLiteral("легковая"));
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+TEST_F(DictionaryLoaderTest, LoadFailures)
+{
+    Database& db = TDtModMain::Instance().DB1;
+    db.exec(QStringLiteral("delete from s_firms where type_of_firm like '%auto%'"));
+    db.exec(QStringLiteral("drop table s_length"));
+    LoadDictionaries();   // a database without length units is fine
+    EXPECT_EQ(messages.texts(), QStringList{"In the course of program initialization there was an error. "
+                                            "It is recommended to update directories."});
+    EXPECT_EQ(Combo(*newAuto, "CBFirms")->count(), 0);
+    db.exec(QStringLiteral("drop table s_color"));
+    EXPECT_THROW(LoadDictionaries(), DbError);
+    EXPECT_EQ(Combo(*newAuto, "CBTown")->count(), 4);   // read before the failure: still filled
+}
+
+TEST_F(DictionaryLoaderTest, StoredValuesReachTheirControls)
+{
+    TFrmEditAuto& f = Open({{"l_s_firms", "2"}, {"l_s_marks", "4"}, {"ayear", "2001"}, {"amonth", "12"},
+                            {"helmtype", "2"}, {"transtype", "2"}, {"enginetype", "3"}, {"l_s_town", "3"},
+                            {"l_s_type", "4"}, {"l_autobase_driving_gear", "3"}, {"l_autobase_color", "5"},
+                            {"id_s_typecurrency", "2"}, {"options", "5"}, {"run_by_russia", "2"},
+                            {"pts_record", "0"}, {"use_", "0"}, {"id_s_presence", "2"}, {"model", "GX100"},
+                            {"note", "line 1\r\nline 2"}, {"contact", "Ivan"}, {"maincontact", "+7"},
+                            {"photo", "a.jpg;../../etc/passwd"}, {"video_url", " youtu.be/x "}});
+    EXPECT_EQ(Combo(f, "CBFirms")->currentText(), QStringLiteral("Sample Autoworks"));
+    EXPECT_EQ(Combo(f, "CBMarks")->currentText(), QStringLiteral("Sample Wagon"));
+    EXPECT_EQ(Combo(f, "fAYEAR")->currentText(), QStringLiteral("2001"));
+    EXPECT_EQ(Combo(f, "fAMONTH")->currentText(), QStringLiteral("december"));
+    EXPECT_EQ(Combo(f, "fHELMTYPE")->currentText(), QStringLiteral("LHD"));
+    EXPECT_EQ(Combo(f, "fTRANSTYPE")->currentText(), QStringLiteral("MT"));
+    EXPECT_EQ(Combo(f, "fENGINETYPE")->currentText(), QStringLiteral("gas"));
+    EXPECT_EQ(Combo(f, "CBTown")->currentText(), QStringLiteral("Ussuriysk"));
+    EXPECT_EQ(Combo(f, "CBType")->currentText(), QStringLiteral("SUV"));
+    EXPECT_EQ(Combo(f, "CBPrivod")->currentText(), QStringLiteral("4WD"));
+    EXPECT_EQ(Combo(f, "CBColor")->currentText(), QStringLiteral("blue"));
+    EXPECT_EQ(Combo(f, "fTypeCurr")->currentText(), QStringLiteral("USD"));
+    for (int n = 1; n <= 20; ++n)
+        EXPECT_EQ(Box(f, QStringLiteral("w%1").arg(n, 2, 10, QLatin1Char('0')).toLatin1().constData())->isChecked(),
+                  n == 1 || n == 3)
+            << n;
+    EXPECT_FALSE(Box(f, "cb_run_yes")->isChecked());
+    EXPECT_FALSE(Box(f, "cb_run_no")->isChecked());
+    EXPECT_TRUE(Box(f, "chb_constr")->isChecked());
+    EXPECT_TRUE(Box(f, "cb_use_new")->isChecked());
+    EXPECT_TRUE(Box(f, "rb_byorder")->isChecked());
+    EXPECT_EQ(Edit(f, "fMODEL")->text(), QStringLiteral("GX100"));
+    EXPECT_EQ(Memo(f, "fNOTE")->toPlainText(), QStringLiteral("line 1\nline 2"));
+    EXPECT_EQ(Memo(f, "fCON1")->toPlainText(), QStringLiteral("Ivan"));
+    EXPECT_EQ(Edit(f, "fMAINCON")->text(), QStringLiteral("+7"));
+    EXPECT_EQ(Edit(f, "fVideo")->text(), QStringLiteral("youtu.be/x"));
+    EXPECT_TRUE(Edit(f, "fPHOTO_1")->text().endsWith(QStringLiteral("photo/auto/a.jpg")));
+    EXPECT_EQ(f.Control(QStringLiteral("fPHOTO_2")), nullptr);   // a name outside the folder is refused
+
+    // "Run in Russia" not told: the save asks for one.
+    Enter(Edit(f, "fORIGCODE"));
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(MessageUnder(f, "cb_run_yes"), QStringLiteral("specify one of variants"));
+    EXPECT_EQ(MessageUnder(f, "cb_run_no"), QStringLiteral(" "));
+}
+
+TEST_F(DictionaryLoaderTest, ValuesThatSelectNothing)
+{
+    // The previous ad leaves nothing behind in the next one.
+    Open({{"id_s_presence", "3"}, {"amonth", "3"}});
+    editAuto->CancelClick();
+    TFrmEditAuto& f = Open({{"l_s_firms", "1"}, {"l_s_marks", "4"}, {"ayear", "1965"}, {"amonth", "x"},
+                            {"helmtype", "0"}, {"id_s_presence", "7"}, {"options", "|"}, {"l_s_town", "99"},
+                            {"id_s_typecurrency", "77"}});
+    EXPECT_EQ(Combo(f, "CBMarks")->currentIndex(), -1);   // a model of another make
+    EXPECT_EQ(Combo(f, "CBMarks")->count(), 2);
+    EXPECT_EQ(Combo(f, "fAYEAR")->currentIndex(), -1);
+    EXPECT_EQ(Combo(f, "fAMONTH")->currentIndex(), -1);
+    EXPECT_EQ(Combo(f, "fHELMTYPE")->currentIndex(), -1);
+    EXPECT_EQ(Combo(f, "CBTown")->currentIndex(), -1);
+    EXPECT_EQ(Combo(f, "fTypeCurr")->currentIndex(), -1);
+    EXPECT_FALSE(Box(f, "rb_ontheway")->isChecked());
+    EXPECT_FALSE(Box(f, "rb_present")->isChecked());
+    EXPECT_FALSE(Box(f, "w01")->isChecked());
+    Enter(Edit(f, "fORIGCODE"));
+    EXPECT_EQ(MessageUnder(f, "CBMarks"), QStringLiteral("field is not filled"));
+    EXPECT_EQ(MessageUnder(f, "rb_ontheway"), QStringLiteral("specify one of variants"));
+    EXPECT_EQ(Count(QStringLiteral("autobase_res")), 0);
+}
+
+TEST_F(DictionaryLoaderTest, NoCurrentAdOpensNothing)
+{
+    (*states)[0].rows.clear();
+    EXPECT_FALSE(OpenEditAdEditor(0));
+    EXPECT_EQ(modalShows, 0);
+    EXPECT_FALSE(HasEditor(1, true));
+    EXPECT_FALSE(OpenNewAdEditor(1));
+    EXPECT_TRUE(HasEditor(0, false));
+    EXPECT_TRUE(HasEditor(0, true));
+}
+
+} // namespace
+} // namespace kt::test
