@@ -4,8 +4,10 @@
 #include "core/Settings.h"
 #include "core/SkinMessageDlg.h"
 #include "mainwin/FormMes.h"
+#include "mainwin/ListEngine.h"
 #include "mainwin/MainWindowHooks.h"
 #include "mainwin/ModalRunner.h"
+#include "mainwin/SectionListModel.h"
 #include "mainwin/SectionPage.h"
 #include "mainwin/Splash.h"
 #include "platform/IniFile.h"
@@ -31,7 +33,6 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QThread>
 #include <QVBoxLayout>
@@ -323,18 +324,15 @@ void TFrmMain::FormShow()
         MainMenu1->addMenu(ExtensionsMenu);
 
     // The section tables, then every grid with its columns and their widths.
-    for (int s = 0; s < kSectionCount; ++s) {
-        QTableView* grid = SectionGrid(s);
-        // Header only, until the list is loaded: the captions and the hidden last column.
-        auto* model = new QStandardItemModel(0, ListColumnCounts[static_cast<size_t>(s)], grid);
-        model->setHorizontalHeaderLabels(ColumnCaptions(s) << QString());
-        grid->setModel(model);
-    }
+    Lists = std::make_unique<ListEngine>(*this, States, TDtModMain::Instance());
+    Lists->attach();
     const ColumnWidths widths = BuildSectionTables(States, Settings::Program(), [this](int section, int column) {
         QTableView* grid = SectionGrid(section);
         const QString caption = grid->model()->headerData(column, Qt::Horizontal).toString();
         return grid->horizontalHeader()->fontMetrics().horizontalAdvance(caption);
     });
+    for (int s = 0; s < kSectionCount; ++s)
+        Lists->model(s)->refresh();
     applyColumnWidths(widths);
     hookGrids(true);
 

@@ -30,6 +30,7 @@ class QWindow;
 
 namespace kt {
 
+class ListEngine;
 class TSectionPage;
 class UserMessageEvent;
 
@@ -120,6 +121,8 @@ public:
     std::unique_ptr<PlugHost> Plugs;
     // The lists' working state (rows, sort, filters, marks).
     SectionStates States;
+    // The list engine over States and the grids (made at the first showing).
+    std::unique_ptr<ListEngine> Lists;
 
     // Set by the directories update when it closes the program: no upload offer.
     bool SkipSendPrompt = false;

@@ -1,0 +1,501 @@
+// Loading and showing a list of 100,000 ads, against its floor: the same
+// list query stepped through the C API with every column read as text.
+//
+// The database is made from the build's starter database by the generator
+// below: dictionaries of realistic sizes with invented names, and 100,000
+// car ads of the program ID's with real-looking texts and dictionary
+// references (plus a few ads marked for deletion or of another program ID,
+// which the list leaves out). Both are measured in one run; the summary
+// line gives the ratio and the memory the rows take.
+//
+//   bench_lists                          the benchmark
+//   bench_lists --make-db FILE [ADS]     writes a database with ADS ads in
+//                                        every section (default 40), e.g. to
+//                                        try the program on
+//
+// Peak memory is the process's maximum resident size after the run.
+
+#include "core/DataModule.h"
+#include "core/Login.h"
+#include "mainwin/FormMain.h"
+#include "mainwin/ListEngine.h"
+#include "mainwin/SectionListModel.h"
+#include "platform/ProgramPaths.h"
+#include "sections/SectionRegistry.h"
+#include "sections/SqlTexts.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <stdexcept>
+
+using namespace kt;
+
+namespace {
+
+constexpr int kBenchAds = 100000;
+const QString kDiskIdent = QStringLiteral("5E1F0A22");
+const QString kUserIdent = QStringLiteral("48213a512_EN");
+
+// --- Generator -----------------------------------------------------------------------
+
+class Raw {
+public:
+    explicit Raw(const QString& path)
+    {
+        if (sqlite3_open(path.toUtf8().constData(), &m_db) != SQLITE_OK)
+            throw std::runtime_error("cannot open " + path.toStdString());
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DDL, 1, nullptr);
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 1, nullptr);
+    }
+    ~Raw() { sqlite3_close(m_db); }
+    sqlite3* handle() const { return m_db; }
+    void exec(const QString& sql)
+    {
+        char* error = nullptr;
+        if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+            const std::string message = error ? error : "?";
+            sqlite3_free(error);
+            throw std::runtime_error(message + " in " + sql.left(200).toStdString());
+        }
+    }
+    // name -> declared type
+    std::vector<std::pair<QString, QString>> columns(const QString& table)
+    {
+        std::vector<std::pair<QString, QString>> out;
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(m_db, ("pragma table_info(" + table + ")").toUtf8().constData(), -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            out.emplace_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))),
+                             QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))).toLower());
+        sqlite3_finalize(st);
+        return out;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+class Texts {
+public:
+    explicit Texts(unsigned seed) : m_rng(seed) {}
+
+    int number(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_rng); }
+    bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(m_rng) < p; }
+    template <typename T, std::size_t N>
+    const T& pick(const T (&items)[N]) { return items[number(0, int(N) - 1)]; }
+
+    // An invented word of two to four syllables, capitalised.
+    QString word(int minSyllables = 2, int maxSyllables = 3)
+    {
+        static const char* syllables[] = {"ka", "ro", "vel", "dan", "mi", "sor", "ta", "lin", "gra", "vo", "ne",
+                                          "bar", "zu", "ket", "ri", "mon", "sa", "tel", "ora", "vik"};
+        QString w;
+        const int n = number(minSyllables, maxSyllables);
+        for (int i = 0; i < n; ++i)
+            w += QLatin1String(pick(syllables));
+        w[0] = w[0].toUpper();
+        return w;
+    }
+    QString sentence()
+    {
+        static const char* words[] = {"condition", "excellent", "no", "rust", "new", "tyres", "serviced", "garage",
+                                      "kept", "one", "owner", "full", "history", "documents", "in", "order",
+                                      "winter", "summer", "set", "included", "price", "negotiable", "exchange",
+                                      "possible", "engine", "runs", "smoothly", "body", "paint", "original"};
+        QString s;
+        const int n = number(5, 12);
+        for (int i = 0; i < n; ++i) {
+            if (i)
+                s += u' ';
+            s += QLatin1String(pick(words));
+        }
+        s[0] = s[0].toUpper();
+        return s + u'.';
+    }
+    QString note()
+    {
+        QString s;
+        const int n = number(1, 4);
+        for (int i = 0; i < n; ++i)
+            s += (i ? QStringLiteral(" ") : QString()) + sentence();
+        return s;
+    }
+    QString phone() { return QStringLiteral("+7 9%1 %2-%3-%4").arg(number(10, 99)).arg(number(100, 999)).arg(number(10, 99)).arg(number(10, 99)); }
+    QString hash()
+    {
+        QString h;
+        for (int i = 0; i < 32; ++i)
+            h += QLatin1Char("0123456789ABCDEF"[number(0, 15)]);
+        return h;
+    }
+    // A text as the site sends texts outside its code page: decimal references.
+    static QString charRefs(const QString& text)
+    {
+        QString out;
+        for (QChar c : text)
+            out += QStringLiteral("&#%1;").arg(c.unicode());
+        return out;
+    }
+
+private:
+    std::mt19937 m_rng;
+};
+
+// The dictionaries a section's list query joins: ad column -> dictionary table.
+std::map<QString, QString> DictionaryColumns(int section)
+{
+    std::map<QString, QString> out;
+    static const QRegularExpression join(
+        QStringLiteral(R"(LEFT\s+JOIN\s+(\w+)\s+(\w+)\s+ON\s+(\w+)\.(\w+)\s*=\s*(\w+)\.(\w+))"),
+        QRegularExpression::CaseInsensitiveOption);
+    auto it = join.globalMatch(SqlText(section, kListQuery));
+    while (it.hasNext()) {
+        const auto m = it.next();
+        const QString table = m.captured(1);
+        const QString alias = m.captured(2);
+        if (m.captured(3) == QLatin1String("bs") && m.captured(5) == alias)
+            out[m.captured(4).toLower()] = table;
+        else if (m.captured(5) == QLatin1String("bs") && m.captured(3) == alias)
+            out[m.captured(6).toLower()] = table;
+    }
+    return out;
+}
+
+int DictionarySize(const QString& table)
+{
+    const QString t = table.toLower();
+    if (t == QLatin1String("s_marks"))
+        return 1500;
+    if (t == QLatin1String("s_firms"))
+        return 150;
+    if (t == QLatin1String("s_town"))
+        return 400;
+    if (t == QLatin1String("s_typecurrency"))
+        return 4;
+    return 25;
+}
+
+void FillDictionary(Raw& db, Texts& texts, const QString& table)
+{
+    const auto columns = db.columns(table);
+    bool hasRu = false;
+    for (const auto& c : columns)
+        hasRu = hasRu || c.first == QLatin1String("name_ru");
+    const int n = DictionarySize(table);
+    static const char* currencies[] = {"USD", "EUR", "JPY", "RUB"};
+    sqlite3_stmt* st = nullptr;
+    const QString sql = hasRu ? QStringLiteral("insert or ignore into %1 (id, name, name_ru) values (?, ?, ?)").arg(table)
+                              : QStringLiteral("insert or ignore into %1 (id, name) values (?, ?)").arg(table);
+    if (sqlite3_prepare_v2(db.handle(), sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db.handle()));
+    for (int id = 1; id <= n; ++id) {
+        QString name = table.toLower() == QLatin1String("s_typecurrency") ? QLatin1String(currencies[id - 1])
+                                                                             : texts.word(2, 4);
+        if (table.toLower() == QLatin1String("s_town") && id % 50 == 0)
+            name = Texts::charRefs(QString::fromUtf8("Городок ") + QString::number(id));
+        const QByteArray utf8 = name.toUtf8();
+        sqlite3_bind_int(st, 1, id);
+        sqlite3_bind_text(st, 2, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        if (hasRu)
+            sqlite3_bind_text(st, 3, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+}
+
+// Adds `count` ads to a section: most of them the program ID's, live, in
+// every upload state; about one in a hundred marked for deletion and one in
+// a hundred of another program ID.
+void AddAds(Raw& db, Texts& texts, int section, int count)
+{
+    const QString table = ToQString(BaseTables[section]);
+    const auto dictionaries = DictionaryColumns(section);
+    const auto columns = db.columns(table);
+    QStringList names;
+    QStringList marks;
+    for (const auto& c : columns)
+        if (c.first != QLatin1String("id")) {
+            names << QStringLiteral("\"%1\"").arg(c.first);
+            marks << QStringLiteral("?");
+        }
+    sqlite3_stmt* st = nullptr;
+    const QString sql = QStringLiteral("insert into %1 (%2) values (%3)").arg(table, names.join(','), marks.join(','));
+    if (sqlite3_prepare_v2(db.handle(), sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db.handle()));
+    const QString programId = kDiskIdent + kUserIdent;
+    static const char* params[] = {"add", "update", "update_photo", "update_p"};
+    static const char* sizes[] = {"175/70/13 ", "185/65/14 ", "195/65/15 ", "205/55/16 ", "215/60/16 LT ", "225/45/17 "};
+    for (int i = 0; i < count; ++i) {
+        const QString localValue = texts.chance(0.4) ? QStringLiteral("0") : (texts.chance(0.15) ? QStringLiteral("1") : QStringLiteral("2"));
+        int k = 1;
+        for (const auto& [name, type] : columns) {
+            if (name == QLatin1String("id"))
+                continue;
+            QVariant v;
+            const QString n = name.toLower();
+            if (auto d = dictionaries.find(n); d != dictionaries.end())
+                v = texts.number(1, DictionarySize(d->second));
+            else if (n == QLatin1String("id_user"))
+                v = texts.chance(0.01) ? QStringLiteral("0B0B0B0B1a2_EN") : programId;
+            else if (n == QLatin1String("local_param"))
+                v = texts.chance(0.01) ? QStringLiteral("del") : QLatin1String(texts.pick(params));
+            else if (n == QLatin1String("local_value"))
+                v = localValue;
+            else if (n == QLatin1String("id_trv"))
+                v = localValue == QLatin1String("2") ? QString::number(texts.number(1000000, 9999999)) : QString();
+            else if (n == QLatin1String("saled"))
+                v = texts.chance(0.15) ? 1 : 0;
+            else if (n == QLatin1String("photo"))
+                v = texts.chance(0.7) ? QStringLiteral("%1_%2.jpg;%1_%3.jpg;").arg(ToQString(PhotoPrefixes[section]))
+                                            .arg(texts.number(1, 999999), 6, 10, QChar(u'0'))
+                                            .arg(texts.number(1, 999999), 6, 10, QChar(u'0'))
+                                      : QString();
+            else if (n == QLatin1String("pricein") || n == QLatin1String("price") || n == QLatin1String("priceout"))
+                v = texts.chance(0.05) ? 0.0 : double(texts.number(50, 50000)) * 100;
+            else if (n == QLatin1String("id_s_typetyre"))
+                v = section >= Tyre && section <= TyreWheel ? section - Tyre + 1 : 1;
+            else if (n == QLatin1String("tr_size") || n == QLatin1String("wh_size"))
+                v = QLatin1String(texts.pick(sizes));
+            else if (n == QLatin1String("note"))
+                v = texts.note();
+            else if (n == QLatin1String("contact"))
+                v = texts.phone();
+            else if (n == QLatin1String("maincontact"))
+                v = texts.word() + QStringLiteral(" ") + texts.word();
+            else if (n == QLatin1String("contact_email"))
+                v = texts.word().toLower() + QStringLiteral("@mail.example");
+            else if (n == QLatin1String("model") || n == QLatin1String("mark") || n.startsWith(QLatin1String("tr_m"))
+                     || n.startsWith(QLatin1String("wh_m")) || n == QLatin1String("name") || n == QLatin1String("body"))
+                v = texts.chance(0.01) ? Texts::charRefs(QString::fromUtf8("Модель ") + texts.word())
+                                       : texts.word() + QStringLiteral(" ") + QString::number(texts.number(1, 900));
+            else if (n == QLatin1String("origcode"))
+                v = QStringLiteral("K%1").arg(texts.number(10000, 99999));
+            else if (n == QLatin1String("ayear") || n == QLatin1String("tr_year"))
+                v = texts.number(1985, 2024);
+            else if (n == QLatin1String("volume"))
+                v = texts.number(6, 60) * 100;
+            else if (n == QLatin1String("run"))
+                v = texts.number(0, 400) * 1000;
+            else if (n == QLatin1String("datein"))
+                v = QStringLiteral("%1,%2").arg(texts.number(43000, 45600)).arg(texts.number(0, 99));
+            else if (n == QLatin1String("hash"))
+                v = texts.hash();
+            else if (n == QLatin1String("compl"))
+                v = texts.chance(0.5) ? QStringLiteral("4") : QStringLiteral(" - ");
+            else if (n == QLatin1String("use_"))
+                v = texts.chance(0.5) ? 1 : 0;
+            else if (n == QLatin1String("video_url"))
+                v = QString();
+            else if (type.contains(QLatin1String("int")))
+                v = texts.number(0, 3);
+            else if (type.contains(QLatin1String("real")))
+                v = 0.0;
+            else
+                v = QString();
+
+            if (v.typeId() == QMetaType::Int)
+                sqlite3_bind_int(st, k, v.toInt());
+            else if (v.typeId() == QMetaType::Double)
+                sqlite3_bind_double(st, k, v.toDouble());
+            else {
+                const QByteArray utf8 = v.toString().toUtf8();
+                sqlite3_bind_text(st, k, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+            }
+            ++k;
+        }
+        if (sqlite3_step(st) != SQLITE_DONE)
+            throw std::runtime_error(sqlite3_errmsg(db.handle()));
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+}
+
+// A copy of the starter database with dictionaries and `ads` ads in each of `sections`.
+void MakeDatabase(const QString& path, const std::vector<int>& sections, int ads)
+{
+    QFile::remove(path);
+    if (!QFile::copy(QStringLiteral(KT_STARTER_DB), path))
+        throw std::runtime_error("cannot copy the starter database to " + path.toStdString());
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    Raw db(path);
+    Texts texts(20240607);
+    db.exec(QStringLiteral("begin"));
+    std::map<QString, bool> filled;
+    for (int s : sections)
+        for (const auto& [column, table] : DictionaryColumns(s))
+            if (!filled[table.toLower()]) {
+                FillDictionary(db, texts, table);
+                filled[table.toLower()] = true;
+            }
+    for (int s : sections)
+        AddAds(db, texts, s, ads);
+    db.exec(QStringLiteral("commit"));
+}
+
+// --- The measured program -------------------------------------------------------------
+
+struct Fixture {
+    QTemporaryDir dir;
+    QString dbPath;
+    std::unique_ptr<TFrmMain> window;
+
+    Fixture()
+    {
+        const QString program = QStringLiteral(KT_PROGRAM_DIR) + QLatin1Char('/');
+        QDir().mkpath(dir.filePath(QStringLiteral("Skins/first")));
+        QFile::copy(program + QStringLiteral("Skins/first/skin.ini"), dir.filePath(QStringLiteral("Skins/first/skin.ini")));
+        dbPath = dir.filePath(QStringLiteral("lists.kdb"));
+        QFile ini(dir.filePath(QStringLiteral("KtOffline.ini")));
+        ini.open(QIODevice::WriteOnly);
+        ini.write("[COMMON]\nDB_PATH=lists.kdb\n[Path]\nSkin=Skins\\first\\skin.ini\n");
+        ini.close();
+        SetProgramFolder(dir.path());
+        MakeDatabase(dbPath, {Auto}, kBenchAds);
+        TDtModMain::Instance().DB1.open(dbPath);
+        LoggedDiskIdent = kDiskIdent;
+        LoggedUserIdent = kUserIdent;
+
+        window = std::make_unique<TFrmMain>();
+        FrmMain = window.get();
+        window->resize(1000, 700);
+        window->show();
+        QCoreApplication::processEvents();
+        ListsLoaded = true;
+    }
+    ~Fixture()
+    {
+        window.reset();
+        TDtModMain::Instance().DB1.close();
+        SetProgramFolder(QString());
+    }
+};
+
+Fixture* g_fixture = nullptr;
+double g_floorMs = 0;
+double g_loadMs = 0;
+std::size_t g_rowsBytes = 0;
+int g_rows = 0;
+
+double Ms(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// The floor: the same query, stepped through the C API, every column read as text.
+void BM_QueryFloor(benchmark::State& state)
+{
+    const ListQuery q = ComposeListQuery(Auto, g_fixture->window->States[Auto], GetProgramId());
+    sqlite3* db = TDtModMain::Instance().DB1.handle();
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        sqlite3_stmt* st = nullptr;
+        const QByteArray sql = q.sql.toUtf8();
+        sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr);
+        BindParams(db, st, q.params);
+        std::size_t bytes = 0;
+        int rows = 0;
+        const int columns = sqlite3_column_count(st);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c) {
+                benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+                bytes += std::size_t(sqlite3_column_bytes(st, c));
+            }
+            ++rows;
+        }
+        sqlite3_finalize(st);
+        benchmark::DoNotOptimize(bytes);
+        total += Ms(std::chrono::steady_clock::now() - start);
+        state.counters["rows"] = rows;
+    }
+    g_floorMs = total / double(state.iterations());
+}
+
+// Loading the section and showing it: query, rows, model, current row, the
+// view refresh and the painting of the visible cells.
+void BM_LoadAndShowSection(benchmark::State& state)
+{
+    TFrmMain& w = *g_fixture->window;
+    QTableView* grid = w.SectionGrid(Auto);
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!w.Lists->LoadSection(Auto))
+            state.SkipWithError(w.Lists->lastError().toStdString().c_str());
+        grid->viewport()->repaint();
+        total += Ms(std::chrono::steady_clock::now() - start);
+    }
+    g_loadMs = total / double(state.iterations());
+    g_rows = w.States[Auto].rows.count();
+    g_rowsBytes = w.States[Auto].rows.memoryUsage();
+    state.counters["rows"] = g_rows;
+    state.counters["rows_MB"] = double(g_rowsBytes) / (1024.0 * 1024.0);
+}
+
+// Scrolling through the list: a page of rows made and painted.
+void BM_ScrollPage(benchmark::State& state)
+{
+    QTableView* grid = g_fixture->window->SectionGrid(Auto);
+    int value = 0;
+    for (auto _ : state) {
+        value = (value + 997) % std::max(1, grid->verticalScrollBar()->maximum());
+        grid->verticalScrollBar()->setValue(value);
+        grid->viewport()->repaint();
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_QueryFloor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LoadAndShowSection)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ScrollPage)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    try {
+        if (argc >= 3 && QByteArray(argv[1]) == "--make-db") {
+            const int ads = argc >= 4 ? std::atoi(argv[3]) : 40;
+            std::vector<int> all;
+            for (int s = 0; s < kSectionCount; ++s)
+                all.push_back(s);
+            MakeDatabase(QString::fromLocal8Bit(argv[2]), all, ads);
+            std::printf("%s: %d ads in each section, program ID %s\n", argv[2], ads,
+                        qPrintable(kDiskIdent + kUserIdent));
+            return 0;
+        }
+        Fixture fixture;
+        g_fixture = &fixture;
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("\nLoad and show %d ads: %.1f ms; floor (query stepped, every column as text): %.1f ms; "
+                    "ratio %.2f (goal <= 1.5)\nRows held: %.1f MB; peak resident memory of the run: %.1f MB\n",
+                    g_rows, g_loadMs, g_floorMs, g_floorMs > 0 ? g_loadMs / g_floorMs : 0.0,
+                    double(g_rowsBytes) / (1024.0 * 1024.0), double(usage.ru_maxrss) / 1024.0);
+        g_fixture = nullptr;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_lists: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
