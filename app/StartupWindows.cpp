@@ -2,6 +2,7 @@
 
 #include "core/DataModule.h"
 #include "core/FrmParam.h"
+#include "editors/FrmAuto.h"
 #include "mainwin/Form2.h"
 #include "mainwin/FormMain.h"
 #include "mainwin/FormMes.h"
@@ -63,11 +64,11 @@ constexpr std::array<StartupWindow, 32> kSecondGroup{{
     {"FrmSelectUser", nullptr, nullptr},
     {"FrmParam", [] { return Make(FrmParam); }, [] { FrmParam = nullptr; }},
     {"FrmHandBook", nullptr, nullptr},
-    {"FrmNewAuto", nullptr, nullptr},
+    {"FrmNewAuto", [] { return Make(FrmNewAuto); }, [] { FrmNewAuto = nullptr; }},
     {"FrmNewSpec", nullptr, nullptr},
     {"FrmNewMoto", nullptr, nullptr},
     {"FrmNewWater", nullptr, nullptr},
-    {"FrmEditAuto", nullptr, nullptr},
+    {"FrmEditAuto", [] { return Make(FrmEditAuto); }, [] { FrmEditAuto = nullptr; }},
     {"FrmViewPhoto", nullptr, nullptr},
     {"FrmEditSpec", nullptr, nullptr},
     {"FrmEditMoto", nullptr, nullptr},

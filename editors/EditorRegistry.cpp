@@ -1,7 +1,6 @@
 #include "editors/EditorRegistry.h"
 
 #include "core/DataModule.h"
-#include "core/Rights.h"
 #include "core/Settings.h"
 #include "core/SkinMessageDlg.h"
 #include "editors/AdEditor.h"
@@ -62,8 +61,6 @@ bool OpenNewAdEditor(int section, QWidget* parent)
 {
     TAdEditor* form = FindEditor(section, false);
     if (!form)
-        return false;
-    if (!HasRight(QString::fromLatin1(right::AdvAdd), true))
         return false;
     form->PrefillContacts(Settings::Program());
     CentreOn(form, parent);

@@ -18,9 +18,10 @@ void UnregisterEditor(TAdEditor* editor);
 TAdEditor* FindEditor(int section, bool edit);
 bool HasEditor(int section, bool edit);
 
-// "Create new ad": needs the right "adv_add" (with its message); fills the
-// New form's contact fields from the settings and shows it modally. False
-// when there is no such editor or the right was refused.
+// "Create new ad" (the command has checked the right "adv_add"): fills the
+// New form's contact fields and town from the settings and shows it
+// modally. False when there is no such editor. The form's Add checks the
+// right again before it writes anything.
 bool OpenNewAdEditor(int section, QWidget* parent = nullptr);
 
 // "Edit current ad": reads the section's current ad once, fills the Edit

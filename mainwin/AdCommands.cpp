@@ -2,10 +2,9 @@
 
 #include "core/Rights.h"
 #include "core/SectionModel.h"
-#include "core/Settings.h"
-#include "core/SettingsKeys.h"
 #include "core/SkinMessageDlg.h"
 #include "core/store/DataMaintenance.h"
+#include "editors/EditorRegistry.h"
 #include "mainwin/FormMain.h"
 #include "mainwin/LinkOpener.h"
 #include "mainwin/ListLink.h"
@@ -48,6 +47,20 @@ QString SectionCaption(int section)
     return subCaption.isEmpty() ? groupCaption : groupCaption + QStringLiteral(" / ") + subCaption;
 }
 
+// The section's editor: the one set here, else the one made at start-up.
+SectionEditor EditorOf(int section)
+{
+    const SectionEditor& set = g_editors[static_cast<size_t>(section)];
+    if (set.openNew || set.openEdit)
+        return set;
+    SectionEditor made;
+    if (HasEditor(section, false))
+        made.openNew = [section](TFrmMain& w) { OpenNewAdEditor(section, &w); };
+    if (HasEditor(section, true))
+        made.openEdit = [section](TFrmMain& w) { OpenEditAdEditor(section, &w); };
+    return made;
+}
+
 void EditorMissing(TFrmMain& w, int section)
 {
     SkinMessageDlg(Tr("The ad editor of the section \"%1\" is not part of this version of the program yet.")
@@ -63,25 +76,11 @@ void SetSectionEditor(int section, SectionEditor editor)
         g_editors[static_cast<size_t>(section)] = std::move(editor);
 }
 
-NewAdPrefill ReadNewAdPrefill(int section)
-{
-    const Settings settings = Settings::Program();
-    NewAdPrefill p;
-    p.name = settings.ReadIniValue(sk::ClName);
-    p.mainName = settings.ReadIniValue(sk::ClMainName);
-    p.email = settings.ReadIniValue(sk::ClEmail);
-    p.remark = settings.ReadIniValue(sk::ClRem);
-    // The cars start without a town when none was stored (the key's own
-    // name matches no town); the other sections with the default town.
-    p.town = settings.ReadIniValue(section == Auto ? sk::LastTownMain : sk::LastTown);
-    return p;
-}
-
 void OpenEditCurrentAd(TFrmMain& w, int section)
 {
     if (!IsSection(section))
         return;
-    const SectionEditor& editor = g_editors[static_cast<size_t>(section)];
+    const SectionEditor editor = EditorOf(section);
     if (!editor.openEdit) {
         EditorMissing(w, section);
         return;
@@ -133,7 +132,7 @@ void TAdCommands::OpenNew(int section)
 {
     if (!IsSection(section))
         return;
-    const SectionEditor& editor = g_editors[static_cast<size_t>(section)];
+    const SectionEditor editor = EditorOf(section);
     if (section <= Constr) {
         // The right may have changed since the button checked it.
         if (!Allowed(right::AdvAdd))
@@ -142,7 +141,8 @@ void TAdCommands::OpenNew(int section)
             EditorMissing(w, section);
             return;
         }
-        editor.openNew(w, ReadNewAdPrefill(section));
+        // The form fills its contact fields and town from the settings.
+        editor.openNew(w);
         w.RepaintSectionButtons();
         lists::UpdateSectionView(w, section);
         return;
@@ -151,7 +151,7 @@ void TAdCommands::OpenNew(int section)
         EditorMissing(w, section);
         return;
     }
-    editor.openNew(w, NewAdPrefill{});
+    editor.openNew(w);
     w.RepaintSectionButtons();
 }
 
