@@ -18,27 +18,16 @@ namespace kt {
 
 class TFrmMain;
 
-// What a new ad of sections 0 to 6 starts with: the contact fields and the
-// town last used, from the settings file.
-struct NewAdPrefill {
-    QString name;       // [COMMON] CL_NAME
-    QString mainName;   // [COMMON] CL_MAINNAME
-    QString email;      // [COMMON] CL_EMAIL
-    QString remark;     // [COMMON] CL_REM
-    QString town;       // [Common] last_town: the town to select, when the combo has it
-};
-
 // How a section's editor is opened (modally): for a new ad, and for the
-// current ad. A section without an editor says so when asked.
+// current ad. The editors made at start-up are found by themselves; this
+// sets another one in their place (tests). A section without an editor
+// says so when asked.
 struct SectionEditor {
-    std::function<void(TFrmMain&, const NewAdPrefill&)> openNew;
+    std::function<void(TFrmMain&)> openNew;
     std::function<void(TFrmMain&)> openEdit;
 };
-// Registers the editor of a section; an empty one removes it.
+// Sets the editor of a section; an empty one goes back to the start-up's.
 void SetSectionEditor(int section, SectionEditor editor);
-
-// The prefill of a new ad of the section (sections 0 to 6).
-NewAdPrefill ReadNewAdPrefill(int section);
 
 // Opens the section's editor on its current ad (also the list's double-click).
 void OpenEditCurrentAd(TFrmMain& w, int section);

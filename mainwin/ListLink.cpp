@@ -1,5 +1,6 @@
 #include "mainwin/ListLink.h"
 
+#include "editors/EditorRegistry.h"
 #include "mainwin/FormMain.h"
 
 namespace kt::lists {
@@ -47,6 +48,7 @@ void FitExSearchHeight(TFrmMain& w)
 void LoadDictionaries(TFrmMain& w)
 {
     Q_UNUSED(w)
+    kt::LoadDictionaries();
 }
 
 } // namespace kt::lists

@@ -1,6 +1,7 @@
 #include "tests/mainwin/AdCommandsFixture.h"
 
 #include "core/Rights.h"
+#include "core/Settings.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -152,12 +153,10 @@ TEST_F(AdCommandsTest, EmptyListCommandsDoNothing)
     EXPECT_TRUE(messages.texts().isEmpty());
 }
 
-TEST_F(AdCommandsTest, EditorsOpenWithTheirPrefillOrSayTheyAreMissing)
+TEST_F(AdCommandsTest, EditorsOpenOrSayTheyAreMissing)
 {
     TFrmMain& w = makeWindow();
     buildSectionModel();
-    Settings::Program().WriteIniValue(sk::ClName, QStringLiteral("Ivan"));
-    Settings::Program().WriteIniValue(sk::ClEmail, QStringLiteral("ivan@example.org"));
 
     // No editor yet: said plainly, with the section's name.
     showSection(Spec);
@@ -165,21 +164,14 @@ TEST_F(AdCommandsTest, EditorsOpenWithTheirPrefillOrSayTheyAreMissing)
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("The ad editor of the section \"Machinery / machinery\" "
                                                            "is not part of this version of the program yet.")});
 
-    std::vector<std::pair<int, NewAdPrefill>> opened;
+    QList<int> news;
     int edits = 0;
     for (int s : {int(Auto), int(Spec)})
-        SetSectionEditor(s, SectionEditor{[&opened, s](TFrmMain&, const NewAdPrefill& p) { opened.emplace_back(s, p); },
-                                          [&edits](TFrmMain&) { ++edits; }});
+        SetSectionEditor(s, SectionEditor{[&news, s](TFrmMain&) { news << s; }, [&edits](TFrmMain&) { ++edits; }});
     QTest::mouseClick(w.AddNoticeBtn, Qt::LeftButton);
     showSection(Auto);
     QTest::mouseClick(w.AddNoticeBtn, Qt::LeftButton);
-    ASSERT_EQ(opened.size(), 2u);
-    EXPECT_EQ(opened[0].second.name, QStringLiteral("Ivan"));
-    EXPECT_EQ(opened[0].second.email, QStringLiteral("ivan@example.org"));
-    // Without a stored town the cars pick none, the other sections the default town.
-    EXPECT_EQ(opened[0].second.town, QStringLiteral("Vladivostok"));
-    EXPECT_EQ(opened[1].first, int(Auto));
-    EXPECT_EQ(opened[1].second.town, QStringLiteral("LAST_TOWN"));
+    EXPECT_EQ(news, (QList<int>{Spec, Auto}));
 
     // Editing needs no right, but an ad.
     QTest::mouseClick(w.EditNoticeBtn, Qt::LeftButton);
@@ -190,6 +182,7 @@ TEST_F(AdCommandsTest, EditorsOpenWithTheirPrefillOrSayTheyAreMissing)
     loginAs(2);
     QTest::mouseClick(w.EditNoticeBtn, Qt::LeftButton);
     EXPECT_EQ(edits, 1);
+    EXPECT_EQ(news.size(), 2);
     SetSectionEditor(Auto, {});
     SetSectionEditor(Spec, {});
 }
