@@ -2,41 +2,52 @@
 
 #include "editors/EditorRegistry.h"
 #include "mainwin/FormMain.h"
+#include "mainwin/ListEngine.h"
 
 namespace kt::lists {
 
+// The list engine exists from the main window's first showing on; before
+// that there is no list to load or refresh.
+
 void LoadSection(TFrmMain& w, int section)
 {
-    Q_UNUSED(w) Q_UNUSED(section)
+    if (w.Lists)
+        w.Lists->LoadSection(section);
 }
 
 void ReloadSections(TFrmMain& w, const QString& mode)
 {
-    Q_UNUSED(w) Q_UNUSED(mode)
+    if (w.Lists)
+        w.Lists->ReloadSections(mode);
 }
 
 void FillSectionGrid(TFrmMain& w, int section, int mode)
 {
-    Q_UNUSED(w) Q_UNUSED(section) Q_UNUSED(mode)
+    if (w.Lists)
+        w.Lists->FillSectionGrid(section, mode);
 }
 
 void UpdateSectionView(TFrmMain& w, int section)
 {
-    Q_UNUSED(w) Q_UNUSED(section)
+    if (w.Lists)
+        w.Lists->UpdateSectionView(section);
 }
 
 void SetStateFilter(TFrmMain& w, int section, int mode)
 {
-    Q_UNUSED(w) Q_UNUSED(section) Q_UNUSED(mode)
+    if (w.Lists)
+        w.Lists->SetStateFilter(section, mode);
 }
 
 void TrackCurrentRow(TFrmMain& w, int section, int row)
 {
+    // The list's own row tracking repaints the band when its rows change.
     Q_UNUSED(w) Q_UNUSED(section) Q_UNUSED(row)
 }
 
 void SyncScrollBars(TFrmMain& w)
 {
+    // The grids' scroll bars are their own and follow them by themselves.
     Q_UNUSED(w)
 }
 

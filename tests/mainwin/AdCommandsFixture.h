@@ -11,6 +11,7 @@
 #include "mainwin/Activation.h"
 #include "mainwin/AdCommands.h"
 #include "mainwin/FormMes.h"
+#include "mainwin/ListEngine.h"
 #include "mainwin/LinkOpener.h"
 #include "mainwin/MainWiring.h"
 #include "mainwin/ModalRunner.h"
@@ -20,7 +21,6 @@
 #include "tests/mainwin/MainWindowFixture.h"
 
 #include <QApplication>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
 #include <QComboBox>
@@ -141,40 +141,13 @@ protected:
         return db().scalar(QStringLiteral("select max(id) from ") + table).toLongLong();
     }
 
-    // The section's list as the list engine shows it: the user's live ads
-    // in id order, the site number in column 0 and the id in column 1.
-    void loadList(int section)
-    {
-        SectionState& state = window->States[section];
-        state.rows.clear();
-        Query q(db());
-        q.open(QStringLiteral("select id_trv, id, saled, local_value from %1 bs where%2 local_param <> 'del' "
-                              "and id_user = ? order by id")
-                   .arg(ToQString(BaseTables[section]), WhereFragment(section, kWhereHead)),
-               {GetProgramId()});
-        auto* model = new QStandardItemModel(0, ListColumnCounts[section], window.get());
-        for (int r = 0; r < q.recordCount(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < ListColumnCounts[section]; ++c)
-                cells << QString();
-            cells[0] = q.text(r, 0);
-            cells[IdCols[section]] = q.text(r, 1);
-            cells[SaledCols[section]] = q.text(r, 2);
-            cells[LocalValueCols[section]] = q.text(r, 3);
-            state.rows.push_back(cells);
-            QList<QStandardItem*> items;
-            for (const QString& c : cells)
-                items << new QStandardItem(c);
-            model->appendRow(items);
-        }
-        QTableView* grid = window->SectionGrid(section);
-        grid->setModel(model);
-        AdStore::Program().setLists(&window->States);
-    }
+    // The section's list loaded by the list engine, and a row of it made current.
+    void loadList(int section) { ASSERT_TRUE(window->Lists->LoadSection(section)) << window->Lists->lastError().toStdString(); }
     void selectRow(int section, int row, int column = 0)
     {
         QTableView* grid = window->SectionGrid(section);
         grid->setCurrentIndex(grid->model()->index(row, column));
+        ASSERT_EQ(window->Lists->currentRow(section), row);
     }
     int listRows(int section) { return static_cast<int>(window->States[section].rows.size()); }
 

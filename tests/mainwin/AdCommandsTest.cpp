@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 using namespace kt;
@@ -63,6 +64,7 @@ TEST_F(AdCommandsTest, SoldAndUnsoldAskFirstThenWriteStateAndHistory)
     QTest::mouseClick(w.SeldNoticeBtn, Qt::LeftButton);
     EXPECT_EQ(adState(id), (QStringList{"1", "update", "0"}));
     EXPECT_EQ(w.States[Auto].rows[0][SaledCols[Auto]], QStringLiteral("1"));
+    EXPECT_EQ(w.SeldNoticeBtn->text(), QStringLiteral("Unsell"));
 
     // Sold once, it is offered to be unsold.
     QTest::mouseClick(w.SeldNoticeBtn, Qt::LeftButton);
@@ -99,6 +101,7 @@ TEST_F(AdCommandsTest, DeleteMarksTheAdDeletedLogsItAndTakesItOffTheList)
         EXPECT_EQ(adState(id), (QStringList{"0", "del", c.storedValue})) << c.localParam << c.localValue;
         EXPECT_EQ(history(id), QStringList{"delete"});
         EXPECT_EQ(listRows(Auto), before - 1);
+        EXPECT_EQ(w.SectionGrid(Auto)->model()->rowCount(), before - 1);
         EXPECT_EQ(adState(keep), (QStringList{"0", "add", "0"}));
     }
 
