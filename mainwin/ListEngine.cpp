@@ -24,6 +24,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -276,10 +277,8 @@ ListEngine::~ListEngine()
         store.setObserver(nullptr);
     if (store.lists() == &m_states)
         store.setLists(nullptr);
-    for (CurrentRowTracker*& t : m_trackers) {
-        delete t;
-        t = nullptr;
-    }
+    for (QPointer<CurrentRowTracker>& t : m_trackers)
+        delete t.data();
 }
 
 QTableView* ListEngine::grid(int section) const
@@ -298,6 +297,7 @@ void ListEngine::attach()
         header->setMinimumSectionSize(1);
         header->setSectionsClickable(true);
         g->setHorizontalHeader(header);
+        header->setVisible(true);   // made after the grid was shown
 
         auto* model = new SectionListModel(m_states[s], g);
         g->setModel(model);
@@ -405,9 +405,12 @@ void ListEngine::UpdateSectionView(int section)
             m_window.spSkinStatusPanel1->setText(QString());
         } else if (row >= 0) {
             const QString caption = SoldCaption(state.rows.cell(row, LastColumnNamed(section, "saled")));
+            // The button fits its caption: the text's width and 25 pixels,
+            // or what the skin's frame and padding need, whichever is more.
             QPushButton* sold = m_window.SeldNoticeBtn;
-            sold->setFixedWidth(sold->fontMetrics().horizontalAdvance(caption) + 25);
             sold->setText(caption);
+            sold->setFixedWidth(std::max(sold->fontMetrics().horizontalAdvance(caption) + 25,
+                                         sold->sizeHint().width()));
             if (const std::optional<QString> status = SyncStateText(state.rows.cell(row, LocalValueCols[section]),
                                                                     state.rows.cell(row, SiteNumberCols[section])))
                 m_window.spSkinStatusPanel1->setText(*status);
@@ -460,6 +463,12 @@ void ListEngine::setCurrentRow(int section, int row)
         return;
     QTableView* g = grid(section);
     SetCurrentListRow(g, row, g->currentIndex().isValid() ? g->currentIndex().column() : 0);
+}
+
+void ListEngine::TrackCurrentRow(int section, int row)
+{
+    if (IsSection(section) && m_trackers[static_cast<std::size_t>(section)])
+        m_trackers[static_cast<std::size_t>(section)]->TrackCurrentRow(row + 1);
 }
 
 // --- The ad store's changes -------------------------------------------------------------

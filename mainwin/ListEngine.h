@@ -16,6 +16,7 @@
 #include "sections/SectionState.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -99,6 +100,9 @@ public:
     int currentRow(int section) const;
     // Makes a loaded row current (clamped to the rows; nothing on an empty list).
     void setCurrentRow(int section, int row);
+    // Repaints the band of the section's current row at loaded row `row`
+    // (after a change the grid itself did not see, such as the Sold command's).
+    void TrackCurrentRow(int section, int row);
 
     SectionListModel* model(int section) const { return m_models[static_cast<std::size_t>(section)]; }
     SectionStates& states() { return m_states; }
@@ -121,7 +125,7 @@ private:
     SectionStates& m_states;
     TDtModMain& m_dm;
     std::array<SectionListModel*, kSectionCount> m_models{};
-    std::array<CurrentRowTracker*, kSectionCount> m_trackers{};
+    std::array<QPointer<CurrentRowTracker>, kSectionCount> m_trackers{};
     std::array<int, kSectionCount> m_removedCurrent{};
     QString m_lastError;
 };

@@ -126,8 +126,9 @@ TEST_F(ListViewTest, SoldCaptionStatusAndCountFollowTheCurrentAd)
     QTest::keyClick(grid, Qt::Key_Down);
     EXPECT_EQ(w.SeldNoticeBtn->text(), "Sold");
     EXPECT_EQ(w.spSkinStatusPanel1->text(), "not sent on a server");
-    EXPECT_EQ(w.SeldNoticeBtn->width(), w.SeldNoticeBtn->fontMetrics().horizontalAdvance("Sold") + 25);
+    EXPECT_GE(w.SeldNoticeBtn->width(), w.SeldNoticeBtn->fontMetrics().horizontalAdvance("Sold") + 25);
     EXPECT_LT(w.SeldNoticeBtn->width(), unsellWidth);
+    EXPECT_LT(w.SeldNoticeBtn->geometry().right(), w.DeleteNoticeBtn->x());   // Delete moves with it
     ClickCell(grid, 2, 1);
     EXPECT_EQ(w.spSkinStatusPanel1->text(), "not sent on a server");   // "2" without a number: unchanged
 
