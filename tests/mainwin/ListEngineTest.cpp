@@ -87,6 +87,14 @@ TEST_F(ListEngineTest, FormulaColumnsOfTheSoundList)
     EXPECT_EQ(rows[1][price], "1 500 USD");
     EXPECT_EQ(rows[1][date], "15.03.2023");
     EXPECT_EQ(rows[2][price], "1 234 567,50 USD");
+
+    // The single-row formatter (the store's re-selected rows) makes the same texts.
+    const ListQuery q = ComposeListQuery(Sound, engine().states()[Sound], GetProgramId());
+    Query query(db());
+    query.open(q.sql, q.params);
+    ASSERT_EQ(query.recordCount(), 3);
+    EXPECT_EQ(FormatCellValue(ColumnConvert(Sound, price), query, 1), "1 500 USD");
+    EXPECT_EQ(FormatCellValue(ColumnConvert(Sound, date), query, 1), "15.03.2023");
 }
 
 TEST_F(ListEngineTest, TyreSectionsShareTheirTableAndShowTheFixedLists)
