@@ -155,7 +155,7 @@ void TAdEditor::BuildContacts()
         y += 4 * kRowHeight;
     };
     addLine("fMAINCON", "Main contact:");
-    if (isNew()) {
+    if (isNew() || m_traits.singleForm) {
         addLine("fCON1", "Name:");
         addLine("fCON2", "E-mail:");
         addMemo("fCON3", "Additional information:");
@@ -670,8 +670,22 @@ void TAdEditor::LoadAd(qint64 adId, const RowValues& row)
                 Box(QString::fromLatin1(n))->setChecked(false);
     for (const ColumnSpec& column : Columns())
         LoadColumn(column, row.value(Lower(column.column)));
+    LoadContacts(row);
+}
+
+void TAdEditor::LoadContacts(const RowValues& row)
+{
     SetFieldText(Control(QStringLiteral("fCON1")), row.value(QStringLiteral("contact")));
     SetFieldText(Control(QStringLiteral("fMAINCON")), row.value(QStringLiteral("maincontact")));
+}
+
+void TAdEditor::SetMode(EditorMode mode)
+{
+    if (!m_traits.singleForm || m_showing)
+        return;
+    m_traits.mode = mode;
+    m_save->setText(isNew() ? QStringLiteral("Add") : QStringLiteral("Save"));
+    m_clear->setVisible(isNew());
 }
 
 void TAdEditor::LoadColumn(const ColumnSpec& column, const QString& value)
@@ -845,6 +859,12 @@ AdFields TAdEditor::CollectFields()
     }
     if (m_photos && m_photos->VideoField())
         fields.push_back({QStringLiteral("video_url"), m_photos->VideoField()->text().trimmed()});
+    CollectContacts(fields);
+    return fields;
+}
+
+void TAdEditor::CollectContacts(AdFields& fields)
+{
     if (isNew()) {
         const QString contact = FieldText(Control(QStringLiteral("fCON1"))) + QLatin1Char(' ')
                                 + FieldText(Control(QStringLiteral("fCON2"))) + QLatin1Char(' ')
@@ -859,7 +879,6 @@ AdFields TAdEditor::CollectFields()
     const QString mainContact = FieldText(Control(QStringLiteral("fMAINCON")));
     if (!mainContact.isEmpty())
         fields.push_back({QStringLiteral("maincontact"), mainContact});
-    return fields;
 }
 
 void TAdEditor::WriteRemembered(Settings& settings)

@@ -158,6 +158,7 @@ struct EditorTraits {
     bool readyAtActivate = false;         // FormReady set at the end of the activation, not the showing
     bool hintFollowsMove = true;          // the hint follows the moved form (else a click on the form re-places it)
     bool dropBarAtFormLevel = false;      // "|" dropped whatever control has the focus
+    bool singleForm = false;              // one form adds and edits (its mode is set before each showing)
 };
 
 // An ad row as read for an Edit form: column name in lower case -> text.
@@ -199,6 +200,8 @@ public:
     void PrefillContacts(const Settings& settings);
     // Edit forms: fills the controls from the ad's row (read once).
     void LoadAd(qint64 adId, const RowValues& row);
+    // A single add-or-edit form: the mode of its next showing.
+    void SetMode(EditorMode mode);
     // After the dictionaries were (re)loaded: the lists' default choices.
     virtual void DictionariesLoaded();
 
@@ -245,6 +248,11 @@ protected:
                    const QString& message);
     void PresenceRules(TErrorBox& box, int group);
     void PhotoRules(TErrorBox& box);
+
+    // The contact columns (New: name, e-mail and remark joined; Edit: the
+    // memo) and their loading; forms with other contact fields replace them.
+    virtual void CollectContacts(AdFields& fields);
+    virtual void LoadContacts(const RowValues& row);
 
     // The column values of the form as they stand.
     AdFields CollectFields();

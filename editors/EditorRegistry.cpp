@@ -34,7 +34,11 @@ void RegisterEditor(TAdEditor* editor)
 {
     if (!editor || !IsSection(editor->section()))
         return;
-    g_editors[static_cast<size_t>(editor->section())][editor->isNew() ? 0 : 1] = editor;
+    auto& forms = g_editors[static_cast<size_t>(editor->section())];
+    if (editor->traits().singleForm)
+        forms[0] = forms[1] = editor;   // one form adds and edits
+    else
+        forms[editor->isNew() ? 0 : 1] = editor;
 }
 
 void UnregisterEditor(TAdEditor* editor)
@@ -62,6 +66,7 @@ bool OpenNewAdEditor(int section, QWidget* parent)
     TAdEditor* form = FindEditor(section, false);
     if (!form)
         return false;
+    form->SetMode(EditorMode::New);
     form->PrefillContacts(Settings::Program());
     CentreOn(form, parent);
     ShowEditorModal(*form);
@@ -73,6 +78,7 @@ bool OpenEditAdEditor(int section, QWidget* parent)
     TAdEditor* form = FindEditor(section, true);
     if (!form)
         return false;
+    form->SetMode(EditorMode::Edit);
     if (!LoadEditForm(*form))
         return false;
     CentreOn(form, parent);
@@ -85,9 +91,9 @@ void LoadDictionaries()
     DictionaryModels& models = DictionaryModels::Program();
     models.Load(TDtModMain::Instance().DB1);
     for (const auto& pair : g_editors)
-        for (const QPointer<TAdEditor>& form : pair)
-            if (form)
-                form->DictionariesLoaded();
+        for (size_t i = 0; i < pair.size(); ++i)
+            if (pair[i] && (i == 0 || pair[i] != pair[0]))
+                pair[i]->DictionariesLoaded();
     if (models.rows(QString::fromLatin1(dict::FirmsAuto)).empty())
         SkinMessageDlg(QStringLiteral("In the course of program initialization there was an error. "
                                       "It is recommended to update directories."),
