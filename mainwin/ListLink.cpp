@@ -41,8 +41,8 @@ void SetStateFilter(TFrmMain& w, int section, int mode)
 
 void TrackCurrentRow(TFrmMain& w, int section, int row)
 {
-    // The list's own row tracking repaints the band when its rows change.
-    Q_UNUSED(w) Q_UNUSED(section) Q_UNUSED(row)
+    if (w.Lists && row >= 0)
+        w.Lists->TrackCurrentRow(section, row);
 }
 
 void SyncScrollBars(TFrmMain& w)
