@@ -5,8 +5,8 @@
 //
 // Databases: KT_STARTER_DB (the shipped starter database), KT_DEMO_DB (the
 // starter database with the demo dictionaries: the usual fixture),
-// KT_PROGRAM_DEMO_DB (the program folder's demo database, which adds a demo
-// user and a few ads), KT_FIRST_SHIPPED_DB (before the structure upgrade).
+// KT_PROGRAM_DEMO_DB (the program folder's demo database as built, which adds
+// a demo user and a few ads), KT_FIRST_SHIPPED_DB (before the structure upgrade).
 
 #include <QString>
 #include <QStringList>
