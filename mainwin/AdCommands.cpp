@@ -8,6 +8,7 @@
 #include "mainwin/FormMain.h"
 #include "mainwin/LinkOpener.h"
 #include "mainwin/ListLink.h"
+#include "mainwin/PhotoViewer.h"
 #include "mainwin/SectionPage.h"
 #include "sections/SectionRegistry.h"
 
@@ -109,6 +110,9 @@ TAdCommands::TAdCommands(TFrmMain& window, AdStore& store)
     connect(w.DeleteNoticeBtn, &QPushButton::clicked, this, &TAdCommands::DeleteNoticeBtnClick);
     connect(w.TransferDataBtn, &QPushButton::clicked, this, &TAdCommands::TransferDataBtnClick);
     connect(w.UpdateNoticeBtn, &QPushButton::clicked, this, &TAdCommands::UpdateNoticeBtnClick);
+    for (int s = 0; s < kSectionCount; ++s)
+        connect(w.SectionGrid(s), &QAbstractItemView::doubleClicked, this,
+                [this, s](const QModelIndex& index) { GridDoubleClick(s, index.row(), index.column()); });
     m_store.setLists(&w.States);
     m_store.setHost(this);
 }
@@ -214,6 +218,21 @@ void TAdCommands::UpdateNoticeBtnClick()
     lists::LoadSection(w, section);
     if (QTableView* grid = w.SectionGrid(section); grid && grid->isEnabled() && grid->isVisibleTo(&w))
         grid->setFocus();
+}
+
+void TAdCommands::GridDoubleClick(int section, int row, int column)
+{
+    const auto& rows = w.States[section].rows;
+    if (section != CurrentSection || row < 0 || row >= static_cast<int>(rows.size()))
+        return;
+    const auto& cells = rows[static_cast<std::size_t>(row)];
+    const QString cell = column >= 0 && column < cells.size() ? QString(cells[column]) : QString();
+    if (column == PhotoCols[section])
+        ShowRowPhotos(cell, ToQString(PhotoDirs[section]));
+    else if (column == SiteNumberCols[section])
+        OpenAdPage(section, cell);
+    else if (m_store.currentAdId(section) >= 0)
+        OpenEditCurrentAd(w, section);
 }
 
 int TAdCommands::currentRow(int section) const

@@ -48,6 +48,9 @@ public:
     void DeleteNoticeBtnClick();
     void TransferDataBtnClick();
     void UpdateNoticeBtnClick();
+    // A double-click on a row of a list: its photos on the photo column,
+    // its page on the site on the site-number column, else its editor.
+    void GridDoubleClick(int section, int row, int column);
 
     // The delete command on the current ad of CurrentSection.
     void DeleteAd();

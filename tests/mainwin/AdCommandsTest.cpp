@@ -260,3 +260,28 @@ TEST_F(AdCommandsTest, VersionRestoreMessageRestoresThroughTheStore)
     MainHooks().restoreAdVersion(w, Auto, version);
     EXPECT_EQ(adState(id), (QStringList{"1", "update_p", "0"}));
 }
+
+TEST_F(AdCommandsTest, DoubleClickOpensTheAdsPageOnItsSiteNumberAndElseItsEditor)
+{
+    TFrmMain& w = makeWindow();
+    buildSectionModel();
+    addAd(Auto, "731001", "0", "update", "2");
+    loadList(Auto);
+    int edits = 0;
+    SetSectionEditor(Auto, SectionEditor{{}, [&edits](TFrmMain&) { ++edits; }});
+    QTableView* grid = w.SectionGrid(Auto);
+    const auto doubleClick = [&](int column) {
+        const QRect cell = grid->visualRect(grid->model()->index(0, column));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    };
+    doubleClick(SiteNumberCols[Auto]);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened.front().startsWith(QStringLiteral("http://auto.")));
+    EXPECT_TRUE(opened.front().endsWith(QStringLiteral("&val=A731001")));
+    EXPECT_EQ(edits, 0);
+    doubleClick(2);
+    EXPECT_EQ(edits, 1);
+    EXPECT_EQ(opened.size(), 1);
+    SetSectionEditor(Auto, {});
+}
