@@ -6,7 +6,7 @@
 #include "editors/AdEditor.h"
 #include "editors/DictionaryModels.h"
 #include "editors/EditFormLoader.h"
-#include "editors/EditorModal.h"
+#include "core/ModalRunner.h"
 #include "sections/Section.h"
 
 #include <QPointer>
@@ -69,7 +69,7 @@ bool OpenNewAdEditor(int section, QWidget* parent)
     form->SetMode(EditorMode::New);
     form->PrefillContacts(Settings::Program());
     CentreOn(form, parent);
-    ShowEditorModal(*form);
+    ShowModal(*form);
     return true;
 }
 
@@ -82,7 +82,7 @@ bool OpenEditAdEditor(int section, QWidget* parent)
     if (!LoadEditForm(*form))
         return false;
     CentreOn(form, parent);
-    ShowEditorModal(*form);
+    ShowModal(*form);
     return true;
 }
 

@@ -1,19 +1,3 @@
 #pragma once
-// How the main window's own dialogs are shown modally. Tests replace the
-// runner so that no modal loop ever runs in a test; the real one runs the
-// dialog's exec().
-
-#include <functional>
-
-class QDialog;
-
-namespace kt {
-
-using ModalRunner = std::function<int(QDialog&)>;
-
-// Shows the dialog modally and returns its result.
-int ShowModal(QDialog& dialog);
-// Replaces the runner; returns the previous one. An empty runner restores exec().
-ModalRunner SetModalRunner(ModalRunner runner);
-
-} // namespace kt
+// The main window's dialogs use the program's one modal runner.
+#include "core/ModalRunner.h"

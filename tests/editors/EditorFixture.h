@@ -14,7 +14,7 @@
 #include "core/store/RowState.h"
 #include "editors/AdEditor.h"
 #include "editors/DictionaryModels.h"
-#include "editors/EditorModal.h"
+#include "core/ModalRunner.h"
 #include "editors/EditorRegistry.h"
 #include "editors/FrmAuto.h"
 #include "sections/SectionState.h"
@@ -84,7 +84,7 @@ protected:
         AdStore& store = AdStore::Program();
         store.setLists(states.get());
         store.setHost(&host);
-        previousRunner = SetEditorModalRunner([this](QDialog& d) {
+        previousRunner = SetModalRunner([this](QDialog& d) {
             d.show();
             ++modalShows;
             return 0;
@@ -107,7 +107,7 @@ protected:
     {
         newAuto.reset();
         editAuto.reset();
-        SetEditorModalRunner(previousRunner);
+        SetModalRunner(previousRunner);
         SetPhotoDialogImpl(previousDialog);
         SetStoreClock(previousClock);
         AdStore::Program().setHost(nullptr);
@@ -211,7 +211,7 @@ protected:
     EditorHost host;
     MessageRecorder messages;
     StoreClock previousClock;
-    EditorModalRunner previousRunner;
+    ModalRunner previousRunner;
     PhotoDialogImpl previousDialog;
     std::unique_ptr<TFrmNewAuto> newAuto;
     std::unique_ptr<TFrmEditAuto> editAuto;

@@ -9,11 +9,10 @@
 #include "core/PhotoFiles.h"
 #include "core/PhotoList.h"
 #include "core/Settings.h"
-#include "editors/EditorModal.h"
+#include "core/ModalRunner.h"
 #include "editors/FrmAuto.h"
 #include "mainwin/FormMain.h"
 #include "mainwin/MainWindowHooks.h"
-#include "mainwin/ModalRunner.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -46,8 +45,10 @@ TEST(ProgramRoad, ACarAdIsCreatedListedEditedAndKeptInHistory)
     qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
     const MainWindowHooks savedHooks = MainHooks();
     MessageRecorder messages(mrNo);
-    const ModalRunner previousModal = SetModalRunner([](QDialog&) { return int(mrNo); });
-    const EditorModalRunner previousEditor = SetEditorModalRunner([](QDialog& d) {
+    // Editors are shown and driven by the road below; every other dialog answers "No".
+    const ModalRunner previousModal = SetModalRunner([](QDialog& d) {
+        if (!qobject_cast<TAdEditor*>(&d))
+            return int(mrNo);
         d.show();
         return 0;
     });
@@ -105,7 +106,6 @@ TEST(ProgramRoad, ACarAdIsCreatedListedEditedAndKeptInHistory)
     EXPECT_EQ(RunProgramBlock(), 0);
 
     SetPhotoDialogImpl(previousDialog);
-    SetEditorModalRunner(previousEditor);
     SetModalRunner(previousModal);
     MainHooks() = savedHooks;
     qputenv("XDG_RUNTIME_DIR", savedRuntime);

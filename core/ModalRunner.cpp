@@ -1,4 +1,4 @@
-#include "mainwin/ModalRunner.h"
+#include "core/ModalRunner.h"
 
 #include <QDialog>
 
