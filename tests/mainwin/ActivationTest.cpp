@@ -51,10 +51,12 @@ protected:
     // The login dialog chooses `login` and types `password`.
     void answerLogin(const QString& login, const QString& password)
     {
-        answer = [login, password](QDialog& d) {
+        answer = [this, login, password](QDialog& d) {
             auto* select = dynamic_cast<TFrmSelectUser*>(&d);
             if (!select)
                 return 2;
+            // The main window is disabled while it starts; its dialogs are not.
+            loginUsable = select->isEnabled() && select->Login->isEnabled();
             const auto items = select->Login->findItems(login, Qt::MatchExactly);
             if (items.isEmpty())
                 return int(TFrmSelectUser::CancelResult);
@@ -64,6 +66,7 @@ protected:
         };
     }
     CloseCounter closes;
+    bool loginUsable = false;
 };
 
 } // namespace
@@ -151,6 +154,7 @@ TEST_F(ActivationTest, RefusedViewOrWrongPasswordClosesTheProgramWithoutLists)
         w.installEventFilter(&counter);
         work.activation->Activate();
         EXPECT_EQ(dialogs, QStringList{"FrmSelectUser"}) << c.login;
+        EXPECT_TRUE(loginUsable);
         EXPECT_EQ(messages.texts(), QStringList{c.message}) << c.login;
         EXPECT_EQ(counter.closes, 1) << c.login;
         EXPECT_FALSE(w.StartupDone && work.activation->state().WorkOk);
