@@ -1,5 +1,7 @@
 #include "platform/Skin.h"
 
+#include <QRegularExpression>
+
 #include <QtGui/QFontDatabase>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QStyle>
@@ -223,6 +225,12 @@ QString SkinData::styleSheet() const
                 qss += selectors.join(QStringLiteral(", ")) + QStringLiteral(" {\n") + body + QStringLiteral("}\n");
             }
         }
+    }
+    // Images named by a relative url() lie beside the skin file.
+    if (!m_fileName.isEmpty()) {
+        static const QRegularExpression relativeUrl(QStringLiteral("url\\((?![a-zA-Z]+:|/)([^)]+)\\)"));
+        const QString folder = QFileInfo(m_fileName).absolutePath() + QLatin1Char('/');
+        qss.replace(relativeUrl, QStringLiteral("url(") + folder + QStringLiteral("\\1)"));
     }
     return qss;
 }

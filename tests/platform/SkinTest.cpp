@@ -120,3 +120,20 @@ TEST(Skin, ShippedDefaultSkinLoads)
     EXPECT_TRUE(skin.styleSheet().contains(QStringLiteral("*[skinElement=\"kt_newbutton\"]")));
     EXPECT_GT(skin.number(QStringLiteral("Grid"), QStringLiteral("cellheight"), 0), 0);
 }
+
+TEST(Skin, RelativeImagesLieBesideTheSkinFile)
+{
+    QTemporaryDir dir;
+    const QString path = WriteFile(dir, QStringLiteral("skin.ini"),
+                                   "[Skin]\nName=t\n[qss:QComboBox]\n::down-arrow.image=url(arrow.png)\n"
+                                   "[qss:QCheckBox]\n::indicator.image=url(/abs/x.png)\n");
+    SkinData skin;
+    ASSERT_EQ(skin.loadFromFile(path), SkinData::LoadError::None);
+    const QString qss = skin.styleSheet();
+    EXPECT_TRUE(qss.contains(QStringLiteral("url(") + dir.path() + QStringLiteral("/arrow.png)"))) << qss.toStdString();
+    EXPECT_TRUE(qss.contains(QStringLiteral("url(/abs/x.png)")));
+    // The shipped skin's arrow image exists.
+    SkinData shipped;
+    ASSERT_EQ(shipped.loadFromFile(QStringLiteral(KT_SOURCE_DIR "/data/Skins/first/skin.ini")), SkinData::LoadError::None);
+    EXPECT_TRUE(QFile::exists(QStringLiteral(KT_SOURCE_DIR "/data/Skins/first/arrow-down.png")));
+}
