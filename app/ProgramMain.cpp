@@ -6,6 +6,7 @@
 #include "core/PluginHost.h"
 #include "core/Settings.h"
 #include "core/SkinMessageDlg.h"
+#include "core/store/FilterRow.h"
 #include "mainwin/FormMain.h"
 #include "mainwin/Splash.h"
 #include "platform/IniFile.h"
@@ -95,6 +96,8 @@ int RunFirstCopy(SingleInstance* instance)
         FreeWindows();
         return 0;
     }
+    // The lists' text searches lower every alphabet with kt_lower.
+    RegisterTextFunctions(TDtModMain::Instance().DB1);
     // The structure upgrade runs to its end; its progress shows on the splash.
     if (FrmMain->Plugs)
         FrmMain->Plugs->RunByName(QStringLiteral("DbWatcher"), PlugKind::Exec);

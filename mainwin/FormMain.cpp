@@ -5,6 +5,7 @@
 #include "core/SkinMessageDlg.h"
 #include "mainwin/FormMes.h"
 #include "mainwin/ListEngine.h"
+#include "mainwin/ListSearchWiring.h"
 #include "mainwin/MainWindowHooks.h"
 #include "mainwin/ModalRunner.h"
 #include "mainwin/SectionListModel.h"
@@ -335,6 +336,8 @@ void TFrmMain::FormShow()
         Lists->model(s)->refresh();
     applyColumnWidths(widths);
     hookGrids(true);
+    // Header clicks, column sizing, the search bars and their hooks.
+    AttachListWiring(*this);
 
     try {
         Settings::Program().WriteIniValue(sk::Timeout, QStringLiteral("0"));
@@ -532,7 +535,9 @@ int TFrmMain::gridSectionOf(QObject* watched) const
 {
     for (int s = 0; s < kSectionCount; ++s) {
         const QTableView* grid = Pages[static_cast<size_t>(s)]->Grid;
-        if (watched == grid || watched == grid->viewport() || watched == grid->horizontalHeader())
+        const QHeaderView* header = grid->horizontalHeader();
+        if (watched == grid || watched == grid->viewport() || watched == header
+            || (header && watched == header->viewport()))
             return s;
     }
     return -1;
