@@ -297,15 +297,23 @@ void TAdEditor::BuildFields(std::span<const FieldSpec> fields)
         } else {
             cursor[t][c] = y + spec.rows * kRowHeight;
         }
+        QLabel* label = nullptr;
         if (spec.caption) {
             const QString labelName = spec.label ? QString::fromLatin1(spec.label)
                                                  : QString::fromLatin1(spec.name) + QStringLiteral("_lbl");
-            QLabel* label = MakeLabel(QString::fromUtf8(spec.caption), labelName, page,
-                                      spec.fullRow ? kLabelX[0] : kLabelX[c], y);
+            label = MakeLabel(QString::fromUtf8(spec.caption), labelName, page,
+                              spec.fullRow ? kLabelX[0] : kLabelX[c], y);
             if (spec.kind == FieldKind::Check)
                 label->setProperty("kt_toggles", QString::fromLatin1(spec.name));   // a click on the caption toggles the box
         }
         previous = MakeField(spec, page, x, y, width);
+        // A check box whose caption is longer than the caption column stands
+        // right after its caption instead of under it.
+        if (label && spec.kind == FieldKind::Check) {
+            const int captionEnd = label->x() + label->sizeHint().width() + 6;
+            if (captionEnd > previous->x())
+                previous->move(captionEnd, previous->y());
+        }
         if (spec.kind == FieldKind::MarksCombo && spec.items)
             if (QComboBox* parent = Combo(QString::fromLatin1(spec.items)))
                 connect(parent, &QComboBox::currentIndexChanged, this, [this] { LoadMarks(); });
@@ -354,17 +362,21 @@ void TAdEditor::BuildPhotoRow(int top)
     FieldRuntime rt;
     rt.filter = KeyFilter::FreeText;
     m_runtime.insert(field, rt);
-    auto button = [&](const char* name, const QString& text, int x, int w) {
+    // Each button at least as wide as the skin needs for its caption, one after the other.
+    int x = kControlX[0] + 306;
+    auto button = [&](const char* name, const QString& text, int w, int gap) {
         auto* b = new QPushButton(text, page);
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoDefault(false);
+        w = std::max(w, b->sizeHint().width());
         b->setGeometry(x, top - 1, w, kFieldHeight + 2);
+        x += w + gap;
         return b;
     };
-    button("ReView_1", QStringLiteral("Browse"), kControlX[0] + 306, 64)->setToolTip(QStringLiteral("Add photo"));
-    button("View_1", QStringLiteral("View"), kControlX[0] + 374, 52);
-    button("DelPhoto_1", QStringLiteral("X"), kControlX[0] + 430, 24);
-    QPushButton* add = button("Add", QStringLiteral("Add"), kControlX[0] + 460, 48);
+    button("ReView_1", QStringLiteral("Browse"), 64, 4)->setToolTip(QStringLiteral("Add photo"));
+    button("View_1", QStringLiteral("View"), 52, 4);
+    button("DelPhoto_1", QStringLiteral("X"), 24, 6);
+    QPushButton* add = button("Add", QStringLiteral("Add"), 48, 0);
     add->move(add->x(), top + 3);
 }
 
