@@ -3,6 +3,8 @@
 #include "editors/EditorRegistry.h"
 #include "mainwin/FormMain.h"
 #include "mainwin/ListEngine.h"
+#include "mainwin/FrmExSearch.h"
+#include "mainwin/ListSearchWiring.h"
 
 namespace kt::lists {
 
@@ -53,7 +55,8 @@ void SyncScrollBars(TFrmMain& w)
 
 void FitExSearchHeight(TFrmMain& w)
 {
-    Q_UNUSED(w)
+    if (ListWiring* wiring = ListWiringOf(w))
+        wiring->exSearch().FitHeight(CurrentSection);
 }
 
 void LoadDictionaries(TFrmMain& w)
