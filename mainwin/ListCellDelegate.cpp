@@ -1,5 +1,7 @@
 #include "mainwin/ListCellDelegate.h"
 
+#include "mainwin/ListSort.h"
+
 #include "mainwin/FormMain.h"
 #include "mainwin/SectionListModel.h"
 #include "platform/Skin.h"
@@ -181,20 +183,6 @@ void ListCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 
 // --- Header ---------------------------------------------------------------------------
 
-std::optional<SortEntry> UnpackSortEntry(const QString& code)
-{
-    if (code.size() < 10)
-        return std::nullopt;
-    bool ok1 = false, ok2 = false, ok3 = false;
-    SortEntry e;
-    e.column = code.mid(0, 2).toInt(&ok1, 16);
-    e.direction = code.mid(2, 2).toInt(&ok2, 16);
-    e.clicks = code.mid(4, 6).toInt(&ok3, 16);
-    if (!ok1 || !ok2 || !ok3)
-        return std::nullopt;
-    return e;
-}
-
 SectionHeaderView::SectionHeaderView(const SectionState& state, QWidget* parent)
     : QHeaderView(Qt::Horizontal, parent)
     , m_state(state)
@@ -225,7 +213,7 @@ void SectionHeaderView::paintSection(QPainter* painter, const QRect& rect, int l
     if (m_state.rows.empty())
         return;
     for (const QString& code : m_state.sortList) {
-        const std::optional<SortEntry> e = UnpackSortEntry(code);
+        const std::optional<ListSortEntry> e = ListSortEntry::unpack(code);
         if (e && e->column == logicalIndex && (e->direction == 0 || e->direction == 1))
             painter->drawPixmap(rect.left() + 2, rect.top() + 1, ListImages::image(e->direction));
     }

@@ -87,14 +87,5 @@ private:
     int m_pressed = -1;
 };
 
-// A sort entry of SortLists: column, direction (0 ascending, 1 descending)
-// and click count, packed as ten upper-case hexadecimal digits (2, 2, 6).
-struct SortEntry {
-    int column = 0;
-    int direction = 0;
-    int clicks = 0;
-};
-// nullopt when the text is not such a code.
-std::optional<SortEntry> UnpackSortEntry(const QString& code);
 
 } // namespace kt
