@@ -265,7 +265,7 @@ void StoreDefLang(TDtModMain& dm)
 }
 
 void UpsertVolumRow(TDtModMain& dm, const QString& key, const QString& value, const QString& table,
-                    const QString& desc, const QString& adv)
+                    const QString& desc, const QString& adv, bool langCurrent)
 {
     Require(dm.OpenSql3(QStringLiteral("select * from s_debris where (key_ = ?) and (value_ = ?)"), {key, value}),
             dm);
@@ -277,10 +277,9 @@ void UpsertVolumRow(TDtModMain& dm, const QString& key, const QString& value, co
     }
     const QString storedDesc = dm.SQ3->fieldAsText(QStringLiteral("desc_"));
     const QString storedAdv = dm.SQ3->fieldAsText(QStringLiteral("adv"));
-    const bool refreshAll = DefLangIs(dm, QLatin1String(kStringTableLanguage));
     // Only what differs is written: the rows read back the same as after
     // rewriting them, without a write per row at every start.
-    if (refreshAll) {
+    if (langCurrent) {
         if (storedDesc != desc || storedAdv != adv)
             dm.ExecSql3(QStringLiteral("UPDATE s_debris SET desc_ = ?, adv = ? where (key_ = ?) and (value_ = ?)"),
                         {desc, adv, key, value});
@@ -299,8 +298,10 @@ bool LoadSectionModel(TDtModMain& dm, SectionModelView& view, TVolumGroups& grou
         // One transaction for the refresh: one write to disk, not one per row.
         // A statement that fails leaves its row as it was.
         Transaction t(dm.DB1);
+        // def "lang" changes only after the rows, so it is read once for all of them.
+        const bool langCurrent = DefLangIs(dm, QLatin1String(kStringTableLanguage));
         for (const VolumRowDef& r : kVolumRows)
-            UpsertVolumRow(dm, dbType, Str(r.code), Str(r.table), Str(r.caption), Str(r.adv));
+            UpsertVolumRow(dm, dbType, Str(r.code), Str(r.table), Str(r.caption), Str(r.adv), langCurrent);
         StoreDefLang(dm);
         try {
             t.commit();

@@ -112,11 +112,12 @@ public:
 bool DefLangIs(TDtModMain& dm, const QString& lang);
 // def "lang" := the program's language code.
 void StoreDefLang(TDtModMain& dm);
-// Inserts the s_debris row (shown) or brings its caption, and, once def
-// "lang" names the program's language, its notice, up to date; the shown
-// flag and the ad table of a stored row are never changed.
+// Inserts the s_debris row (shown) or brings its caption, and, when
+// langCurrent (def "lang" names the program's language: DefLangIs), its
+// notice, up to date; the shown flag and the ad table of a stored row are
+// never changed.
 void UpsertVolumRow(TDtModMain& dm, const QString& key, const QString& value, const QString& table,
-                    const QString& desc, const QString& adv);
+                    const QString& desc, const QString& adv, bool langCurrent);
 
 // Brings the s_debris rows up to date, reads them into `groups`, presses
 // the group of the section that was current when the program last closed
