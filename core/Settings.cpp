@@ -6,6 +6,15 @@ namespace kt {
 namespace {
 const QString kLineBreak = QStringLiteral("\r\n");
 const QString kStoredBreak = QStringLiteral("##");
+
+// A value as the shared writers store it: every line break becomes "##";
+// Qt's text editors give bare line feeds, which are line breaks too.
+QString StoredForm(QString value)
+{
+    value.replace(kLineBreak, kStoredBreak);
+    value.replace(QLatin1Char('\n'), kStoredBreak);
+    return value;
+}
 } // namespace
 
 Settings::Settings(const QString& filePath)
@@ -28,23 +37,15 @@ QString Settings::ReadIniValue(const QString& section, const QString& key, const
 
 void Settings::WriteIniValue(const QString& section, const QString& key, const QString& value)
 {
-    QString stored = value;
-    stored.replace(kLineBreak, kStoredBreak);
-    // Qt's text editors give bare line feeds: they are line breaks too.
-    stored.replace(QLatin1Char('\n'), kStoredBreak);
-    m_file.writeString(section, key, stored);
+    m_file.writeString(section, key, StoredForm(value));
 }
 
 void Settings::WriteIniValues(const QString& section, const QList<QPair<QString, QString>>& keyValues)
 {
     QList<QPair<QString, QString>> stored;
     stored.reserve(keyValues.size());
-    for (const auto& kv : keyValues) {
-        QString v = kv.second;
-        v.replace(kLineBreak, kStoredBreak);
-        v.replace(QLatin1Char('\n'), kStoredBreak);
-        stored.append({kv.first, v});
-    }
+    for (const auto& kv : keyValues)
+        stored.append({kv.first, StoredForm(kv.second)});
     m_file.writeStrings(section, stored);
 }
 
