@@ -9,7 +9,6 @@
 #include "core/store/FilterRow.h"
 #include "mainwin/FormMain.h"
 #include "mainwin/Splash.h"
-#include "platform/IniFile.h"
 #include "platform/ProgramPaths.h"
 #include "platform/SingleInstance.h"
 #include "platform/UserMessage.h"
@@ -116,13 +115,10 @@ int RunFirstCopy(SingleInstance* instance)
 
 int RunProgramBlock()
 {
-    // The two keys the start-up needs, read straight from the settings file.
-    const IniFile ini(SettingsFilePath());
-    const QString alone = ini.readString(QLatin1String(sk::AloneInTheDark.section),
-                                         QLatin1String(sk::AloneInTheDark.key),
-                                         QLatin1String(sk::AloneInTheDark.defaultValue));
-    const QString skin = ini.readString(QLatin1String(sk::Skin.section), QLatin1String(sk::Skin.key),
-                                        QLatin1String(sk::Skin.defaultValue));
+    // The two keys the start-up needs, read plain from the settings file.
+    const Settings settings = Settings::Program();
+    const QString alone = settings.ReadPlain(sk::AloneInTheDark);
+    const QString skin = settings.ReadPlain(sk::Skin);
     // Without its skin file the program ends at once, without a word.
     const bool skinFound = QFileInfo(ProgramFilePath(skin)).isFile();
 
