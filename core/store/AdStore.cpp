@@ -56,25 +56,48 @@ bool IsStampedOnEdit(const QString& name)
 // column replacing an earlier one, every name checked against the table.
 class ColumnValues {
 public:
-    explicit ColumnValues(const TableFields& fields)
-        : m_fields(fields)
+    // The table's description; throws DbError when it cannot be read or the
+    // table has no columns.
+    ColumnValues(Database& db, const QString& table)
+        : m_fields(TableFields::Read(db, table))
     {
+        if (m_fields.isEmpty())
+            throw DbError(QStringLiteral("The table %1 cannot be read").arg(table), 1);
+    }
+    // The caller's columns, each normalised for the table, except those the
+    // store stamps itself.
+    void setCallerFields(const AdFields& fields, bool (*stamped)(const QString&))
+    {
+        for (const AdField& f : fields)
+            if (!stamped(f.name))
+                set(f.name, NormalizeValue(m_fields, f.name, f.value));
     }
     void set(const QString& name, const SqlValue& value)
     {
         const TFieldInfo* info = m_fields.find(name);
         if (!info)
             throw DbError(QStringLiteral("The table has no column %1").arg(name), 1);
-        for (size_t i = 0; i < m_names.size(); ++i) {
-            if (m_names[i].compare(info->Name, Qt::CaseInsensitive) == 0) {
-                m_values[i] = value;
-                return;
-            }
+        if (SqlValue* held = valueOf(info->Name)) {
+            *held = value;
+            return;
         }
         m_names.push_back(info->Name);
         m_values.push_back(value);
     }
-    bool has(const QString& name) const { return m_fields.find(name) != nullptr; }
+    // The column's name as the table spells it; "" when it has no such column.
+    QString columnName(const QString& name) const
+    {
+        const TFieldInfo* info = m_fields.find(name);
+        return info ? info->Name : QString();
+    }
+    // The value set for a column so far; null when none.
+    SqlValue* valueOf(const QString& name)
+    {
+        for (size_t i = 0; i < m_names.size(); ++i)
+            if (m_names[i].compare(name, Qt::CaseInsensitive) == 0)
+                return &m_values[i];
+        return nullptr;
+    }
     QString assignments() const
     {
         QStringList parts;
@@ -100,7 +123,7 @@ public:
     const SqlParams& values() const { return m_values; }
 
 private:
-    const TableFields& m_fields;
+    const TableFields m_fields;
     std::vector<QString> m_names;
     SqlParams m_values;
 };
@@ -268,13 +291,8 @@ bool AdStore::AddAd(int section, const AdFields& fields, QString* hash, const Al
     const QString newHash = NewAdHash();
     qint64 maxId = 0;
     try {
-        const TableFields info = TableFields::Read(db, table);
-        if (info.isEmpty())
-            throw DbError(QStringLiteral("The table %1 cannot be read").arg(table), 1);
-        ColumnValues values(info);
-        for (const AdField& f : fields)
-            if (!IsStampedOnAdd(f.name))
-                values.set(f.name, NormalizeValue(info, f.name, f.value));
+        ColumnValues values(db, table);
+        values.setCallerFields(fields, IsStampedOnAdd);
         const RowStateChange state = ResolveRowState(AdOperation::New, QString(), QString());
         values.set(QStringLiteral("saled"), *state.saled);
         values.set(QStringLiteral("local_param"), *state.localParam);
@@ -321,13 +339,8 @@ bool AdStore::UpdateAd(int section, const AdFields& fields, std::optional<bool> 
     Database& db = m_dm.DB1;
     const QString table = BaseTable(section);
     try {
-        const TableFields info = TableFields::Read(db, table);
-        if (info.isEmpty())
-            throw DbError(QStringLiteral("The table %1 cannot be read").arg(table), 1);
-        ColumnValues values(info);
-        for (const AdField& f : fields)
-            if (!IsStampedOnEdit(f.name))
-                values.set(f.name, NormalizeValue(info, f.name, f.value));
+        ColumnValues values(db, table);
+        values.setCallerFields(fields, IsStampedOnEdit);
 
         WriteScope scope(db);
         if (photosChanged) {
@@ -541,28 +554,17 @@ bool AdStore::RestoreAdVersion(int section, qint64 historyRowId)
         WriteScope scope(db);
         const AdState current = ReadAdState(db, section, adId);
         const bool neverSent = ConditionHolds(StateCondition::NeverSent, current.localParam, current.localValue);
-        const QStringList columns = TableColumnNames(db, table);
-        QStringList names;
-        SqlParams values;
-        auto assign = [&](const QString& name, const SqlValue& value) {
-            for (qsizetype i = 0; i < names.size(); ++i) {
-                if (names[i].compare(name, Qt::CaseInsensitive) == 0) {
-                    values[static_cast<size_t>(i)] = value;
-                    return;
-                }
-            }
-            names.append(name);
-            values.push_back(value);
-        };
-        QStringList assigned;   // first assignment of a column wins, as the rules' lines do
+        ColumnValues values(db, table);
         for (int c = 0; c < version.fieldCount(); ++c) {
             const QString column = version.fieldName(c);
             if (restoreRules.isSkipped(column))
                 continue;
             const auto rename = restoreRules.renameOf(column);
-            const QString target = FindColumn(columns, rename ? *rename : column);
-            if (target.isEmpty() || !FindColumn(assigned, target).isEmpty())
+            const QString target = values.columnName(rename ? *rename : column);
+            if (target.isEmpty())
                 continue;   // a history-only column (Sound's hash_) has no place in the ad
+            if (values.valueOf(target))
+                continue;   // first assignment of a column wins, as the rules' lines do
             const QString versionText = version.text(0, c);
             // A missing value is written as the empty text, as the history holds it.
             SqlValue value = version.type(0, c) == CellType::Null ? SqlValue(QString()) : version.value(0, c);
@@ -576,25 +578,19 @@ bool AdStore::RestoreAdVersion(int section, qint64 historyRowId)
             if (target.compare(QLatin1String("local_param"), Qt::CaseInsensitive) == 0 && neverSent
                 && value.toString() == QLatin1String(rowstate::UpdateRestored))
                 value = QString::fromLatin1(rowstate::Add);   // the site has never had it: still new
-            assigned.append(target);
-            assign(target, value);
+            values.set(target, value);
         }
         if (neverSent) {
             // Deleting an ad that was never sent leaves it unsent for good, as the delete command does.
-            for (qsizetype i = 0; i < names.size(); ++i)
-                if (names[i].compare(QLatin1String("local_param"), Qt::CaseInsensitive) == 0
-                    && values[static_cast<size_t>(i)].toString().toLower() == QLatin1String(rowstate::Del))
-                    assign(FindColumn(columns, QStringLiteral("local_value")),
-                           QString::fromLatin1(rowstate::SentNoNumber));
+            const SqlValue* param = values.valueOf(QStringLiteral("local_param"));
+            if (param && param->toString().toLower() == QLatin1String(rowstate::Del))
+                values.set(QStringLiteral("local_value"), QString::fromLatin1(rowstate::SentNoNumber));
         }
-        if (names.isEmpty())
+        if (values.isEmpty())
             throw DbError(QStringLiteral("The version has no column to restore"), 1);
-        QStringList sets;
-        for (const QString& n : names)
-            sets.append(QuoteIdent(n) + QStringLiteral(" = ?"));
-        values.push_back(adId);
-        db.exec(QStringLiteral("update %1 set %2 where id = ?").arg(QuoteIdent(table), sets.join(QStringLiteral(", "))),
-                values);
+        SqlParams params = values.values();
+        params.push_back(adId);
+        db.exec(QStringLiteral("update %1 set %2 where id = ?").arg(QuoteIdent(table), values.assignments()), params);
         RequireOneRow(db, adId);
         RequireHistory(LogRestoredAd(db, section, adId, copyRules), section);
         scope.commit();
