@@ -768,13 +768,9 @@ void TAdEditor::LoadColumn(const ColumnSpec& column, const QString& value)
                          Box(QString::fromLatin1(kPresenceNames[1]))},
                         value);
         break;
-    case ColumnKind::OptionMask: {
-        const int mask = isNumber ? number : 0;
-        for (int n = 1; n <= 20; ++n)
-            if (QAbstractButton* b = Box(QStringLiteral("w%1").arg(n, 2, 10, QLatin1Char('0'))))
-                b->setChecked((mask & OptionBit(n)) == OptionBit(n));
+    case ColumnKind::OptionMask:
+        CheckOptions(isNumber ? number : 0);
         break;
-    }
     case ColumnKind::Custom:
         LoadCustom(column, value);
         break;
@@ -782,6 +778,22 @@ void TAdEditor::LoadColumn(const ColumnSpec& column, const QString& value)
 }
 
 void TAdEditor::LoadCustom(const ColumnSpec&, const QString&) {}
+
+int TAdEditor::CheckedOptions() const
+{
+    int mask = 0;
+    for (int n = 1; n <= kOptionCount; ++n)
+        if (QAbstractButton* b = Box(OptionBoxName(n)); b && b->isChecked())
+            mask += OptionBit(n);
+    return mask;
+}
+
+void TAdEditor::CheckOptions(int mask)
+{
+    for (int n = 1; n <= kOptionCount; ++n)
+        if (QAbstractButton* b = Box(OptionBoxName(n)))
+            b->setChecked((mask & OptionBit(n)) == OptionBit(n));
+}
 
 // --- Saving ------------------------------------------------------------------------
 
@@ -830,14 +842,9 @@ QString TAdEditor::ColumnValue(const ColumnSpec& column, bool* include)
                                                  Box(QString::fromLatin1(kPresenceNames[1])),
                                                  Box(QString::fromLatin1(kPresenceNames[2]))}));
         break;
-    case ColumnKind::OptionMask: {
-        int mask = 0;
-        for (int n = 1; n <= 20; ++n)
-            if (QAbstractButton* b = Box(QStringLiteral("w%1").arg(n, 2, 10, QLatin1Char('0'))); b && b->isChecked())
-                mask += OptionBit(n);
-        value = QString::number(mask);
+    case ColumnKind::OptionMask:
+        value = QString::number(CheckedOptions());
         break;
-    }
     case ColumnKind::Custom:
         return SaveCustom(column, include);
     }

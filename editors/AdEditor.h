@@ -184,6 +184,9 @@ public:
     QComboBox* Combo(const QString& name) const;
     QLineEdit* Edit(const QString& name) const;
     QAbstractButton* Box(const QString& name) const;
+    // The mask of the checked option boxes "w01".."w20", and their checks set from a mask.
+    int CheckedOptions() const;
+    void CheckOptions(int mask);
     QLabel* Label(const QString& name) const;
     QTabWidget* PageControl() const { return m_pages; }
     QWidget* Page(int index) const;

@@ -97,6 +97,11 @@ QString PriceHintText(const QString& price, const QString& currency)
     return text + QLatin1Char(' ') + currency;
 }
 
+QString OptionBoxName(int n)
+{
+    return QStringLiteral("w%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
 QStringList YearItems(int currentYear)
 {
     QStringList years;

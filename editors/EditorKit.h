@@ -54,7 +54,10 @@ QStringList YearItems(int currentYear);
 int CurrentYear();
 
 // Option box n (1-based: "w01" is 1) stands for the bit 2^(n-1) of the mask.
+inline constexpr int kOptionCount = 20;
 constexpr int OptionBit(int n) { return 1 << (n - 1); }
+// The name of option box n ("w01".."w20").
+QString OptionBoxName(int n);
 
 // --- Edition -----------------------------------------------------------------------
 

@@ -145,11 +145,6 @@ const char* const kOptionCaptions[20] = {
     "CD", "4WD", "TRC", "Climat Control", "Alloy rims", "Changer", "4WS", "Cruise Control", "Rear wiper",
     "Alarm system"};
 
-QString OptionName(int n)
-{
-    return QStringLiteral("w%1").arg(n, 2, 10, QLatin1Char('0'));
-}
-
 } // namespace
 
 TFrmAuto::TFrmAuto(EditorMode mode, QWidget* parent)
@@ -157,8 +152,8 @@ TFrmAuto::TFrmAuto(EditorMode mode, QWidget* parent)
 {
     const std::vector<FieldSpec> fields = CarsFields(mode);
     QStringList names, captions;
-    for (int n = 1; n <= 20; ++n) {
-        names << OptionName(n);
+    for (int n = 1; n <= kOptionCount; ++n) {
+        names << OptionBoxName(n);
         captions << QString::fromLatin1(kOptionCaptions[n - 1]);
     }
     AddCheckGrid(1, 10 + 5 * 27 + 10, names, captions, 4);
@@ -230,8 +225,7 @@ void TFrmAuto::ClearExtra()
 {
     const Settings settings = Settings::Program();
     Box(QStringLiteral("chb_constr"))->setChecked(settings.ReadIniValue(sk::HavePts) == QLatin1String("0"));
-    for (int n = 1; n <= 20; ++n)
-        Box(OptionName(n))->setChecked(false);
+    CheckOptions(0);
     ApplyDefaultOptions();
     LoadMarks();
 }
@@ -265,23 +259,17 @@ void TFrmAuto::ApplyDefaultOptions()
         mask = 0;
     if (mask <= 0)
         return;
-    for (int n = 1; n <= 20; ++n)
-        Box(OptionName(n))->setChecked((mask & OptionBit(n)) == OptionBit(n));
+    CheckOptions(mask);
 }
 
 void TFrmAuto::N1Click()
 {
-    int mask = 0;
-    for (int n = 1; n <= 20; ++n)
-        if (Box(OptionName(n))->isChecked())
-            mask += OptionBit(n);
-    Settings::Program().WriteIniValue(sk::OptionsSet, QString::number(mask));
+    Settings::Program().WriteIniValue(sk::OptionsSet, QString::number(CheckedOptions()));
 }
 
 void TFrmAuto::N2Click()
 {
-    for (int n = 1; n <= 20; ++n)
-        Box(OptionName(n))->setChecked(false);
+    CheckOptions(0);
     Settings::Program().WriteIniValue(sk::OptionsSet, QString());
 }
 
