@@ -1,5 +1,7 @@
 #include "core/ErrorBox.h"
 
+#include "platform/Skin.h"
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
@@ -15,8 +17,6 @@
 
 namespace kt {
 namespace {
-
-const char* const kSkinElement = "skinElement";
 
 // The control's own visible property: true unless it was hidden itself,
 // whatever its parents are (a form not shown yet, a page not current).
@@ -37,7 +37,7 @@ QLabel* NewSkinLabel(QWidget* parent, const QString& text, const char* element, 
 {
     auto* label = new QLabel(parent);
     label->hide();
-    label->setProperty(kSkinElement, QString::fromLatin1(element));
+    SetSkinElement(label, QString::fromLatin1(element));
     label->setFont(TahomaPx(fontPixels));
     label->setText(text);
     label->adjustSize();

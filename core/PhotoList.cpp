@@ -5,6 +5,8 @@
 #include "core/Settings.h"
 #include "core/SkinMessageDlg.h"
 
+#include "platform/Skin.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -15,8 +17,6 @@
 
 namespace kt {
 namespace {
-
-const char* const kSkinElement = "skinElement";
 
 PhotoDialogImpl g_dialog;
 SinglePhotoViewer g_viewer;
@@ -98,7 +98,7 @@ QAbstractButton* CloneButton(QAbstractButton* from, const QString& name, const c
     b->setIcon(from->icon());
     b->setIconSize(from->iconSize());
     b->setFocusPolicy(from->focusPolicy());
-    b->setProperty(kSkinElement, QString::fromLatin1(element));
+    SetSkinElement(b, QString::fromLatin1(element));
     b->setGeometry(from->x(), top, from->width(), from->height());
     b->show();
     return b;
@@ -301,7 +301,7 @@ TPhotoList::Row TPhotoList::CloneRow(const Row& from, int n, int fieldTop, int b
     f->setReadOnly(true);
     f->setFont(from.field->font());
     f->setCursor(from.field->cursor());
-    f->setProperty(kSkinElement, QStringLiteral("kt_edit"));
+    SetSkinElement(f, QStringLiteral("kt_edit"));
     f->setGeometry(from.field->x(), fieldTop, from.field->width(), from.field->height());
     f->show();
     r.field = f;
@@ -526,7 +526,7 @@ void TPhotoList::CreateVideoRow()
     if (!FindOnForm(QStringLiteral("fVideo_lbl")) && m_caption) {
         auto* label = new QLabel(QStringLiteral("Video:"), m_caption->parentWidget());
         label->setObjectName(QStringLiteral("fVideo_lbl"));
-        label->setProperty(kSkinElement, QStringLiteral("kt_stdlabel_r"));
+        SetSkinElement(label, QStringLiteral("kt_stdlabel_r"));
         label->setFont(m_caption->font());
         QPalette pal = label->palette();
         pal.setColor(QPalette::WindowText, QColor(255, 0, 0));
@@ -538,7 +538,7 @@ void TPhotoList::CreateVideoRow()
     }
     auto* field = new QLineEdit(last->parentWidget());
     field->setObjectName(QStringLiteral("fVideo"));
-    field->setProperty(kSkinElement, QStringLiteral("kt_edit"));
+    SetSkinElement(field, QStringLiteral("kt_edit"));
     field->setFont(last->font());
     field->setGeometry(last->x(), below + 15, last->width(), last->height());
     field->show();
@@ -548,7 +548,7 @@ void TPhotoList::CreateVideoRow()
     if (view && browse && !FindOnForm(QStringLiteral("fVideo_view"))) {
         auto* b = new QPushButton(QStringLiteral("Show video clip"), view->parentWidget());
         b->setObjectName(QStringLiteral("fVideo_view"));
-        b->setProperty(kSkinElement, QStringLiteral("kt_simple_button"));
+        SetSkinElement(b, QStringLiteral("kt_simple_button"));
         b->setCursor(view->cursor());
         b->setFont(view->font());
         b->setGeometry(field->x() + field->width() + 17, field->y() + 1,

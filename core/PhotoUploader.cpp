@@ -2,6 +2,8 @@
 
 #include "core/PhotoList.h"
 
+#include "platform/Skin.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -10,8 +12,6 @@
 
 namespace kt {
 namespace {
-
-const char* const kSkinElement = "skinElement";
 
 QFont Tahoma(int points, bool underline = false)
 {
@@ -98,7 +98,7 @@ TPhotoWindow::TPhotoWindow(QWidget* owner)
     auto* layout = new QVBoxLayout(form);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* client = new QFrame(form);
-    client->setProperty(kSkinElement, QStringLiteral("panel"));
+    SetSkinElement(client, QStringLiteral("panel"));
     auto* clientLayout = new QVBoxLayout(client);
     m_control = MakeControl(client);
     Control = m_control.get();
@@ -106,12 +106,12 @@ TPhotoWindow::TPhotoWindow(QWidget* owner)
     layout->addWidget(client, 1);
 
     auto* bottom = new QFrame(form);
-    bottom->setProperty(kSkinElement, QStringLiteral("panel"));
+    SetSkinElement(bottom, QStringLiteral("panel"));
     bottom->setFixedHeight(35);
     auto* cancel = new QPushButton(QStringLiteral("Отмена"), bottom);
     auto* upload = new QPushButton(QStringLiteral("Загрузить"), bottom);
     for (QPushButton* b : {cancel, upload}) {
-        b->setProperty(kSkinElement, QStringLiteral("kt_simple_button"));
+        SetSkinElement(b, QStringLiteral("kt_simple_button"));
         b->setFont(Tahoma(9, true));
         b->setCursor(Qt::PointingHandCursor);
     }
@@ -197,7 +197,7 @@ TIPhoto::TIPhoto(QWidget* owner, QWidget* parent)
     Panel->setObjectName(QStringLiteral("base_"));
     auto* link = new QLabel(QStringLiteral("Добавить фотографии с помощью KtPhoto"), Panel);
     link->setObjectName(QStringLiteral("kt_kt_kt_kt"));
-    link->setProperty(kSkinElement, QStringLiteral("kt_simple_button"));
+    SetSkinElement(link, QStringLiteral("kt_simple_button"));
     link->setCursor(Qt::PointingHandCursor);
     link->setFont(Tahoma(9));
     QPalette pal = link->palette();
@@ -256,7 +256,7 @@ void TIPhoto::SetHeight(int v)
 void TIPhoto::SetSkinDataName(const QString& element)
 {
     if (Panel)
-        Panel->setProperty(kSkinElement, element);
+        SetSkinElement(Panel, element);
 }
 
 void TIPhoto::LinkClick()
