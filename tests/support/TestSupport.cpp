@@ -67,6 +67,8 @@ SecondConnection::SecondConnection(const QString& dbPath)
 {
     if (sqlite3_open_v2(dbPath.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         throw std::runtime_error("cannot open " + dbPath.toStdString());
+    // A program under test may be writing: wait for its transaction to end.
+    sqlite3_busy_timeout(m_db, 10000);
 }
 
 SecondConnection::~SecondConnection()
@@ -80,7 +82,8 @@ std::vector<QStringList> SecondConnection::rows(const QString& sql) const
     if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
         throw std::runtime_error(std::string("second connection: ") + sqlite3_errmsg(m_db));
     std::vector<QStringList> out;
-    while (sqlite3_step(st) == SQLITE_ROW) {
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         QStringList row;
         for (int c = 0; c < sqlite3_column_count(st); ++c) {
             if (sqlite3_column_type(st, c) == SQLITE_NULL)
@@ -91,6 +94,8 @@ std::vector<QStringList> SecondConnection::rows(const QString& sql) const
         out.push_back(row);
     }
     sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        throw std::runtime_error(std::string("second connection: ") + sqlite3_errmsg(m_db));
     return out;
 }
 
