@@ -7,6 +7,7 @@
 #include "mainwin/FrmExSearch.h"
 #include "mainwin/ListEngine.h"
 #include "mainwin/ListHeaderInput.h"
+#include "mainwin/ListScrollBars.h"
 #include "mainwin/ListSort.h"
 #include "mainwin/MainWindowHooks.h"
 #include "mainwin/QuickSearch.h"
@@ -254,6 +255,7 @@ ListWiring* AttachListWiring(TFrmMain& window)
     // and every one opened after it.
     RegisterTextFunctions(TDtModMain::Instance().DB1);
     auto* wiring = new ListWiring(window);
+    AttachListScrollBars(window);
 
     MainWindowHooks& hooks = MainHooks();
     hooks.gridMessage = GridHook{Unwrapped<GridHook>(hooks.gridMessage)};

@@ -1,5 +1,7 @@
 #include "mainwin/SectionPage.h"
 
+#include "mainwin/ListScrollBars.h"
+
 #include "platform/Skin.h"
 #include "sections/Section.h"
 
@@ -106,7 +108,7 @@ TSectionPage::TSectionPage(int section, QWidget* parent)
     CountLabel->setFont(PixelFont(12));
     CountLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    Grid = new QTableView(this);
+    Grid = new ListGrid(this);
     Grid->setObjectName(p + QStringLiteral("Grid"));
     SetSkinElement(Grid, QStringLiteral("grid"));
     Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
