@@ -40,6 +40,8 @@ public:
     void WritePlain(const SettingKey& k, const QString& value) { WritePlain(k.section, k.key, value); }
 
     QStringList Keys(const QString& section) const { return m_file.keys(section); }
+    // The stored (plain) values of a whole section in one read, keys lower-cased.
+    QHash<QString, QString> ReadSectionPlain(const QString& section) const { return m_file.readSection(section); }
     void DeleteKey(const QString& section, const QString& key) { m_file.deleteKey(section, key); }
 
 private:

@@ -199,6 +199,23 @@ void SetInLines(QStringList& lines, const QString& section, const QString& key, 
 
 } // namespace
 
+QHash<QString, QString> IniFile::readSection(const QString& section) const
+{
+    QStringList lines;
+    {
+        QMutexLocker guard(&FileLock());
+        lines = ReadLines(m_path);
+    }
+    QHash<QString, QString> out;
+    const SectionRange r = FindSection(lines, section);
+    for (qsizetype i = r.header + 1; r.header >= 0 && i < r.end; ++i) {
+        QString k, v;
+        if (SplitKeyLine(lines[i], &k, &v) && !out.contains(k.toLower()))
+            out.insert(k.toLower(), v.left(kMaxValueLength));
+    }
+    return out;
+}
+
 void IniFile::writeString(const QString& section, const QString& key, const QString& value)
 {
     QMutexLocker guard(&FileLock());

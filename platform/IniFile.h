@@ -9,6 +9,7 @@
 // IniFile of the process, so that writers on several threads lose nothing.
 
 #include <QString>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QStringList>
@@ -37,6 +38,9 @@ public:
     // Whether the key is present (the file is read anew).
     bool hasKey(const QString& section, const QString& key) const;
     QStringList keys(const QString& section) const;
+    // Every key of the section with its value (as readString gives it), read
+    // in one pass; keys lower-cased, the first of two equal keys wins.
+    QHash<QString, QString> readSection(const QString& section) const;
 
     // Stores the value; a missing file or section is created. A line break in
     // the value would break the file format, so it is stored as a blank.

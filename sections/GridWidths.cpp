@@ -45,14 +45,14 @@ ColumnWidths ReadColumnWidths(const Settings& settings, const CaptionWidthFn& ca
     for (int s = 0; s < kSectionCount; ++s)
         widths[s].assign(static_cast<size_t>(ListColumnCounts[s]), kDefaultColumnWidth);
 
-    const QString section = QString::fromLatin1(sk::GridSection);
-    QList<QPair<QString, QString>> changed;
+    // The whole section in one read of the settings file.
+    const QHash<QString, QString> stored = settings.ReadSectionPlain(QString::fromLatin1(sk::GridSection));
     int counter = 0;
     for (int s = 0; s < kSectionCount; ++s) {
         for (int c = 0; c < CaptionCount(s); ++c) {
             const QString key = QString::number(++counter);
-            // The "-1" default makes a missing key read as its own name.
-            const QString value = settings.ReadIniValue(section, key, QStringLiteral("-1"));
+            // A missing key reads as its own name, as with the "-1" default.
+            const QString value = stored.value(key, key);
             if (value == key) {
                 widths[s][static_cast<size_t>(c)] = (captionWidth ? captionWidth(s, c) : 0) + kCaptionPadding;
                 continue;
@@ -71,6 +71,7 @@ ColumnWidths ReadColumnWidths(const Settings& settings, const CaptionWidthFn& ca
 void WriteColumnWidths(Settings& settings, const ColumnWidths& widths)
 {
     const QString section = QString::fromLatin1(sk::GridSection);
+    const QHash<QString, QString> stored = settings.ReadSectionPlain(section);
     QList<QPair<QString, QString>> changed;
     int counter = 0;
     for (int s = 0; s < kSectionCount; ++s) {
@@ -80,7 +81,7 @@ void WriteColumnWidths(Settings& settings, const ColumnWidths& widths)
             const std::optional<QString> value = GridCode{s, c, width < 0 ? 0 : width}.pack();
             if (!value)
                 continue;
-            if (settings.ReadPlain(section, key, QString()) != *value)
+            if (stored.value(key) != *value)
                 changed.append({key, *value});
         }
     }

@@ -103,3 +103,15 @@ TEST(IniFile, SeveralKeysInOneWrite)
     EXPECT_EQ(ini.readString("Other", "k", ""), "v");
     EXPECT_EQ(ini.keys("Grid"), QStringList({"2", "1", "3"}));
 }
+
+TEST(IniFile, WholeSectionInOneRead)
+{
+    QTemporaryDir dir;
+    IniFile ini(WriteText(dir, "[Grid]\n1=a\nKey=first\nkey=second\n[Other]\n2=b\n"));
+    const QHash<QString, QString> grid = ini.readSection("GRID");
+    EXPECT_EQ(grid.size(), 2);
+    EXPECT_EQ(grid.value("1"), "a");
+    EXPECT_EQ(grid.value("key"), "first");   // as readString: the first of two equal keys
+    EXPECT_EQ(ini.readString("Grid", "KEY", ""), "first");
+    EXPECT_TRUE(ini.readSection("Missing").isEmpty());
+}
