@@ -189,38 +189,6 @@ QString FormatCellValue(const RConvert& convert, const Query& query, int row)
 
 // --- What the lists show --------------------------------------------------------------
 
-QString ShownCellText(int section, int column, const QString& t)
-{
-    if (!IsSection(section))
-        return t;
-    const bool saled = column == SaledCols[section];
-    const bool price = column == PriceCols[section];
-    const bool compl_ = column == ComplCols[section];
-    const bool use = column == UseCols[section];
-    const bool categ = column == CategCols[section];
-    const bool photo = column == PhotoCols[section];
-    if (!saled && !price && !compl_ && !use && !categ && !photo)
-        return t;
-    // A column that is several of them gets each rule in turn. A sold flag
-    // other than "0" or "1" shows nothing.
-    QString shown;
-    if (saled && t == QLatin1String("1"))
-        shown = Tr("Sold");
-    if (price)
-        shown = t == QLatin1String("0") ? Tr("Haggle") : t;
-    if (compl_)
-        shown = NTCBValueToText(t, 2);
-    if (use)
-        shown = NTCBValueToText(t, 1);
-    if (categ) {
-        const bool truck = SplitTyreSize(t).suffix.trimmed().toUpper() == QLatin1String("LT");
-        shown = ToQString(LikeArray[0][truck ? 0 : 1].Text);
-    }
-    if (photo)
-        shown = t.isEmpty() ? Tr("No") : QString();
-    return shown;
-}
-
 int AdWordFormIndex(int count)
 {
     const int d = count <= 20 ? count : count % 10;

@@ -13,6 +13,7 @@
 
 #include "core/Database.h"
 #include "core/store/AdStore.h"
+#include "sections/CellFormatter.h"
 #include "sections/SectionState.h"
 
 #include <QObject>
@@ -48,13 +49,6 @@ SectionRows LoadSectionRows(Database& db, int section, const ListQuery& query);
 // The shown text of one list cell for row `row` of an open query (the ad
 // store's re-selected rows use the same formatter).
 QString FormatCellValue(const RConvert& convert, const Query& query, int row = -1);
-
-// What the grid shows for the stored cell text t of a list column: "Sold"
-// for a sold flag "1" and nothing for "0" (or any other text), "Haggle" for a
-// price of "0", the completeness and condition lists' shown texts, "truck"
-// or "car" by a tyre size's suffix, and for the photo column "No" when
-// there are no photos and nothing when there are (a camera is drawn).
-QString ShownCellText(int section, int column, const QString& t);
 
 // The ending of the word "ad" after a count (AdWordForms index): 1 ad, 2-4
 // ads, 0 and 5-20 ads; above 20 by the last digit.

@@ -102,4 +102,11 @@ QString LikeValueToText(const QString& value, int list);
 // 1 when text is the list's yes text, 0 when its no text (tested last), else -1.
 int YesNoValue(const QString& text, int list);
 
+// What the grid shows for the stored cell text t of a list column: "Sold"
+// for a sold flag "1" and nothing for "0" (or any other text), "Haggle" for a
+// price of "0", the completeness and condition lists' shown texts, "truck"
+// or "car" by a tyre size's suffix, and for the photo column "No" when
+// there are no photos and nothing when there are (a camera is drawn).
+QString ShownCellText(int section, int column, const QString& t);
+
 } // namespace kt

@@ -182,24 +182,11 @@ AdFields AdFieldsFromText(const QString& fields, const QString& values, QChar se
 
 std::optional<QString> DisplayCellText(int section, int column, const QString& value)
 {
-    if (!IsSection(section))
-        return value;
-    if (column == PhotoCols[section])
-        return value.isEmpty() ? Tr("No") : QString();
-    if (column == SaledCols[section]) {
-        if (value == QLatin1String("1"))
-            return Tr("Sold");
-        if (value == QLatin1String("0"))
-            return QString();
+    // A sold flag other than "0" or "1" leaves the cell as it was shown.
+    if (IsSection(section) && column == SaledCols[section] && value != QLatin1String("0")
+        && value != QLatin1String("1"))
         return std::nullopt;
-    }
-    if (column == ComplCols[section])
-        return NTCBValueToText(value, 2);
-    if (column == UseCols[section])
-        return NTCBValueToText(value, 1);
-    if (column == PriceCols[section])
-        return value == QLatin1String("0") ? Tr("Haggle") : value;
-    return value;
+    return ShownCellText(section, column, value);
 }
 
 // --- AdStore ------------------------------------------------------------------

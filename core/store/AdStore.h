@@ -75,12 +75,9 @@ public:
     virtual void reloadSections() = 0;
 };
 
-// The display rules of a list cell: what the list shows for the text v of
-// list column `column`. The photo column shows "No" for an empty text and
-// nothing otherwise; the sold column "Sold" for "1", nothing for "0", and
-// keeps what it showed for any other value (nullopt); the completeness and
-// use columns their fixed list texts; the price column "Haggle" for "0";
-// every other column v itself.
+// The display rules of a list cell after a store change: the list's own
+// rules (ShownCellText), except that a sold flag other than "0" or "1"
+// keeps what the cell showed (nullopt).
 std::optional<QString> DisplayCellText(int section, int column, const QString& value);
 
 class AdStore {
