@@ -1,5 +1,6 @@
 #include "mainwin/ColumnFilterEditors.h"
 
+#include "platform/Skin.h"
 #include "core/Database.h"
 #include "core/TextHelpers.h"
 #include "core/store/FilterRow.h"
@@ -162,7 +163,7 @@ void ColumnFilterEditors::OpenFilterEditor(int section, int column)
     } else {
         auto* combo = new QComboBox(grid);
         combo->setObjectName(QStringLiteral("PP1"));
-        combo->setProperty("skinElement", QStringLiteral("kt_combobox"));
+        SetSkinElement(combo, QStringLiteral("kt_combobox"));
         combo->setFont(font);
         const int w = std::max(100, width);
         combo->setGeometry(x + width - w, top, w, combo->sizeHint().height());

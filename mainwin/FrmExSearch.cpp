@@ -1,5 +1,6 @@
 #include "mainwin/FrmExSearch.h"
 
+#include "platform/Skin.h"
 #include "core/store/FilterRow.h"
 #include "mainwin/ColumnFilterEditors.h"
 #include "mainwin/ModalRunner.h"
@@ -33,7 +34,7 @@ QPushButton* Button(const QString& caption, const QString& name, int x, QWidget*
 {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(name);
-    b->setProperty("skinElement", QStringLiteral("kt_simple_button"));
+    SetSkinElement(b, QStringLiteral("kt_simple_button"));
     b->setCursor(Qt::PointingHandCursor);
     b->setGeometry(x, 141, 75, 20);
     return b;
@@ -103,7 +104,7 @@ void TFrmExSearch::buildRows(int section)
         const QString name = ColumnName(section, j);
         auto* label = new QLabel(captions[j].trimmed(), spSkinPanel1);
         label->setObjectName(QStringLiteral("lbl") + name);
-        label->setProperty("skinElement", QStringLiteral("kt_stdlabel"));
+        SetSkinElement(label, QStringLiteral("kt_stdlabel"));
         label->setFont(RowFont());
         label->adjustSize();
         label->setGeometry(20, 25 * k + 10, label->width(), 20);
@@ -114,14 +115,14 @@ void TFrmExSearch::buildRows(int section)
         if (c.FilterEditor == FilterKind::Edit) {
             auto* edit = new QLineEdit(spSkinPanel1);
             edit->setObjectName(QStringLiteral("edt") + name);
-            edit->setProperty("skinElement", QStringLiteral("kt_edit"));
+            SetSkinElement(edit, QStringLiteral("kt_edit"));
             edit->setText(criterion);
             field = edit;
             defaultWidth = 121;
         } else {
             auto* combo = new QComboBox(spSkinPanel1);
             combo->setObjectName(QStringLiteral("cmb") + name);
-            combo->setProperty("skinElement", QStringLiteral("kt_combobox2"));
+            SetSkinElement(combo, QStringLiteral("kt_combobox2"));
             combo->setCursor(Qt::PointingHandCursor);
             combo->addItems(FilterChoices(m_db, section, j));
             // An empty criterion shows "any"; one that matches no item shows nothing.

@@ -1,5 +1,6 @@
 #include "mainwin/PhotoViewer.h"
 
+#include "platform/Skin.h"
 #include "core/PhotoFiles.h"
 #include "core/PhotoList.h"
 #include "core/SkinMessageDlg.h"
@@ -19,13 +20,12 @@ namespace kt {
 
 namespace {
 
-const char* const kSkinElement = "skinElement";
 
 QLabel* SkinLabel(QWidget* parent, const QString& text, const char* element, int pixels, QPoint at,
                   bool underline = false)
 {
     auto* l = new QLabel(text, parent);
-    l->setProperty(kSkinElement, QString::fromLatin1(element));
+    SetSkinElement(l, QString::fromLatin1(element));
     QFont f(QStringLiteral("Tahoma"));
     f.setPixelSize(pixels);
     f.setUnderline(underline);
@@ -422,9 +422,9 @@ TRSForm::TRSForm(const QString& fileName, const QString& shownName, QWidget* par
     RealSizeImage = new RealSizeView(this, Panel);
     RealSizeImage->setCursor(Qt::ArrowCursor);
     ScrollBarHor = new QScrollBar(Qt::Horizontal, this);
-    ScrollBarHor->setProperty(kSkinElement, QStringLiteral("bothhscrollbar"));
+    SetSkinElement(ScrollBarHor, QStringLiteral("bothhscrollbar"));
     ScrollBarVert = new QScrollBar(Qt::Vertical, this);
-    ScrollBarVert->setProperty(kSkinElement, QStringLiteral("kt_vscrollbar"));
+    SetSkinElement(ScrollBarVert, QStringLiteral("kt_vscrollbar"));
     for (QScrollBar* bar : {ScrollBarHor, ScrollBarVert}) {
         bar->setPageStep(1);
         bar->setSingleStep(1);
