@@ -4,6 +4,7 @@
 #include "mainwin/FormMain.h"
 #include "mainwin/ListEngine.h"
 #include "mainwin/FrmExSearch.h"
+#include "mainwin/ListScrollBars.h"
 #include "mainwin/ListSearchWiring.h"
 
 namespace kt::lists {
@@ -49,8 +50,8 @@ void TrackCurrentRow(TFrmMain& w, int section, int row)
 
 void SyncScrollBars(TFrmMain& w)
 {
-    // The grids' scroll bars are their own and follow them by themselves.
-    Q_UNUSED(w)
+    if (ListScrollBars* bars = ListScrollBarsOf(w))
+        bars->SyncScrollBars();
 }
 
 void FitExSearchHeight(TFrmMain& w)
