@@ -15,6 +15,7 @@
 //
 // Peak memory is the process's maximum resident size after the run.
 
+#include "bench/RawDatabase.h"
 #include "core/DataModule.h"
 #include "core/Login.h"
 #include "mainwin/FormMain.h"
@@ -52,42 +53,7 @@ const QString kUserIdent = QStringLiteral("48213a512_EN");
 
 // --- Generator -----------------------------------------------------------------------
 
-class Raw {
-public:
-    explicit Raw(const QString& path)
-    {
-        if (sqlite3_open(path.toUtf8().constData(), &m_db) != SQLITE_OK)
-            throw std::runtime_error("cannot open " + path.toStdString());
-        sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DDL, 1, nullptr);
-        sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 1, nullptr);
-    }
-    ~Raw() { sqlite3_close(m_db); }
-    sqlite3* handle() const { return m_db; }
-    void exec(const QString& sql)
-    {
-        char* error = nullptr;
-        if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
-            const std::string message = error ? error : "?";
-            sqlite3_free(error);
-            throw std::runtime_error(message + " in " + sql.left(200).toStdString());
-        }
-    }
-    // name -> declared type
-    std::vector<std::pair<QString, QString>> columns(const QString& table)
-    {
-        std::vector<std::pair<QString, QString>> out;
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(m_db, ("pragma table_info(" + table + ")").toUtf8().constData(), -1, &st, nullptr);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            out.emplace_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))),
-                             QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))).toLower());
-        sqlite3_finalize(st);
-        return out;
-    }
-
-private:
-    sqlite3* m_db = nullptr;
-};
+using Raw = kt::bench::RawDatabase;
 
 class Texts {
 public:

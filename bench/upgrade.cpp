@@ -10,6 +10,7 @@
 // the columns of their history twins without the history's own columns and
 // without the columns the upgrade adds.
 
+#include "bench/RawDatabase.h"
 #include "core/Database.h"
 #include "plugins/restructor/upgrade/Changer.h"
 
@@ -31,45 +32,7 @@ namespace {
 
 constexpr int kRowsPerTable = 100000;
 
-class Raw {
-public:
-    explicit Raw(const QString& path)
-    {
-        if (sqlite3_open(path.toUtf8().constData(), &m_db) != SQLITE_OK)
-            throw std::runtime_error("cannot open " + path.toStdString());
-        sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DDL, 1, nullptr);
-        sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 1, nullptr);
-    }
-    ~Raw() { sqlite3_close(m_db); }
-    void exec(const QString& sql)
-    {
-        char* error = nullptr;
-        if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
-            const std::string message = error ? error : "?";
-            sqlite3_free(error);
-            throw std::runtime_error(message + " in " + sql.left(200).toStdString());
-        }
-    }
-    std::vector<QStringList> rows(const QString& sql)
-    {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(m_db));
-        std::vector<QStringList> out;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            QStringList row;
-            for (int c = 0; c < sqlite3_column_count(st); ++c)
-                row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
-            out.push_back(row);
-        }
-        sqlite3_finalize(st);
-        return out;
-    }
-    sqlite3* handle() const { return m_db; }
-
-private:
-    sqlite3* m_db = nullptr;
-};
+using Raw = kt::bench::RawDatabase;
 
 std::vector<TTableInfo> TargetTables()
 {
