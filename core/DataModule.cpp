@@ -1,5 +1,6 @@
 #include "core/DataModule.h"
 
+#include "core/Translate.h"
 #include "core/Settings.h"
 #include "core/SkinMessageDlg.h"
 #include "platform/ProgramPaths.h"
@@ -89,7 +90,7 @@ bool OpenDatabase(const Settings& settings, TDtModMain& dm)
     // folder can be moved with its database (the working folder plays no part).
     if (!path.isEmpty() && QFileInfo(NativeRelativePath(path)).isRelative())
         path = ProgramFilePath(path);
-    const QString notFound = QCoreApplication::translate("KtOffline", "The database is not found. The program will be closed");
+    const QString notFound = Tr("The database is not found. The program will be closed");
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
         SkinMessageDlg(notFound, MsgDlgType::Error, mbOK);
         return false;

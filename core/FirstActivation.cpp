@@ -1,5 +1,6 @@
 #include "core/FirstActivation.h"
 
+#include "core/Translate.h"
 #include "core/DataModule.h"
 #include "core/ProxyParam.h"
 #include "core/Rights.h"
@@ -71,7 +72,7 @@ void FormActivate(TDtModMain& dm, ActivationState& state, ActivationWindow& wind
         try {
             PrepareWork(dm, state, window);
         } catch (const std::exception&) {
-            SkinMessageDlg(QCoreApplication::translate("KtOffline", "There was an internal error in the program \"\" "
+            SkinMessageDlg(Tr("There was an internal error in the program \"\" "
                                                                     "Ra Duduvez \"\". The program can work incorrectly."),
                            MsgDlgType::Warning, mbOK);
             window.SetWindowEnabled(true);
@@ -97,9 +98,8 @@ void FormActivate(TDtModMain& dm, ActivationState& state, ActivationWindow& wind
         } else {
             state.DictWarned = true;
             if (!state.HandbookPrompted)
-                SkinMessageDlg(QCoreApplication::translate(
-                                   "KtOffline", "In structure of the data of your program changes have been made. It is "
-                                                "recommended to update directories, for correct work of the program."),
+                SkinMessageDlg(Tr("In structure of the data of your program changes have been made. It is "
+                                  "recommended to update directories, for correct work of the program."),
                                MsgDlgType::Information, mbOK);
             // The update runs statements sent by the site: only for a user
             // who holds the right to update the directories.

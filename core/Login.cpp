@@ -1,5 +1,6 @@
 #include "core/Login.h"
 
+#include "core/Translate.h"
 #include "core/DataModule.h"
 #include "core/DiskIdentity.h"
 #include "core/FrmSelectUser.h"
@@ -59,7 +60,7 @@ bool TakeFirstUser(TDtModMain& dm)
 
 void WrongPassword()
 {
-    SkinMessageDlg(QCoreApplication::translate("KtOffline", "Не правильный пароль. Попробуйте еще раз."),
+    SkinMessageDlg(Tr("Не правильный пароль. Попробуйте еще раз."),
                    MsgDlgType::Error, mbOK);
 }
 

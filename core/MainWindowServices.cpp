@@ -1,5 +1,6 @@
 #include "core/MainWindowServices.h"
 
+#include "core/Translate.h"
 #include "core/DataModule.h"
 #include "core/SkinMessageDlg.h"
 
@@ -52,8 +53,7 @@ bool CheckDictionaries(TDtModMain& dm, const QStringList& tables)
             // A table that cannot be read leaves the slot closed: counting throws.
             rows = dm.SQ1->recordCount();
         } catch (const std::exception&) {
-            SkinMessageDlg(QCoreApplication::translate("KtOffline",
-                                                       "Some directories are not found. It is recommended to update the program."),
+            SkinMessageDlg(Tr("Some directories are not found. It is recommended to update the program."),
                            MsgDlgType::Warning, mbOK);
             return false;
         }

@@ -1,5 +1,6 @@
 #include "core/Rights.h"
 
+#include "core/Translate.h"
 #include "core/DataModule.h"
 #include "core/Login.h"
 #include "core/SkinMessageDlg.h"
@@ -42,11 +43,11 @@ void TellRefusal(TDtModMain& dm, const QString& ident)
                        && !dm.SQ1->isEmpty();
     QString text;
     if (!found) {
-        text = QCoreApplication::translate("KtOffline", "You have no rights for this operation.\n\rThe identifier "
+        text = Tr("You have no rights for this operation.\n\rThe identifier "
                                                         "\"%1\" is absent in the table of the rights.")
                    .arg(ident);
     } else {
-        text = QCoreApplication::translate("KtOffline", "You have no rights to for operation :\"")
+        text = Tr("You have no rights to for operation :\"")
                + DecodeCharRefs(dm.SQ1->fieldAsText(QStringLiteral("descr"))) + QLatin1Char('"');
     }
     SkinMessageDlg(text, MsgDlgType::Information, mbOK);

@@ -1,5 +1,6 @@
 #include "core/SectionModel.h"
 
+#include "core/Translate.h"
 #include "core/DataModule.h"
 #include "core/MainWindowServices.h"
 #include "core/SkinMessageDlg.h"
@@ -382,7 +383,7 @@ bool LoadSectionModel(TDtModMain& dm, SectionModelView& view, TVolumGroups& grou
     view.ProcessMessages();
     const bool prompted = NeedHandbookUpdate(dm);
     if (prompted)
-        SkinMessageDlg(QCoreApplication::translate("KtOffline", "After program loading, update directories. It can be "
+        SkinMessageDlg(Tr("After program loading, update directories. It can be "
                                                                 "made through the menu Service-> Updating of directories"),
                        MsgDlgType::Information, mbOK);
     return prompted;

@@ -1,5 +1,6 @@
 #include "core/SkinMessageDlg.h"
 
+#include "core/Translate.h"
 #include "platform/Skin.h"
 
 #include <QApplication>
@@ -51,11 +52,6 @@ int MulDiv(int number, int numerator, int denominator)
 {
     const long long p = static_cast<long long>(number) * numerator;
     return static_cast<int>((p + (p >= 0 ? denominator / 2 : -denominator / 2)) / denominator);
-}
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("KtOffline", text);
 }
 
 QString KindCaption(MsgDlgType type)

@@ -1,5 +1,6 @@
 #include "mainwin/Form2.h"
 
+#include "core/Translate.h"
 #include "mainwin/FrmAbout.h"
 #include "platform/Skin.h"
 
@@ -15,9 +16,8 @@ TForm2* Form2 = nullptr;
 TForm2::TForm2(QWidget* parent)
     : QDialog(parent)
 {
-    const auto tr = [](const char* text) { return QCoreApplication::translate("KtOffline", text); };
     setObjectName(QStringLiteral("Form2"));
-    setWindowTitle(tr("Form2"));
+    setWindowTitle(Tr("Form2"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
     auto* layout = new QVBoxLayout(this);
@@ -28,12 +28,12 @@ TForm2::TForm2(QWidget* parent)
         layout->addWidget(l);
         return l;
     };
-    spSkinStdLabel1 = label(tr("The information on program reception"), "spSkinStdLabel1");
-    spSkinStdLabel2 = label(tr("Ra Duduvez"), "spSkinStdLabel2");
-    spSkinStdLabel3 = label(tr("You can check on ..."), "spSkinStdLabel3");
+    spSkinStdLabel1 = label(Tr("The information on program reception"), "spSkinStdLabel1");
+    spSkinStdLabel2 = label(Tr("Ra Duduvez"), "spSkinStdLabel2");
+    spSkinStdLabel3 = label(Tr("You can check on ..."), "spSkinStdLabel3");
     spSkinStdLabel4 = label(SiteHomePage(), "spSkinStdLabel4");
 
-    spSkinButton1 = new QPushButton(tr("Ok"), this);
+    spSkinButton1 = new QPushButton(Tr("Ok"), this);
     spSkinButton1->setObjectName(QStringLiteral("spSkinButton1"));
     SetSkinElement(spSkinButton1, QStringLiteral("kt_simple_button"));
     layout->addWidget(spSkinButton1, 0, Qt::AlignRight);

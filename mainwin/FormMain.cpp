@@ -1,5 +1,6 @@
 #include "mainwin/FormMain.h"
 
+#include "core/Translate.h"
 #include "core/DataModule.h"
 #include "core/Settings.h"
 #include "core/SkinMessageDlg.h"
@@ -59,11 +60,6 @@ MainWindowHooks& MainHooks()
 }
 
 namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("KtOffline", text);
-}
 
 // The gateway that tells the program the site's current addresses.
 QString GatewayAddress()

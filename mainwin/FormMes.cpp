@@ -1,5 +1,6 @@
 #include "mainwin/FormMes.h"
 
+#include "core/Translate.h"
 #include "mainwin/FormMain.h"
 #include "platform/Skin.h"
 
@@ -15,13 +16,6 @@ namespace kt {
 QString ConfirmMode;
 QString ConfirmAdNumber;
 TFrmMes* FrmMes = nullptr;
-
-namespace {
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("KtOffline", text);
-}
-} // namespace
 
 TFrmMes::TFrmMes(QWidget* parent)
     : QDialog(parent)

@@ -1,5 +1,6 @@
 #include "mainwin/FrmAbout.h"
 
+#include "core/Translate.h"
 #include "mainwin/LinkOpener.h"
 #include "mainwin/SectionPage.h"
 #include "platform/Skin.h"
@@ -18,11 +19,6 @@ namespace kt {
 TFrmAbout* FrmAbout = nullptr;
 
 namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("KtOffline", text);
-}
 
 TLinkLabel* Link(const QString& text, const char* name, QWidget* parent)
 {

@@ -1,5 +1,6 @@
 #include "mainwin/FrmProgramcode.h"
 
+#include "core/Translate.h"
 #include "core/Login.h"
 #include "platform/Skin.h"
 
@@ -13,13 +14,6 @@
 namespace kt {
 
 TFrmProgramcode* FrmProgramcode = nullptr;
-
-namespace {
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("KtOffline", text);
-}
-} // namespace
 
 TFrmProgramcode::TFrmProgramcode(QWidget* parent)
     : QDialog(parent)

@@ -1,5 +1,6 @@
 #include "mainwin/FrmSummary.h"
 
+#include "core/Translate.h"
 #include "core/NumberText.h"
 #include "platform/Skin.h"
 
@@ -16,15 +17,6 @@ namespace kt {
 
 std::vector<RSummary> Summary;
 TFrmSummary* FrmSummary = nullptr;
-
-namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("KtOffline", text);
-}
-
-} // namespace
 
 QString SizeToText(double size)
 {

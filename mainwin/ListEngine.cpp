@@ -1,5 +1,6 @@
 #include "mainwin/ListEngine.h"
 
+#include "core/Translate.h"
 #include "core/DataModule.h"
 #include "core/Login.h"
 #include "core/SectionModel.h"
@@ -32,11 +33,6 @@
 namespace kt {
 
 namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("KtOffline", text);
-}
 
 // The owner test: no row marked for deletion, only the program ID's ads.
 constexpr const char* kOwnerTest = " (bs.local_param <> \"del\") and ( bs.id_user=?)";

@@ -1,5 +1,6 @@
 #include "mainwin/MainMenus.h"
 
+#include "core/Translate.h"
 #include "core/FrmParam.h"
 #include "core/MainWindowServices.h"
 #include "core/Rights.h"
@@ -18,11 +19,6 @@ namespace kt {
 TFrmParam* FrmParam = nullptr;
 
 namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("KtOffline", text);
-}
 
 bool Allowed(const char* ident)
 {

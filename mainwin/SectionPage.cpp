@@ -1,5 +1,6 @@
 #include "mainwin/SectionPage.h"
 
+#include "core/Translate.h"
 #include "mainwin/ListScrollBars.h"
 
 #include "platform/Skin.h"
@@ -25,11 +26,6 @@ constexpr std::array<const char*, kSectionCount> kPrefixes{
 constexpr std::array<const char*, kSectionCount> kPageNames{
     "Auto", "Spec", "Moto", "Water", "Half", "Hlam", "constr",
     "tuning", "tyre", "wheel", "tyrewheel", "sound", "powerparts", "motoparts"};
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("KtOffline", text);
-}
 
 // Height of the search bar above the grid.
 constexpr int kSearchBarHeight = 54;

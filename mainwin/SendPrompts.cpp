@@ -1,5 +1,6 @@
 #include "mainwin/SendPrompts.h"
 
+#include "core/Translate.h"
 #include "core/DataModule.h"
 #include "core/Login.h"
 #include "core/Rights.h"
@@ -25,11 +26,6 @@ namespace kt {
 TfrmUpdate* frmUpdate = nullptr;
 
 namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("KtOffline", text);
-}
 
 bool HasUnsentAd(TDtModMain& dm, int section, const QString& programId)
 {

@@ -1,5 +1,6 @@
 #include "mainwin/Splash.h"
 
+#include "core/Translate.h"
 #include "core/SkinMessageDlg.h"
 #include "platform/Skin.h"
 
@@ -19,11 +20,6 @@ namespace kt {
 TSplash* Splash = nullptr;
 
 namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("KtOffline", text);
-}
 
 QDateTime ProgramFileDate()
 {

@@ -1,5 +1,6 @@
 #include "sections/CellFormatter.h"
 
+#include "core/Translate.h"
 #include "core/Database.h"
 #include "core/NumberText.h"
 #include "core/TextHelpers.h"
@@ -331,9 +332,9 @@ QString ShownCellText(int section, int column, const QString& t)
     // other than "0" or "1" shows nothing.
     QString shown;
     if (saled && t == QLatin1String("1"))
-        shown = QCoreApplication::translate("KtOffline", "Sold");
+        shown = Tr("Sold");
     if (price)
-        shown = t == QLatin1String("0") ? QCoreApplication::translate("KtOffline", "Haggle") : t;
+        shown = t == QLatin1String("0") ? Tr("Haggle") : t;
     if (compl_)
         shown = NTCBValueToText(t, 2);
     if (use)
@@ -343,7 +344,7 @@ QString ShownCellText(int section, int column, const QString& t)
         shown = ToQString(LikeArray[0][truck ? 0 : 1].Text);
     }
     if (photo)
-        shown = t.isEmpty() ? QCoreApplication::translate("KtOffline", "No") : QString();
+        shown = t.isEmpty() ? Tr("No") : QString();
     return shown;
 }
 

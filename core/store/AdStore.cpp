@@ -1,5 +1,6 @@
 #include "core/store/AdStore.h"
 
+#include "core/Translate.h"
 #include "core/DataModule.h"
 #include "core/Login.h"
 #include "core/Rights.h"
@@ -19,11 +20,6 @@
 namespace kt {
 
 namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("KtOffline", text);
-}
 
 const char* const kNotAdded = QT_TRANSLATE_NOOP("KtOffline", "Record is not added");
 const char* const kNotUpdated = QT_TRANSLATE_NOOP("KtOffline", "Record is not updated");

@@ -1,5 +1,6 @@
 #include "core/store/DataMaintenance.h"
 
+#include "core/Translate.h"
 #include "core/DataModule.h"
 #include "core/Login.h"
 #include "core/PhotoFiles.h"
@@ -134,7 +135,7 @@ bool MoveConstructorsToCars(AdStore& store)
     TDtModMain& dm = store.dataModule();
     if (!HasRight(dm, QString::fromLatin1(right::AdvAdd), true) || !HasRight(dm, QString::fromLatin1(right::AdvDel), true))
         return false;
-    if (SkinMessageDlg(QCoreApplication::translate("KtOffline", kMoveQuestion), MsgDlgType::Confirmation, mbYesNo)
+    if (SkinMessageDlg(Tr(kMoveQuestion), MsgDlgType::Confirmation, mbYesNo)
         != mrYes)
         return false;
 
@@ -200,13 +201,13 @@ bool MoveConstructorsToCars(AdStore& store)
             throw;
         }
     } catch (const std::exception&) {
-        SkinMessageDlg(QCoreApplication::translate("KtOffline", kMoveFailed), MsgDlgType::Error, mbOK);
+        SkinMessageDlg(Tr(kMoveFailed), MsgDlgType::Error, mbOK);
         return false;
     }
     if (store.host())
         store.host()->reloadSections();
     if (moved > 0)
-        SkinMessageDlg(QCoreApplication::translate("KtOffline", kMoveDone), MsgDlgType::Information, mbOK);
+        SkinMessageDlg(Tr(kMoveDone), MsgDlgType::Information, mbOK);
     return true;
 }
 
