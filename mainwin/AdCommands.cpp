@@ -1,5 +1,6 @@
 #include "mainwin/AdCommands.h"
 
+#include "core/Translate.h"
 #include "core/Rights.h"
 #include "core/SectionModel.h"
 #include "core/SkinMessageDlg.h"
@@ -23,11 +24,6 @@ namespace kt {
 namespace {
 
 std::array<SectionEditor, kSectionCount> g_editors;
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("KtOffline", text);
-}
 
 bool Allowed(const char* ident)
 {
@@ -137,26 +133,18 @@ void TAdCommands::OpenNew(int section)
     if (!IsSection(section))
         return;
     const SectionEditor editor = EditorOf(section);
-    if (section <= Constr) {
-        // The right may have changed since the button checked it.
-        if (!Allowed(right::AdvAdd))
-            return;
-        if (!editor.openNew) {
-            EditorMissing(w, section);
-            return;
-        }
-        // The form fills its contact fields and town from the settings.
-        editor.openNew(w);
-        w.RepaintSectionButtons();
-        lists::UpdateSectionView(w, section);
+    // Sections 0 to 6: the right may have changed since the button checked it.
+    if (section <= Constr && !Allowed(right::AdvAdd))
         return;
-    }
     if (!editor.openNew) {
         EditorMissing(w, section);
         return;
     }
+    // The form fills its contact fields and town from the settings.
     editor.openNew(w);
     w.RepaintSectionButtons();
+    if (section <= Constr)
+        lists::UpdateSectionView(w, section);
 }
 
 void TAdCommands::EditNoticeBtnClick()

@@ -72,23 +72,12 @@ const TFieldInfo* TableFields::find(const QString& name) const
     return it == m_index.constEnd() ? nullptr : &m_fields[static_cast<size_t>(*it)];
 }
 
-QString TrimBlanks(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 32)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 32)
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 QString NormalizeValue(const TableFields& fields, const QString& name, const QString& item)
 {
     QString value = item;
     if (const TFieldInfo* info = fields.find(name); info && info->FieldType == FieldFloat)
         value.replace(QLatin1Char(','), QLatin1Char('.'));
-    return TrimBlanks(value);
+    return TrimBlanksAndControls(value);
 }
 
 QStringList NormalizeValues(const TableFields& fields, const QStringList& names, const QStringList& items)

@@ -96,7 +96,4 @@ QStringList ParseValueItems(const QString& values, QChar separator);
 // quotes in the editors' text form).
 QString DoubleQuotes(const QString& text);
 
-// Trims blanks and control characters (codes 0 to 32) at both ends.
-QString TrimBlanks(const QString& text);
-
 } // namespace kt
