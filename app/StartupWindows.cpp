@@ -1,17 +1,18 @@
 #include "app/StartupWindows.h"
 
-#include "core/DataModule.h"
-#include "core/FrmParam.h"
-#include "editors/FrmAuto.h"
-#include "mainwin/Form2.h"
+#include "app/EditorWiring.h"
+#include "core/db/DataModule.h"
+#include "core/net/FrmParam.h"
+#include "editors/forms/FrmAuto.h"
+#include "mainwin/commands/MainMenus.h"
+#include "mainwin/commands/SendPrompts.h"
+#include "mainwin/dialogs/Form2.h"
+#include "mainwin/dialogs/FormMes.h"
+#include "mainwin/dialogs/FrmAbout.h"
+#include "mainwin/dialogs/FrmProgramcode.h"
+#include "mainwin/dialogs/FrmSummary.h"
 #include "mainwin/FormMain.h"
-#include "mainwin/FormMes.h"
-#include "mainwin/FrmAbout.h"
-#include "mainwin/FrmProgramcode.h"
-#include "mainwin/FrmSummary.h"
-#include "mainwin/MainMenus.h"
 #include "mainwin/MainWiring.h"
-#include "mainwin/SendPrompts.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -30,9 +31,12 @@ QWidget* MakeDataModule()
 
 QWidget* AttachMainWork()
 {
-    // Not a window: the main window's commands, activation and prompts.
-    if (FrmMain)
+    // Not a window: the main window's commands, activation and prompts, and
+    // the editors behind its commands.
+    if (FrmMain) {
         AttachMainWindowWork(*FrmMain);
+        AttachEditors();
+    }
     return nullptr;
 }
 

@@ -16,11 +16,11 @@
 // Peak memory is the process's maximum resident size after the run.
 
 #include "bench/RawDatabase.h"
-#include "core/DataModule.h"
-#include "core/Login.h"
+#include "core/db/DataModule.h"
+#include "core/login/Login.h"
 #include "mainwin/FormMain.h"
-#include "mainwin/ListEngine.h"
-#include "mainwin/SectionListModel.h"
+#include "mainwin/lists/ListEngine.h"
+#include "mainwin/lists/SectionListModel.h"
 #include "platform/ProgramPaths.h"
 #include "sections/SectionRegistry.h"
 #include "sections/SqlTexts.h"

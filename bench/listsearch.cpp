@@ -8,12 +8,12 @@
 // by the list loading benchmark). The typed text is ASCII ("MIRROR"), so
 // both sides find the same rows.
 
-#include "core/Database.h"
-#include "core/store/FilterRow.h"
-#include "mainwin/ListSort.h"
-#include "mainwin/QuickSearch.h"
+#include "core/db/Database.h"
+#include "mainwin/lists/ListSort.h"
+#include "mainwin/lists/QuickSearch.h"
 #include "sections/ListColumns.h"
 #include "sections/SqlTexts.h"
+#include "store/FilterRow.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -9,7 +9,7 @@
 //                     thumbnail (header, scaled decode, fit, draw on black).
 // One iteration covers all 100 files. Goal: thumbnail <= 1.2 x floor.
 
-#include "core/PhotoFiles.h"
+#include "core/photos/PhotoFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -11,7 +11,7 @@
 // without the columns the upgrade adds.
 
 #include "bench/RawDatabase.h"
-#include "core/Database.h"
+#include "core/db/Database.h"
 #include "plugins/restructor/upgrade/Changer.h"
 
 #include <QCoreApplication>

@@ -25,6 +25,7 @@ function(kt_library name)
         target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
         target_link_libraries(${name} INTERFACE ${ARG_DEPS})
     endif()
+    add_dependencies(${name} check_layers)
 endfunction()
 
 # kt_plugin(<name> [DEPS <targets...>] [SOURCES <files...>] [OUTPUT_DIR <dir>]

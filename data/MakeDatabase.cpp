@@ -6,7 +6,7 @@
 //
 //   ktmakedb <output.kdb> <file.sql | --upgrade>...
 
-#include "core/Database.h"
+#include "core/db/Database.h"
 #include "plugins/restructor/upgrade/Changer.h"
 
 #include <QCoreApplication>

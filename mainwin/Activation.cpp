@@ -1,16 +1,16 @@
 #include "mainwin/Activation.h"
 
-#include "core/DataModule.h"
-#include "core/FrmSelectUser.h"
-#include "core/store/AdStore.h"
+#include "core/db/DataModule.h"
+#include "core/login/FrmSelectUser.h"
+#include "core/widgets/ModalRunner.h"
+#include "mainwin/commands/MainMenus.h"
+#include "mainwin/commands/SendPrompts.h"
 #include "mainwin/FormMain.h"
-#include "mainwin/ListLink.h"
-#include "mainwin/MainMenus.h"
-#include "mainwin/ModalRunner.h"
+#include "mainwin/lists/ListLink.h"
+#include "mainwin/lists/SectionPage.h"
 #include "mainwin/SectionGroups.h"
-#include "mainwin/SectionPage.h"
-#include "mainwin/SendPrompts.h"
 #include "platform/Skin.h"
+#include "store/AdStore.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

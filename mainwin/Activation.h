@@ -4,9 +4,9 @@
 // lists; every one puts the window, its group button and focus and the
 // version-restore rules in order and then offers the upload of unsent ads,
 // or once the directories update. The sequence itself is FormActivate
-// (core/FirstActivation.h); this is what it does to the window.
+// (core/activation/FirstActivation.h); this is what it does to the window.
 
-#include "core/FirstActivation.h"
+#include "core/activation/FirstActivation.h"
 
 #include <QObject>
 

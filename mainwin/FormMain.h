@@ -7,7 +7,7 @@
 // section, the column widths). It also receives the program's window
 // messages (WM_USER codes 8 to 12) and runs the idle hook.
 
-#include "core/MainWindowServices.h"
+#include "core/plugins/PlugHost.h"
 #include "platform/Skin.h"
 #include "sections/SectionState.h"
 

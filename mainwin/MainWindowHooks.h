@@ -2,8 +2,8 @@
 // The places where work of the main window that is built elsewhere plugs in:
 // the first activation and the later ones, the upload offer at close, the
 // version restore asked for by the history plug-in, the list grids' message
-// filter and the in-grid filter editors. Each hook is empty until its owner
-// sets it, and an empty hook does nothing.
+// filter, the in-grid filter editors and the ad editors. Each hook is empty
+// until its owner sets it, and an empty hook does nothing.
 
 #include <QtGlobal>
 
@@ -38,6 +38,13 @@ struct MainWindowHooks {
     std::function<void(TFrmMain&, QObject* target)> closeFilterEditorOnClick;
     // The idle step after the plug-ins': keeps the focus in an open filter edit.
     std::function<void(TFrmMain&)> idle;
+    // The ad editors, set by the program that has them: whether a section
+    // has its New form (edit false) or its Edit form, and showing that form
+    // modally ("Create new ad", "Edit current ad").
+    std::function<bool(int section, bool edit)> hasAdEditor;
+    std::function<void(TFrmMain&, int section, bool edit)> openAdEditor;
+    // The first activation: fills every editor's choice lists from the dictionaries.
+    std::function<void(TFrmMain&)> loadDictionaries;
 };
 
 // The hooks of the program's main window.

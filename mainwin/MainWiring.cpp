@@ -1,14 +1,14 @@
 #include "mainwin/MainWiring.h"
 
-#include "core/store/AdStore.h"
 #include "mainwin/Activation.h"
-#include "mainwin/AdCommands.h"
+#include "mainwin/commands/AdCommands.h"
+#include "mainwin/commands/MainMenus.h"
+#include "mainwin/commands/SendPrompts.h"
 #include "mainwin/FormMain.h"
-#include "mainwin/ListPopup.h"
-#include "mainwin/MainMenus.h"
+#include "mainwin/lists/ListPopup.h"
 #include "mainwin/MainWindowHooks.h"
 #include "mainwin/SectionGroups.h"
-#include "mainwin/SendPrompts.h"
+#include "store/AdStore.h"
 
 #include <QPushButton>
 

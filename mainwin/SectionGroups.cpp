@@ -1,11 +1,11 @@
 #include "mainwin/SectionGroups.h"
 
-#include "core/SectionModel.h"
-#include "core/store/DataMaintenance.h"
+#include "core/activation/SectionModel.h"
 #include "mainwin/FormMain.h"
-#include "mainwin/ListLink.h"
-#include "mainwin/SectionPage.h"
+#include "mainwin/lists/ListLink.h"
+#include "mainwin/lists/SectionPage.h"
 #include "sections/SectionRegistry.h"
+#include "store/DataMaintenance.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

@@ -1,9 +1,9 @@
 #include "sections/CellFormatter.h"
 
-#include "core/Translate.h"
-#include "core/Database.h"
-#include "core/NumberText.h"
-#include "core/TextHelpers.h"
+#include "core/db/Database.h"
+#include "core/db/NumberText.h"
+#include "core/text/TextHelpers.h"
+#include "core/text/Translate.h"
 #include "sections/DictTables.h"
 #include "sections/SectionRegistry.h"
 

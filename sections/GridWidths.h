@@ -7,7 +7,7 @@
 // grid and column; the key number is only a counter. The hidden last column
 // of every grid (local_value) is never stored and is always 1 pixel wide.
 
-#include "core/Settings.h"
+#include "core/settings/Settings.h"
 #include "sections/SectionRegistry.h"
 
 #include <QString>

@@ -10,7 +10,7 @@
 // fields that a grid column takes from it, with the values every template
 // shares as defaults.
 
-#include "sections/Section.h"
+#include "core/Section.h"
 
 #include <QString>
 #include <QStringList>

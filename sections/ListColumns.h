@@ -10,7 +10,7 @@
 // no caption, is 1 pixel wide and never shown. The counts per section are
 // those of ListColumnCounts (SectionRegistry.h), checked at compile time.
 
-#include "sections/Section.h"
+#include "core/Section.h"
 
 #include <QString>
 #include <QStringList>

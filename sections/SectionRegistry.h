@@ -8,7 +8,7 @@
 // the upload thread read them without a lock. The lists' working state (rows,
 // sort, filters, marks) is not here: see SectionState.h.
 
-#include "sections/Section.h"
+#include "core/Section.h"
 
 #include <QString>
 

@@ -5,8 +5,8 @@
 // else about a section is constant (SectionRegistry.h, SqlTexts.h), which is
 // all the upload thread reads.
 
-#include "core/Database.h"
-#include "core/TextHelpers.h"
+#include "core/db/Database.h"
+#include "core/text/TextHelpers.h"
 #include "sections/CellFormatter.h"
 #include "sections/GridWidths.h"
 #include "sections/SectionRegistry.h"

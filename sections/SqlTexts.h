@@ -19,7 +19,7 @@
 // Tyre, Wheel and TyreWheel read the one table basetyre; only their fragments
 // (id_s_typetyre "1", "2", "3") keep their rows apart.
 
-#include "sections/Section.h"
+#include "core/Section.h"
 
 #include <QString>
 

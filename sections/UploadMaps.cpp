@@ -1,7 +1,7 @@
 #include "sections/UploadMaps.h"
 
-#include "core/Database.h"
-#include "core/TextHelpers.h"
+#include "core/db/Database.h"
+#include "core/text/TextHelpers.h"
 #include "sections/SectionRegistry.h"
 
 namespace kt {

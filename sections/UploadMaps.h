@@ -11,7 +11,7 @@
 // (SqlLists[s][kEditQuery]). ReadUploadFields applies the reading rule to one
 // ad row; it does no database access of its own.
 
-#include "sections/Section.h"
+#include "core/Section.h"
 
 #include <QString>
 #include <QStringList>

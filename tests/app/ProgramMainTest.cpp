@@ -1,10 +1,10 @@
 #include "app/ProgramMain.h"
 
-#include "core/MainWindowServices.h"
-#include "core/Settings.h"
+#include "core/plugins/PlugHost.h"
+#include "core/settings/Settings.h"
+#include "mainwin/dialogs/Splash.h"
 #include "mainwin/FormMain.h"
 #include "mainwin/MainWindowHooks.h"
-#include "mainwin/Splash.h"
 #include "platform/IniFile.h"
 #include "platform/SingleInstance.h"
 #include "sections/SectionRegistry.h"

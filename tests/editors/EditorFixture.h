@@ -5,19 +5,19 @@
 // Editors are "shown modally" by a runner that only shows them, so the
 // tests drive the forms through their widgets and nothing waits.
 
-#include "core/DataModule.h"
-#include "core/Login.h"
-#include "core/PhotoFiles.h"
-#include "core/PhotoList.h"
-#include "core/Settings.h"
-#include "core/store/AdStore.h"
-#include "core/store/RowState.h"
-#include "editors/AdEditor.h"
-#include "editors/DictionaryModels.h"
-#include "core/ModalRunner.h"
-#include "editors/EditorRegistry.h"
-#include "editors/FrmAuto.h"
+#include "core/db/DataModule.h"
+#include "core/login/Login.h"
+#include "core/photos/PhotoFiles.h"
+#include "core/photos/PhotoList.h"
+#include "core/settings/Settings.h"
+#include "core/widgets/ModalRunner.h"
+#include "editors/forms/FrmAuto.h"
+#include "editors/frame/AdEditor.h"
+#include "editors/frame/DictionaryModels.h"
+#include "editors/frame/EditorRegistry.h"
 #include "sections/SectionState.h"
+#include "store/AdStore.h"
+#include "store/RowState.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>

@@ -1,7 +1,7 @@
 #include "tests/mainwin/AdCommandsFixture.h"
 
-#include "core/FrmSelectUser.h"
-#include "mainwin/SendPrompts.h"
+#include "core/login/FrmSelectUser.h"
+#include "mainwin/commands/SendPrompts.h"
 
 #include <QLabel>
 #include <QLineEdit>

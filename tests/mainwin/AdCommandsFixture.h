@@ -3,21 +3,21 @@
 // copy of a real database; dialogs are answered without a modal loop,
 // messages recorded, addresses caught instead of opened.
 
-#include "core/DataModule.h"
-#include "core/Login.h"
-#include "core/SectionModel.h"
-#include "core/Settings.h"
-#include "core/store/AdStore.h"
+#include "core/activation/SectionModel.h"
+#include "core/db/DataModule.h"
+#include "core/login/Login.h"
+#include "core/settings/Settings.h"
+#include "core/widgets/ModalRunner.h"
 #include "mainwin/Activation.h"
-#include "mainwin/AdCommands.h"
-#include "mainwin/FormMes.h"
-#include "mainwin/ListEngine.h"
-#include "mainwin/LinkOpener.h"
+#include "mainwin/commands/AdCommands.h"
+#include "mainwin/commands/LinkOpener.h"
+#include "mainwin/dialogs/FormMes.h"
+#include "mainwin/lists/ListEngine.h"
+#include "mainwin/lists/SectionPage.h"
 #include "mainwin/MainWiring.h"
-#include "mainwin/ModalRunner.h"
 #include "mainwin/SectionGroups.h"
-#include "mainwin/SectionPage.h"
 #include "sections/SqlTexts.h"
+#include "store/AdStore.h"
 #include "tests/mainwin/MainWindowFixture.h"
 
 #include <QApplication>

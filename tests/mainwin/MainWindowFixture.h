@@ -2,7 +2,7 @@
 // A main window in a temporary program folder, with a plug-in host that
 // records what the window asks of it.
 
-#include "core/MainWindowServices.h"
+#include "core/plugins/PlugHost.h"
 #include "mainwin/FormMain.h"
 #include "mainwin/MainWindowHooks.h"
 #include "tests/support/TestSupport.h"

@@ -1,6 +1,6 @@
 #include "sections/CellFormatter.h"
 
-#include "core/Database.h"
+#include "core/db/Database.h"
 #include "tests/support/TestSupport.h"
 
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #include "sections/HistoryTemplates.h"
 
-#include "core/Database.h"
+#include "core/db/Database.h"
 #include "sections/SectionRegistry.h"
 #include "sections/SqlTexts.h"
 #include "tests/support/TestSupport.h"

@@ -1,6 +1,6 @@
 #include "sections/ListColumns.h"
 
-#include "core/Database.h"
+#include "core/db/Database.h"
 #include "sections/CellFormatter.h"
 #include "sections/SectionRegistry.h"
 #include "sections/SqlTexts.h"

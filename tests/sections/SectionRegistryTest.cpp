@@ -1,4 +1,5 @@
-#include "core/Settings.h"
+#include "core/activation/SectionModel.h"
+#include "core/settings/Settings.h"
 #include "sections/GridWidths.h"
 #include "sections/SectionRegistry.h"
 #include "sections/SectionState.h"
@@ -219,4 +220,11 @@ TEST(GridCodes, PackAndUnpack)
     EXPECT_EQ(code->grid, 10);
     EXPECT_EQ(code->column, 11);
     EXPECT_EQ(code->width, 0xff00);
+}
+
+TEST(SectionModelTables, SiteModesAgreeWithTheSectionRegistry)
+{
+    for (int s = 0; s < kSectionCount; ++s)
+        EXPECT_EQ(SiteModeOf(s), ToQString(SiteModes[static_cast<size_t>(s)])) << s;
+    EXPECT_TRUE(SiteModeOf(14).isEmpty());
 }

@@ -1,4 +1,4 @@
-#include "core/Database.h"
+#include "core/db/Database.h"
 #include "sections/DictTables.h"
 #include "sections/SectionRegistry.h"
 #include "sections/SectionState.h"

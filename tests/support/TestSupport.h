@@ -15,7 +15,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/SkinMessageDlg.h"
+#include "core/widgets/SkinMessageDlg.h"
 
 struct sqlite3;
 

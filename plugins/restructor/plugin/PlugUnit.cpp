@@ -1,8 +1,8 @@
 // The exports of Restructor.ktp, the plug-in "DbWatcher", and its state for
 // one run. Nothing thrown leaves an export.
 
-#include "plugins/restructor/plugin/RestForm.h"
 #include "plugin_api/kt_plugin.h"
+#include "plugins/restructor/plugin/RestForm.h"
 
 #include <cstring>
 #include <memory>

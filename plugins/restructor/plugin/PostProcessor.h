@@ -2,7 +2,7 @@
 // The fixed statements that follow every structure upgrade, and what runs
 // them on the program's connection.
 
-#include "core/Database.h"
+#include "core/db/Database.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,7 +3,7 @@
 // post-update statements, the status reports to the program and the one
 // close notice. It shows no window.
 
-#include "core/Database.h"
+#include "core/db/Database.h"
 #include "plugin_api/kt_plugin.h"
 
 #include <QByteArray>

@@ -18,7 +18,7 @@
 // kStatusModifying; kStatusLoading at the end of every run, also a failed
 // one. OnDone follows the last status.
 
-#include "core/Database.h"
+#include "core/db/Database.h"
 #include "plugins/restructor/upgrade/TargetStructure.h"
 
 #include <QString>

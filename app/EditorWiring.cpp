@@ -1,0 +1,25 @@
+#include "app/EditorWiring.h"
+
+#include "editors/frame/EditorRegistry.h"
+#include "mainwin/FormMain.h"
+#include "mainwin/MainWindowHooks.h"
+
+namespace kt {
+
+void AttachEditors()
+{
+    MainWindowHooks& hooks = MainHooks();
+    if (!hooks.hasAdEditor)
+        hooks.hasAdEditor = [](int section, bool edit) { return HasEditor(section, edit); };
+    if (!hooks.openAdEditor)
+        hooks.openAdEditor = [](TFrmMain& w, int section, bool edit) {
+            if (edit)
+                OpenEditAdEditor(section, &w);
+            else
+                OpenNewAdEditor(section, &w);
+        };
+    if (!hooks.loadDictionaries)
+        hooks.loadDictionaries = [](TFrmMain&) { LoadDictionaries(); };
+}
+
+} // namespace kt

@@ -1,0 +1,94 @@
+# Checks every quoted #include of the source tree against the layer table
+# (cmake/Layers.cmake) and fails with one line per include that runs against
+# it. Run as a script:
+#
+#   cmake -DKT_ROOT=<source tree> -P cmake/CheckLayers.cmake
+#
+# Includes are written from the tree's root ("core/db/Database.h"); a name
+# without a folder is one beside the including file.
+cmake_minimum_required(VERSION 3.25)
+
+if(NOT KT_ROOT)
+    message(FATAL_ERROR "CheckLayers: KT_ROOT is not set")
+endif()
+include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
+
+# The folders of the table, and each one's allowed folders.
+set(folders)
+foreach(entry IN LISTS KT_LAYERS)
+    string(REGEX MATCH "^([^:]+):(.*)$" _ "${entry}")
+    set(folder "${CMAKE_MATCH_1}")
+    string(STRIP "${CMAKE_MATCH_2}" allowed)
+    separate_arguments(allowed UNIX_COMMAND "${allowed}")
+    list(APPEND folders "${folder}")
+    set("allowed_${folder}" ${allowed})
+endforeach()
+
+# The entry a path belongs to: the longest table folder that holds it. A
+# tests/<folder> path without an entry of its own takes <folder>'s entry, with
+# the test support and its own test folder added.
+function(kt_entry_of path out_entry out_allowed)
+    set(best "")
+    foreach(folder IN LISTS folders)
+        string(LENGTH "${folder}" n)
+        string(LENGTH "${best}" nb)
+        if(path MATCHES "^${folder}/" AND n GREATER nb)
+            set(best "${folder}")
+        endif()
+    endforeach()
+    if(best STREQUAL "" AND path MATCHES "^tests/(.+)$")
+        kt_entry_of("${CMAKE_MATCH_1}" entry allowed)
+        if(NOT entry STREQUAL "")
+            set(${out_entry} "tests/${entry}" PARENT_SCOPE)
+            set(${out_allowed} ${allowed} tests/support "tests/${entry}" PARENT_SCOPE)
+            return()
+        endif()
+    endif()
+    set(${out_entry} "${best}" PARENT_SCOPE)
+    if(best STREQUAL "")
+        set(${out_allowed} "" PARENT_SCOPE)
+    else()
+        set(${out_allowed} ${allowed_${best}} "${best}" PARENT_SCOPE)
+    endif()
+endfunction()
+
+file(GLOB_RECURSE sources RELATIVE ${KT_ROOT} ${KT_ROOT}/*.h ${KT_ROOT}/*.cpp ${KT_ROOT}/*.c)
+list(FILTER sources EXCLUDE REGEX "^(build[^/]*|\\.[^/]*)/")
+list(SORT sources)
+
+set(errors)
+foreach(source IN LISTS sources)
+    kt_entry_of("${source}" entry allowed)
+    if(entry STREQUAL "")
+        list(APPEND errors "${source}: its folder has no place in the layer table (cmake/Layers.cmake)")
+        continue()
+    endif()
+    if("*" IN_LIST allowed)
+        continue()
+    endif()
+    file(STRINGS ${KT_ROOT}/${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line IN LISTS lines)
+        string(REGEX MATCH "\"([^\"]+)\"" _ "${line}")
+        set(included "${CMAKE_MATCH_1}")
+        if(NOT included MATCHES "/")
+            continue()
+        endif()
+        set(ok FALSE)
+        foreach(folder IN LISTS allowed)
+            if(included MATCHES "^${folder}/")
+                set(ok TRUE)
+                break()
+            endif()
+        endforeach()
+        if(NOT ok)
+            string(REPLACE ";" " " shown "${allowed}")
+            list(APPEND errors "${source}: includes \"${included}\", but a file of ${entry}/ may include only: ${shown}")
+        endif()
+    endforeach()
+endforeach()
+
+if(errors)
+    list(LENGTH errors count)
+    string(REPLACE ";" "\n  " text "${errors}")
+    message(FATAL_ERROR "Includes against the layers (${count}):\n  ${text}")
+endif()

@@ -1,0 +1,46 @@
+# The program's layers: which folders the code of each folder may include.
+# Lowest first; a library includes only the layers below it and itself, so
+# dependencies run one way:
+#
+#   platform <- core <- sections <- store <- (editors, exchange, mainwin) <- app
+#
+# editors, exchange and mainwin stand side by side and never include each
+# other: the program (app) puts them together through the main window's hooks.
+# The tree grid (treegrid) sits above the section definitions and is linked
+# by the program and the plug-ins. A plug-in includes the plug-in interface
+# and the libraries it needs, never the program's windows.
+#
+# Each entry is "folder: allowed folders". A file belongs to the entry of the
+# longest folder that holds it; every folder may include itself. "*" allows
+# everything. A source file in no entry's folder is an error too: a new
+# folder takes its place here first. cmake/CheckLayers.cmake enforces the
+# table at every build.
+set(KT_LAYERS
+    "plugin_api:"
+    "platform:"
+    "core: platform plugin_api"
+    "sections: platform core"
+    "store: platform core sections"
+    "treegrid: platform core sections"
+    "editors: platform core sections store"
+    "exchange: platform core sections store"
+    "mainwin: platform core sections store treegrid plugin_api"
+    "app: platform core sections store treegrid editors exchange mainwin plugin_api"
+    # The plug-ins and their shared plug-in-side helpers.
+    "plugins/common: plugin_api platform core sections treegrid"
+    "plugins/restructor/upgrade: platform core"
+    "plugins/restructor/plugin: plugin_api platform core plugins/restructor/upgrade"
+    "plugins/gatekeep: plugin_api platform core plugins/common"
+    "plugins/history: plugin_api platform core sections treegrid plugins/common"
+    # The build's database generator.
+    "data: platform core plugins/restructor/upgrade"
+    # Benchmarks measure the program's paths from anywhere.
+    "bench: *"
+    # Tests: tests/<folder> may include what <folder> may, the shared test
+    # support and tests/<folder>; the program's tests and a plug-in's tests
+    # (which run it inside the program) may include anything.
+    "tests/support: platform core"
+    "tests/app: *"
+    "tests/plugins: *"
+    "tests/cmake:"
+)

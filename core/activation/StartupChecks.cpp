@@ -1,0 +1,47 @@
+#include "core/activation/StartupChecks.h"
+
+#include "core/db/DataModule.h"
+#include "core/text/Translate.h"
+#include "core/widgets/SkinMessageDlg.h"
+
+#include <QCoreApplication>
+
+namespace kt {
+
+bool NeedHandbookUpdate(TDtModMain& dm)
+{
+    dm.OpenSql3(QStringLiteral("SELECT * FROM def WHERE name=\"hb_update\""));
+    // A failed read leaves the slot closed, and counting its rows throws.
+    if (dm.SQ3->recordCount() > 0 && !dm.SQ3->fieldAsText(QStringLiteral("value_")).trimmed().isEmpty())
+        return false;
+    if (dm.SQ3->recordCount() > 0)
+        // A row without a value is given one, so that the hint stays a one-time hint.
+        dm.ExecSql3(QStringLiteral("UPDATE def SET value_ = 0 WHERE name=\"hb_update\""));
+    else
+        dm.ExecSql3(QStringLiteral("INSERT INTO def (name,value_) VALUES(\"hb_update\",0)"));
+    return true;
+}
+
+bool CheckDictionaries(TDtModMain& dm, const QStringList& tables)
+{
+    for (const QString& table : tables) {
+        // Only whether a row exists matters. The table names come from the
+        // program's constant list.
+        dm.OpenSql1(QStringLiteral("select id from ") + table + QStringLiteral(" limit 1"));
+        int rows = 0;
+        try {
+            // A table that cannot be read leaves the slot closed: counting throws.
+            rows = dm.SQ1->recordCount();
+        } catch (const std::exception&) {
+            SkinMessageDlg(Tr("Some directories are not found. It is recommended to update the program."),
+                           MsgDlgType::Warning, mbOK);
+            return false;
+        }
+        // After an empty table the answer is known: nothing else is counted.
+        if (rows == 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace kt

@@ -1,0 +1,112 @@
+#include "core/db/DataModule.h"
+
+#include "core/settings/Settings.h"
+#include "core/text/Translate.h"
+#include "core/widgets/SkinMessageDlg.h"
+#include "platform/ProgramPaths.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace kt {
+
+TDtModMain::TDtModMain()
+    : SQ1(std::make_shared<Query>(DB1))
+    , SQ2(std::make_shared<Query>(DB1))
+    , SQ3(std::make_shared<Query>(DB1))
+    , SDataPump(std::make_shared<Query>(DB1))
+{
+}
+
+TDtModMain::~TDtModMain() = default;
+
+TDtModMain& TDtModMain::Instance()
+{
+    static TDtModMain dm;
+    return dm;
+}
+
+bool TDtModMain::open(std::shared_ptr<Query>& slot, const QString& sql, const SqlParams& params, bool exec)
+{
+    slot = std::make_shared<Query>(DB1);
+    try {
+        if (exec)
+            slot->exec(sql, params);
+        else
+            slot->open(sql, params);
+        m_lastError.clear();
+        return true;
+    } catch (const std::exception& e) {
+        slot->close();
+        m_lastError = QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
+bool TDtModMain::ExecSqlTrans(const QString& sql, const SqlParams& params)
+{
+    SQ1 = std::make_shared<Query>(DB1);
+    try {
+        Transaction t(DB1);
+        SQ1->exec(sql, params);
+        t.commit();
+        m_lastError.clear();
+        return true;
+    } catch (const std::exception& e) {
+        SQ1->close();
+        m_lastError = QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
+bool TDtModMain::OpenSql1(const QString& sql, const SqlParams& params) { return open(SQ1, sql, params, false); }
+bool TDtModMain::OpenSql2(const QString& sql, const SqlParams& params) { return open(SQ2, sql, params, false); }
+bool TDtModMain::OpenSql3(const QString& sql, const SqlParams& params) { return open(SQ3, sql, params, false); }
+bool TDtModMain::ExecSql3(const QString& sql, const SqlParams& params) { return open(SQ3, sql, params, true); }
+
+bool TDtModMain::TableExists(const QString&) const
+{
+    return true;
+}
+
+Query& TDtModMain::NewDataPump()
+{
+    SDataPump = std::make_shared<Query>(DB1);
+    return *SDataPump;
+}
+
+void TDtModMain::ReleaseSlots()
+{
+    SQ1 = std::make_shared<Query>(DB1);
+    SQ2 = std::make_shared<Query>(DB1);
+    SQ3 = std::make_shared<Query>(DB1);
+    SDataPump = std::make_shared<Query>(DB1);
+}
+
+bool OpenDatabase(const Settings& settings, TDtModMain& dm)
+{
+    QString path = settings.ReadIniValue(sk::DbPath);
+    // A relative path is taken from the program folder, so that the program
+    // folder can be moved with its database (the working folder plays no part).
+    if (!path.isEmpty() && QFileInfo(NativeRelativePath(path)).isRelative())
+        path = ProgramFilePath(path);
+    const QString notFound = Tr("The database is not found. The program will be closed");
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        SkinMessageDlg(notFound, MsgDlgType::Error, mbOK);
+        return false;
+    }
+    dm.SQ1->close();
+    dm.SQ2->close();
+    dm.SQ3->close();
+    dm.SDataPump->close();
+    try {
+        dm.DB1.open(path, Database::OpenMode::MustExist);
+    } catch (const DbError& e) {
+        // A file that SQLite refuses leaves the program unusable, as a missing one does.
+        SkinMessageDlg(notFound + QStringLiteral("\n\n") + e.message(), MsgDlgType::Error, mbOK);
+        return false;
+    }
+    return true;
+}
+
+} // namespace kt

@@ -1,0 +1,59 @@
+#pragma once
+// The data module: the program's one database connection DB1 and the query
+// slots through which the SQL helpers' rows are read.
+//
+// The helpers run one statement each on a fresh query of their slot; the
+// rows stay readable through SQ1/SQ2/SQ3 until the next call of the same
+// slot (slot 1: ExecSqlTrans and OpenSql1; slot 2: OpenSql2; slot 3:
+// ExecSql3 and OpenSql3). A failed call shows nothing and leaves its slot
+// closed (asking it for its row count then throws), but returns false, and
+// lastError() tells why, so that callers can report a failure.
+
+#include "core/db/Database.h"
+
+#include <memory>
+
+namespace kt {
+
+class Settings;
+
+class TDtModMain {
+public:
+    TDtModMain();
+    ~TDtModMain();
+
+    // The program's data module (created by the start-up).
+    static TDtModMain& Instance();
+
+    Database DB1;
+    std::shared_ptr<Query> SQ1, SQ2, SQ3, SDataPump;
+
+    // Runs a statement inside its own deferred transaction, rolled back on error.
+    bool ExecSqlTrans(const QString& sql, const SqlParams& params = {});
+    bool OpenSql1(const QString& sql, const SqlParams& params = {});
+    bool OpenSql2(const QString& sql, const SqlParams& params = {});
+    bool OpenSql3(const QString& sql, const SqlParams& params = {});
+    // Runs a statement on slot 3 without a transaction of its own.
+    bool ExecSql3(const QString& sql, const SqlParams& params = {});
+    // Always true: it looks at nothing.
+    bool TableExists(const QString& table) const;
+
+    // A fresh query of the list loader's slot.
+    Query& NewDataPump();
+
+    // Releases the three helper slots and the list loader's query (main window close).
+    void ReleaseSlots();
+
+    const QString& lastError() const { return m_lastError; }
+
+private:
+    bool open(std::shared_ptr<Query>& slot, const QString& sql, const SqlParams& params, bool exec);
+    QString m_lastError;
+};
+
+// Connects DB1 to the file named by [COMMON] DB_PATH. When there is no file
+// there, shows "The database is not found. The program will be closed" and
+// returns false. A file that is not a database is reported the same way.
+bool OpenDatabase(const Settings& settings, TDtModMain& dm);
+
+} // namespace kt

@@ -1,0 +1,459 @@
+#include "core/db/Database.h"
+
+#include "core/db/NumberText.h"
+#include "platform/TextCodec.h"
+
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+namespace kt {
+namespace {
+
+[[noreturn]] void Throw(sqlite3* db, int rc, const QString& context = {})
+{
+    QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    if (!context.isEmpty())
+        msg = context + QStringLiteral(": ") + msg;
+    throw DbError(msg, rc);
+}
+
+QString ColumnText(sqlite3_stmt* stmt, int col, CellType* type)
+{
+    switch (sqlite3_column_type(stmt, col)) {
+    case SQLITE_NULL:
+        *type = CellType::Null;
+        return QString();
+    case SQLITE_INTEGER:
+        *type = CellType::Integer;
+        return QString::number(sqlite3_column_int64(stmt, col));
+    case SQLITE_FLOAT:
+        *type = CellType::Real;
+        return RealToText(sqlite3_column_double(stmt, col));
+    case SQLITE_BLOB: {
+        *type = CellType::Blob;
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt, col));
+        return DecodeStoredText(p, sqlite3_column_bytes(stmt, col));
+    }
+    default: {
+        *type = CellType::Text;
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+        return DecodeStoredText(p, sqlite3_column_bytes(stmt, col));
+    }
+    }
+}
+
+struct Stmt {
+    sqlite3_stmt* p = nullptr;
+    ~Stmt() { sqlite3_finalize(p); }
+};
+
+} // namespace
+
+DbError::DbError(const QString& message, int code)
+    : std::runtime_error(message.toStdString())
+    , m_code(code)
+{
+}
+
+void BindParams(sqlite3* db, sqlite3_stmt* stmt, const SqlParams& params)
+{
+    const int expected = sqlite3_bind_parameter_count(stmt);
+    if (static_cast<int>(params.size()) != expected)
+        throw DbError(QStringLiteral("%1 values given for %2 parameters").arg(params.size()).arg(expected),
+                      SQLITE_RANGE);
+    for (int i = 0; i < expected; ++i) {
+        const SqlValue& v = params[static_cast<size_t>(i)];
+        int rc;
+        switch (v.typeId()) {
+        case QMetaType::UnknownType:
+        case QMetaType::Nullptr:
+            rc = sqlite3_bind_null(stmt, i + 1);
+            break;
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+            rc = sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
+            break;
+        case QMetaType::ULong:
+        case QMetaType::ULongLong:
+            rc = sqlite3_bind_int64(stmt, i + 1, static_cast<sqlite3_int64>(v.toULongLong()));
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(stmt, i + 1, v.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            rc = sqlite3_bind_blob(stmt, i + 1, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            if (v.isNull() && v.typeId() != QMetaType::QString) {
+                rc = sqlite3_bind_null(stmt, i + 1);
+                break;
+            }
+            const QByteArray t = v.toString().toUtf8();
+            rc = sqlite3_bind_text(stmt, i + 1, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+        if (rc != SQLITE_OK)
+            Throw(db, rc);
+    }
+}
+
+// --- Database -------------------------------------------------------------
+
+Database::Database() = default;
+
+Database::~Database()
+{
+    close();
+}
+
+void Database::open(const QString& path, OpenMode mode)
+{
+    close();
+    if (mode == OpenMode::MustExist && !QFileInfo(path).isFile())
+        throw DbError(QStringLiteral("The database file does not exist: %1").arg(path), SQLITE_CANTOPEN);
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX
+                      | (mode == OpenMode::CreateIfMissing ? SQLITE_OPEN_CREATE : 0);
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(db);
+        throw DbError(msg, rc);
+    }
+    // The constant SQL texts write text values in double quotes.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 1, nullptr);
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 5000);
+    m_db = db;
+    m_owned = true;
+    m_path = path;
+    // A file that is no database is refused here rather than at first use.
+    try {
+        scalar(QStringLiteral("select count(*) from sqlite_master"));
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void Database::adopt(sqlite3* handle)
+{
+    close();
+    m_db = handle;
+    m_owned = false;
+    const char* file = handle ? sqlite3_db_filename(handle, "main") : nullptr;
+    m_path = file ? QString::fromUtf8(file) : QString();
+}
+
+void Database::close()
+{
+    if (m_db && m_owned)
+        sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    m_owned = false;
+    m_path.clear();
+}
+
+void Database::exec(const QString& sql, const SqlParams& params)
+{
+    if (!m_db)
+        throw DbError(QStringLiteral("The database is not open"), SQLITE_MISUSE);
+    const QByteArray text = sql.toUtf8();
+    const char* tail = text.constData();
+    const char* end = tail + text.size();
+    bool first = true;
+    while (tail < end) {
+        Stmt s;
+        const char* next = nullptr;
+        const int rc = sqlite3_prepare_v2(m_db, tail, static_cast<int>(end - tail), &s.p, &next);
+        if (rc != SQLITE_OK)
+            Throw(m_db, rc);
+        tail = next;
+        if (!s.p)
+            continue;   // blank or comment
+        BindParams(m_db, s.p, first ? params : SqlParams{});
+        first = false;
+        int step;
+        while ((step = sqlite3_step(s.p)) == SQLITE_ROW) {
+        }
+        if (step != SQLITE_DONE)
+            Throw(m_db, step);
+    }
+}
+
+QString Database::scalar(const QString& sql, const SqlParams& params)
+{
+    Query q(*this);
+    q.open(sql, params);
+    if (q.recordCount() == 0 || q.fieldCount() == 0)
+        return QString();
+    return q.text(0);
+}
+
+qint64 Database::lastInsertRowId() const
+{
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+int Database::changes() const
+{
+    return m_db ? sqlite3_changes(m_db) : 0;
+}
+
+bool Database::inTransaction() const
+{
+    return m_db && !sqlite3_get_autocommit(m_db);
+}
+
+bool Database::tableExists(const QString& table)
+{
+    return !scalar(QStringLiteral("select 1 from sqlite_master where type='table' and name = ? collate nocase"),
+                   {table})
+                .isEmpty();
+}
+
+QStringList Database::tableNames()
+{
+    Query q(*this);
+    q.open(QStringLiteral("select name from sqlite_master where type='table' order by name"));
+    QStringList out;
+    for (int r = 0; r < q.recordCount(); ++r)
+        out << q.text(r, 0);
+    return out;
+}
+
+// --- Query ----------------------------------------------------------------
+
+Query::Query(Database& db)
+    : m_db(db)
+{
+}
+
+Query::~Query() = default;
+
+void Query::close()
+{
+    m_active = false;
+    m_names.clear();
+    m_cells.clear();
+    m_types.clear();
+    m_rows = 0;
+    m_row = 0;
+}
+
+void Query::open(const QString& sql, const SqlParams& params)
+{
+    run(sql, params, true);
+}
+
+void Query::exec(const QString& sql, const SqlParams& params)
+{
+    run(sql, params, false);
+}
+
+void Query::run(const QString& sql, const SqlParams& params, bool keepRows)
+{
+    close();
+    m_sql = sql;
+    sqlite3* db = m_db.handle();
+    if (!db)
+        throw DbError(QStringLiteral("The database is not open"), SQLITE_MISUSE);
+    const QByteArray text = sql.toUtf8();
+    Stmt s;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &s.p, &tail);
+    if (rc != SQLITE_OK)
+        Throw(db, rc);
+    if (!s.p)
+        throw DbError(QStringLiteral("No statement in the text"), SQLITE_MISUSE);
+    BindParams(db, s.p, params);
+    const int cols = sqlite3_column_count(s.p);
+    QStringList names;
+    for (int c = 0; c < cols; ++c)
+        names << QString::fromUtf8(sqlite3_column_name(s.p, c));
+    std::vector<QString> cells;
+    std::vector<CellType> types;
+    int rows = 0;
+    while ((rc = sqlite3_step(s.p)) == SQLITE_ROW) {
+        if (!keepRows)
+            continue;
+        for (int c = 0; c < cols; ++c) {
+            CellType t;
+            cells.push_back(ColumnText(s.p, c, &t));
+            types.push_back(t);
+        }
+        ++rows;
+    }
+    if (rc != SQLITE_DONE)
+        Throw(db, rc);
+    m_names = std::move(names);
+    m_cells = std::move(cells);
+    m_types = std::move(types);
+    m_rows = rows;
+    m_row = 0;
+    m_active = true;
+}
+
+void Query::requireActive() const
+{
+    if (!m_active)
+        throw DbError(QStringLiteral("The query is closed"), SQLITE_MISUSE);
+}
+
+int Query::recordCount() const
+{
+    requireActive();
+    return m_rows;
+}
+
+bool Query::eof() const
+{
+    return !m_active || m_row >= m_rows;
+}
+
+void Query::first()
+{
+    m_row = 0;
+}
+
+void Query::next()
+{
+    if (m_row < m_rows)
+        ++m_row;
+}
+
+void Query::setRow(int row)
+{
+    m_row = row < 0 ? 0 : (row > m_rows ? m_rows : row);
+}
+
+int Query::fieldCount() const
+{
+    return static_cast<int>(m_names.size());
+}
+
+QString Query::fieldName(int column) const
+{
+    return m_names.value(column);
+}
+
+int Query::fieldIndex(const QString& name) const
+{
+    for (int c = 0; c < m_names.size(); ++c)
+        if (m_names[c].compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+QString Query::fieldAsText(const QString& name) const
+{
+    requireActive();
+    const int c = fieldIndex(name);
+    if (c < 0)
+        throw DbError(QStringLiteral("Field '%1' not found").arg(name), SQLITE_ERROR);
+    if (m_row >= m_rows)
+        throw DbError(QStringLiteral("No current row"), SQLITE_RANGE);
+    return m_cells[static_cast<size_t>(m_row) * m_names.size() + c];
+}
+
+QString Query::text(int column) const
+{
+    return text(m_row, column);
+}
+
+QString Query::text(int row, int column) const
+{
+    requireActive();
+    if (row < 0 || row >= m_rows || column < 0 || column >= m_names.size())
+        throw DbError(QStringLiteral("Cell (%1, %2) out of range").arg(row).arg(column), SQLITE_RANGE);
+    return m_cells[static_cast<size_t>(row) * m_names.size() + column];
+}
+
+CellType Query::type(int row, int column) const
+{
+    text(row, column);   // range check
+    return m_types[static_cast<size_t>(row) * m_names.size() + column];
+}
+
+bool Query::isNull(const QString& name) const
+{
+    const int c = fieldIndex(name);
+    if (c < 0)
+        throw DbError(QStringLiteral("Field '%1' not found").arg(name), SQLITE_ERROR);
+    return type(m_row, c) == CellType::Null;
+}
+
+QVariant Query::value(const QString& name) const
+{
+    const int c = fieldIndex(name);
+    if (c < 0)
+        throw DbError(QStringLiteral("Field '%1' not found").arg(name), SQLITE_ERROR);
+    return value(m_row, c);
+}
+
+QVariant Query::value(int row, int column) const
+{
+    const QString t = text(row, column);
+    switch (type(row, column)) {
+    case CellType::Null:
+        return QVariant();
+    case CellType::Integer:
+        return t.toLongLong();
+    case CellType::Real: {
+        double d = 0;
+        TextToReal(t, &d);
+        return d;
+    }
+    default:
+        return t;
+    }
+}
+
+// --- Transaction ------------------------------------------------------------
+
+Transaction::Transaction(Database& db, Mode mode)
+    : m_db(db)
+{
+    m_db.exec(mode == Mode::Immediate ? QStringLiteral("begin immediate transaction")
+                                      : QStringLiteral("begin deferred transaction"));
+    m_open = true;
+}
+
+Transaction::~Transaction()
+{
+    if (m_open) {
+        try {
+            rollback();
+        } catch (...) {
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    if (!m_open)
+        return;
+    m_db.exec(QStringLiteral("commit transaction"));
+    m_open = false;
+}
+
+void Transaction::rollback()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    if (m_db.inTransaction())
+        m_db.exec(QStringLiteral("rollback transaction"));
+}
+
+} // namespace kt

@@ -1,0 +1,562 @@
+#include "core/photos/PhotoFiles.h"
+
+#include "core/db/Database.h"
+#include "core/db/DataModule.h"
+#include "platform/ProgramPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace kt {
+
+PhotoError::PhotoError(const QString& message)
+    : std::runtime_error(message.toStdString())
+{
+}
+
+// --- Folders and stored names -------------------------------------------
+
+QString PhotoFolder(const QString& storedDir)
+{
+    QString folder = ProgramFilePath(storedDir);
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+QStringList SplitPhotoList(const QString& text)
+{
+    return text.split(QLatin1Char(';'), Qt::KeepEmptyParts);
+}
+
+bool IsPlainPhotoName(const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (QChar c : name)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QChar(0))
+            return false;
+    return true;
+}
+
+QString ResolvePhotoName(const QString& folder, const QString& name)
+{
+    if (name.isEmpty())
+        return folder;
+    return IsPlainPhotoName(name) ? folder + name : QString();
+}
+
+QString PhotoFileNameOf(const QString& path)
+{
+    const int cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(cut + 1);
+}
+
+// --- Names of copied photos -------------------------------------------------
+
+QString PadPhotoCounter(const QString& counterText)
+{
+    return counterText.size() >= 15 ? counterText : QString(15 - counterText.size(), QLatin1Char('0')) + counterText;
+}
+
+QString PhotoExtension(const QString& path)
+{
+    const QString name = PhotoFileNameOf(path);
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot);
+}
+
+QString PhotoFileName(const QString& prefix, const QString& counterText, const QString& source)
+{
+    return prefix + PadPhotoCounter(counterText) + PhotoExtension(source);
+}
+
+namespace {
+
+const QString kCounterName = QStringLiteral("counter_photo");
+
+bool ParseCounter(const QString& text, qint64* value)
+{
+    bool ok = false;
+    *value = text.trimmed().toLongLong(&ok, 10);
+    return ok;
+}
+
+} // namespace
+
+QString TakePhotoNumber(Database& db, qint64 atLeast)
+{
+    // Compare-and-set on the stored text, so that two writers can never take
+    // the same number; a lost race simply reads again.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::unique_ptr<Transaction> tr;
+        if (!db.inTransaction())
+            tr = std::make_unique<Transaction>(db, Transaction::Mode::Immediate);
+        Query q(db);
+        q.open(QStringLiteral("SELECT value_ FROM def WHERE name = ?"), {kCounterName});
+        if (q.recordCount() == 0)
+            throw PhotoError(QStringLiteral("The photo counter \"counter_photo\" is missing from table def."));
+        const QString text = q.fieldAsText(QStringLiteral("value_"));
+        qint64 n = 0;
+        if (!ParseCounter(text, &n))
+            throw PhotoError(QStringLiteral("The photo counter \"%1\" is not a whole number.").arg(text));
+        const qint64 number = std::max(n, atLeast);
+        db.exec(QStringLiteral("UPDATE def SET value_ = ? WHERE name = ? AND value_ = ?"),
+                {QString::number(number + 1), kCounterName, text});
+        if (db.changes() != 1)
+            continue;
+        if (tr)
+            tr->commit();
+        return number == n ? text.trimmed() : QString::number(number);
+    }
+    throw PhotoError(QStringLiteral("The photo counter could not be advanced."));
+}
+
+namespace {
+
+// Copies the open source into the open destination; false on a read or write error.
+bool CopyContent(QFile& from, QIODevice& to)
+{
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = from.read(buffer.data(), buffer.size());
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        if (to.write(buffer.constData(), got) != got)
+            return false;
+    }
+}
+
+} // namespace
+
+QString CopyNewPhoto(const QString& source, const QString& storedDir, const QString& prefix, Database& db)
+{
+    if (source.isEmpty() || !QFileInfo(source).isFile())
+        return QString();
+    QFile from(source);
+    QString counter = TakePhotoNumber(db);
+    const QString folder = PhotoFolder(storedDir);
+    if (!QDir().mkpath(folder))
+        return QString();
+    if (!from.open(QIODevice::ReadOnly))
+        throw PhotoError(QStringLiteral("Cannot read the photo \"%1\": %2").arg(source, from.errorString()));
+    for (int attempt = 0;; ++attempt) {
+        const QString dest = folder + PhotoFileName(prefix, counter, source);
+        QFile to(dest);
+        if (to.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            const bool copied = CopyContent(from, to);
+            to.close();
+            if (!copied || to.error() != QFileDevice::NoError) {
+                const QString why = to.error() != QFileDevice::NoError ? to.errorString() : from.errorString();
+                to.remove();
+                throw PhotoError(QStringLiteral("Cannot copy the photo \"%1\" to \"%2\": %3").arg(source, dest, why));
+            }
+            return dest;
+        }
+        if (!QFileInfo::exists(dest) || attempt >= 1000)
+            throw PhotoError(QStringLiteral("Cannot create the photo \"%1\": %2").arg(dest, to.errorString()));
+        // The name is taken (the counter fell behind the folder): look for the
+        // next free number and move the counter past it.
+        qint64 next = 0;
+        ParseCounter(counter, &next);
+        do
+            ++next;
+        while (QFileInfo::exists(folder + PhotoFileName(prefix, QString::number(next), source)));
+        counter = TakePhotoNumber(db, next);
+    }
+}
+
+QString CopyNewPhoto(const QString& source, const QString& storedDir, const QString& prefix)
+{
+    return CopyNewPhoto(source, storedDir, prefix, TDtModMain::Instance().DB1);
+}
+
+void CopyFileTo(const QString& source, const QString& dest)
+{
+    QFile from(source);
+    if (!from.open(QIODevice::ReadOnly))
+        throw PhotoError(QStringLiteral("Cannot read \"%1\": %2").arg(source, from.errorString()));
+    QSaveFile to(dest);
+    if (!to.open(QIODevice::WriteOnly))
+        throw PhotoError(QStringLiteral("Cannot create \"%1\": %2").arg(dest, to.errorString()));
+    if (!CopyContent(from, to)) {
+        to.cancelWriting();
+        throw PhotoError(QStringLiteral("Cannot copy \"%1\" to \"%2\"").arg(source, dest));
+    }
+    if (!to.commit())
+        throw PhotoError(QStringLiteral("Cannot write \"%1\": %2").arg(dest, to.errorString()));
+}
+
+void CopyJpegFiles(const QString& sourceDir, const QString& destDir)
+{
+    const QDir from(NativeRelativePath(sourceDir));
+    if (!from.exists())
+        return;
+    const QString to = NativeRelativePath(destDir);
+    const QFileInfoList entries =
+        from.entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        if (!entry.fileName().endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive) || !entry.isFile())
+            continue;
+        const QString dest = QDir(to).filePath(entry.fileName());
+        if (QFileInfo::exists(dest))
+            continue;
+        try {
+            CopyFileTo(entry.filePath(), dest);
+        } catch (const PhotoError&) {
+            // One file that cannot be copied does not stop the others.
+        }
+    }
+}
+
+// --- JPEG -------------------------------------------------------------------
+
+namespace {
+
+// libjpeg reports fatal errors through error_exit, which must not return:
+// it jumps back to the setjmp of the C-style function that drives the
+// decoder. Those functions keep only trivially destructible locals, so the
+// jump skips no destructor.
+struct JpegErrorMgr {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+extern "C" void JpegErrorExit(j_common_ptr cinfo)
+{
+    auto* err = reinterpret_cast<JpegErrorMgr*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->message);
+    std::longjmp(err->jump, 1);
+}
+
+extern "C" void JpegSilence(j_common_ptr) {}
+
+void InitErrors(JpegErrorMgr* err)
+{
+    jpeg_std_error(&err->pub);
+    err->pub.error_exit = JpegErrorExit;
+    err->pub.output_message = JpegSilence;
+    err->message[0] = '\0';
+}
+
+struct DecodeJob {
+    // input: a file or bytes in memory
+    std::FILE* file = nullptr;
+    const unsigned char* data = nullptr;
+    unsigned long size = 0;
+    int scaleDenom = 1;
+    bool headerOnly = false;
+    // output
+    int width = 0;    // true size
+    int height = 0;
+    int outWidth = 0;
+    int outHeight = 0;
+    unsigned char* pixels = nullptr;   // malloc'ed, 4 bytes a pixel (RGB32 layout)
+    unsigned char* cmykRow = nullptr;  // scratch row for CMYK sources
+    char message[JMSG_LENGTH_MAX] = {};
+};
+
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+constexpr J_COLOR_SPACE kRgb32Space = JCS_EXT_BGRX;
+#else
+constexpr J_COLOR_SPACE kRgb32Space = JCS_EXT_XRGB;
+#endif
+
+// Adobe CMYK JPEGs store inverted ink values; this is how they show.
+void CmykRowToRgb32(const unsigned char* cmyk, unsigned char* out, int width)
+{
+    auto* px = reinterpret_cast<quint32*>(out);
+    for (int x = 0; x < width; ++x, cmyk += 4) {
+        const unsigned k = cmyk[3];
+        px[x] = qRgb(cmyk[0] * k / 255, cmyk[1] * k / 255, cmyk[2] * k / 255);
+    }
+}
+
+bool RunDecode(DecodeJob* job)
+{
+    jpeg_decompress_struct cinfo;
+    JpegErrorMgr err;
+    InitErrors(&err);
+    cinfo.err = &err.pub;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        std::memcpy(job->message, err.message, sizeof job->message);
+        std::free(job->pixels);
+        job->pixels = nullptr;
+        std::free(job->cmykRow);
+        job->cmykRow = nullptr;
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    if (job->file)
+        jpeg_stdio_src(&cinfo, job->file);
+    else
+        jpeg_mem_src(&cinfo, job->data, job->size);
+    jpeg_read_header(&cinfo, TRUE);
+    job->width = static_cast<int>(cinfo.image_width);
+    job->height = static_cast<int>(cinfo.image_height);
+    if (job->headerOnly) {
+        jpeg_destroy_decompress(&cinfo);
+        return true;
+    }
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : kRgb32Space;
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = static_cast<unsigned>(job->scaleDenom);
+    jpeg_start_decompress(&cinfo);
+    job->outWidth = static_cast<int>(cinfo.output_width);
+    job->outHeight = static_cast<int>(cinfo.output_height);
+    const size_t stride = static_cast<size_t>(job->outWidth) * 4;
+    job->pixels = static_cast<unsigned char*>(std::malloc(stride * static_cast<size_t>(job->outHeight) + 1));
+    if (!job->pixels)
+        ERREXIT1(&cinfo, JERR_OUT_OF_MEMORY, 0);
+    if (cmyk) {
+        job->cmykRow = static_cast<unsigned char*>(std::malloc(stride));
+        if (!job->cmykRow)
+            ERREXIT1(&cinfo, JERR_OUT_OF_MEMORY, 0);
+        while (cinfo.output_scanline < cinfo.output_height) {
+            const JDIMENSION y = cinfo.output_scanline;
+            JSAMPROW row = job->cmykRow;
+            jpeg_read_scanlines(&cinfo, &row, 1);
+            CmykRowToRgb32(job->cmykRow, job->pixels + stride * y, job->outWidth);
+        }
+        std::free(job->cmykRow);
+        job->cmykRow = nullptr;
+    } else {
+        JSAMPROW rows[16];
+        while (cinfo.output_scanline < cinfo.output_height) {
+            const JDIMENSION y = cinfo.output_scanline;
+            const JDIMENSION n = std::min<JDIMENSION>(16, cinfo.output_height - y);
+            for (JDIMENSION i = 0; i < n; ++i)
+                rows[i] = job->pixels + stride * (y + i);
+            jpeg_read_scanlines(&cinfo, rows, n);
+        }
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+QImage TakeImage(DecodeJob& job)
+{
+    QImage image(job.pixels, job.outWidth, job.outHeight, job.outWidth * 4, QImage::Format_RGB32, std::free,
+                 job.pixels);
+    job.pixels = nullptr;
+    return image;
+}
+
+QByteArray ReadWhole(const QString& fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw PhotoError(QStringLiteral("Cannot read \"%1\": %2").arg(fileName, f.errorString()));
+    QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw PhotoError(QStringLiteral("Cannot read \"%1\": %2").arg(fileName, f.errorString()));
+    return bytes;
+}
+
+bool ReadHeader(const QString& fileName, DecodeJob* job)
+{
+    std::FILE* f = std::fopen(QFile::encodeName(fileName).constData(), "rb");
+    if (!f)
+        return false;
+    job->file = f;
+    job->headerOnly = true;
+    const bool ok = RunDecode(job);
+    std::fclose(f);
+    return ok;
+}
+
+} // namespace
+
+int CheckJpegFile(const QString& fileName)
+{
+    const QFileInfo info(fileName);
+    if (fileName.isEmpty() || !info.isFile())
+        return 0;
+    // An empty file holds no picture: it would be copied and sent as an empty photo.
+    if (info.size() == 0)
+        return -1;
+    DecodeJob job;
+    return ReadHeader(fileName, &job) ? 1 : -1;
+}
+
+QSize JpegImageSize(const QString& fileName)
+{
+    DecodeJob job;
+    if (!QFileInfo(fileName).isFile() || !ReadHeader(fileName, &job))
+        return QSize();
+    return QSize(job.width, job.height);
+}
+
+QImage DecodeJpegData(const QByteArray& data, int scaleDenom)
+{
+    if (data.isEmpty())
+        throw PhotoError(QStringLiteral("Empty JPEG data"));
+    DecodeJob job;
+    job.data = reinterpret_cast<const unsigned char*>(data.constData());
+    job.size = static_cast<unsigned long>(data.size());
+    job.scaleDenom = scaleDenom == 2 || scaleDenom == 4 || scaleDenom == 8 ? scaleDenom : 1;
+    if (!RunDecode(&job))
+        throw PhotoError(QString::fromLocal8Bit(job.message));
+    return TakeImage(job);
+}
+
+QImage DecodeJpeg(const QString& fileName, int scaleDenom)
+{
+    try {
+        return DecodeJpegData(ReadWhole(fileName), scaleDenom);
+    } catch (const PhotoError& e) {
+        throw PhotoError(QStringLiteral("\"%1\" is not a readable JPEG picture: %2").arg(fileName, e.message()));
+    }
+}
+
+int JpegScaleFor(QSize full, QSize atLeast)
+{
+    for (int denom : {8, 4, 2}) {
+        const int w = (full.width() + denom - 1) / denom;   // libjpeg rounds scaled sizes up
+        const int h = (full.height() + denom - 1) / denom;
+        if (w >= atLeast.width() && h >= atLeast.height())
+            return denom;
+    }
+    return 1;
+}
+
+QImage DecodeJpegCovering(const QString& fileName, QSize atLeast, QSize* fullSize)
+{
+    const QByteArray bytes = ReadWhole(fileName);
+    DecodeJob header;
+    header.data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    header.size = static_cast<unsigned long>(bytes.size());
+    header.headerOnly = true;
+    if (bytes.isEmpty() || !RunDecode(&header))
+        throw PhotoError(QStringLiteral("\"%1\" is not a readable JPEG picture: %2")
+                             .arg(fileName, QString::fromLocal8Bit(header.message)));
+    const QSize full(header.width, header.height);
+    if (fullSize)
+        *fullSize = full;
+    return DecodeJpegData(bytes, JpegScaleFor(full, atLeast));
+}
+
+ThumbnailPlace ThumbnailGeometry(int w0, int h0, int boxWidth, int boxHeight)
+{
+    ThumbnailPlace p;
+    if (w0 <= 0 || h0 <= 0)
+        return p;
+    if (h0 > w0) {
+        p.height = boxHeight;
+        p.width = static_cast<int>(std::nearbyint(double(w0) * boxHeight / h0));
+    } else if (w0 > h0) {
+        p.width = boxWidth;
+        p.height = static_cast<int>(std::nearbyint(double(h0) * boxWidth / w0));
+    } else {
+        p.width = boxWidth;
+        p.height = boxHeight;
+    }
+    p.left = boxWidth / 2 - p.width / 2;
+    p.top = boxHeight / 2 - p.height / 2;
+    return p;
+}
+
+QImage JpegThumbnail(int height, int width, const QString& fileName)
+{
+    QSize full;
+    const QImage picture = DecodeJpegCovering(fileName, QSize(width, height), &full);
+    // The geometry comes from the true size; the picture was decoded at
+    // 1/2, 1/4 or 1/8 of it where that still covers the box.
+    const ThumbnailPlace place = ThumbnailGeometry(full.width(), full.height(), width, height);
+    QImage thumb(width, height, QImage::Format_RGB32);
+    thumb.fill(Qt::black);
+    if (place.width > 0 && place.height > 0) {
+        const QImage scaled =
+            picture.scaled(place.width, place.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QPainter painter(&thumb);
+        painter.drawImage(place.left, place.top, scaled);
+    }
+    return thumb;
+}
+
+namespace {
+
+struct EncodeJob {
+    const unsigned char* pixels = nullptr;   // RGB888 rows
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    int quality = 90;
+    unsigned char* out = nullptr;            // malloc'ed by libjpeg
+    unsigned long outSize = 0;
+    char message[JMSG_LENGTH_MAX] = {};
+};
+
+bool RunEncode(EncodeJob* job)
+{
+    jpeg_compress_struct cinfo;
+    JpegErrorMgr err;
+    InitErrors(&err);
+    cinfo.err = &err.pub;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        std::memcpy(job->message, err.message, sizeof job->message);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, &job->out, &job->outSize);
+    cinfo.image_width = static_cast<JDIMENSION>(job->width);
+    cinfo.image_height = static_cast<JDIMENSION>(job->height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, job->quality, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<unsigned char*>(job->pixels) + static_cast<size_t>(job->stride) * cinfo.next_scanline;
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return true;
+}
+
+} // namespace
+
+QByteArray EncodeJpeg(const QImage& image, int quality)
+{
+    if (image.isNull())
+        throw PhotoError(QStringLiteral("No picture to encode"));
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    EncodeJob job;
+    job.pixels = rgb.constBits();
+    job.width = rgb.width();
+    job.height = rgb.height();
+    job.stride = static_cast<int>(rgb.bytesPerLine());
+    job.quality = quality;
+    const bool ok = RunEncode(&job);
+    QByteArray bytes;
+    if (ok)
+        bytes = QByteArray(reinterpret_cast<const char*>(job.out), static_cast<qsizetype>(job.outSize));
+    std::free(job.out);
+    if (!ok)
+        throw PhotoError(QString::fromLocal8Bit(job.message));
+    return bytes;
+}
+
+} // namespace kt

@@ -1,0 +1,227 @@
+#include "core/text/TextHelpers.h"
+
+#include <QLineEdit>
+#include <QObject>
+
+#include <algorithm>
+
+namespace kt {
+
+namespace {
+
+inline bool IsBlankOrControl(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u >= 1 && u <= 32;
+}
+
+// A decimal integer with an optional sign, within 32 bits.
+bool ReadDecimal(const QString& s, qint64* value)
+{
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) {
+        negative = s[i] == u'-';
+        ++i;
+    }
+    if (i == s.size())
+        return false;
+    qint64 v = 0;
+    for (; i < s.size(); ++i) {
+        const char16_t u = s[i].unicode();
+        if (u < u'0' || u > u'9')
+            return false;
+        v = v * 10 + (u - u'0');
+        if (v > 2147483648LL)
+            return false;
+    }
+    if (negative)
+        v = -v;
+    if (v > 2147483647LL)
+        return false;
+    *value = v;
+    return true;
+}
+
+} // namespace
+
+QStringList SplitDelimited(const QString& text, QChar delimiter)
+{
+    QStringList items;
+    const QChar* p = text.constData();
+    const QChar* const end = p + text.size();
+    auto atEnd = [&](const QChar* q) { return q == end || q->unicode() == 0; };
+
+    while (!atEnd(p) && IsBlankOrControl(*p))
+        ++p;
+    while (!atEnd(p)) {
+        QString item;
+        if (*p == u'"') {
+            ++p;
+            while (!atEnd(p)) {
+                if (*p == u'"') {
+                    if (!atEnd(p + 1) && p[1] == u'"') {
+                        item += u'"';
+                        p += 2;
+                        continue;
+                    }
+                    ++p;
+                    break;
+                }
+                item += *p++;
+            }
+        } else {
+            const QChar* start = p;
+            while (!atEnd(p) && !IsBlankOrControl(*p) && *p != delimiter)
+                ++p;
+            item = QString(start, p - start);
+        }
+        items.append(item);
+        while (!atEnd(p) && IsBlankOrControl(*p))
+            ++p;
+        if (!atEnd(p) && *p == delimiter) {
+            if (atEnd(p + 1))
+                items.append(QString());
+            do
+                ++p;
+            while (!atEnd(p) && IsBlankOrControl(*p));
+        }
+    }
+    return items;
+}
+
+QString DecodeCharRefs(const QString& text)
+{
+    if (!text.startsWith(QLatin1String("&#")))
+        return text;
+    QString rest = text;
+    rest.remove(u'&');
+    rest.remove(u';');
+    const QStringList pieces = SplitDelimited(rest, u'#');
+    QString result;
+    result.reserve(pieces.size());
+    // The first piece is what stands before the first "#": nothing.
+    for (qsizetype i = 1; i < pieces.size(); ++i) {
+        QString piece = pieces[i];
+        piece.removeIf([](QChar c) {
+            switch (c.unicode()) {
+            case u'(': case u')': case u'[': case u']': case u'$': case u'^': case u'*':
+                return true;
+            default:
+                return false;
+            }
+        });
+        if (piece.isEmpty())
+            continue;
+        qint64 code = 0;
+        if (!ReadDecimal(piece, &code))
+            return text;
+        result += QChar(static_cast<char16_t>(static_cast<quint32>(code) & 0xFFFFu));
+    }
+    return result;
+}
+
+bool EqualsUpperCased(const QString& upperText, std::string_view entryField)
+{
+    const QString field = QString::fromUtf8(entryField.data(), static_cast<qsizetype>(entryField.size()));
+    return upperText == field.toUpper();
+}
+
+QString RepeatString(int count, const QString& s)
+{
+    return count > 0 ? s.repeated(count) : QString();
+}
+
+namespace {
+
+// Characters from..to (1-based, inclusive) of s; empty when the bounds are
+// reversed, clipped to the text.
+QString Chars(const QString& s, qsizetype from, qsizetype to)
+{
+    from = std::max<qsizetype>(from, 1);
+    to = std::min<qsizetype>(to, s.size());
+    return from > to ? QString() : s.mid(from - 1, to - from + 1);
+}
+
+} // namespace
+
+TyreSize SplitTyreSize(const QString& size)
+{
+    const qsizetype p1 = size.indexOf(u'/') + 1;                   // 0 when missing
+    const qsizetype p2 = p1 > 0 ? size.indexOf(u'/', p1) + 1 : 0;
+    qsizetype b = size.indexOf(u' ') + 1;
+    if (b == 0)
+        b = size.size();
+    TyreSize t;
+    t.width = Chars(size, 1, p1 - 1);
+    t.height = p2 > 0 ? Chars(size, p1 + 1, p2 - 1) : QString();
+    t.radius = Chars(size, p2 + 1, b);
+    t.suffix = Chars(size, b + 1, size.size() - 1);
+    return t;
+}
+
+QString TrimBlanksAndControls(const QString& text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text[first].unicode() <= 32)
+        ++first;
+    while (last > first && text[last - 1].unicode() <= 32)
+        --last;
+    return (first == 0 && last == text.size()) ? text : text.mid(first, last - first);
+}
+
+namespace {
+
+QLineEdit* FindEdit(const QObject* form, const QString& name)
+{
+    if (!form)
+        return nullptr;
+    for (QObject* child : form->findChildren<QObject*>()) {
+        if (child->objectName().compare(name, Qt::CaseInsensitive) == 0)
+            return qobject_cast<QLineEdit*>(child);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QString GetEditText(const QObject* form, const QString& name)
+{
+    const QLineEdit* edit = FindEdit(form, name);
+    return edit ? TrimBlanksAndControls(edit->text()) : QString();
+}
+
+void SetEditText(QObject* form, const QString& name, const QString& text)
+{
+    if (QLineEdit* edit = FindEdit(form, name))
+        edit->setText(TrimBlanksAndControls(text));
+}
+
+int IndexOfId(const QStringList& ids, const QString& id, int def)
+{
+    for (qsizetype i = ids.size() - 1; i >= 0; --i)
+        if (ids[i] == id)
+            return static_cast<int>(i);
+    return def;
+}
+
+QStringList& ComboIdTable::block(int index)
+{
+    if (index >= static_cast<int>(m_blocks.size()))
+        m_blocks.resize(static_cast<size_t>(index) + 1);
+    return m_blocks.at(static_cast<size_t>(index));
+}
+
+const QStringList& ComboIdTable::block(int index) const
+{
+    static const QStringList kEmpty;
+    return index >= 0 && index < static_cast<int>(m_blocks.size()) ? m_blocks[static_cast<size_t>(index)] : kEmpty;
+}
+
+int ComboIdTable::indexOf(int blockIndex, const QString& id, int def) const
+{
+    return IndexOfId(block(blockIndex), id, def);
+}
+
+} // namespace kt

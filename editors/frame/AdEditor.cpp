@@ -1,0 +1,287 @@
+#include "editors/frame/AdEditor.h"
+
+#include "core/photos/PhotoList.h"
+#include "core/widgets/ErrorBox.h"
+#include "core/widgets/HintWindow.h"
+#include "core/widgets/RadioTags.h"
+#include "editors/frame/AdEditorShared.h"
+#include "editors/frame/EditorCombo.h"
+#include "editors/frame/EditorRegistry.h"
+#include "platform/Skin.h"
+#include "sections/SectionRegistry.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace kt {
+
+using namespace editor_frame;
+
+namespace {
+
+const char* const kTabCaptions[3] = {"  Basic information", "        Additional parameters      ",
+                                     "         Contacts"};
+
+} // namespace
+
+TMyHintWindow* EditorHint = nullptr;
+
+TAdEditor::TAdEditor(const EditorTraits& traits, QWidget* parent)
+    : QDialog(parent)
+    , m_traits(traits)
+{
+    setObjectName(QString::fromLatin1(traits.objectName));
+    setWindowTitle(QString::fromUtf8(traits.caption));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setModal(true);
+
+    m_pages = new QTabWidget(this);
+    m_pages->setObjectName(QString::fromLatin1(traits.pageControl));
+    for (int i = 0; i < 3; ++i) {
+        auto* page = new QWidget;
+        page->setObjectName(QString::fromLatin1(traits.tabs[static_cast<size_t>(i)]));
+        m_pages->addTab(page, QString::fromLatin1(kTabCaptions[i]));
+        m_tabs[static_cast<size_t>(i)] = page;
+        m_tabBottom[static_cast<size_t>(i)] = kTop;
+        page->installEventFilter(this);
+    }
+
+    auto makeButton = [this](const char* name, const QString& text) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        return b;
+    };
+    m_save = makeButton(traits.saveButton, isNew() ? QStringLiteral("Add") : QStringLiteral("Save"));
+    m_cancel = makeButton(traits.cancelButton, QStringLiteral("Cancel"));
+    m_clear = makeButton(traits.clearButton, QStringLiteral("Clear"));
+    m_clear->setVisible(isNew());
+    connect(m_save, &QAbstractButton::clicked, this, [this] { SaveClick(); });
+    connect(m_cancel, &QAbstractButton::clicked, this, &TAdEditor::CancelClick);
+    connect(m_clear, &QAbstractButton::clicked, this, &TAdEditor::ClearForm);
+
+    BuildContacts();
+    RegisterEditor(this);
+}
+
+TAdEditor::~TAdEditor()
+{
+    // Nothing of the form may answer its controls' signals or events from
+    // here on: the hiding and destruction of the children sends some.
+    for (QObject* child : findChildren<QObject*>()) {
+        child->removeEventFilter(this);
+        disconnect(child, nullptr, this, nullptr);
+    }
+    if (EditorHint && EditorHint->owner() && EditorHint->owner()->window() == this)
+        FreeHintWindow(EditorHint);
+    m_box.reset();
+    m_photos.reset();
+    m_showing = false;
+    UnregisterEditor(this);
+}
+
+// --- Controls ----------------------------------------------------------------------
+
+QWidget* TAdEditor::Control(const QString& name) const
+{
+    if (QWidget* w = m_controls.value(name.toLower()))
+        return w;
+    // Controls made at run time (photo rows, the video field).
+    for (QWidget* w : findChildren<QWidget*>())
+        if (w->objectName().compare(name, Qt::CaseInsensitive) == 0)
+            return w;
+    return nullptr;
+}
+
+QComboBox* TAdEditor::Combo(const QString& name) const
+{
+    return Control<QComboBox>(name);
+}
+
+QLineEdit* TAdEditor::Edit(const QString& name) const
+{
+    return Control<QLineEdit>(name);
+}
+
+QAbstractButton* TAdEditor::Box(const QString& name) const
+{
+    return Control<QAbstractButton>(name);
+}
+
+QLabel* TAdEditor::Label(const QString& name) const
+{
+    return m_labels.value(name.toLower());
+}
+
+QWidget* TAdEditor::Page(int index) const
+{
+    return index >= 0 && index < 3 ? m_tabs[static_cast<size_t>(index)] : nullptr;
+}
+
+QString TAdEditor::FieldText(const QWidget* w)
+{
+    if (auto* e = qobject_cast<const QLineEdit*>(w))
+        return e->text();
+    if (auto* m = qobject_cast<const QPlainTextEdit*>(w))
+        return m->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    if (auto* c = qobject_cast<const QComboBox*>(w))
+        return c->currentText();
+    return QString();
+}
+
+void TAdEditor::SetFieldText(QWidget* w, const QString& text)
+{
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        e->setText(text);
+    } else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
+        QString t = text;
+        t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        m->setPlainText(t);
+    }
+}
+
+// --- Life cycle --------------------------------------------------------------------
+
+void TAdEditor::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_showing) {
+        m_showing = true;
+        FormShow();
+        FormActivate();
+    }
+}
+
+void TAdEditor::hideEvent(QHideEvent* event)
+{
+    if (m_showing && !event->spontaneous())
+        FormClose();
+    QDialog::hideEvent(event);
+}
+
+void TAdEditor::FormShow()
+{
+    FormReady = false;
+    const int s = section();
+    m_photos = std::make_unique<TPhotoList>(this, 1, QStringLiteral("classic"),
+                                            PhotoPlace{ToQString(PhotoDirs[s]), ToQString(PhotoPrefixes[s])});
+    WatchTree(this);
+    if (isNew()) {
+        ClearForm();
+        FormReady = false;
+    } else {
+        m_photos->LoadFromStored(m_row.value(QStringLiteral("photo")));
+        SetFieldText(m_photos->VideoField(), m_row.value(QStringLiteral("video_url")).trimmed());
+    }
+    ShowExtra();
+    m_box = std::make_unique<TErrorBox>();
+    m_box->Name = QStringLiteral("ErrorBox !!!");
+    BuildRules(*m_box);
+    if (!m_traits.readyAtActivate)
+        FormReady = true;
+}
+
+void TAdEditor::FormActivate()
+{
+    m_pages->setCurrentIndex(0);
+    if (m_traits.focusOnActivate)
+        if (QWidget* w = Control(QString::fromLatin1(m_traits.focusOnActivate)))
+            w->setFocus(Qt::OtherFocusReason);
+    if (!isNew())
+        m_clear->hide();
+    if (m_traits.readyAtActivate)
+        FormReady = true;
+}
+
+void TAdEditor::FormClose()
+{
+    m_showing = false;
+    FreeHintWindow(EditorHint);
+    m_pages->setCurrentIndex(0);
+    m_box.reset();
+    m_photos.reset();
+    if (m_traits.readyAtActivate)
+        FormReady = false;
+}
+
+void TAdEditor::CancelClick()
+{
+    reject();
+}
+
+// --- Paired boxes ------------------------------------------------------------------------
+
+void TAdEditor::ExclusiveToggle(QAbstractButton* box, bool checked, const QStringList& group)
+{
+    if (!checked)
+        return;
+    for (const QString& name : group)
+        if (QAbstractButton* other = Box(name); other && other != box)
+            other->setChecked(false);
+}
+
+void TAdEditor::ExclusiveClick(QAbstractButton* box, bool checked, const QStringList& group)
+{
+    if (checked || !FormReady)
+        return;
+    for (const QString& name : group)
+        if (QAbstractButton* other = Box(name); other && other != box && other->isChecked())
+            return;
+    box->setChecked(true);
+}
+
+// --- Price hint --------------------------------------------------------------------------
+
+void TAdEditor::ShowPriceHint(bool create)
+{
+    QWidget* price = m_traits.priceField ? Control(QString::fromLatin1(m_traits.priceField)) : nullptr;
+    if (!price)
+        return;
+    QComboBox* currency = m_traits.currencyField ? Combo(QString::fromLatin1(m_traits.currencyField)) : nullptr;
+    const QString text = PriceHintText(FieldText(price), currency ? currency->currentText() : QString());
+    if (!EditorHint) {
+        if (!create)
+            return;
+        EditorHint = ShowControlHint(price);
+    }
+    EditorHint->ShowText(text);
+}
+
+void TAdEditor::PriceChanged()
+{
+    if (FormReady && m_showing)
+        ShowPriceHint(true);
+}
+
+void TAdEditor::CurrencyCloseUp()
+{
+    if (m_showing)
+        ShowPriceHint(true);
+}
+
+void TAdEditor::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    if (m_traits.hintFollowsMove && m_showing && EditorHint)
+        EditorHint->FollowOwner();
+}
+
+void TAdEditor::mousePressEvent(QMouseEvent* event)
+{
+    if (m_traits.hintFollowsMove) {
+        FreeHintWindow(EditorHint);
+    } else if (EditorHint && event->button() == Qt::LeftButton) {
+        EditorHint->FollowOwner();
+        return;
+    }
+    QDialog::mousePressEvent(event);
+}
+
+} // namespace kt

@@ -1,0 +1,331 @@
+// The editor frame: building a form from its field table (fields and their
+// labels in two columns per tab, the contacts tab, the photo block).
+
+#include "editors/frame/AdEditor.h"
+
+#include "core/photos/PhotoList.h"
+#include "core/photos/PhotoUploader.h"
+#include "core/widgets/HintWindow.h"
+#include "core/widgets/RadioTags.h"
+#include "editors/frame/AdEditorShared.h"
+#include "editors/frame/EditorCombo.h"
+#include "platform/Skin.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardItemModel>
+#include <QTabWidget>
+
+namespace kt {
+
+using namespace editor_frame;
+
+namespace {
+
+// Where fields go on a tab: two columns of label and control.
+constexpr int kLabelX[2] = {8, 346};
+constexpr int kControlX[2] = {132, 470};
+constexpr int kControlWidth = 190;
+constexpr int kRowHeight = 27;
+constexpr int kFieldHeight = 21;
+constexpr int kPageWidth = 680;
+// Six photo rows and the video row under them.
+constexpr int kPhotoBlockHeight = 6 * (kFieldHeight + 4) + 56;
+
+const char* const kCtrlEnterHint = "Press [Ctrl] + [Enter] for new line";
+
+} // namespace
+
+QLabel* TAdEditor::MakeLabel(const QString& text, const QString& name, QWidget* page, int x, int y)
+{
+    auto* label = new QLabel(text, page);
+    label->setObjectName(name);
+    SetSkinElement(label, QStringLiteral("kt_stdlabel_b"));
+    label->move(x, y + 3);
+    label->adjustSize();
+    m_labels.insert(name.toLower(), label);
+    return label;
+}
+
+void TAdEditor::BuildContacts()
+{
+    QWidget* page = m_tabs[2];
+    int y = kTop;
+    auto addLine = [&](const char* name, const char* caption) {
+        MakeLabel(QString::fromLatin1(caption), QString::fromLatin1(name) + QStringLiteral("_lbl"), page, kLabelX[0], y);
+        FieldSpec spec;
+        spec.name = name;
+        spec.filter = KeyFilter::FreeText;
+        spec.maxLength = 255;
+        MakeField(spec, page, kControlX[0], y, 300);
+        y += kRowHeight;
+    };
+    auto addMemo = [&](const char* name, const char* caption) {
+        MakeLabel(QString::fromLatin1(caption), QString::fromLatin1(name) + QStringLiteral("_lbl"), page, kLabelX[0], y);
+        FieldSpec spec;
+        spec.name = name;
+        spec.kind = FieldKind::Memo;
+        spec.filter = KeyFilter::FreeText;
+        spec.maxLength = 4096;
+        spec.rows = 4;
+        MakeField(spec, page, kControlX[0], y, 420);
+        y += 4 * kRowHeight;
+    };
+    addLine("fMAINCON", "Main contact:");
+    if (isNew() || m_traits.singleForm) {
+        addLine("fCON1", "Name:");
+        addLine("fCON2", "E-mail:");
+        addMemo("fCON3", "Additional information:");
+    } else {
+        addMemo("fCON1", "Contacts:");
+    }
+    auto* hint = new QLabel(QString::fromLatin1(kCtrlEnterHint), page);
+    hint->move(kControlX[0], y + 2);
+    hint->adjustSize();
+    m_tabBottom[2] = y + kRowHeight;
+}
+
+QWidget* TAdEditor::MakeField(const FieldSpec& spec, QWidget* page, int x, int y, int width)
+{
+    const QString name = QString::fromLatin1(spec.name);
+    QWidget* control = nullptr;
+    FieldRuntime rt;
+    rt.filter = spec.filter;
+    rt.maxLength = spec.maxLength;
+    rt.typeAhead = spec.typeAhead;
+    rt.latinOnEnter = spec.latinOnEnter;
+
+    auto makeBox = [&](const char* boxName, const char* text, int bx, bool radio) -> QAbstractButton* {
+        QAbstractButton* b = radio ? static_cast<QAbstractButton*>(new QRadioButton(page))
+                                   : static_cast<QAbstractButton*>(new QCheckBox(page));
+        if (auto* r = qobject_cast<QRadioButton*>(b))
+            r->setAutoExclusive(false);
+        b->setObjectName(QString::fromLatin1(boxName));
+        b->setText(text ? QString::fromUtf8(text) : QString());
+        b->move(bx, y + 2);
+        b->adjustSize();
+        m_controls.insert(Lower(boxName), b);
+        return b;
+    };
+
+    switch (spec.kind) {
+    case FieldKind::Edit: {
+        auto* e = new QLineEdit(page);
+        e->setGeometry(x, y, width, kFieldHeight);
+        SetSkinElement(e, QStringLiteral("kt_edit"));
+        control = e;
+        break;
+    }
+    case FieldKind::Memo: {
+        auto* m = new QPlainTextEdit(page);
+        m->setGeometry(x, y, width, spec.rows * kRowHeight - 6);
+        m->setToolTip(QString::fromLatin1(kCtrlEnterHint));
+        m->setTabChangesFocus(true);
+        rt.memo = true;
+        if (rt.maxLength == 0)
+            rt.maxLength = 4096;
+        m_runtime.insert(m->viewport(), rt);
+        control = m;
+        break;
+    }
+    case FieldKind::Combo:
+    case FieldKind::DictCombo:
+    case FieldKind::YearCombo:
+    case FieldKind::MarksCombo: {
+        auto* c = new TEditorCombo(page);
+        c->setGeometry(x, y, width, kFieldHeight + 1);
+        SetSkinElement(c, QStringLiteral("kt_combobox"));
+        if (spec.placeholder)
+            c->setPlaceholderText(QString::fromUtf8(spec.placeholder));
+        if (spec.kind == FieldKind::Combo && spec.items)
+            c->addItems(QString::fromUtf8(spec.items).split(QLatin1Char('|')));
+        else if (spec.kind == FieldKind::DictCombo)
+            BindDictionary(c, QString::fromLatin1(spec.items), spec.lead);
+        else if (spec.kind == FieldKind::YearCombo)
+            RebuildYears(c);
+        else if (spec.kind == FieldKind::MarksCombo) {
+            m_marks = new QStandardItemModel(this);
+            c->setModel(m_marks);
+        }
+        rt.choice = true;
+        control = c;
+        break;
+    }
+    case FieldKind::Check:
+        control = makeBox(spec.name, spec.text, x, false);
+        break;
+    case FieldKind::Pair: {
+        const QStringList group{name, QString::fromLatin1(spec.name2)};
+        QAbstractButton* a = makeBox(spec.name, spec.text, x, false);
+        QAbstractButton* b = makeBox(spec.name2, spec.text2, x + 90, false);
+        for (QAbstractButton* box : {a, b}) {
+            connect(box, &QAbstractButton::toggled, this, [this, box, group](bool on) { ExclusiveToggle(box, on, group); });
+            connect(box, &QAbstractButton::clicked, this, [this, box, group](bool on) { ExclusiveClick(box, on, group); });
+        }
+        control = a;
+        break;
+    }
+    case FieldKind::Presence: {
+        const QStringList group{QString::fromLatin1(kPresenceNames[0]), QString::fromLatin1(kPresenceNames[1]),
+                                QString::fromLatin1(kPresenceNames[2])};
+        QAbstractButton* present = makeBox("rb_present", "now in a stock", x, true);
+        QAbstractButton* byorder = makeBox("rb_byorder", "by order", x + 125, true);
+        QAbstractButton* ontheway = makeBox("rb_ontheway", "on the way", x + 230, true);
+        SetTag(present, 1);
+        SetTag(byorder, 2);
+        SetTag(ontheway, 3);
+        for (QAbstractButton* box : {present, byorder, ontheway}) {
+            connect(box, &QAbstractButton::toggled, this, [this, box, group](bool on) { ExclusiveToggle(box, on, group); });
+            connect(box, &QAbstractButton::clicked, this, [this, box, group](bool on) { ExclusiveClick(box, on, group); });
+        }
+        control = present;
+        break;
+    }
+    }
+    if (spec.kind != FieldKind::Check && spec.kind != FieldKind::Pair && spec.kind != FieldKind::Presence) {
+        control->setObjectName(name);
+        m_controls.insert(name.toLower(), control);
+    }
+    m_runtime.insert(control, rt);
+    return control;
+}
+
+void TAdEditor::BuildFields(std::span<const FieldSpec> fields)
+{
+    int cursor[3][2];
+    for (int t = 0; t < 3; ++t)
+        cursor[t][0] = cursor[t][1] = kTop;
+    QWidget* previous = nullptr;
+    for (const FieldSpec& spec : fields) {
+        m_fields.push_back(spec);
+        const int t = std::clamp(spec.tab, 0, 2);
+        const int c = std::clamp(spec.column, 0, 1);
+        QWidget* page = m_tabs[static_cast<size_t>(t)];
+        int x = kControlX[c];
+        int y = cursor[t][c];
+        int width = spec.width > 0 ? spec.width : kControlWidth;
+        if (spec.sameRow && previous) {
+            x = previous->x() + previous->width() + 6;
+            y = previous->y();
+        } else if (spec.fullRow) {
+            y = std::max(cursor[t][0], cursor[t][1]);
+            x = kControlX[0];
+            cursor[t][0] = cursor[t][1] = y + spec.rows * kRowHeight;
+        } else {
+            cursor[t][c] = y + spec.rows * kRowHeight;
+        }
+        QLabel* label = nullptr;
+        if (spec.caption) {
+            const QString labelName = spec.label ? QString::fromLatin1(spec.label)
+                                                 : QString::fromLatin1(spec.name) + QStringLiteral("_lbl");
+            label = MakeLabel(QString::fromUtf8(spec.caption), labelName, page,
+                              spec.fullRow ? kLabelX[0] : kLabelX[c], y);
+            if (spec.kind == FieldKind::Check)
+                label->setProperty("kt_toggles", QString::fromLatin1(spec.name));   // a click on the caption toggles the box
+        }
+        previous = MakeField(spec, page, x, y, width);
+        // A check box whose caption is longer than the caption column stands
+        // right after its caption instead of under it.
+        if (label && spec.kind == FieldKind::Check) {
+            const int captionEnd = label->x() + label->sizeHint().width() + 6;
+            if (captionEnd > previous->x())
+                previous->move(captionEnd, previous->y());
+        }
+        if (spec.kind == FieldKind::MarksCombo && spec.items)
+            if (QComboBox* parent = Combo(QString::fromLatin1(spec.items)))
+                connect(parent, &QComboBox::currentIndexChanged, this, [this] { LoadMarks(); });
+    }
+    for (int t = 0; t < 3; ++t)
+        m_tabBottom[static_cast<size_t>(t)] =
+            std::max(m_tabBottom[static_cast<size_t>(t)], std::max(cursor[t][0], cursor[t][1]));
+    BuildPhotoRow(m_tabBottom[0] + 4);
+    m_tabBottom[0] += 4 + kPhotoBlockHeight;
+
+    // Price hint: the price field and its currency list.
+    if (m_traits.priceField)
+        if (QWidget* price = Control(QString::fromLatin1(m_traits.priceField))) {
+            if (auto* e = qobject_cast<QLineEdit*>(price))
+                connect(e, &QLineEdit::textChanged, this, &TAdEditor::PriceChanged);
+        }
+    if (m_traits.currencyField)
+        if (auto* currency = Control<TEditorCombo>(QString::fromLatin1(m_traits.currencyField))) {
+            connect(currency, &QComboBox::currentIndexChanged, this, &TAdEditor::PriceChanged);
+            connect(currency, &TEditorCombo::closeUp, this, &TAdEditor::CurrencyCloseUp);
+            connect(currency, &TEditorCombo::dropDown, this, [] {
+                if (EditorHint)
+                    EditorHint->hide();
+            });
+        }
+
+    // Size: the pages hold their fields, the buttons go under them.
+    const int pageHeight = std::max({m_tabBottom[0], m_tabBottom[1], m_tabBottom[2]}) + 8;
+    m_pages->setGeometry(4, 4, kPageWidth + 4, pageHeight + m_pages->tabBar()->sizeHint().height() + 4);
+    const int by = m_pages->geometry().bottom() + 8;
+    m_clear->setGeometry(8, by, 90, 25);
+    m_save->setGeometry(kPageWidth - 190, by, 90, 25);
+    m_cancel->setGeometry(kPageWidth - 92, by, 90, 25);
+    setFixedSize(kPageWidth + 12, by + 25 + 8);
+    WatchTree(this);
+}
+
+void TAdEditor::BuildPhotoRow(int top)
+{
+    QWidget* page = m_tabs[0];
+    MakeLabel(QStringLiteral("Photo:"), QStringLiteral("Photo_lbl"), page, kLabelX[0], top);
+    auto* field = new QLineEdit(page);
+    field->setObjectName(QStringLiteral("fPHOTO_1"));
+    field->setReadOnly(true);
+    field->setGeometry(kControlX[0], top, 300, kFieldHeight);
+    FieldRuntime rt;
+    rt.filter = KeyFilter::FreeText;
+    m_runtime.insert(field, rt);
+    // Each button at least as wide as the skin needs for its caption, one after the other.
+    int x = kControlX[0] + 306;
+    auto button = [&](const char* name, const QString& text, int w, int gap) {
+        auto* b = new QPushButton(text, page);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        w = std::max(w, b->sizeHint().width());
+        b->setGeometry(x, top - 1, w, kFieldHeight + 2);
+        x += w + gap;
+        return b;
+    };
+    button("ReView_1", QStringLiteral("Browse"), 64, 4)->setToolTip(QStringLiteral("Add photo"));
+    button("View_1", QStringLiteral("View"), 52, 4);
+    button("DelPhoto_1", QStringLiteral("X"), 24, 6);
+    QPushButton* add = button("Add", QStringLiteral("Add"), 48, 0);
+    add->move(add->x(), top + 3);
+}
+
+void TAdEditor::AddCheckGrid(int tab, int top, const QStringList& names, const QStringList& captions, int columns)
+{
+    QWidget* page = m_tabs[static_cast<size_t>(std::clamp(tab, 0, 2))];
+    const int colWidth = (kPageWidth - 16) / std::max(columns, 1);
+    const int rowsPerColumn = (static_cast<int>(names.size()) + columns - 1) / std::max(columns, 1);
+    for (int i = 0; i < names.size(); ++i) {
+        auto* box = new QCheckBox(captions.value(i), page);
+        box->setObjectName(names[i]);
+        box->move(8 + (i / rowsPerColumn) * colWidth, top + (i % rowsPerColumn) * 24);
+        box->adjustSize();
+        m_controls.insert(names[i].toLower(), box);
+    }
+    m_tabBottom[static_cast<size_t>(tab)] = std::max(m_tabBottom[static_cast<size_t>(tab)], top + rowsPerColumn * 24);
+}
+
+void TAdEditor::WatchTree(QWidget* root)
+{
+    QList<QWidget*> all = root->findChildren<QWidget*>();
+    all.prepend(root);
+    for (QWidget* w : all) {
+        if (w->property("kt_keys").toBool())
+            continue;
+        w->setProperty("kt_keys", true);
+        w->installEventFilter(this);
+    }
+}
+
+} // namespace kt

@@ -1,0 +1,145 @@
+// The editor frame: the keys, seen before the focused control (Enter, Esc,
+// type-ahead in the choice lists, the fields' character filters).
+
+#include "editors/frame/AdEditor.h"
+
+#include "core/widgets/HintWindow.h"
+#include "core/widgets/KeyboardLayout.h"
+#include "editors/frame/EditorCombo.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace kt {
+namespace {
+
+bool IsMemo(const QWidget* w)
+{
+    return qobject_cast<const QPlainTextEdit*>(w) != nullptr;
+}
+
+} // namespace
+
+bool TAdEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* w = qobject_cast<QWidget*>(watched);
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child());
+            child && !child->property("kt_keys").toBool()) {
+            child->setProperty("kt_keys", true);
+            child->installEventFilter(this);
+        }
+        break;
+    case QEvent::KeyPress:
+        if (w && w->window() == this)
+            return KeyPress(w, static_cast<QKeyEvent*>(event));
+        break;
+    case QEvent::FocusIn:
+        if (w && m_runtime.value(w).latinOnEnter)
+            LeaveRussianLayout();
+        if (m_traits.priceField && w && w->objectName().compare(QLatin1String(m_traits.priceField), Qt::CaseInsensitive) == 0
+            && m_showing) {
+            FreeHintWindow(EditorHint);
+            ShowPriceHint(true);
+        }
+        break;
+    case QEvent::FocusOut: {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (w && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason
+            && ((m_traits.priceField && w->objectName().compare(QLatin1String(m_traits.priceField), Qt::CaseInsensitive) == 0)
+                || (m_traits.currencyField
+                    && w->objectName().compare(QLatin1String(m_traits.currencyField), Qt::CaseInsensitive) == 0)))
+            FreeHintWindow(EditorHint);
+        break;
+    }
+    case QEvent::MouseButtonPress:
+        if (auto* label = qobject_cast<QLabel*>(watched); label && label->property("kt_toggles").isValid()) {
+            // The caption of a check box toggles it.
+            if (QAbstractButton* box = Box(label->property("kt_toggles").toString()); box && box->isVisible()) {
+                box->toggle();
+                return true;
+            }
+        }
+        if (watched == m_tabs[0] || watched == m_pages->tabBar())
+            FreeHintWindow(EditorHint);
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool TAdEditor::KeyPress(QWidget* target, QKeyEvent* event)
+{
+    const int key = event->key();
+    const FieldRuntime rt = m_runtime.value(target);
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (rt.memo && (event->modifiers() & Qt::ControlModifier)) {
+            QWidget* memoWidget = IsMemo(target) ? target : target->parentWidget();
+            if (auto* memo = qobject_cast<QPlainTextEdit*>(memoWidget);
+                memo && memo->toPlainText().size() + 1 <= rt.maxLength)
+                memo->insertPlainText(QStringLiteral("\n"));
+            return true;
+        }
+        SaveClick();
+        return true;
+    }
+    if (key == Qt::Key_Escape) {
+        if (EditorHint)
+            FreeHintWindow(EditorHint);
+        else
+            CancelClick();
+        return true;
+    }
+    const QString text = event->text();
+    if (text.isEmpty() || text.at(0).unicode() < 32 || text.at(0).unicode() == 127
+        || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    const QChar ch = text.at(0);
+    if (m_traits.dropBarAtFormLevel && ch == QLatin1Char('|'))
+        return true;
+    if (rt.choice) {
+        auto* combo = qobject_cast<QComboBox*>(target);
+        if (combo && rt.typeAhead != TypeAhead::None) {
+            if (rt.typeAhead == TypeAhead::Latin)
+                LeaveRussianLayout();
+            else
+                SelectRussianLayout();
+            QStringList items;
+            for (int i = 0; i < combo->count(); ++i)
+                items << combo->itemText(i);
+            const int found = FireCharIndex(items, combo->currentIndex(), ch);
+            if (found >= 0)
+                combo->setCurrentIndex(found);
+        }
+        return true;   // a choice list is never typed into
+    }
+    if (rt.filter == KeyFilter::None && rt.maxLength == 0)
+        return false;
+    QWidget* field = rt.memo && !IsMemo(target) ? target->parentWidget() : target;
+    int selected = 0;
+    QString current;
+    if (auto* e = qobject_cast<QLineEdit*>(field)) {
+        current = e->text();
+        selected = static_cast<int>(e->selectedText().size());
+    } else if (auto* m = qobject_cast<QPlainTextEdit*>(field)) {
+        current = m->toPlainText();
+        selected = static_cast<int>(m->textCursor().selectedText().size());
+    }
+    const QString typed = FilterTypedChar(rt.filter, ch, current, selected, rt.maxLength);
+    if (typed.isEmpty())
+        return true;
+    if (typed == text.left(1) && text.size() == 1)
+        return false;   // the field takes the key itself
+    if (auto* e = qobject_cast<QLineEdit*>(field))
+        e->insert(typed);
+    else if (auto* m = qobject_cast<QPlainTextEdit*>(field))
+        m->insertPlainText(typed);
+    return true;
+}
+
+} // namespace kt

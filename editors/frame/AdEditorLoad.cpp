@@ -1,0 +1,283 @@
+// The editor frame: a New form's defaults and remembered choices, and an
+// Edit form filled from its ad's row.
+
+#include "editors/frame/AdEditor.h"
+
+#include "core/db/DataModule.h"
+#include "core/photos/PhotoList.h"
+#include "core/settings/Settings.h"
+#include "core/text/TextHelpers.h"
+#include "core/widgets/RadioTags.h"
+#include "editors/frame/AdEditorShared.h"
+#include "sections/SectionRegistry.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDate>
+#include <QLineEdit>
+#include <QStandardItemModel>
+
+namespace kt {
+
+using namespace editor_frame;
+
+// --- New forms: defaults -----------------------------------------------------------
+
+void TAdEditor::PrefillContacts(const Settings& settings)
+{
+    if (!isNew())
+        return;
+    SetFieldText(Control(QStringLiteral("fCON1")), settings.ReadIniValue(sk::ClName));
+    SetFieldText(Control(QStringLiteral("fMAINCON")), settings.ReadIniValue(sk::ClMainName));
+    SetFieldText(Control(QStringLiteral("fCON2")), settings.ReadIniValue(sk::ClEmail));
+    SetFieldText(Control(QStringLiteral("fCON3")), settings.ReadIniValue(sk::ClRem));
+    if (QComboBox* town = Combo(QStringLiteral("CBTown"))) {
+        // The cars form has no default town; the others start at Vladivostok.
+        const QString last = settings.ReadIniValue(section() == 0 ? sk::LastTownMain : sk::LastTown);
+        town->setCurrentIndex(IndexOfText(town, last));
+    }
+}
+
+void TAdEditor::RebuildYears(QComboBox* combo)
+{
+    const QSignalBlocker block(combo);
+    combo->clear();
+    combo->addItems(YearItems(CurrentYear()));
+    combo->setCurrentIndex(-1);
+}
+
+void TAdEditor::ClearFields()
+{
+    for (const FieldSpec& spec : m_fields) {
+        QWidget* c = Control(QString::fromLatin1(spec.name));
+        switch (spec.kind) {
+        case FieldKind::Edit:
+        case FieldKind::Memo:
+            SetFieldText(c, spec.defaultText ? QString::fromUtf8(spec.defaultText) : QString());
+            break;
+        case FieldKind::Combo:
+            static_cast<QComboBox*>(c)->setCurrentIndex(spec.defaultIndex);
+            break;
+        case FieldKind::YearCombo:
+            RebuildYears(static_cast<QComboBox*>(c));
+            static_cast<QComboBox*>(c)->setCurrentIndex(spec.defaultIndex);
+            break;
+        case FieldKind::DictCombo: {
+            auto* combo = static_cast<QComboBox*>(c);
+            if (spec.defaultId != 0)
+                SelectById(combo, spec.defaultId, spec.defaultIndex);
+            else
+                combo->setCurrentIndex(spec.defaultIndex < combo->count() ? spec.defaultIndex : -1);
+            break;
+        }
+        case FieldKind::MarksCombo:
+            break;   // follows the make
+        case FieldKind::Check:
+            static_cast<QAbstractButton*>(c)->setChecked(false);
+            break;
+        case FieldKind::Pair:
+            Box(QString::fromLatin1(spec.name))->setChecked(false);
+            Box(QString::fromLatin1(spec.name2))->setChecked(false);
+            break;
+        case FieldKind::Presence:
+            for (const char* n : kPresenceNames)
+                Box(QString::fromLatin1(n))->setChecked(false);
+            break;
+        }
+    }
+}
+
+void TAdEditor::ApplyRemembered()
+{
+    const Settings settings = Settings::Program();
+    for (const RememberedIndex& r : Remembered()) {
+        QComboBox* combo = Combo(QString::fromLatin1(r.control));
+        if (!combo)
+            continue;
+        int index = r.fallback;
+        if (!ParseProgramInt(settings.ReadIniValue(r.key), &index))
+            index = r.fallback;
+        combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
+    }
+}
+
+void TAdEditor::ClearForm()
+{
+    FormReady = false;
+    if (m_photos)
+        m_photos->Clear();
+    ClearFields();
+    ApplyRemembered();
+    if (QComboBox* town = Combo(QStringLiteral("CBTown"))) {
+        const int i = IndexOfText(town, Settings::Program().ReadIniValue(sk::LastTown));
+        town->setCurrentIndex(i >= 0 ? i : (town->count() > 0 ? 0 : -1));
+    }
+    if (m_photos)
+        SetFieldText(m_photos->VideoField(), QString());
+    ClearExtra();
+    FormReady = true;
+}
+
+void TAdEditor::DictionariesLoaded()
+{
+    for (const FieldSpec& spec : m_fields)
+        if (spec.kind == FieldKind::DictCombo)
+            if (QComboBox* c = Combo(QString::fromLatin1(spec.name)); c && c->currentIndex() < 0 && c->count() > 0)
+                c->setCurrentIndex(0);
+}
+
+void TAdEditor::LoadMarks()
+{
+    const FieldSpec* marksSpec = nullptr;
+    for (const FieldSpec& spec : m_fields)
+        if (spec.kind == FieldKind::MarksCombo)
+            marksSpec = &spec;
+    if (!marksSpec || !m_marks)
+        return;
+    QComboBox* marks = Combo(QString::fromLatin1(marksSpec->name));
+    QComboBox* makes = Combo(QString::fromLatin1(marksSpec->items));
+    m_marks->clear();
+    const int makeId = ComboSelectedId(makes);
+    try {
+        Query q(TDtModMain::Instance().DB1);
+        q.open(QStringLiteral("SELECT id, name FROM s_marks WHERE id_s_firms = ? ORDER BY name"), {makeId});
+        for (int r = 0; r < q.recordCount(); ++r) {
+            const TDataEnum row{q.text(r, 0).toInt(), DecodeCharRefs(q.text(r, 1))};
+            auto* item = new QStandardItem(row.Name);
+            item->setData(QVariant::fromValue(row), Qt::UserRole);
+            m_marks->appendRow(item);
+        }
+    } catch (const DbError&) {
+        // No models: the list stays empty and its rule asks for one.
+    }
+    marks->setCurrentIndex(marks->count() > 0 ? 0 : -1);
+}
+
+// --- Edit forms: loading -----------------------------------------------------------
+
+void TAdEditor::LoadAd(qint64 adId, const RowValues& row)
+{
+    FormReady = false;
+    m_adId = adId;
+    m_row = row;
+    // What the ad does not set must not keep the previous ad's choice.
+    for (const FieldSpec& spec : m_fields)
+        if (spec.kind == FieldKind::Presence)
+            for (const char* n : kPresenceNames)
+                Box(QString::fromLatin1(n))->setChecked(false);
+    for (const ColumnSpec& column : Columns())
+        LoadColumn(column, row.value(Lower(column.column)));
+    LoadContacts(row);
+}
+
+void TAdEditor::LoadContacts(const RowValues& row)
+{
+    SetFieldText(Control(QStringLiteral("fCON1")), row.value(QStringLiteral("contact")));
+    SetFieldText(Control(QStringLiteral("fMAINCON")), row.value(QStringLiteral("maincontact")));
+}
+
+void TAdEditor::SetMode(EditorMode mode)
+{
+    if (!m_traits.singleForm || m_showing)
+        return;
+    m_traits.mode = mode;
+    m_save->setText(isNew() ? QStringLiteral("Add") : QStringLiteral("Save"));
+    m_clear->setVisible(isNew());
+}
+
+void TAdEditor::LoadColumn(const ColumnSpec& column, const QString& value)
+{
+    QWidget* c = Control(QString::fromLatin1(column.control));
+    auto* combo = qobject_cast<QComboBox*>(c);
+    int number = 0;
+    const bool isNumber = ParseProgramInt(value, &number);
+    switch (column.kind) {
+    case ColumnKind::Text:
+        SetFieldText(c, value);
+        break;
+    case ColumnKind::ComboText:
+        if (combo) {
+            bool year = false;
+            for (const FieldSpec& spec : m_fields)
+                if (spec.kind == FieldKind::YearCombo && c == Control(QString::fromLatin1(spec.name)))
+                    year = true;
+            if (year)
+                RebuildYears(combo);
+            combo->setCurrentIndex(combo->findText(value, Qt::MatchExactly));
+        }
+        break;
+    case ColumnKind::ItemIndex:
+        if (combo)
+            combo->setCurrentIndex(isNumber && number < combo->count() ? number : -1);
+        break;
+    case ColumnKind::ItemIndexPlus1:
+        if (combo)
+            combo->setCurrentIndex(isNumber && number - 1 < combo->count() ? std::max(number - 1, -1) : -1);
+        break;
+    case ColumnKind::DictId:
+        if (combo) {
+            bool parentOfMarks = false;
+            for (const FieldSpec& spec : m_fields)
+                if (spec.kind == FieldKind::MarksCombo && spec.items
+                    && QString::fromLatin1(spec.items).compare(QString::fromLatin1(column.control), Qt::CaseInsensitive) == 0)
+                    parentOfMarks = true;
+            if (parentOfMarks) {
+                {
+                    const QSignalBlocker block(combo);
+                    combo->setCurrentIndex(isNumber ? IndexOfId(combo, number) : -1);
+                }
+                LoadMarks();
+            } else {
+                combo->setCurrentIndex(isNumber ? IndexOfId(combo, number) : -1);
+            }
+        }
+        break;
+    case ColumnKind::DictIdByName:
+        if (combo) {
+            const QString name = GetFieldById(TDtModMain::Instance().DB1, value, QString::fromLatin1(column.table),
+                                              QStringLiteral("name"));
+            combo->setCurrentIndex(name.isEmpty() ? -1 : IndexOfText(combo, name));
+        }
+        break;
+    case ColumnKind::Condition:
+        // The control is the "used" box; "0" is new, anything else used.
+        if (auto* used = qobject_cast<QAbstractButton*>(c)) {
+            if (value == QLatin1String("0"))
+                Box(QStringLiteral("cb_use_new"))->setChecked(true);
+            else
+                used->setChecked(true);
+        }
+        break;
+    case ColumnKind::Presence:
+        CheckRadioByTag({Box(QString::fromLatin1(kPresenceNames[0])), Box(QString::fromLatin1(kPresenceNames[2])),
+                         Box(QString::fromLatin1(kPresenceNames[1]))},
+                        value);
+        break;
+    case ColumnKind::OptionMask:
+        CheckOptions(isNumber ? number : 0);
+        break;
+    case ColumnKind::Custom:
+        LoadCustom(column, value);
+        break;
+    }
+}
+
+void TAdEditor::LoadCustom(const ColumnSpec&, const QString&) {}
+
+int TAdEditor::CheckedOptions() const
+{
+    int mask = 0;
+    for (int n = 1; n <= kOptionCount; ++n)
+        if (QAbstractButton* b = Box(OptionBoxName(n)); b && b->isChecked())
+            mask += OptionBit(n);
+    return mask;
+}
+
+void TAdEditor::CheckOptions(int mask)
+{
+    for (int n = 1; n <= kOptionCount; ++n)
+        if (QAbstractButton* b = Box(OptionBoxName(n)))
+            b->setChecked((mask & OptionBit(n)) == OptionBit(n));
+}
+
+} // namespace kt

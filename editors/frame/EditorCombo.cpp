@@ -1,0 +1,24 @@
+#include "editors/frame/EditorCombo.h"
+
+namespace kt {
+
+TEditorCombo::TEditorCombo(QWidget* parent)
+    : QComboBox(parent)
+{
+    setEditable(false);
+    setMaxVisibleItems(20);
+}
+
+void TEditorCombo::showPopup()
+{
+    emit dropDown();
+    QComboBox::showPopup();
+}
+
+void TEditorCombo::hidePopup()
+{
+    QComboBox::hidePopup();
+    emit closeUp();
+}
+
+} // namespace kt

@@ -1,0 +1,128 @@
+#include "editors/frame/EditorKit.h"
+
+#include "core/widgets/ErrorBox.h"
+
+#include <QDate>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kt {
+
+namespace {
+
+QString g_edition = QStringLiteral("EN");
+
+bool FirstCharMatches(const QString& item, QChar key)
+{
+    if (item.isEmpty())
+        return false;
+    const QChar c = item.at(0);
+    return c.toUpper() == key || c.toLower() == key;
+}
+
+bool IsDigit(QChar ch)
+{
+    return ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
+}
+
+} // namespace
+
+int FireCharIndex(const QStringList& items, int current, QChar key)
+{
+    const int n = static_cast<int>(items.size());
+    if (n == 0)
+        return -1;
+    const int start = current < n - 1 ? current + 1 : n - 1;
+    for (int i = std::max(start, 0); i < n; ++i)
+        if (FirstCharMatches(items[i], key))
+            return i;
+    for (int i = 0; i <= start && i < n; ++i)
+        if (FirstCharMatches(items[i], key))
+            return i;
+    return -1;
+}
+
+QString FilterTypedChar(KeyFilter filter, QChar ch, const QString& currentText, int selected, int maxLength)
+{
+    QString typed(ch);
+    switch (filter) {
+    case KeyFilter::None:
+        break;
+    case KeyFilter::FreeText:
+        if (ch == QLatin1Char('|'))
+            return QString();
+        break;
+    case KeyFilter::WholeNumber:
+        if (!IsDigit(ch))
+            return QString();
+        break;
+    case KeyFilter::Decimal:
+    case KeyFilter::DecimalOneComma:
+        if (ch == QLatin1Char('.'))
+            typed = QStringLiteral(",");
+        if (!IsDigit(typed.at(0)) && typed != QLatin1String(","))
+            return QString();
+        if (filter == KeyFilter::DecimalOneComma && typed == QLatin1String(",")
+            && currentText.contains(QLatin1Char(',')))
+            return QString();
+        break;
+    case KeyFilter::DecimalNoConvert:
+        if (!IsDigit(ch) && ch != QLatin1Char(','))
+            return QString();
+        break;
+    }
+    if (maxLength > 0 && currentText.size() - selected + typed.size() > maxLength)
+        return QString();
+    return typed;
+}
+
+QString PriceHintText(const QString& price, const QString& currency)
+{
+    double value = 0;
+    if (!ParseProgramFloat(price, &value))
+        value = 0;
+    // Grouping as the system writes it; the decimal separator is always ",".
+    QString group = QLocale::system().groupSeparator();
+    if (group.isEmpty() || group == QLatin1String(",") || group == QLatin1String("."))
+        group = QStringLiteral(" ");
+    const bool negative = value < 0;
+    const qint64 cents = qRound64(std::abs(value) * 100.0);
+    QString whole = QString::number(cents / 100);
+    for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
+        whole.insert(i, group);
+    const QString text = (negative ? QStringLiteral("-") : QString()) + whole + QLatin1Char(',')
+                         + QStringLiteral("%1").arg(cents % 100, 2, 10, QLatin1Char('0'));
+    return text + QLatin1Char(' ') + currency;
+}
+
+QString OptionBoxName(int n)
+{
+    return QStringLiteral("w%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+QStringList YearItems(int currentYear)
+{
+    QStringList years;
+    for (int y = currentYear; y >= kFirstListedYear; --y)
+        years << QString::number(y);
+    return years;
+}
+
+int CurrentYear()
+{
+    return QDate::currentDate().year();
+}
+
+QString EditionCode()
+{
+    return g_edition;
+}
+
+void SetEditionCode(const QString& code)
+{
+    g_edition = code;
+}
+
+} // namespace kt

@@ -1,3 +1,0 @@
-#pragma once
-// The main window's dialogs use the program's one modal runner.
-#include "core/ModalRunner.h"

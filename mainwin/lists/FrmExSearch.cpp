@@ -1,0 +1,234 @@
+#include "mainwin/lists/FrmExSearch.h"
+
+#include "core/widgets/ModalRunner.h"
+#include "mainwin/lists/ColumnFilterEditors.h"
+#include "platform/Skin.h"
+#include "sections/ListColumns.h"
+#include "store/FilterRow.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace kt {
+
+namespace {
+
+QString ColumnName(int section, int column)
+{
+    const std::string_view c = ColumnConvert(section, column).Column;
+    return QString::fromUtf8(c.data(), static_cast<qsizetype>(c.size()));
+}
+
+QFont RowFont()
+{
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(11);
+    return f;
+}
+
+QPushButton* Button(const QString& caption, const QString& name, int x, QWidget* parent)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    SetSkinElement(b, QStringLiteral("kt_simple_button"));
+    b->setCursor(Qt::PointingHandCursor);
+    b->setGeometry(x, 141, 75, 20);
+    return b;
+}
+
+} // namespace
+
+TFrmExSearch::TFrmExSearch(SectionStates& states, Database& db, LoadSectionFn loadSection, QWidget* parent)
+    : QDialog(parent), m_states(states), m_db(db), m_load(std::move(loadSection))
+{
+    setObjectName(QStringLiteral("FrmExSearch"));
+    setWindowTitle(QStringLiteral("Extended search"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFixedSize(279, 168);
+    spSkinPanel1 = new QWidget(this);
+    spSkinPanel1->setObjectName(QStringLiteral("spSkinPanel1"));
+    spSkinPanel1->setGeometry(0, 0, 279, 168);
+    auto* bevel = new QFrame(spSkinPanel1);
+    bevel->setObjectName(QStringLiteral("spSkinBevel1"));
+    bevel->setFrameShape(QFrame::HLine);
+    bevel->setGeometry(8, 133, 265, 9);
+    spSkinButton1 = Button(QStringLiteral("Clear"), QStringLiteral("spSkinButton1"), 8, spSkinPanel1);
+    Src_btn = Button(QStringLiteral("Find"), QStringLiteral("Src_btn"), 102, spSkinPanel1);
+    spSkinButton2 = Button(QStringLiteral("Close"), QStringLiteral("spSkinButton2"), 192, spSkinPanel1);
+    setTabOrder(spSkinButton1, Src_btn);
+    setTabOrder(Src_btn, spSkinButton2);
+    connect(spSkinButton1, &QPushButton::clicked, this, &TFrmExSearch::spSkinButton1Click);
+    connect(Src_btn, &QPushButton::clicked, this, &TFrmExSearch::Src_btnClick);
+    connect(spSkinButton2, &QPushButton::clicked, this, &TFrmExSearch::spSkinButton2Click);
+}
+
+void TFrmExSearch::FitHeight(int section)
+{
+    if (!IsSection(section))
+        return;
+    const int captions = ColumnCaptions(section).size();
+    if (captions < 1)
+        return;
+    const int frame = frameGeometry().height() - geometry().height();
+    const int client = 25 * captions + 110 - std::max(0, frame);
+    setFixedSize(width(), client);
+    spSkinPanel1->setGeometry(0, 0, width(), client);
+    const int bottom = client - 168;   // the buttons and the line keep their distance to the bottom
+    for (QWidget* w : {static_cast<QWidget*>(spSkinPanel1->findChild<QFrame*>(QStringLiteral("spSkinBevel1"))),
+                       static_cast<QWidget*>(spSkinButton1), static_cast<QWidget*>(Src_btn),
+                       static_cast<QWidget*>(spSkinButton2)}) {
+        const int top = w == spSkinButton1 || w == Src_btn || w == spSkinButton2 ? 141 : 133;
+        w->move(w->x(), top + bottom);
+    }
+}
+
+void TFrmExSearch::buildRows(int section)
+{
+    removeRows();
+    m_section = section;
+    SectionState& state = m_states[section];
+    const QStringList captions = ColumnCaptions(section);
+    if (state.extSearchValues.size() < captions.size())
+        state.extSearchValues.resize(captions.size());
+    const int panelWidth = spSkinPanel1->width();
+    int k = 0;
+    for (int j = 0; j < captions.size(); ++j) {
+        const RConvert& c = ColumnConvert(section, j);
+        if (c.FilterEditor == FilterKind::None)
+            continue;
+        ++k;
+        const QString name = ColumnName(section, j);
+        auto* label = new QLabel(captions[j].trimmed(), spSkinPanel1);
+        label->setObjectName(QStringLiteral("lbl") + name);
+        SetSkinElement(label, QStringLiteral("kt_stdlabel"));
+        label->setFont(RowFont());
+        label->adjustSize();
+        label->setGeometry(20, 25 * k + 10, label->width(), 20);
+        label->show();
+        const QString criterion = state.extSearchValues[j];
+        QWidget* field = nullptr;
+        int defaultWidth = 0;
+        if (c.FilterEditor == FilterKind::Edit) {
+            auto* edit = new QLineEdit(spSkinPanel1);
+            edit->setObjectName(QStringLiteral("edt") + name);
+            SetSkinElement(edit, QStringLiteral("kt_edit"));
+            edit->setText(criterion);
+            field = edit;
+            defaultWidth = 121;
+        } else {
+            auto* combo = new QComboBox(spSkinPanel1);
+            combo->setObjectName(QStringLiteral("cmb") + name);
+            SetSkinElement(combo, QStringLiteral("kt_combobox2"));
+            combo->setCursor(Qt::PointingHandCursor);
+            combo->addItems(FilterChoices(m_db, section, j));
+            // An empty criterion shows "any"; one that matches no item shows nothing.
+            int index = criterion.isEmpty() ? 0 : -1;
+            const QString shown = ChoiceOfCriterion(section, j, criterion);
+            for (int i = 0; i < combo->count() && !criterion.isEmpty(); ++i)
+                if (combo->itemText(i).compare(shown, Qt::CaseInsensitive) == 0)
+                    index = i;
+            combo->setCurrentIndex(index);
+            field = combo;
+            defaultWidth = 120;
+        }
+        field->setFont(RowFont());
+        const int left = panelWidth - defaultWidth - 35;
+        field->setGeometry(left, label->y() - 3, panelWidth - left - label->x(), 20);
+        field->show();
+    }
+}
+
+void TFrmExSearch::removeRows()
+{
+    if (m_section < 0)
+        return;
+    const QStringList captions = ColumnCaptions(m_section);
+    for (int j = 0; j < captions.size(); ++j) {
+        const QString name = ColumnName(m_section, j);
+        for (const QString& prefix : {QStringLiteral("lbl"), QStringLiteral("edt"), QStringLiteral("cmb")}) {
+            QWidget* w = spSkinPanel1->findChild<QWidget*>(prefix + name, Qt::FindDirectChildrenOnly);
+            if (!w)
+                continue;
+            if (w->hasFocus())
+                spSkinButton2->setFocus();
+            delete w;
+        }
+    }
+    m_section = -1;
+}
+
+QLineEdit* TFrmExSearch::rowEdit(const QString& column) const
+{
+    return spSkinPanel1->findChild<QLineEdit*>(QStringLiteral("edt") + column, Qt::FindDirectChildrenOnly);
+}
+
+QComboBox* TFrmExSearch::rowCombo(const QString& column) const
+{
+    return spSkinPanel1->findChild<QComboBox*>(QStringLiteral("cmb") + column, Qt::FindDirectChildrenOnly);
+}
+
+int TFrmExSearch::ShowExSearch(int section)
+{
+    if (!IsSection(section))
+        return QDialog::Rejected;
+    FitHeight(section);
+    buildRows(section);
+    return ShowModal(*this);
+}
+
+void TFrmExSearch::Src_btnClick()
+{
+    if (m_section < 0)
+        return;
+    const int section = m_section;
+    SectionState& state = m_states[section];
+    const QStringList captions = ColumnCaptions(section);
+    for (int j = 0; j < captions.size(); ++j) {
+        const QString name = ColumnName(section, j);
+        if (QLineEdit* edit = rowEdit(name))
+            state.extSearchValues[j] = edit->text();
+        else if (QComboBox* combo = rowCombo(name))
+            state.extSearchValues[j] = CriterionOfChoice(section, j, combo->currentText());
+    }
+    ApplyFilterRow(state, m_load);
+    done(QDialog::Accepted);
+}
+
+void TFrmExSearch::spSkinButton1Click()
+{
+    for (QLineEdit* e : spSkinPanel1->findChildren<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly))
+        e->clear();
+    for (QComboBox* c : spSkinPanel1->findChildren<QComboBox*>(QString(), Qt::FindDirectChildrenOnly))
+        c->setCurrentIndex(0);
+}
+
+void TFrmExSearch::spSkinButton2Click()
+{
+    done(QDialog::Rejected);
+}
+
+void TFrmExSearch::keyPressEvent(QKeyEvent* e)
+{
+    // Enter finds and Escape closes, wherever the focus is in the window.
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        Src_btnClick();
+        return;
+    }
+    if (e->key() == Qt::Key_Escape) {
+        spSkinButton2Click();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void TFrmExSearch::done(int result)
+{
+    removeRows();
+    QDialog::done(result);
+}
+
+} // namespace kt

@@ -1,0 +1,127 @@
+#pragma once
+// The list engine: loads the fourteen ad lists from the database and keeps
+// everything around a list (count line, status text, Sold caption, enabled
+// commands) in line with its rows and its current row.
+//
+// A section's list is read by one query: the section's list query, its own
+// WHERE fragment, the owner test (no row marked "del", only the program
+// ID's ads), the quick-search, view-mode and extended conditions, and the
+// sort. Every value goes in as a bound parameter. The rows are packed as
+// read (SectionRows) and the grid's model makes a cell's text only when the
+// grid shows it, so a list of 100,000 ads loads in about the time SQLite
+// needs to run its query.
+
+#include "core/db/Database.h"
+#include "sections/CellFormatter.h"
+#include "sections/SectionState.h"
+#include "store/AdStore.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+class QTableView;
+
+namespace kt {
+
+class TFrmMain;
+class TDtModMain;
+class SectionListModel;
+class CurrentRowTracker;
+
+// The list query of a section: text and values.
+struct ListQuery {
+    QString sql;
+    SqlParams params;
+};
+
+// The query that loads a section for the given owner (program ID).
+ListQuery ComposeListQuery(int section, const SectionState& state, const QString& programId);
+
+// Runs the query and packs every row's fields that the section's list
+// columns read. Throws DbError when the query fails, or when a field the
+// columns read is not among the query's columns.
+SectionRows LoadSectionRows(Database& db, int section, const ListQuery& query);
+
+// The shown text of one list cell for row `row` of an open query (the ad
+// store's re-selected rows use the same formatter).
+QString FormatCellValue(const RConvert& convert, const Query& query, int row = -1);
+
+// The ending of the word "ad" after a count (AdWordForms index): 1 ad, 2-4
+// ads, 0 and 5-20 ads; above 20 by the last digit.
+int AdWordFormIndex(int count);
+// "(3 ads)": the count line above a list.
+QString CountLineText(int count);
+// The status text of the current ad's upload state (local_value) and site
+// number; nullopt when the state leaves the text as it was.
+std::optional<QString> SyncStateText(const QString& localValue, const QString& siteNumber);
+// "Unsell" for a sold ad (saled "1"), else "Sold".
+QString SoldCaption(const QString& saled);
+
+// The view-mode conditions: 0 "All", 1 "Not sent".
+SqlCondition StateFilterCondition(int mode);
+
+class ListEngine : public QObject, public AdListObserver {
+    Q_OBJECT
+public:
+    ListEngine(TFrmMain& window, SectionStates& states, TDtModMain& dm);
+    ~ListEngine() override;
+
+    // Gives every grid its model, cell painter, header and row tracking,
+    // and tells the ad store about the rows. Run once the grids exist.
+    void attach();
+
+    // Loads one section: query, rows, grid, view refresh. False when the
+    // list could not be read (the previous rows stay; lastError says why).
+    bool LoadSection(int section);
+    // Loads every section of SectionsToLoad and sets ListsLoaded (also
+    // after a failure). Mode does not change the load. False when a section
+    // failed; the others are loaded all the same.
+    bool ReloadSections(const QString& mode = QStringLiteral(" "));
+    // The grid shows the section's rows; mode 1 only the enabled state of
+    // the row commands.
+    void FillSectionGrid(int section, int mode);
+    // The count line, the status text, the Sold caption and the enabled
+    // commands and search controls of a section.
+    void UpdateSectionView(int section);
+    // The view mode (0 all, 1 not sent) of a section, then its load.
+    void SetStateFilter(int section, int mode);
+
+    // The loaded row current in a section's list; -1 when the list is empty.
+    int currentRow(int section) const;
+    // Makes a loaded row current (clamped to the rows; nothing on an empty list).
+    void setCurrentRow(int section, int row);
+    // Repaints the band of the section's current row at loaded row `row`
+    // (after a change the grid itself did not see, such as the Sold command's).
+    void TrackCurrentRow(int section, int row);
+
+    SectionListModel* model(int section) const { return m_models[static_cast<std::size_t>(section)]; }
+    SectionStates& states() { return m_states; }
+    const QString& lastError() const { return m_lastError; }
+
+    // AdListObserver: the store's single-row changes.
+    void rowsAboutToBeInserted(int section, int first, int last) override;
+    void rowsInserted(int section, int first, int last) override;
+    void rowAboutToBeRemoved(int section, int row) override;
+    void rowRemoved(int section, int row) override;
+    void rowsChanged(int section, int first, int last) override;
+    void sectionViewChanged(int section) override;
+
+private:
+    bool loadSection(int section, bool refresh);
+    QTableView* grid(int section) const;
+    void enableRowCommands(int section);
+
+    TFrmMain& m_window;
+    SectionStates& m_states;
+    TDtModMain& m_dm;
+    std::array<SectionListModel*, kSectionCount> m_models{};
+    std::array<QPointer<CurrentRowTracker>, kSectionCount> m_trackers{};
+    std::array<int, kSectionCount> m_removedCurrent{};
+    QString m_lastError;
+};
+
+} // namespace kt

@@ -1,0 +1,75 @@
+#include "core/activation/StartupChecks.h"
+#include "core/db/DataModule.h"
+#include "core/settings/Settings.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace kt;
+using namespace kt::test;
+
+namespace {
+
+class StartupChecks : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(OpenDatabase(Settings::Program(), dm)); }
+    TempProgramFolder folder;
+    TDtModMain& dm = TDtModMain::Instance();
+};
+
+} // namespace
+
+TEST_F(StartupChecks, HandbookHintOncePerDatabase)
+{
+    SecondConnection db(folder.dbPath());
+    const QString rows = QStringLiteral("select value_ from def where name = 'hb_update'");
+    ASSERT_EQ(db.count(rows), 0);
+    EXPECT_TRUE(NeedHandbookUpdate(dm));
+    EXPECT_EQ(db.rows(rows), (std::vector<QStringList>{{QStringLiteral("0")}}));
+    EXPECT_FALSE(NeedHandbookUpdate(dm));
+    EXPECT_EQ(db.count(rows), 1);
+}
+
+TEST_F(StartupChecks, HandbookRowWithoutValueIsGivenOne)
+{
+    dm.DB1.exec(QStringLiteral("INSERT INTO def (name, value_) VALUES ('hb_update', ' ')"));
+    EXPECT_TRUE(NeedHandbookUpdate(dm));
+    EXPECT_FALSE(NeedHandbookUpdate(dm));
+    SecondConnection db(folder.dbPath());
+    EXPECT_EQ(db.count(QStringLiteral("select 1 from def where name = 'hb_update'")), 1);
+}
+
+TEST_F(StartupChecks, HandbookCheckWithoutDefTableRaises)
+{
+    dm.DB1.exec(QStringLiteral("DROP TABLE def"));
+    EXPECT_ANY_THROW(NeedHandbookUpdate(dm));
+}
+
+TEST_F(StartupChecks, DictionaryCheck)
+{
+    dm.DB1.exec(QStringLiteral("CREATE TABLE s_full (id integer primary key, name varchar(50));"
+                               "INSERT INTO s_full (name) VALUES ('a');"
+                               "CREATE TABLE s_empty (id integer primary key, name varchar(50));"));
+    const QString warning = QStringLiteral("Some directories are not found. It is recommended to update the program.");
+    struct Case {
+        QStringList tables;
+        bool expected;
+        bool warned;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("s_full")}, true, false},
+        {{QStringLiteral("s_full"), QStringLiteral("s_empty")}, false, false},
+        {{QStringLiteral("s_missing"), QStringLiteral("s_full")}, false, true},
+        {{QStringLiteral("s_full"), QStringLiteral("s_missing")}, false, true},
+        {{QStringLiteral("s_empty"), QStringLiteral("s_missing")}, false, false},
+        {{QStringLiteral(" s_full")}, true, false},   // a name with a blank before it, as one of the list has
+    };
+    for (const Case& c : cases) {
+        MessageRecorder messages;
+        EXPECT_EQ(CheckDictionaries(dm, c.tables), c.expected) << c.tables.join(',').toStdString();
+        EXPECT_EQ(messages.texts(), c.warned ? QStringList{warning} : QStringList()) << c.tables.join(',').toStdString();
+        if (c.warned) {
+            EXPECT_EQ(messages.messages().front().type, MsgDlgType::Warning);
+        }
+    }
+}

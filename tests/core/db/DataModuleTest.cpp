@@ -1,0 +1,78 @@
+#include "core/db/DataModule.h"
+#include "core/settings/Settings.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace kt;
+using namespace kt::test;
+
+class DataModuleTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(OpenDatabase(Settings::Program(), dm));
+        dm.DB1.exec("create table t (id integer primary key, v text unique)");
+    }
+    TempProgramFolder folder;
+    TDtModMain dm;
+};
+
+TEST_F(DataModuleTest, SlotsShareQueriesAsSpecified)
+{
+    ASSERT_TRUE(dm.ExecSqlTrans("insert into t (v) values (?)", {QString("a")}));
+    ASSERT_TRUE(dm.OpenSql1("select * from t"));
+    auto first = dm.SQ1;
+    EXPECT_EQ(dm.SQ1->recordCount(), 1);
+    ASSERT_TRUE(dm.OpenSql2("select * from t"));
+    // Slot 1 and the transactional helper share a slot: the rows of the open are gone.
+    ASSERT_TRUE(dm.ExecSqlTrans("insert into t (v) values ('b')"));
+    EXPECT_NE(dm.SQ1, first);
+    EXPECT_EQ(dm.SQ2->recordCount(), 1);   // slot 2 untouched
+    ASSERT_TRUE(dm.OpenSql3("select * from t"));
+    ASSERT_TRUE(dm.ExecSql3("insert into t (v) values ('c')"));
+    EXPECT_EQ(dm.SQ3->recordCount(), 0);   // slot 3 now names the executed statement
+    EXPECT_TRUE(dm.TableExists("no_such_table"));
+}
+
+TEST_F(DataModuleTest, FailuresAreSilentButTold)
+{
+    MessageRecorder messages;
+    EXPECT_FALSE(dm.OpenSql1("select * from missing"));
+    EXPECT_FALSE(dm.lastError().isEmpty());
+    EXPECT_THROW(dm.SQ1->recordCount(), DbError);
+    EXPECT_TRUE(dm.OpenSql1("select * from t"));
+    EXPECT_TRUE(dm.lastError().isEmpty());
+    // A constraint violation stores nothing and leaves no transaction open.
+    ASSERT_TRUE(dm.ExecSqlTrans("insert into t (v) values ('x')"));
+    EXPECT_FALSE(dm.ExecSqlTrans("insert into t (v) values ('x')"));
+    EXPECT_FALSE(dm.DB1.inTransaction());
+    ASSERT_TRUE(dm.ExecSqlTrans("insert into t (v) values ('y')"));
+    EXPECT_EQ(SecondConnection(folder.dbPath()).count("select * from t"), 2);
+    EXPECT_TRUE(messages.messages().empty());
+}
+
+TEST(OpenDatabase, MissingOrEmptyPathShowsTheMessage)
+{
+    for (const QString& dbPath : {QString(), QStringLiteral("/nonexistent/x.kdb")}) {
+        TempProgramFolder folder(QString{});
+        Settings::Program().WriteIniValue(sk::DbPath, dbPath);
+        MessageRecorder messages;
+        TDtModMain dm;
+        EXPECT_FALSE(OpenDatabase(Settings::Program(), dm));
+        ASSERT_EQ(messages.messages().size(), 1u);
+        EXPECT_EQ(messages.messages()[0].text, "The database is not found. The program will be closed");
+        EXPECT_EQ(messages.messages()[0].type, MsgDlgType::Error);
+        EXPECT_FALSE(dm.DB1.isOpen());
+    }
+}
+
+TEST(OpenDatabase, AnyNameAndARelativePathFromTheProgramFolder)
+{
+    TempProgramFolder folder;
+    QFile::rename(folder.dbPath(), folder.path("base.data"));
+    Settings::Program().WriteIniValue(sk::DbPath, "base.data");
+    TDtModMain dm;
+    ASSERT_TRUE(OpenDatabase(Settings::Program(), dm));
+    EXPECT_EQ(dm.DB1.path(), folder.path("base.data"));
+}

@@ -1,0 +1,146 @@
+#include "core/db/Database.h"
+#include "core/db/NumberText.h"
+#include "tests/support/TestSupport.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kt;
+using kt::test::SecondConnection;
+
+class DatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = dir.filePath("t.kdb");
+        db.open(path, Database::OpenMode::CreateIfMissing);
+        db.exec("create table ads (id integer primary key, name varchar(50), note text, price float, datein double)");
+    }
+    QTemporaryDir dir;
+    QString path;
+    Database db;
+};
+
+TEST(Database, OpensExistingFilesOnly)
+{
+    QTemporaryDir dir;
+    Database db;
+    EXPECT_THROW(db.open(dir.filePath("missing.kdb")), DbError);
+    EXPECT_FALSE(QFile::exists(dir.filePath("missing.kdb")));   // nothing created
+    // A file that is not a database is refused at open.
+    QFile junk(dir.filePath("junk.kdb"));
+    junk.open(QIODevice::WriteOnly);
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
+    EXPECT_THROW(db.open(junk.fileName()), DbError);
+    EXPECT_FALSE(db.isOpen());
+}
+
+TEST_F(DatabaseTest, ValuesAreStoredVerbatim)
+{
+    const QStringList values = {
+        "name",                          // equal to a column name
+        "say \"hello\"", "it's", "100% _sure_", "a:b 12:30", "Владивосток", "&#1042;&#1083;", "",
+    };
+    Query q(db);
+    for (const QString& v : values)
+        q.exec("insert into ads (name, note) values (?, ?)", {v, v});
+    // Double-quoted literals in constant texts still work (DQS on).
+    q.exec("insert into ads (name) values (\"dq\")");
+    SecondConnection check(path);
+    const auto rows = check.rows("select name, note from ads order by id");
+    ASSERT_EQ(rows.size(), static_cast<size_t>(values.size() + 1));
+    for (int i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(rows[i][0], values[i]);
+        EXPECT_EQ(rows[i][1], values[i]);
+    }
+    EXPECT_EQ(rows.back()[0], "dq");
+    // A bound value equal to a column name compares as text, not as that column.
+    q.open("select count(*) as cnt from ads where note = ?", {QString("name")});
+    EXPECT_EQ(q.fieldAsText("CNT"), "1");
+}
+
+TEST_F(DatabaseTest, NumberText)
+{
+    db.exec("insert into ads (id, price, datein) values (1, 0, 45000.25)");
+    db.exec("insert into ads (id, price) values (2, 1500)");
+    db.exec("insert into ads (id, price) values (3, 1500.5)");
+    db.exec("insert into ads (id, price) values (4, NULL)");
+    db.exec("insert into ads (id, price) values (5, 0.1)");
+    db.exec("insert into ads (id, price) values (6, 123456789012.5)");
+    Query q(db);
+    q.open("select id, price, datein from ads order by id");
+    const QStringList expected = {"0", "1500", "1500,5", "", "0,1", "123456789012,5"};
+    for (int r = 0; r < expected.size(); ++r, q.next())
+        EXPECT_EQ(q.fieldAsText("Price"), expected[r]) << r;
+    EXPECT_TRUE(q.eof());
+    q.first();
+    EXPECT_EQ(q.fieldAsText("datein"), "45000,25");
+    EXPECT_EQ(q.fieldAsText("id"), "1");
+    EXPECT_EQ(RealToText(1.0 / 3), "0,333333333333333");
+    double v = 0;
+    EXPECT_TRUE(TextToReal(" 1500,5 ", &v));
+    EXPECT_EQ(v, 1500.5);
+    EXPECT_FALSE(TextToReal("15x", &v));
+    EXPECT_FALSE(TextToReal("", &v));
+}
+
+TEST_F(DatabaseTest, QueryReadsAllRowsAndFindsFieldsWithoutCase)
+{
+    for (int i = 1; i <= 3; ++i)
+        db.exec("insert into ads (name) values (?)", {QStringLiteral("n%1").arg(i)});
+    Query q(db);
+    q.open("select id, name as Name from ads order by id");
+    EXPECT_EQ(q.recordCount(), 3);
+    // Rows stay readable while other statements run on the connection.
+    db.exec("delete from ads");
+    QStringList names;
+    for (q.first(); !q.eof(); q.next())
+        names << q.fieldAsText("NAME");
+    EXPECT_EQ(names, QStringList({"n1", "n2", "n3"}));
+    EXPECT_THROW(q.fieldAsText("nope"), DbError);
+}
+
+TEST_F(DatabaseTest, FailedStatementIsReportedAndLeavesQueryClosed)
+{
+    Query q(db);
+    EXPECT_THROW(q.open("select * from missing_table"), DbError);
+    EXPECT_FALSE(q.isActive());
+    EXPECT_THROW(q.recordCount(), DbError);
+    q.open("select * from ads");   // the next statement works
+    EXPECT_EQ(q.recordCount(), 0);
+    try {
+        db.exec("insert into nothing values (1)");
+        FAIL();
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains("nothing"));
+    }
+}
+
+TEST_F(DatabaseTest, TransactionRollsBackUnlessCommitted)
+{
+    {
+        Transaction t(db);
+        db.exec("insert into ads (name) values ('kept')");
+        t.commit();
+    }
+    try {
+        Transaction t(db);
+        db.exec("insert into ads (name) values ('lost')");
+        db.exec("insert into ads (id, name) values (1, 'duplicate key')");   // fails
+        t.commit();
+        FAIL();
+    } catch (const DbError&) {
+    }
+    EXPECT_FALSE(db.inTransaction());
+    SecondConnection check(path);
+    EXPECT_EQ(check.rows("select name from ads").size(), 1u);
+    EXPECT_EQ(check.scalar("select name from ads"), "kept");
+}
+
+TEST_F(DatabaseTest, Cp1251TextFromOldFilesIsDecoded)
+{
+    // A text stored by the original platform in its code page.
+    db.exec("insert into ads (name) values (cast(x'C2EBE0E4E8E2EEF1F2EEEA' as text))");
+    EXPECT_EQ(db.scalar("select name from ads"), QStringLiteral("Владивосток"));
+}

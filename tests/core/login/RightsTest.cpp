@@ -1,0 +1,100 @@
+#include "core/db/DataModule.h"
+#include "core/login/Login.h"
+#include "core/login/Rights.h"
+#include "core/settings/Settings.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace kt;
+using namespace kt::test;
+
+namespace {
+
+class RightsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(OpenDatabase(Settings::Program(), dm));
+        dm.DB1.exec("delete from users; delete from users_point; delete from users_rule;");
+        // Ids 5 (the lowest), 7 and 9.
+        for (int id : {7, 5, 9})
+            dm.DB1.exec("insert into users (id, login, pass) values (?, ?, '')", {id, QString("u%1").arg(id)});
+        dm.DB1.exec("insert into users_point (id, ident, descr) values (1, 'adv_add', 'Adding ads'), "
+                    "(2, 'adv_del', '&#1059;&#1076;'), (3, 'adv_edit', 'Editing')");
+        // User 7: adv_add granted, adv_del read only, adv_edit upper-case "Y".
+        // User 9: two rows for adv_add, the first refusing.
+        dm.DB1.exec("insert into users_rule (id, id_users, id_users_point, bit_read, bit_write) values "
+                    "(1, 7, 1, 'y', 'y'), (2, 7, 2, 'y', 'n'), (3, 7, 3, 'Y', 'Y'), "
+                    "(4, 9, 1, 'n', 'y'), (5, 9, 1, 'y', 'y')");
+    }
+    void TearDown() override { ClearLoggedUser(); }
+
+    TempProgramFolder folder;
+    TDtModMain dm;
+    MessageRecorder messages;
+};
+
+} // namespace
+
+TEST_F(RightsTest, Matrix)
+{
+    const QString noRights = QStringLiteral("You have no rights to for operation :\"");
+    struct Case {
+        const char* user;
+        const char* ident;
+        bool granted;
+        QString message;   // with messages on
+    };
+    const Case cases[] = {
+        {"5", "adv_add", true, ""},
+        {"5", "no_such_right", true, ""},                  // the lowest id holds every right
+        {"7", "adv_add", true, ""},
+        {"7", "adv_del", false, noRights + "Уд\""},       // write bit "n"; description decoded
+        {"7", "adv_edit", false, noRights + "Editing\""},  // "Y" is not "y"
+        {"7", "hist_view", false,
+         "You have no rights for this operation.\n\rThe identifier \"hist_view\" is absent in the table of the rights."},
+        {"9", "adv_add", false, noRights + "Adding ads\""},   // the first row decides
+        {"9", "x\" or \"1\"=\"1", false,
+         "You have no rights for this operation.\n\rThe identifier \"x\" or \"1\"=\"1\" is absent in the table of the rights."},
+        {"", "adv_add", false, ""},        // nobody logged in: refused silently
+        {"abc", "adv_add", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.user) + " " + c.ident);
+        LoggedUserId = c.user;
+        messages.clear();
+        EXPECT_EQ(HasRight(dm, c.ident, false), c.granted);
+        EXPECT_TRUE(messages.messages().empty());
+        EXPECT_EQ(HasRight(dm, c.ident, true), c.granted);
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(messages.messages().empty());
+        } else {
+            ASSERT_EQ(messages.messages().size(), 1u);
+            EXPECT_EQ(messages.messages()[0].text, c.message);
+            EXPECT_EQ(messages.messages()[0].type, MsgDlgType::Information);
+            EXPECT_EQ(messages.messages()[0].buttons, mbOK);
+        }
+    }
+}
+
+TEST_F(RightsTest, EveryCheckReadsTheTablesAfresh)
+{
+    LoggedUserId = "7";
+    EXPECT_FALSE(HasRight(dm, "adv_del", false));
+    dm.DB1.exec("update users_rule set bit_write = 'y' where id = 2");
+    EXPECT_TRUE(HasRight(dm, "adv_del", false));
+    // Once the lower id is gone, 7 is the lowest and holds everything.
+    dm.DB1.exec("delete from users where id = 5");
+    EXPECT_TRUE(HasRight(dm, "hist_view", false));
+}
+
+TEST_F(RightsTest, UnreadableTablesRefuse)
+{
+    LoggedUserId = "7";
+    dm.DB1.exec("drop table users_rule");
+    EXPECT_FALSE(HasRight(dm, "adv_add", false));
+    LoggedUserId = "5";
+    dm.DB1.exec("drop table users");
+    EXPECT_FALSE(HasRight(dm, "adv_add", false));
+}

@@ -1,0 +1,86 @@
+// The editors' small rules, as tables: type-ahead, key filters, price hint.
+
+#include "editors/frame/EditorKit.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace kt {
+namespace {
+
+TEST(FireCharIndex, WalksTheItemsOfTheLetterAndWraps)
+{
+    const QStringList items{"Alpha", "beta", "Bravo", "charlie", "Восток"};
+    struct Case {
+        int current;
+        QChar key;
+        int expected;
+    };
+    const Case cases[] = {
+        {-1, 'b', 1},   // from no selection: the first match
+        {1, 'b', 2},    // the next one
+        {2, 'B', 1},    // wraps to the top; case ignored
+        {0, 'x', -1},   // no match: the selection stays
+        {3, 'c', 3},    // the only match is the selected item itself
+        {4, QChar(0x0432), 4},   // the last item keeps itself; Cyrillic letters too
+        {4, 'a', 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FireCharIndex(items, c.current, c.key), c.expected) << c.current << " " << int(c.key.unicode());
+    EXPECT_EQ(FireCharIndex({}, -1, 'a'), -1);
+}
+
+TEST(FilterTypedChar, EachFieldKindTakesItsCharacters)
+{
+    struct Case {
+        KeyFilter filter;
+        char ch;
+        const char* text;
+        int max;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {KeyFilter::FreeText, '|', "", 0, ""},
+        {KeyFilter::FreeText, 'a', "", 0, "a"},
+        {KeyFilter::WholeNumber, '5', "1", 0, "5"},
+        {KeyFilter::WholeNumber, ',', "1", 0, ""},
+        {KeyFilter::WholeNumber, '.', "1", 0, ""},
+        {KeyFilter::Decimal, '.', "1", 0, ","},
+        {KeyFilter::Decimal, ',', "1,5", 0, ","},
+        {KeyFilter::Decimal, 'e', "1", 0, ""},
+        {KeyFilter::DecimalNoConvert, '.', "1", 0, ""},
+        {KeyFilter::DecimalNoConvert, ',', "1", 0, ","},
+        {KeyFilter::DecimalOneComma, '.', "1,5", 0, ""},
+        {KeyFilter::DecimalOneComma, '.', "15", 0, ","},
+        {KeyFilter::WholeNumber, '1', "123456789", 9, ""},
+        {KeyFilter::None, '|', "", 0, "|"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FilterTypedChar(c.filter, QLatin1Char(c.ch), QString::fromLatin1(c.text), 0, c.max),
+                  QString::fromLatin1(c.expected))
+            << static_cast<int>(c.filter) << " " << c.ch << " " << c.text;
+    // A selection the key replaces makes room under the limit.
+    EXPECT_EQ(FilterTypedChar(KeyFilter::WholeNumber, '1', QStringLiteral("123456789"), 1, 9), QStringLiteral("1"));
+}
+
+TEST(PriceHintText, TwoDecimalsWithGroupingAndTheCurrency)
+{
+    const QString hint = PriceHintText(QStringLiteral("1500,5"), QStringLiteral("USD"));
+    EXPECT_TRUE(hint.endsWith(QStringLiteral("500,50 USD"))) << hint.toStdString();
+    EXPECT_TRUE(hint.startsWith(QLatin1Char('1')));
+    EXPECT_EQ(PriceHintText(QStringLiteral("abc"), QStringLiteral("RUB")), QStringLiteral("0,00 RUB"));
+    EXPECT_EQ(PriceHintText(QStringLiteral("12,346"), QString()), QStringLiteral("12,35 "));
+    EXPECT_EQ(PriceHintText(QStringLiteral("12.5"), QString()), QStringLiteral("0,00 "));   // "," is the separator
+}
+
+TEST(YearItems, FromThisYearDownTo1970)
+{
+    const QStringList years = YearItems(2024);
+    EXPECT_EQ(years.size(), 2024 - 1970 + 1);
+    EXPECT_EQ(years.front(), QStringLiteral("2024"));
+    EXPECT_EQ(years.back(), QStringLiteral("1970"));
+}
+
+} // namespace
+} // namespace kt

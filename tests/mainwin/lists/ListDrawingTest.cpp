@@ -1,0 +1,159 @@
+// The cells and header marks of a list, checked by pixel on the grid's
+// grabbed image (colours and images only; never glyphs).
+
+#include "tests/mainwin/lists/ListFixture.h"
+
+#include "mainwin/FormMain.h"
+#include "mainwin/lists/ListCellDelegate.h"
+
+#include <QHeaderView>
+#include <QImage>
+
+using namespace kt;
+using namespace kt::test;
+
+namespace {
+
+QImage Grab(QTableView* grid)
+{
+    grid->viewport()->repaint();
+    return grid->viewport()->grab().toImage();
+}
+
+QRect Cell(QTableView* grid, int row, int column)
+{
+    return grid->visualRect(grid->model()->index(row, column));
+}
+
+QRgb At(const QImage& image, QPoint p)
+{
+    return image.pixel(p) & 0xFFFFFF;
+}
+
+// Pixels of exactly this colour inside the rectangle.
+int Count(const QImage& image, const QRect& r, QRgb colour)
+{
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += At(image, QPoint(x, y)) == colour;
+    return n;
+}
+
+} // namespace
+
+class ListDrawingTest : public ListTest {
+protected:
+    // Auto list: row 0 sold with photos, row 1 unsold with photos, row 2 unsold without.
+    TFrmMain& drawn(bool load = true)
+    {
+        addAd(Auto, {{"saled", 1}, {"photo", "a.jpg;"}});
+        addAd(Auto, {{"saled", 0}, {"photo", "b.jpg;"}});
+        addAd(Auto, {{"saled", 0}, {"photo", ""}});
+        TFrmMain& w = shownWindow();
+        // Every column on screen.
+        QTableView* grid = w.SectionGrid(Auto);
+        for (int c = 0; c + 1 < grid->model()->columnCount(); ++c)
+            grid->setColumnWidth(c, 50);
+        if (load) {
+            EXPECT_TRUE(w.Lists->ReloadSections("1"));
+        }
+        return w;
+    }
+};
+
+TEST_F(ListDrawingTest, BandsOfTheCurrentRowBySoldFlag)
+{
+    TFrmMain& w = drawn();
+    QTableView* grid = w.SectionGrid(Auto);
+    struct Case { int row; QRgb band; QRgb cell; } cases[] = {
+        {0, kSoldBandColor, kBandColor},   // sold: #F5F5F5 band, #F0F0F0 current cell
+        {1, kBandColor, kSoldBandColor},   // unsold: the reverse
+    };
+    for (const Case& c : cases) {
+        grid->setCurrentIndex(grid->model()->index(c.row, 2));
+        const QImage image = Grab(grid);
+        const QRect current = Cell(grid, c.row, 2);
+        const QRect other = Cell(grid, c.row, 6);
+        EXPECT_EQ(At(image, {other.left() + 2, other.center().y()}), c.band) << c.row;
+        EXPECT_EQ(At(image, {current.left() + 2, current.center().y()}), c.cell) << c.row;
+        EXPECT_EQ(At(image, {current.left() + 2, current.top() + 1}), c.band) << c.row;   // the frame
+        // Every other row is white, sold or not.
+        for (int r = 0; r < 3; ++r) {
+            if (r == c.row)
+                continue;
+            const QRect cell = Cell(grid, r, 6);
+            EXPECT_EQ(At(image, {cell.left() + 2, cell.center().y()}), 0xFFFFFFu) << c.row << "/" << r;
+        }
+    }
+}
+
+TEST_F(ListDrawingTest, CameraGreyOutsideTheCurrentRowAndBlackInIt)
+{
+    TFrmMain& w = drawn();
+    QTableView* grid = w.SectionGrid(Auto);
+    const int photo = PhotoCols[Auto];
+    grid->setCurrentIndex(grid->model()->index(0, 2));
+    QImage image = Grab(grid);
+    EXPECT_GT(Count(image, Cell(grid, 0, photo), 0x000000), 10);   // current row: black camera
+    EXPECT_EQ(Count(image, Cell(grid, 0, photo), 0x808080), 0);
+    EXPECT_GT(Count(image, Cell(grid, 1, photo), 0x808080), 10);   // other row with photos: grey camera
+    EXPECT_EQ(Count(image, Cell(grid, 2, photo), 0x808080), 0);    // no photos: the text "No", no camera
+
+    grid->setCurrentIndex(grid->model()->index(1, 2));
+    image = Grab(grid);
+    EXPECT_GT(Count(image, Cell(grid, 0, photo), 0x808080), 10);
+    EXPECT_GT(Count(image, Cell(grid, 1, photo), 0x000000), 10);
+}
+
+TEST_F(ListDrawingTest, NothingIsPaintedBeforeTheFirstLoad)
+{
+    TFrmMain& w = drawn(false);
+    QTableView* grid = w.SectionGrid(Auto);
+    ASSERT_TRUE(w.Lists->LoadSection(Auto));   // one section loaded, not the lists
+    grid->setCurrentIndex(grid->model()->index(0, 2));
+    const QImage before = Grab(grid);
+    const QRect cell = Cell(grid, 0, 6);
+    EXPECT_NE(At(before, {cell.left() + 2, cell.center().y()}), kSoldBandColor);
+    EXPECT_EQ(Count(before, Cell(grid, 1, PhotoCols[Auto]), 0x808080), 0);
+    ListsLoaded = true;
+    const QImage after = Grab(grid);
+    EXPECT_EQ(At(after, {cell.left() + 2, cell.center().y()}), kSoldBandColor);
+}
+
+TEST_F(ListDrawingTest, HeaderShowsSortDirectionsAndFilterMarks)
+{
+    TFrmMain& w = drawn();
+    QTableView* grid = w.SectionGrid(Auto);
+    auto* header = static_cast<SectionHeaderView*>(grid->horizontalHeader());
+    w.States[Auto].sortList = {"0C01000001", "0800000002"};   // saled descending, ayear ascending
+    const auto grab = [&] {
+        header->viewport()->repaint();
+        return header->viewport()->grab().toImage();
+    };
+    const auto markPixel = [&](const QImage& image, int column, int y) {
+        return At(image, {header->sectionViewportPosition(column) + 2 + 5, 1 + y});
+    };
+    QImage image = grab();
+    // The top bar is dark for descending, light for ascending.
+    EXPECT_EQ(markPixel(image, 12, 3), 0x464646u);
+    EXPECT_EQ(markPixel(image, 8, 3), 0xC8C8C8u);
+    EXPECT_NE(markPixel(image, 6, 3), 0x464646u);
+
+    // Pressing a filter mark draws it pressed.
+    const auto chevronBox = [&](const QImage& img, int column) {
+        const int right = header->sectionViewportPosition(column) + header->sectionSize(column);
+        return Count(img, QRect(right - ListImages::kSize, 1, ListImages::kSize, ListImages::kSize), 0xDDE2E8);
+    };
+    EXPECT_EQ(chevronBox(image, 3), 0);
+    header->setPressedColumn(3);
+    image = grab();
+    EXPECT_GT(chevronBox(image, 3), 20);
+    header->setPressedColumn(-1);
+
+    // An empty list shows no sort marks.
+    db().exec("delete from autobase");
+    ASSERT_TRUE(w.Lists->LoadSection(Auto));
+    image = grab();
+    EXPECT_NE(markPixel(image, 12, 3), 0x464646u);
+}

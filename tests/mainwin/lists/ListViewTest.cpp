@@ -1,0 +1,199 @@
+// The lists on screen (offscreen): the current row through clicks, keys,
+// reloads and the ad store's changes, and the controls that follow it.
+
+#include "tests/mainwin/lists/ListFixture.h"
+
+#include "mainwin/FormMain.h"
+#include "mainwin/lists/CurrentRow.h"
+#include "mainwin/lists/SectionPage.h"
+#include "store/AdStore.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+
+using namespace kt;
+using namespace kt::test;
+
+namespace {
+
+// The ad store's questions answered by the list engine; every confirmation is "Yes".
+class EngineHost : public AdStoreHost {
+public:
+    explicit EngineHost(ListEngine& engine) : m_engine(engine) {}
+    int currentRow(int section) const override { return m_engine.currentRow(section); }
+    int confirm(const QString&, const QString&) override { return 1; }
+    void loadSection(int section) override { m_engine.LoadSection(section); }
+    void reloadSections() override { m_engine.ReloadSections(" "); }
+
+private:
+    ListEngine& m_engine;
+};
+
+void ClickCell(QTableView* grid, int row, int column)
+{
+    const QRect r = grid->visualRect(grid->model()->index(row, column));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+}
+
+} // namespace
+
+class ListViewTest : public ListTest {
+protected:
+    TFrmMain& loaded()
+    {
+        TFrmMain& w = shownWindow();
+        EXPECT_TRUE(w.Lists->ReloadSections("1")) << w.Lists->lastError().toStdString();
+        return w;
+    }
+};
+
+TEST_F(ListViewTest, CurrentRowFollowsClicksKeysAndReloads)
+{
+    for (int i = 0; i < 5; ++i)
+        addAd(Auto, {{"ayear", 2000 + i}});
+    TFrmMain& w = loaded();
+    QTableView* grid = w.SectionGrid(Auto);
+    ListEngine& lists = *w.Lists;
+    SectionState& state = w.States[Auto];
+
+    EXPECT_EQ(lists.currentRow(Auto), 0);                   // a loaded list has a current row
+    ClickCell(grid, 2, 3);
+    EXPECT_EQ(lists.currentRow(Auto), 2);
+    EXPECT_EQ(grid->currentIndex().column(), 3);
+    EXPECT_EQ(state.rowMark.current, 3);                    // marks count grid rows, the header first
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(lists.currentRow(Auto), 3);
+    EXPECT_EQ(state.rowMark.current, 4);
+
+    // The hidden last column can never become the current cell.
+    EXPECT_EQ(grid->model()->flags(grid->model()->index(0, 16)), Qt::NoItemFlags);
+    grid->setCurrentIndex(grid->model()->index(3, 15));
+    QTest::keyClick(grid, Qt::Key_Right);
+    EXPECT_EQ(grid->currentIndex().column(), 15);
+    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(grid->columnViewportPosition(16), grid->rowViewportPosition(1) + 2));
+    EXPECT_EQ(grid->currentIndex(), grid->model()->index(3, 15));
+
+    // A reload keeps the row number, within the rows there are.
+    ASSERT_TRUE(lists.LoadSection(Auto));
+    EXPECT_EQ(lists.currentRow(Auto), 3);
+    db().exec("delete from autobase where id > 2");
+    ASSERT_TRUE(lists.LoadSection(Auto));
+    EXPECT_EQ(lists.currentRow(Auto), 1);
+    EXPECT_EQ(state.rowMark.current, 2);
+}
+
+TEST_F(ListViewTest, AnEmptyListHasNoCurrentAd)
+{
+    addAd(Auto);
+    TFrmMain& w = loaded();
+    EXPECT_TRUE(w.EditNoticeBtn->isEnabled());
+    db().exec("delete from autobase");
+    ASSERT_TRUE(w.Lists->LoadSection(Auto));
+
+    EXPECT_EQ(w.Lists->currentRow(Auto), -1);
+    EXPECT_FALSE(w.SectionGrid(Auto)->currentIndex().isValid());
+    for (QPushButton* b : {w.EditNoticeBtn, w.SeldNoticeBtn, w.DeleteNoticeBtn})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    EXPECT_EQ(w.spSkinStatusPanel1->text(), "");
+    EXPECT_EQ(w.Page(Auto)->CountLabel->text(), "(0 ads)");
+    EXPECT_EQ(w.States[Auto].rowMark.current, 1);
+
+    // The store's operations on the current ad do nothing.
+    EngineHost host(*w.Lists);
+    AdStore::Program().setHost(&host);
+    EXPECT_EQ(AdStore::Program().currentAdId(Auto), -1);
+    EXPECT_FALSE(AdStore::Program().DeleteCurrentAd(Auto));
+    AdStore::Program().setHost(nullptr);
+}
+
+TEST_F(ListViewTest, SoldCaptionStatusAndCountFollowTheCurrentAd)
+{
+    addAd(Auto, {{"saled", 1}, {"local_value", "2"}, {"id_trv", "55"}});
+    addAd(Auto, {{"saled", 0}, {"local_value", "0"}});
+    addAd(Auto, {{"saled", 0}, {"local_value", "2"}});   // sent, no site number yet
+    TFrmMain& w = loaded();
+    QTableView* grid = w.SectionGrid(Auto);
+
+    EXPECT_EQ(w.Page(Auto)->CountLabel->text(), "(3 ads)");
+    EXPECT_EQ(w.SeldNoticeBtn->text(), "Unsell");
+    EXPECT_EQ(w.spSkinStatusPanel1->text(), "sent on a server");
+    const int unsellWidth = w.SeldNoticeBtn->width();
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(w.SeldNoticeBtn->text(), "Sold");
+    EXPECT_EQ(w.spSkinStatusPanel1->text(), "not sent on a server");
+    EXPECT_GE(w.SeldNoticeBtn->width(), w.SeldNoticeBtn->fontMetrics().horizontalAdvance("Sold") + 25);
+    EXPECT_LT(w.SeldNoticeBtn->width(), unsellWidth);
+    EXPECT_LT(w.SeldNoticeBtn->geometry().right(), w.DeleteNoticeBtn->x());   // Delete moves with it
+    ClickCell(grid, 2, 1);
+    EXPECT_EQ(w.spSkinStatusPanel1->text(), "not sent on a server");   // "2" without a number: unchanged
+
+    // Other sections' loads do not change what the shared controls show.
+    addAd(MotoParts, {{"saled", 1}, {"local_value", "1"}});
+    ASSERT_TRUE(w.Lists->ReloadSections(" "));
+    EXPECT_EQ(w.SeldNoticeBtn->text(), "Sold");
+    EXPECT_EQ(w.spSkinStatusPanel1->text(), "not sent on a server");
+    EXPECT_EQ(w.Page(MotoParts)->CountLabel->text(), "(1 ad)");
+    w.Lists->LoadSection(Water);   // empty
+    EXPECT_TRUE(w.EditNoticeBtn->isEnabled());
+}
+
+TEST_F(ListViewTest, HiddenSubSectionDisablesItsCommandsAndSearch)
+{
+    addAd(Auto);
+    TFrmMain& w = loaded();
+    RVolum cars;
+    cars.GroupCode = "auto";
+    cars.Selected = 1;
+    cars.State = kVolumHidden;
+    VolumGroups = {{cars}};
+    CurrentGroup = 0;
+    w.Lists->UpdateSectionView(Auto);
+    for (QPushButton* b : {w.AddNoticeBtn, w.EditNoticeBtn, w.UpdateNoticeBtn, w.SeldNoticeBtn, w.DeleteNoticeBtn,
+                           w.towwwBtn})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    TSectionPage* page = w.Page(Auto);
+    for (QWidget* c : std::initializer_list<QWidget*>{page->Label2, page->CountLabel, page->Filter, page->ClearLbl,
+                                                      page->FindEx, page->Find, page->EditFind})
+        EXPECT_FALSE(c->isEnabled()) << c->objectName().toStdString();
+
+    VolumGroups[0][0].State = kVolumShown;
+    w.Lists->UpdateSectionView(Auto);
+    EXPECT_TRUE(w.EditNoticeBtn->isEnabled());
+    EXPECT_TRUE(page->EditFind->isEnabled());
+}
+
+TEST_F(ListViewTest, TheStoresChangesReachTheListAndKeepTheCurrentRow)
+{
+    const qint64 first = addAd(Half, {{"body", "A"}});
+    addAd(Half, {{"body", "B"}});
+    const qint64 third = addAd(Half, {{"body", "C"}});
+    TFrmMain& w = loaded();
+    CurrentSection = Half;
+    EngineHost host(*w.Lists);
+    AdStore& store = AdStore::Program();
+    store.setHost(&host);
+    ASSERT_EQ(store.observer(), w.Lists.get());
+
+    // Sold: the row's cells change where they are.
+    w.Lists->setCurrentRow(Half, 0);
+    ASSERT_TRUE(store.MarkAdSold(Half));
+    EXPECT_EQ(w.States[Half].rows.cell(0, SaledCols[Half]), "1");
+    const SectionListModel& model = *w.Lists->model(Half);
+    EXPECT_EQ(model.data(model.index(0, SaledCols[Half])).toString(), "Sold");
+    EXPECT_EQ(w.SeldNoticeBtn->text(), "Unsell");
+
+    // Delete: the next ad takes the deleted one's place as the current ad.
+    w.Lists->setCurrentRow(Half, 1);
+    ASSERT_TRUE(store.DeleteCurrentAd(Half));
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(store.currentAdId(Half), third);
+    EXPECT_EQ(w.Page(Half)->CountLabel->text(), "(2 ads)");
+    ASSERT_TRUE(store.DeleteCurrentAd(Half));   // the last row: the one before becomes current
+    EXPECT_EQ(store.currentAdId(Half), first);
+    store.setHost(nullptr);
+}

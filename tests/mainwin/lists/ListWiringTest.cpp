@@ -1,0 +1,506 @@
+// The lists of the real main window (offscreen) driven with QTest input:
+// header clicks that sort and open the column filter editors, column
+// widths dragged, stored and restored, the search bar (find box, Enter,
+// "Find", "Clear", view mode), the extended search window and the grids'
+// own scroll bars.
+
+#include "tests/mainwin/lists/ListFixture.h"
+
+#include "core/widgets/ModalRunner.h"
+#include "mainwin/lists/ColumnFilterEditors.h"
+#include "mainwin/lists/FrmExSearch.h"
+#include "mainwin/lists/ListHeaderInput.h"
+#include "mainwin/lists/ListSearchWiring.h"
+#include "mainwin/lists/SectionPage.h"
+#include "platform/IniFile.h"
+#include "platform/ProgramPaths.h"
+#include "sections/ListColumns.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+
+using namespace kt;
+using namespace kt::test;
+
+namespace {
+
+constexpr int kCode = 2;     // Auto "Order code": edit (origcode)
+constexpr int kYear = 8;     // Auto "Year": edit (ayear)
+constexpr int kSold = 12;    // Auto "Sold": NTCBArray drop-down
+constexpr int kPhoto = 13;   // Auto "Photo": YesNoArray drop-down
+
+// Types text key by key (QTest::keyClicks knows only Latin-1 keys).
+void TypeText(QWidget* w, const QString& text)
+{
+    for (QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &press);
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+int Left(QTableView* g, int column)
+{
+    return g->horizontalHeader()->sectionViewportPosition(column);
+}
+
+int Right(QTableView* g, int column)
+{
+    return Left(g, column) + g->horizontalHeader()->sectionSize(column);
+}
+
+QPoint At(QTableView* g, int x)
+{
+    return {x, g->horizontalHeader()->height() / 2};
+}
+
+QWidget* HeaderArea(QTableView* g)
+{
+    return g->horizontalHeader()->viewport();
+}
+
+// A click at x of the header row.
+void HeaderClick(QTableView* g, int x, Qt::KeyboardModifiers mods = {}, Qt::MouseButton button = Qt::LeftButton)
+{
+    QTest::mouseClick(HeaderArea(g), button, mods, At(g, x));
+}
+
+void SortClick(QTableView* g, int column, Qt::KeyboardModifiers mods = {})
+{
+    HeaderClick(g, Left(g, column) + 8, mods);
+}
+
+void FilterButtonClick(QTableView* g, int column)
+{
+    HeaderClick(g, Right(g, column) - 10);
+}
+
+} // namespace
+
+class ListWiringTest : public ListTest {
+protected:
+    void TearDown() override
+    {
+        SetModalRunner({});
+        ListTest::TearDown();
+    }
+
+    TFrmMain& loaded()
+    {
+        TFrmMain& w = shownWindow();
+        w.resize(1800, 700);
+        w.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        EXPECT_TRUE(w.Lists->ReloadSections("1")) << w.Lists->lastError().toStdString();
+        return w;
+    }
+
+    // The ids (list column 1) of a section's list, in list order.
+    QStringList ids(int section) const
+    {
+        const SectionRows& rows = window->States[section].rows;
+        QStringList out;
+        for (int r = 0; r < rows.count(); ++r)
+            out << rows.cell(r, 1);
+        return out;
+    }
+    static QStringList Ids(std::initializer_list<qint64> list)
+    {
+        QStringList out;
+        for (qint64 id : list)
+            out << QString::number(id);
+        return out;
+    }
+};
+
+TEST_F(ListWiringTest, HeaderClicksSortOneOrSeveralColumnsAndAlwaysClear)
+{
+    const qint64 a = addAd(Auto, {{"ayear", 2005}, {"origcode", "b"}});
+    const qint64 b = addAd(Auto, {{"ayear", 2001}, {"origcode", "a"}});
+    const qint64 c = addAd(Auto, {{"ayear", 2003}, {"origcode", "a"}});
+    TFrmMain& w = loaded();
+    QTableView* g = w.SectionGrid(Auto);
+    SectionState& state = w.States[Auto];
+    
+    SortClick(g, kYear);
+    EXPECT_EQ(ids(Auto), Ids({b, c, a}));
+    EXPECT_EQ(state.sortOrder.OrderText, "ayear Asc, bs.id Asc");
+    SortClick(g, kYear);
+    EXPECT_EQ(ids(Auto), Ids({a, c, b}));
+    SortClick(g, kYear);   // the third click ends the sort
+    EXPECT_EQ(ids(Auto), Ids({a, b, c}));
+    EXPECT_EQ(state.sortOrder.OrderText, "bs.id Asc");
+    EXPECT_TRUE(state.sortList.isEmpty());
+
+    // Shift adds a column after the sorted one; a plain click keeps only the clicked column.
+    SortClick(g, kYear);
+    SortClick(g, kCode, Qt::ShiftModifier);
+    EXPECT_EQ(state.sortOrder.OrderText, "ayear Asc ,origcode Asc, bs.id Asc");
+    EXPECT_EQ(ids(Auto), Ids({b, c, a}));
+    SortClick(g, kCode);
+    EXPECT_EQ(state.sortOrder.OrderText, "origcode Desc, bs.id Asc");
+    SortClick(g, kCode);
+    EXPECT_EQ(state.sortOrder.OrderText, "bs.id Asc");
+
+    // The right button sorts like the left one.
+    HeaderClick(g, Left(g, kYear) + 8, {}, Qt::RightButton);
+    EXPECT_EQ(state.sortOrder.OrderText, "ayear Asc, bs.id Asc");
+}
+
+TEST_F(ListWiringTest, DragsAndReleasesNearTheFilterButtonDoNotSort)
+{
+    addAd(Auto, {{"ayear", 2005}});
+    addAd(Auto, {{"ayear", 2001}});
+    TFrmMain& w = loaded();
+    QTableView* g = w.SectionGrid(Auto);
+    SectionState& state = w.States[Auto];
+    QWidget* area = HeaderArea(g);
+
+    // Press in the sort zone, move with the button held, release on the same cell.
+    QTest::mousePress(area, Qt::LeftButton, {}, At(g, Left(g, kYear) + 8));
+    QTest::mouseMove(area, At(g, Left(g, kYear) + 12));
+    QTest::mouseRelease(area, Qt::LeftButton, {}, At(g, Left(g, kYear) + 12));
+    EXPECT_TRUE(state.sortList.isEmpty());
+
+    // The last pixel of the sort zone does not sort; one pixel further left does.
+    HeaderClick(g, Right(g, kYear) - 17);
+    EXPECT_TRUE(state.sortList.isEmpty());
+    EXPECT_EQ(HeaderZoneAt(Right(g, kYear) - 17, Left(g, kYear), Right(g, kYear)), HeaderZone::Sort);
+    HeaderClick(g, Right(g, kYear) - 18);
+    EXPECT_EQ(state.sortList.size(), 1);
+
+    // The border zones size columns and never sort.
+    HeaderClick(g, Left(g, kCode) + 3);
+    HeaderClick(g, Right(g, kCode) - 3);
+    EXPECT_EQ(state.sortList.size(), 1);
+    EXPECT_EQ(state.sortOrder.OrderText, "ayear Asc, bs.id Asc");
+}
+
+TEST_F(ListWiringTest, FilterButtonsOpenEditorsThatFilterTheList)
+{
+    const qint64 winter = addAd(Auto, {{"origcode", "Зимний Кросс"}, {"saled", "1"}, {"photo", ""}});
+    const qint64 quoted = addAd(Auto, {{"origcode", "O'Neil \"GT\" 50%"}, {"saled", "0"}, {"photo", "a.jpg;"}});
+    const qint64 plain = addAd(Auto, {{"origcode", "Corolla 500"}, {"saled", "0"}, {"photo", ""}});
+    TFrmMain& w = loaded();
+    QTableView* g = w.SectionGrid(Auto);
+    SectionState& state = w.States[Auto];
+    ColumnFilterEditors& editors = ListWiringOf(w)->editors();
+
+    // The edit opens under the header cell; column sizing is off while it is open.
+    FilterButtonClick(g, kCode);
+    QLineEdit* edit = g->findChild<QLineEdit*>("PP");
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->geometry(), QRect(Left(g, kCode) + g->viewport()->x(), g->horizontalHeader()->height(),
+                                      g->horizontalHeader()->sectionSize(kCode), 20));
+    EXPECT_EQ(g->horizontalHeader()->sectionResizeMode(kCode), QHeaderView::Fixed);
+
+    // Capitals typed find the stored lower-case Cyrillic word.
+    edit->setFocus();
+    TypeText(edit, QStringLiteral("ЗИМНИЙ"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(ids(Auto), Ids({winter}));
+    // Quotes and "%" are typed text; "%" and "_" still match any run / any one character.
+    edit->clear();
+    TypeText(edit, QStringLiteral("'neil \"gt\" 5_%"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(ids(Auto), Ids({quoted}));
+    edit->clear();
+    TypeText(edit, QStringLiteral("0%0"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(ids(Auto), Ids({plain}));
+    // An emptied edit removes the criterion.
+    edit->clear();
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(ids(Auto).size(), 3);
+
+    // The same button again closes the editor, and sizing is back (never for the hidden column).
+    FilterButtonClick(g, kCode);
+    EXPECT_FALSE(editors.isOpen());
+    EXPECT_EQ(g->findChild<QLineEdit*>("PP"), nullptr);
+    EXPECT_EQ(g->horizontalHeader()->sectionResizeMode(kCode), QHeaderView::Interactive);
+    EXPECT_EQ(g->horizontalHeader()->sectionResizeMode(16), QHeaderView::Fixed);
+
+    // Pressed in one column's button and released over another: nothing opens.
+    QTest::mousePress(HeaderArea(g), Qt::LeftButton, {}, At(g, Right(g, kSold) - 10));
+    QTest::mouseRelease(HeaderArea(g), Qt::LeftButton, {}, At(g, Right(g, kPhoto) - 10));
+    EXPECT_FALSE(editors.isOpen());
+
+    // The drop-downs: "Sold" stores its value "1", "Available" the photo test.
+    FilterButtonClick(g, kSold);
+    QComboBox* combo = g->findChild<QComboBox*>("PP1");
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->currentIndex(), 0);
+    EXPECT_GE(combo->width(), 100);
+    EXPECT_EQ(combo->geometry().right() + 1, Right(g, kSold) + g->viewport()->x());
+    QTest::keyClick(combo, Qt::Key_Down);   // "Sold"
+    EXPECT_EQ(state.extSearchValues.value(kSold), "1");
+    EXPECT_EQ(ids(Auto), Ids({winter}));
+    QTest::keyClick(combo, Qt::Key_Up);     // "any"
+    EXPECT_EQ(ids(Auto).size(), 3);
+    FilterButtonClick(g, kPhoto);
+    combo = g->findChild<QComboBox*>("PP1");
+    ASSERT_NE(combo, nullptr);
+    QTest::keyClick(combo, Qt::Key_Down);   // "No"
+    EXPECT_EQ(ids(Auto), Ids({winter, plain}));
+    QTest::keyClick(combo, Qt::Key_Down);   // "Available"
+    EXPECT_EQ(ids(Auto), Ids({quoted}));
+
+    // Clicks elsewhere leave the editor open while the last press was on the
+    // header; a press on a data row closes it.
+    QTest::mouseClick(w.Page(Auto)->EditFind, Qt::LeftButton);
+    EXPECT_TRUE(editors.isOpen());
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(0, 2)).center());
+    EXPECT_FALSE(editors.isOpen());
+    EXPECT_EQ(ids(Auto), Ids({quoted}));   // closing keeps the criteria
+}
+
+TEST_F(ListWiringTest, OpenEditTakesTheFocusBackFromItsGridOnly)
+{
+    addAd(Auto);
+    TFrmMain& w = loaded();
+    QTableView* g = w.SectionGrid(Auto);
+    FilterButtonClick(g, kYear);
+    QLineEdit* edit = g->findChild<QLineEdit*>("PP");
+    ASSERT_NE(edit, nullptr);
+
+    g->setFocus();
+    w.ApplicationEvents1Idle();
+    EXPECT_TRUE(edit->hasFocus());
+    w.Page(Auto)->EditFind->setFocus();
+    w.ApplicationEvents1Idle();
+    EXPECT_TRUE(w.Page(Auto)->EditFind->hasFocus());
+}
+
+TEST_F(ListWiringTest, ColumnWidthsAreDraggedHeldAtTheCaptionAndKeptAcrossRuns)
+{
+    addAd(Auto);
+    TFrmMain& w = loaded();
+    QTableView* g = w.SectionGrid(Auto);
+    QWidget* area = HeaderArea(g);
+    const int before = g->columnWidth(kYear);
+    const int edge = Right(g, kYear);
+
+    // The border right of "Year" dragged 40 pixels to the right.
+    QTest::mousePress(area, Qt::LeftButton, {}, At(g, edge - 1));
+    QTest::mouseMove(area, At(g, edge + 19));
+    QTest::mouseMove(area, At(g, edge + 39));
+    QTest::mouseRelease(area, Qt::LeftButton, {}, At(g, edge + 39));
+    EXPECT_EQ(g->columnWidth(kYear), before + 40);
+    EXPECT_TRUE(w.States[Auto].sortList.isEmpty());
+
+    // Dragged far to the left it stops at the caption's first 8 characters + 16.
+    const int minimum = g->fontMetrics().horizontalAdvance(ColumnCaption(Auto, kCode).left(8)) + 16;
+    const int codeLeft = Left(g, kCode);
+    QTest::mousePress(area, Qt::LeftButton, {}, At(g, Right(g, kCode) - 1));
+    QTest::mouseMove(area, At(g, codeLeft + 2));
+    QTest::mouseRelease(area, Qt::LeftButton, {}, At(g, codeLeft + 2));
+    EXPECT_EQ(g->columnWidth(kCode), minimum);
+    EXPECT_EQ(MinimumColumnWidth(g, Auto, kCode), minimum);
+
+    // The hidden last column cannot be sized.
+    EXPECT_EQ(g->horizontalHeader()->sectionResizeMode(16), QHeaderView::Fixed);
+
+    const int year = g->columnWidth(kYear);
+    const int codeWidth = g->columnWidth(kCode);
+    w.close();
+    // Key 9 is the ninth column of the first grid: grid 0, column 8.
+    const IniFile ini(SettingsFilePath());
+    EXPECT_EQ(ini.readString("Grid", "9", ""), QStringLiteral("0008%1").arg(year, 6, 16, QLatin1Char('0')).toUpper());
+    EXPECT_EQ(ini.readString("Grid", "16", "").left(4), "000F");   // the last stored Auto column
+    EXPECT_EQ(ini.readString("Grid", "17", "").left(4), "0100");   // then the machinery grid
+
+    window.reset();
+    TFrmMain& again = shownWindow();
+    EXPECT_EQ(again.SectionGrid(Auto)->columnWidth(kYear), year);
+    EXPECT_EQ(again.SectionGrid(Auto)->columnWidth(kCode), codeWidth);
+    EXPECT_EQ(again.SectionGrid(Auto)->columnWidth(16), 1);
+}
+
+TEST_F(ListWiringTest, SearchBarFindsQuotesPercentAndCyrillicByEnterAndFind)
+{
+    const qint64 quote = addAd(Auto, {{"note", "Say \"hi\" to O'Neil"}});
+    const qint64 percent = addAd(Auto, {{"note", "50% off"}});
+    const qint64 cyr = addAd(Auto, {{"note", "Зимние шины в подарок"}});
+    const qint64 other = addAd(Auto, {{"note", "500 off"}});
+    TFrmMain& w = loaded();
+    TSectionPage* page = w.Page(Auto);
+
+    const struct {
+        QString typed;
+        QStringList expected;
+    } cases[] = {
+        {"\"hi\" to o'neil", Ids({quote})},
+        {"0% o", Ids({percent, other})},           // "%" is a wildcard
+        {"0\\% off", {}},                           // no escape: the backslash is text
+        {"5_0 off", Ids({other})},                 // "_" is any one character
+        {"ЗИМНИЕ", Ids({cyr})},
+        {"шины", Ids({cyr})},
+        {"", Ids({quote, percent, cyr, other})},
+    };
+    for (const auto& c : cases) {
+        page->EditFind->clear();
+        TypeText(page->EditFind, c.typed);
+        QTest::keyClick(page->EditFind, Qt::Key_Return);
+        EXPECT_EQ(ids(Auto), c.expected) << c.typed.toStdString();
+    }
+
+    // "Find" runs the same search; typing alone changes nothing.
+    page->EditFind->clear();
+    TypeText(page->EditFind, QStringLiteral("подарок"));
+    EXPECT_EQ(ids(Auto).size(), 4);
+    QTest::mouseClick(page->Find, Qt::LeftButton);
+    EXPECT_EQ(ids(Auto), Ids({cyr}));
+
+    // "Clear" empties the box, the search and the criteria; the view mode stays.
+    w.States[Auto].extSearchValues[kYear] = "1999";
+    ListWiringOf(w)->editors().applyFilterRow(Auto);
+    EXPECT_TRUE(ids(Auto).isEmpty());
+    QTest::keyClick(page->Filter, Qt::Key_Down);   // "Not sent"
+    QTest::mouseClick(page->ClearLbl, Qt::LeftButton);
+    EXPECT_TRUE(page->EditFind->text().isEmpty());
+    EXPECT_TRUE(w.States[Auto].quickFilter.isEmpty());
+    EXPECT_TRUE(w.States[Auto].extSearchValues.join(QString()).isEmpty());
+    EXPECT_EQ(page->Filter->currentIndex(), 1);
+    EXPECT_EQ(w.States[Auto].stateFilter, StateFilterCondition(1));
+    EXPECT_EQ(ids(Auto).size(), 4);
+}
+
+TEST_F(ListWiringTest, TuningSearchAndNameFilterWork)
+{
+    const qint64 spoiler = addAd(Tuning, {{"name", "Spoiler GT"}, {"note", "carbon"}});
+    const qint64 rims = addAd(Tuning, {{"name", "Rims R17"}, {"note", "Spoiler-free"}});
+    addAd(Tuning, {{"name", "Mirror"}});
+    TFrmMain& w = loaded();
+    TSectionPage* page = w.Page(Tuning);
+    TypeText(page->EditFind, QStringLiteral("spoiler"));
+    QTest::mouseClick(page->Find, Qt::LeftButton);
+    EXPECT_EQ(ids(Tuning), Ids({spoiler, rims}));
+
+    // The "Name" column filter names the ad's own name.
+    page->EditFind->clear();
+    QTest::keyClick(page->EditFind, Qt::Key_Return);
+    w.States[Tuning].extSearchValues[7] = "gt";
+    ListWiringOf(w)->editors().applyFilterRow(Tuning);
+    EXPECT_EQ(ids(Tuning), Ids({spoiler}));
+}
+
+TEST_F(ListWiringTest, ExtendedSearchAppliesSeveralCriteriaThroughItsWindow)
+{
+    const qint64 hit = addAd(Auto, {{"ayear", 2004}, {"saled", "1"}, {"photo", "a.jpg;"}});
+    addAd(Auto, {{"ayear", 2004}, {"saled", "0"}, {"photo", "b.jpg;"}});
+    addAd(Auto, {{"ayear", 2004}, {"saled", "1"}, {"photo", ""}});
+    addAd(Auto, {{"ayear", 1999}, {"saled", "1"}, {"photo", "c.jpg;"}});
+    TFrmMain& w = loaded();
+    TSectionPage* page = w.Page(Auto);
+
+    int shown = 0;
+    int height = 0;
+    SetModalRunner([&](QDialog& d) {
+        ++shown;
+        auto& ex = dynamic_cast<TFrmExSearch&>(d);
+        height = ex.frameGeometry().height();
+        QLineEdit* year = ex.rowEdit("ayear");
+        QComboBox* sold = ex.rowCombo("saled");
+        QComboBox* photo = ex.rowCombo("photo");
+        if (!year || !sold || !photo)
+            return int(QDialog::Rejected);
+        TypeText(year, "200");
+        sold->setCurrentIndex(sold->findText("Sold"));
+        photo->setCurrentIndex(photo->findText("Available"));
+        QTest::mouseClick(ex.Src_btn, Qt::LeftButton);
+        return ex.result();
+    });
+    QTest::mouseClick(page->FindEx, Qt::LeftButton);
+    ASSERT_EQ(shown, 1);
+    EXPECT_EQ(height, 25 * ColumnCaptions(Auto).size() + 110);
+    EXPECT_EQ(ids(Auto), Ids({hit}));
+    EXPECT_EQ(w.States[Auto].extSearchValues.value(kYear), "200");
+    EXPECT_EQ(w.States[Auto].extSearchValues.value(kSold), "1");
+
+    // The in-grid editor shows the criterion the window stored.
+    FilterButtonClick(w.SectionGrid(Auto), kYear);
+    QLineEdit* edit = w.SectionGrid(Auto)->findChild<QLineEdit*>("PP");
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), "200");
+
+    // "Clear" then "Find" in the window removes every criterion.
+    SetModalRunner([&](QDialog& d) {
+        auto& ex = dynamic_cast<TFrmExSearch&>(d);
+        QTest::mouseClick(ex.spSkinButton1, Qt::LeftButton);
+        QTest::mouseClick(ex.Src_btn, Qt::LeftButton);
+        return ex.result();
+    });
+    QTest::mouseClick(page->FindEx, Qt::LeftButton);
+    EXPECT_EQ(ids(Auto).size(), 4);
+}
+
+TEST_F(ListWiringTest, ViewModeShowsAllOrUnsentAdsAndIgnoresTyping)
+{
+    const qint64 unsent = addAd(Auto, {{"local_value", "0"}});
+    const qint64 sent = addAd(Auto, {{"local_value", "2"}});
+    const qint64 accepted = addAd(Auto, {{"local_value", "1"}});
+    const qint64 empty = addAd(Auto, {{"local_value", ""}});   // before "1": not sent
+    TFrmMain& w = loaded();
+    TSectionPage* page = w.Page(Auto);
+    EXPECT_EQ(ids(Auto), Ids({unsent, sent, accepted}));
+
+    QTest::keyClick(page->Filter, Qt::Key_Down);
+    EXPECT_EQ(page->Filter->currentIndex(), 1);
+    EXPECT_EQ(ids(Auto), Ids({unsent, empty}));
+    QTest::keyClick(page->Filter, Qt::Key_A);       // typing changes nothing
+    QTest::keyClick(page->Filter, Qt::Key_N);
+    EXPECT_EQ(page->Filter->currentIndex(), 1);
+    QTest::keyClick(page->Filter, Qt::Key_Up);
+    EXPECT_EQ(ids(Auto), Ids({unsent, sent, accepted}));
+    // Other lists keep their own mode.
+    EXPECT_EQ(w.States[Spec].stateFilter.text.trimmed(), StateFilterCondition(0).text.trimmed());
+}
+
+TEST_F(ListWiringTest, GridScrollBarsFollowRowsAndColumns)
+{
+    TFrmMain& w = loaded();
+    QTableView* g = w.SectionGrid(Auto);
+    QScrollBar* v = g->verticalScrollBar();
+    QScrollBar* h = g->horizontalScrollBar();
+    w.Lists->LoadSection(Auto);
+    EXPECT_FALSE(v->isVisible());
+
+    // As many rows as fit, then one more.
+    const int fit = g->viewport()->height() / g->verticalHeader()->defaultSectionSize();
+    for (int i = 0; i < fit; ++i)
+        addAd(Auto);
+    w.Lists->LoadSection(Auto);
+    QApplication::processEvents();
+    EXPECT_EQ(v->maximum(), 0);
+    EXPECT_FALSE(v->isVisible());
+    addAd(Auto);
+    w.Lists->LoadSection(Auto);
+    QApplication::processEvents();
+    EXPECT_TRUE(v->isVisible());
+    EXPECT_EQ(v->maximum(), 1);
+    // The bar's position is the top row, both ways (at its maximum the last
+    // row lies on the bottom edge).
+    addAd(Auto);
+    addAd(Auto);
+    w.Lists->LoadSection(Auto);
+    QApplication::processEvents();
+    EXPECT_EQ(v->maximum(), 3);
+    v->setValue(1);
+    EXPECT_EQ(g->rowAt(0), 1);
+    QTest::keyClick(g, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(v->value(), 3);
+
+    // Columns: the bar steps one column, its value is the left column.
+    EXPECT_FALSE(h->isVisible());
+    w.resize(800, 700);
+    QApplication::processEvents();
+    EXPECT_TRUE(h->isVisible());
+    h->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(g->columnAt(0), 1);
+}

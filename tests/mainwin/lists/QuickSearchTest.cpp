@@ -1,0 +1,107 @@
+// The quick search's condition, run inside the real list queries on a copy
+// of the demo database.
+
+#include "core/db/Database.h"
+#include "mainwin/lists/QuickSearch.h"
+#include "sections/SqlTexts.h"
+#include "store/FilterRow.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace kt::test {
+namespace {
+
+class QuickSearchTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db.open(folder.dbPath());
+        RegisterTextFunctions(db);
+        // Tuning ads with a firm (s_firms 1 "Demo Motors", 2 "Sample Autoworks").
+        const char* rows[][4] = {
+            {"1", "Rim set R17", "", "1"},
+            {"2", "Spoiler \"GT\" 50% off", "", "2"},
+            {"3", "Шины Зимние", "ask for Иван", "1"},
+            {"4", "шины летние", "", "2"},
+            {"5", "Mirror", "O'Neil's", "1"},
+        };
+        for (const auto& r : rows)
+            db.exec(QStringLiteral("insert into basetuning (id, name, note, id_s_firms, local_value, id_user) "
+                                   "values (?, ?, ?, ?, '0', 1)"),
+                    {QString::fromUtf8(r[0]), QString::fromUtf8(r[1]), QString::fromUtf8(r[2]), QString::fromUtf8(r[3])});
+    }
+
+    QString listQuery(int s, const QString& condition) const
+    {
+        return QString::fromUtf8(SqlLists[s][kListQuery].data()) + QStringLiteral(" WHERE ") +
+               QString::fromUtf8(WhereLists[s][kWhereHead].data()) + QStringLiteral(" 1=1 ") + condition +
+               QStringLiteral(" order by bs.id");
+    }
+
+    QStringList tuningIds(const QString& typed)
+    {
+        const SqlCondition c = BuildQuickSearchCondition(int(Section::Tuning), typed);
+        Query q(db);
+        q.open(listQuery(int(Section::Tuning), c.text), c.params);
+        QStringList ids;
+        for (q.first(); !q.eof(); q.next())
+            ids << q.fieldAsText(QStringLiteral("id"));
+        return ids;
+    }
+
+    TempProgramFolder folder{QStringLiteral(KT_DEMO_DB)};
+    Database db;
+};
+
+TEST_F(QuickSearchTest, TuningSearchFindsTypedTextInNamesNotesAndDictionaries)
+{
+    const struct {
+        const char* typed;
+        QStringList ids;
+    } cases[] = {
+        {"", {"1", "2", "3", "4", "5"}},
+        {"RIM", {"1"}},                     // the ad's own name (was an ambiguous column)
+        {"sample auto", {"2", "4"}},        // the firm's name through its join
+        {"\"gt\"", {"2"}},                  // double quotes are plain text
+        {"o'neil's", {"5"}},                // so are single quotes
+        {"50%", {"2"}},
+        {"r%17", {"1"}},                    // % matches any run of characters
+        {"mi_ror", {"5"}},                  // _ matches one character
+        {"ШИНЫ", {"3", "4"}},               // Cyrillic in either case
+        {"иван", {"3"}},
+        {"\") or (1=1", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tuningIds(QString::fromUtf8(c.typed)), c.ids) << c.typed;
+}
+
+TEST_F(QuickSearchTest, EverySectionsSearchRunsInItsListQuery)
+{
+    for (int s = 0; s < kSectionCount; ++s) {
+        const SqlCondition c = BuildQuickSearchCondition(s, QStringLiteral("x"));
+        EXPECT_EQ(int(c.params.size()), QuickSearchColumns(s).size());
+        Query q(db);
+        EXPECT_NO_THROW(q.open(listQuery(s, c.text), c.params)) << "section " << s;
+    }
+    EXPECT_TRUE(BuildQuickSearchCondition(int(Section::Sound), QStringLiteral("x")).isEmpty());
+}
+
+TEST_F(QuickSearchTest, StoresTheConditionUnlessTheLoadFails)
+{
+    SectionState state(int(Section::Tuning));
+    QList<int> loads;
+    EXPECT_TRUE(QuickSearch(state, QStringLiteral("Rim"), [&](int s) { loads << s; return true; }));
+    EXPECT_EQ(loads, QList<int>{int(Section::Tuning)});
+    EXPECT_EQ(state.quickFilter.params.front(), QVariant(QStringLiteral("%rim%")));
+
+    const SqlCondition kept = state.quickFilter;
+    EXPECT_FALSE(QuickSearch(state, QStringLiteral("mirror"), [](int) { return false; }));
+    EXPECT_EQ(state.quickFilter, kept);
+
+    EXPECT_TRUE(QuickSearch(state, QString(), [](int) { return true; }));
+    EXPECT_TRUE(state.quickFilter.isEmpty());
+}
+
+} // namespace
+} // namespace kt::test
