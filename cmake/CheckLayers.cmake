@@ -2,7 +2,10 @@
 # (cmake/Layers.cmake) and fails with one line per include that runs against
 # it. Run as a script:
 #
-#   cmake -DKT_ROOT=<source tree> -P cmake/CheckLayers.cmake
+#   cmake -DKT_ROOT=<source tree> [-DKT_BINARY_DIR=<build tree>] -P cmake/CheckLayers.cmake
+#
+# A build tree inside the source tree (KT_BINARY_DIR, or any folder named
+# build*) and hidden folders are not looked at.
 #
 # Includes are written from the tree's root ("core/db/Database.h"); a name
 # without a folder is one beside the including file.
@@ -54,6 +57,19 @@ endfunction()
 
 file(GLOB_RECURSE sources RELATIVE ${KT_ROOT} ${KT_ROOT}/*.h ${KT_ROOT}/*.cpp ${KT_ROOT}/*.c)
 list(FILTER sources EXCLUDE REGEX "^(build[^/]*|\\.[^/]*)/")
+if(KT_BINARY_DIR)
+    file(RELATIVE_PATH binary_rel ${KT_ROOT} ${KT_BINARY_DIR})
+    if(NOT binary_rel MATCHES "^\\.\\." AND NOT binary_rel STREQUAL "")
+        set(kept)
+        foreach(source IN LISTS sources)
+            string(FIND "${source}" "${binary_rel}/" at)
+            if(NOT at EQUAL 0)
+                list(APPEND kept "${source}")
+            endif()
+        endforeach()
+        set(sources ${kept})
+    endif()
+endif()
 list(SORT sources)
 
 set(errors)
