@@ -16,23 +16,14 @@ if(NOT KT_ROOT)
 endif()
 include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
 
-# The folders of the table, and each one's allowed folders.
-set(folders)
-foreach(entry IN LISTS KT_LAYERS)
-    string(REGEX MATCH "^([^:]+):(.*)$" _ "${entry}")
-    set(folder "${CMAKE_MATCH_1}")
-    string(STRIP "${CMAKE_MATCH_2}" allowed)
-    separate_arguments(allowed UNIX_COMMAND "${allowed}")
-    list(APPEND folders "${folder}")
-    set("allowed_${folder}" ${allowed})
-endforeach()
+kt_read_layers()
 
 # The entry a path belongs to: the longest table folder that holds it. A
 # tests/<folder> path without an entry of its own takes <folder>'s entry, with
 # the test support and its own test folder added.
 function(kt_entry_of path out_entry out_allowed)
     set(best "")
-    foreach(folder IN LISTS folders)
+    foreach(folder IN LISTS KT_LAYER_FOLDERS)
         string(LENGTH "${folder}" n)
         string(LENGTH "${best}" nb)
         if(path MATCHES "^${folder}/" AND n GREATER nb)
@@ -51,7 +42,7 @@ function(kt_entry_of path out_entry out_allowed)
     if(best STREQUAL "")
         set(${out_allowed} "" PARENT_SCOPE)
     else()
-        set(${out_allowed} ${allowed_${best}} "${best}" PARENT_SCOPE)
+        set(${out_allowed} ${KT_LAYER_ALLOWED_${best}} "${best}" PARENT_SCOPE)
     endif()
 endfunction()
 

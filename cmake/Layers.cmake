@@ -13,8 +13,9 @@
 # Each entry is "folder: allowed folders". A file belongs to the entry of the
 # longest folder that holds it; every folder may include itself. "*" allows
 # everything. A source file in no entry's folder is an error too: a new
-# folder takes its place here first. cmake/CheckLayers.cmake enforces the
-# table at every build.
+# folder takes its place here first. cmake/CheckLayers.cmake checks every
+# include against the table at every build; kt_check_link_layers (KtHelpers)
+# checks the libraries' links against it when the build is configured.
 set(KT_LAYERS
     "plugin_api:"
     "platform:"
@@ -44,3 +45,17 @@ set(KT_LAYERS
     "tests/plugins: *"
     "tests/cmake:"
 )
+
+# Sets KT_LAYER_FOLDERS (the table's folders) and, for each folder F,
+# KT_LAYER_ALLOWED_<F> (what it may include besides itself) in the caller.
+macro(kt_read_layers)
+    set(KT_LAYER_FOLDERS)
+    foreach(_entry IN LISTS KT_LAYERS)
+        string(REGEX MATCH "^([^:]+):(.*)$" _ "${_entry}")
+        set(_folder "${CMAKE_MATCH_1}")
+        string(STRIP "${CMAKE_MATCH_2}" _allowed)
+        separate_arguments(_allowed UNIX_COMMAND "${_allowed}")
+        list(APPEND KT_LAYER_FOLDERS "${_folder}")
+        set("KT_LAYER_ALLOWED_${_folder}" ${_allowed})
+    endforeach()
+endmacro()
