@@ -1,0 +1,141 @@
+#include "tests/support/fakesite/FakeSite.h"
+
+#include <httplib.h>
+
+#include <stdexcept>
+
+namespace kt::fakesite {
+
+FakeSite::FakeSite() : m_server(std::make_unique<httplib::Server>())
+{
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) { dispatch(req, res); };
+    m_server->Get(".*", handler);
+    m_server->Post(".*", handler);
+    // A stalled answer must outlast the client's timeout, not the server's.
+    m_server->set_read_timeout(60, 0);
+    m_server->set_write_timeout(60, 0);
+}
+
+FakeSite::~FakeSite() { stop(); }
+
+void FakeSite::route(const std::string& method, const std::string& path, Handler handler)
+{
+    std::lock_guard lock(m_mutex);
+    m_routes[{method, path}] = std::move(handler);
+}
+
+int FakeSite::start(const std::string& host, int port)
+{
+    m_host = host;
+    if (port == 0)
+        m_port = m_server->bind_to_any_port(host);
+    else
+        m_port = m_server->bind_to_port(host, port) ? port : -1;
+    if (m_port <= 0)
+        return -1;
+    m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    return m_port;
+}
+
+bool FakeSite::listen(const std::string& host, int port)
+{
+    m_host = host;
+    m_port = port;
+    return m_server->listen(host, port);
+}
+
+void FakeSite::stop()
+{
+    if (m_thread.joinable()) {
+        while (!m_server->is_running())
+            std::this_thread::yield();
+        m_server->stop();
+        m_thread.join();
+    }
+}
+
+std::string FakeSite::hostPort() const { return m_host + ":" + std::to_string(m_port); }
+
+void FakeSite::setBehaviour(Behaviour b)
+{
+    std::lock_guard lock(m_mutex);
+    m_behaviour = b;
+}
+
+Behaviour FakeSite::behaviour() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_behaviour;
+}
+
+void FakeSite::setStall(std::chrono::milliseconds d)
+{
+    std::lock_guard lock(m_mutex);
+    m_stall = d;
+}
+
+void FakeSite::setGarbage(const std::string& body)
+{
+    std::lock_guard lock(m_mutex);
+    m_garbage = body;
+}
+
+std::vector<RecordedRequest> FakeSite::requests() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+void FakeSite::clearRequests()
+{
+    std::lock_guard lock(m_mutex);
+    m_requests.clear();
+}
+
+void FakeSite::dispatch(const httplib::Request& req, httplib::Response& res)
+{
+    Handler handler;
+    Behaviour behaviour;
+    std::chrono::milliseconds stall;
+    std::string garbage;
+    {
+        std::lock_guard lock(m_mutex);
+        RecordedRequest r;
+        r.method = req.method;
+        r.path = req.path;
+        std::string::size_type q = req.target.find('?');
+        if (q != std::string::npos)
+            r.query = req.target.substr(q + 1);
+        for (const auto& [k, v] : req.headers)
+            r.headers.emplace(k, v);
+        r.body = req.body;
+        m_requests.push_back(std::move(r));
+        auto it = m_routes.find({req.method, req.path});
+        if (it == m_routes.end())
+            it = m_routes.find({req.method, "*"});
+        if (it != m_routes.end())
+            handler = it->second;
+        behaviour = m_behaviour;
+        stall = m_stall;
+        garbage = m_garbage;
+    }
+    switch (behaviour) {
+    case Behaviour::Garbage:
+        res.set_content(garbage, "text/html");
+        return;
+    case Behaviour::Drop:
+        // The request is never answered as the protocol says.
+        throw std::runtime_error("connection dropped on purpose");
+    case Behaviour::Stall:
+        std::this_thread::sleep_for(stall);
+        break;
+    case Behaviour::Normal:
+        break;
+    }
+    if (handler)
+        handler(req, res);
+    else
+        res.status = 404;
+}
+
+}  // namespace kt::fakesite

@@ -1,0 +1,93 @@
+#pragma once
+// A stand-in for the marketplace site on 127.0.0.1, for tests and for trying
+// the program's exchanges by hand. One HTTP server; each of the site's
+// services (upload, dispatcher, messages, directories) adds its routes with
+// route(). Every request is recorded with its raw body, and the site can be
+// told to misbehave (garbage, a stall, a dropped connection) for every route.
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}
+
+namespace kt::fakesite {
+
+// One request as it reached the site.
+struct RecordedRequest {
+    std::string method;
+    std::string path;                              // without the query
+    std::string query;                             // raw, without '?'
+    std::multimap<std::string, std::string> headers;
+    std::string body;                              // raw bytes as sent
+};
+
+// How the site answers, whatever the route.
+enum class Behaviour {
+    Normal,   // the route's own handler answers
+    Garbage,  // 200 with a body that is no reply of the protocol
+    Stall,    // waits stallFor before answering normally
+    Drop,     // closes the connection without an answer
+};
+
+class FakeSite {
+public:
+    using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+    FakeSite();
+    ~FakeSite();
+    FakeSite(const FakeSite&) = delete;
+    FakeSite& operator=(const FakeSite&) = delete;
+
+    // Adds a handler for method ("GET" or "POST") on an exact path, or on
+    // every path when path is "*" (the fallback, tried last).
+    void route(const std::string& method, const std::string& path, Handler handler);
+
+    // Starts listening on host:port (0 = any free port) on a thread of its
+    // own; returns the port, or -1 when it cannot bind.
+    int start(const std::string& host = "127.0.0.1", int port = 0);
+    void stop();
+    // Serves on the calling thread until stop() (for the stand-alone program).
+    bool listen(const std::string& host, int port);
+
+    int port() const { return m_port; }
+    // "127.0.0.1:port": the value for KTOFFLINE_SITE.
+    std::string hostPort() const;
+
+    void setBehaviour(Behaviour b);
+    Behaviour behaviour() const;
+    void setStall(std::chrono::milliseconds d);
+    void setGarbage(const std::string& body);
+
+    std::vector<RecordedRequest> requests() const;
+    void clearRequests();
+
+private:
+    void dispatch(const httplib::Request& req, httplib::Response& res);
+
+    std::unique_ptr<httplib::Server> m_server;
+    std::thread m_thread;
+    int m_port = 0;
+    std::string m_host = "127.0.0.1";
+
+    mutable std::mutex m_mutex;
+    std::map<std::pair<std::string, std::string>, Handler> m_routes;
+    std::vector<RecordedRequest> m_requests;
+    Behaviour m_behaviour = Behaviour::Normal;
+    std::chrono::milliseconds m_stall{5000};
+    std::string m_garbage = "<html>garbage</html>\n";
+};
+
+// Adds every service the program talks to (for the stand-alone program).
+void InstallAllServices(FakeSite& site);
+
+}  // namespace kt::fakesite
