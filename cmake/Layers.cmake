@@ -35,8 +35,9 @@ set(KT_LAYERS
     "plugins/history: plugin_api platform core sections treegrid plugins/common"
     # The build's database generator.
     "data: platform core plugins/restructor/upgrade"
-    # Benchmarks measure the program's paths from anywhere.
+    # Benchmarks and fuzz targets exercise the program's paths from anywhere.
     "bench: *"
+    "fuzz: *"
     # Tests: tests/<folder> may include what <folder> may, the shared test
     # support and tests/<folder>; the program's tests and a plug-in's tests
     # (which run it inside the program) may include anything.
