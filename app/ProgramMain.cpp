@@ -8,10 +8,12 @@
 #include "core/widgets/SkinMessageDlg.h"
 #include "mainwin/dialogs/Splash.h"
 #include "mainwin/FormMain.h"
+#include "mainwin/lists/ListCellDelegate.h"
 #include "platform/ProgramPaths.h"
 #include "platform/SingleInstance.h"
 #include "platform/UserMessage.h"
 #include "store/FilterRow.h"
+#include "treegrid/HistoryGrid.h"
 
 #include "plugin_api/kt_plugin.h"
 
@@ -40,7 +42,16 @@ void AnswerMessagesUnattended()
     });
 }
 
-// The plug-in host, and what it reads of the main window for a run.
+// The sort marks of the history grids: the lists' own, descending first.
+const QList<QPixmap>& HistorySortMarks()
+{
+    static const QList<QPixmap> marks{ListImages::image(ListImages::SortDescending),
+                                      ListImages::image(ListImages::SortAscending)};
+    return marks;
+}
+
+} // namespace
+
 void ConnectPlugHost()
 {
     SetPlugHostFactory(MakeKtPlugHost);
@@ -64,7 +75,14 @@ void ConnectPlugHost()
         const int id = rows.cell(r, 1).toInt(&ok);
         return ok ? id : -1;
     };
+    // The history grid configuration of the current section; it stays
+    // while the program runs, as the plug-in may hold it.
+    hooks.historyGrid = []() -> const void* {
+        return HandOverHistoryGrid(CurrentSection, TDtModMain::Instance().DB1, &HistorySortMarks());
+    };
 }
+
+namespace {
 
 // Frees what the start-up made, in the reverse order.
 void FreeWindows()

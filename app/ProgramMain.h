@@ -10,6 +10,10 @@ int ProgramMain(int argc, char** argv);
 // the database, the structure upgrade, the message loop and the stop.
 int RunProgramBlock();
 
+// Registers the plug-in host and sets what it reads of the main window for
+// a run (the current ad, the current group, the history grid).
+void ConnectPlugHost();
+
 // The name of the single-instance lock and of the first copy's socket.
 inline constexpr const char* kInstanceName = "Torvane_Offline_3.1.0";
 

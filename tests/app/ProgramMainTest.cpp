@@ -1,6 +1,8 @@
 #include "app/ProgramMain.h"
 
+#include "core/db/DataModule.h"
 #include "core/plugins/PlugHost.h"
+#include "core/plugins/PluginHost.h"
 #include "core/settings/Settings.h"
 #include "mainwin/dialogs/Splash.h"
 #include "mainwin/FormMain.h"
@@ -8,7 +10,9 @@
 #include "platform/IniFile.h"
 #include "platform/SingleInstance.h"
 #include "sections/SectionRegistry.h"
+#include "sections/SqlTexts.h"
 #include "tests/support/TestSupport.h"
+#include "treegrid/TGridExt.h"
 
 #include <QApplication>
 #include <QFile>
@@ -140,4 +144,26 @@ TEST_F(ProgramBlockTest, StructureUpgradeRunsBetweenTheDatabaseAndTheLoop)
     SetPlugHostFactory({});
     EXPECT_EQ(calls, (QStringList{QStringLiteral("run DbWatcher 2, splash 1"), QStringLiteral("activate"),
                                   QStringLiteral("shutdown")}));
+}
+
+TEST_F(ProgramBlockTest, PlugHostGetsTheHistoryGridOfTheCurrentSection)
+{
+    const PlugHostHooks savedPlugHooks = PlugHooks();
+    ConnectPlugHost();
+    ASSERT_TRUE(PlugHooks().historyGrid);
+    Database& db = TDtModMain::Instance().DB1;
+    db.open(folder.dbPath());
+    CurrentSection = Wheel;
+    const auto* grid = static_cast<const TGridExt*>(PlugHooks().historyGrid());
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->HistoryTable, QStringLiteral("basetyre_res"));
+    EXPECT_EQ(grid->FixedCondition, WhereFragment(Wheel, kWhereAlone));
+    ASSERT_NE(grid->SortImages, nullptr);
+    EXPECT_EQ(grid->SortImages->size(), 2);
+    // Asked again, the host gets the configuration it was given before.
+    EXPECT_EQ(PlugHooks().historyGrid(), grid);
+    db.close();
+    CurrentSection = 0;
+    SetPlugHostFactory({});
+    PlugHooks() = savedPlugHooks;
 }
