@@ -305,8 +305,23 @@ void TChanger::Apply()
         m_outcome = Outcome::RolledBack;
         return;
     }
+    EnsureHistoryIndexes(m_db);
     transaction.commit();
     m_outcome = Outcome::Done;
+}
+
+void EnsureHistoryIndexes(Database& db)
+{
+    for (const QString& table : db.tableNames()) {
+        if (!table.endsWith(QLatin1String("_res"), Qt::CaseInsensitive))
+            continue;
+        Query columns(db);
+        columns.open(QStringLiteral("select 1 from pragma_table_info(?) where lower(name) = 'par_id'"), {table});
+        if (columns.isEmpty())
+            continue;
+        db.exec(QStringLiteral("create index if not exists %1 on %2 (par_id)")
+                    .arg(QuoteName(table + QStringLiteral("_par_id")), QuoteName(table)));
+    }
 }
 
 std::vector<TTableInfo*> TChanger::NewTables()

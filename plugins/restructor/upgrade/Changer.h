@@ -109,6 +109,12 @@ private:
     QStringList m_rebuilt;
 };
 
+// Gives every history table (name ending in "_res" with a par_id column) an
+// index on par_id when it has none, so that an ad's versions are found
+// without reading the whole table. The structure comparison ignores
+// indexes and a rebuild keeps them. Every run does this before it commits.
+void EnsureHistoryIndexes(Database& db);
+
 // An SQL identifier between double quotes, inner double quotes doubled.
 QString QuoteName(const QString& name);
 // The value of a live default as the schema declares it: a quoted string

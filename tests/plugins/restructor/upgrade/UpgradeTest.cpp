@@ -378,3 +378,27 @@ TEST_F(UpgradeTest, FirstShippedDatabaseReachesTheTarget)
     EXPECT_EQ(RunUpgrade(path).statuses, (QStringList{kCheck, kModifying, kLoading}));
     EXPECT_EQ(FileBytes(path), bytes);
 }
+
+TEST_F(UpgradeTest, HistoryTablesGetAnIndexOnParId)
+{
+    const QString path = copyOf(QString::fromUtf8(KT_FIRST_SHIPPED_DB));
+    ASSERT_EQ(RunUpgrade(path).outcome, Outcome::Done);
+    const QString indexed = QStringLiteral(
+        "select m.name from sqlite_master m where m.type = 'table' and m.name like '%\\_res' escape '\\' and exists"
+        " (select 1 from pragma_index_list(m.name) il join pragma_index_info(il.name) ii where ii.name = 'par_id')");
+    const QString all = QStringLiteral("select name from sqlite_master where type = 'table' and name like '%\\_res' escape '\\'");
+    {
+        SecondConnection db(path);
+        EXPECT_GE(db.count(all), 12);
+        EXPECT_EQ(db.rows(indexed), db.rows(all));
+    }
+    // One lost is made again at the next run.
+    {
+        Database db;
+        db.open(path);
+        db.exec(QStringLiteral("drop index autobase_res_par_id"));
+    }
+    ASSERT_EQ(RunUpgrade(path).outcome, Outcome::Done);
+    SecondConnection db(path);
+    EXPECT_EQ(db.rows(indexed), db.rows(all));
+}
