@@ -105,7 +105,7 @@ enum kt_data_slot {
     KT_SLOT_USER_IDENTS = 5,          /* const char* const[3]: user_ident, disk_ident, id ("" before login) */
     KT_SLOT_HOST_SKIN_DATA = 6,       /* const kt_skin_data*                                     */
     KT_SLOT_CURRENT_ROW_ID = 7,       /* const int32_t*: id of the current ad, or -1             */
-    KT_SLOT_SECTION_HISTORY_GRID = 8, /* const void*: the history grid configuration when the plug-in name upper-cased is "HISTORY", else NULL */
+    KT_SLOT_SECTION_HISTORY_GRID = 8, /* const kt::TGridExt* (treegrid/HistoryGrid.h): the current section's history grid configuration when the plug-in name upper-cased is "HISTORY", else NULL; never freed while the program runs */
     KT_SLOT_RESERVED9 = 9,            /* NULL                                                    */
     KT_SLOT_HOST_API = 10,            /* const kt_host_api*: the host's services                 */
     KT_SLOT_HOST_MAIN_WINDOW = 11,    /* const kt_handle*: KT_WINDOW_MAIN                        */

@@ -10,7 +10,9 @@
 #include "treegrid/TGridComplex.h"
 #include "treegrid/TGridExt.h"
 
+#include <QApplication>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -153,4 +155,37 @@ TEST_F(TreeGridView, CurrentRowHasItsColour)
     EXPECT_EQ(image.pixelColor(cell.right() - 2, cell.top() + 2), QColor(kCurrentRowColor));
     const QRect other = complex->View->visualRect(complex->View->gridModel()->index(0, 2));
     EXPECT_EQ(image.pixelColor(other.right() - 2, other.top() + 2), QColor(Qt::white));
+}
+
+TEST_F(TreeGridView, DraggedWidthsStayWithTheColumnsAndFixedOnesSnapBack)
+{
+    QHeaderView* header = complex->View->horizontalHeader();
+    header->resizeSection(0, 90);
+    EXPECT_EQ(complex->View->columnWidth(0), 20);
+    header->resizeSection(1, 150);
+    EXPECT_EQ(g->ColumnByNumber(1)->Width, 150);
+}
+
+TEST_F(TreeGridView, HeaderDragMovesAColumnButNeverOntoTheTreeColumn)
+{
+    QWidget* header = complex->View->header()->viewport();
+    auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, at, header->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(header, &e);
+    };
+    auto drag = [&](int from, int to) {
+        send(QEvent::MouseButtonPress, HeaderPoint(from), Qt::LeftButton);
+        send(QEvent::MouseMove, HeaderPoint(from, 12), Qt::LeftButton);
+        send(QEvent::MouseMove, HeaderPoint(to), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, HeaderPoint(to), Qt::NoButton);
+    };
+    ASSERT_TRUE(g->SuppressMove);   // as the refresh left it; moving over a column clears it
+    drag(2, 1);
+    EXPECT_EQ(g->VisibleColumns, (QStringList{"0", "2", "1"}));
+    EXPECT_EQ(complex->View->gridModel()->headerData(1, Qt::Horizontal, Qt::DisplayRole), QStringLiteral("Price"));
+    EXPECT_EQ(complex->View->columnWidth(1), 80);
+    EXPECT_EQ(g->OrderBy, QStringLiteral(" ORDER BY main_ident asc"));   // a drag is no sort click
+    drag(1, 0);
+    EXPECT_EQ(g->VisibleColumns, (QStringList{"0", "2", "1"}));
+    EXPECT_FALSE(g->Dragging);
 }
