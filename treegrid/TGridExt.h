@@ -13,6 +13,9 @@
 // them in header-menu order, VisibleColumns those shown, in display order
 // (display position i shows the column whose number stands at index i);
 // the grid's column count is VisibleColumns plus one filler column.
+// ChildKeyField names a column of the child query's result (the counts are
+// grouped by it) that is also a column of its FROM tables (the child rows
+// of one master are selected by it).
 //
 // Speed: the child counts of all masters come from one grouped query, open
 // masters are found by hash, Expand and Collapse insert or remove their
