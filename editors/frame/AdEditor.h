@@ -112,6 +112,7 @@ enum class ColumnKind : unsigned char {
     DictId,           // the dictionary id of the item
     DictIdByName,     // the id; loaded by the name of the stored id in `table`
     Condition,        // the pair new/used: "1" used, "0" otherwise
+    ConditionUsedOne, // as Condition, but loaded with "1" as used and anything else as new
     Presence,         // the tag of the checked presence box (1 when none)
     OptionMask,       // the bits of the checked boxes w01..w20
     Custom,           // the form's own rule (SaveCustom / LoadCustom)
