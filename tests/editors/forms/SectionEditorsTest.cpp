@@ -253,6 +253,23 @@ TEST_P(SectionEditors, AnEditLeavesTheUploadStateOfTheRowStateTable)
     }
 }
 
+// Every edit save needs the right "adv_edit"; opening the form needs none.
+TEST_P(SectionEditors, AnEditSaveNeedsTheEditRight)
+{
+    const qint64 id = StoreAd(S(), Table(), {{"mark", "M"}, {"origcode", "O-1"}});
+    GrantClerk({QStringLiteral("adv_view"), QStringLiteral("adv_add")});
+    LogIn(2);
+    ASSERT_TRUE(OpenEditAdEditor(S()));
+    TAdEditor& f = EditForm(S());
+    Replace(Edit(f, "fORIGCODE"), QStringLiteral("O-2"));
+    Enter(Edit(f, "fORIGCODE"));
+    EXPECT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(db2.scalar(QStringLiteral("select origcode from %1 where id = %2").arg(Table()).arg(id)),
+              QStringLiteral("O-1"));
+    EXPECT_EQ(Count(Table() + QStringLiteral("_res")), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sections, SectionEditors, ::testing::ValuesIn(kSections), SectionName);
 
 } // namespace
