@@ -4,6 +4,7 @@
 #include "core/db/DataModule.h"
 #include "core/net/FrmParam.h"
 #include "editors/forms/FrmAuto.h"
+#include "editors/forms/FrmCarPair.h"
 #include "editors/forms/FrmMoto.h"
 #include "editors/forms/FrmSpec.h"
 #include "editors/forms/FrmWater.h"
@@ -80,12 +81,12 @@ constexpr std::array<StartupWindow, 32> kSecondGroup{{
     {"FrmEditSpec", [] { return Make(FrmEditSpec); }, [] { FrmEditSpec = nullptr; }},
     {"FrmEditMoto", [] { return Make(FrmEditMoto); }, [] { FrmEditMoto = nullptr; }},
     {"FrmEditWater", [] { return Make(FrmEditWater); }, [] { FrmEditWater = nullptr; }},
-    {"FrmNewHalf", nullptr, nullptr},
-    {"FrmEditHalf", nullptr, nullptr},
-    {"FrmNewHlam", nullptr, nullptr},
-    {"FrmEditHlam", nullptr, nullptr},
-    {"FrmNewConstr", nullptr, nullptr},
-    {"FrmEditConstr", nullptr, nullptr},
+    {"FrmNewHalf", [] { return Make(FrmNewHalf); }, [] { FrmNewHalf = nullptr; }},
+    {"FrmEditHalf", [] { return Make(FrmEditHalf); }, [] { FrmEditHalf = nullptr; }},
+    {"FrmNewHlam", [] { return Make(FrmNewHlam); }, [] { FrmNewHlam = nullptr; }},
+    {"FrmEditHlam", [] { return Make(FrmEditHlam); }, [] { FrmEditHlam = nullptr; }},
+    {"FrmNewConstr", [] { return Make(FrmNewConstr); }, [] { FrmNewConstr = nullptr; }},
+    {"FrmEditConstr", [] { return Make(FrmEditConstr); }, [] { FrmEditConstr = nullptr; }},
     {"Form1", nullptr, nullptr},
     {"FrmMes", [] { return static_cast<QWidget*>(FrmMes = new TFrmMes); }, [] { FrmMes = nullptr; }},
     {"FrmExSearch", nullptr, nullptr},

@@ -160,6 +160,8 @@ struct EditorTraits {
     bool hintFollowsMove = true;          // the hint follows the moved form (else a click on the form re-places it)
     bool dropBarAtFormLevel = false;      // "|" dropped whatever control has the focus
     bool singleForm = false;              // one form adds and edits (its mode is set before each showing)
+    const char* cancelCaption = "Cancel";
+    bool choiceListsTakeKeys = false;     // a key typed into a choice list goes on to the list after the type-ahead
 };
 
 // An ad row as read for an Edit form: column name in lower case -> text.
