@@ -94,9 +94,9 @@ void TAdEditor::BuildContacts()
         addMemo("fCON1", "Contacts:");
     }
     auto* hint = new QLabel(QString::fromLatin1(kCtrlEnterHint), page);
-    hint->move(kControlX[0], y + 2);
+    hint->move(kControlX[0], y + 14);   // under the room of the memo's validation message
     hint->adjustSize();
-    m_tabBottom[2] = y + kRowHeight;
+    m_tabBottom[2] = y + 12 + kRowHeight;
 }
 
 QWidget* TAdEditor::MakeField(const FieldSpec& spec, QWidget* page, int x, int y, int width)
