@@ -241,6 +241,65 @@ TEST_P(CarPairEditors, TheEditFormShowsTheStoredAdAndSavesItsChanges)
               (QStringList{"update_photo", "0", "1"}));
 }
 
+// A letter typed into a choice list selects the next item beginning with
+// it; the car-by-parts New form then lets the list's own search take the
+// key as well, which moves on once more.
+TEST_P(CarPairEditors, ATypedKeySelectsInTheChoiceList)
+{
+    const bool listTakesKey = S() == 5;
+    ASSERT_TRUE(OpenNewAdEditor(S()));
+    QComboBox* years = Combo(NewForm(), "fAYEAR");
+    QTest::keyClick(years, '1');
+    EXPECT_EQ(years->currentText(), listTakesKey ? QStringLiteral("1998") : QStringLiteral("1999"));
+    NewForm().CancelClick();
+
+    StoreAd({{"ayear", "2001"}});
+    ASSERT_TRUE(OpenEditAdEditor(S()));
+    years = Combo(EditForm(), "fAYEAR");
+    QTest::keyClick(years, '1');
+    EXPECT_EQ(years->currentText(), QStringLiteral("1999"));
+}
+
+struct SyncCase {
+    const char* storedValue;
+    const char* storedParam;
+    bool photoAdded;
+    const char* param;
+    const char* value;
+};
+
+TEST_P(CarPairEditors, AnEditLeavesTheUploadStateOfTheRowStateTable)
+{
+    const SyncCase cases[] = {
+        {"2", "add", false, "update", "0"},          // sent: a change to send
+        {"1", "update", true, "update_photo", "0"},  // sent: photos to send
+        {"0", "add", true, "add", "0"},              // never sent: stays new
+        {"0", "update", true, "update_photo", "0"},  // a pending change gains its photos
+        {"0", "update", false, "update", "0"},       // a pending change stays
+    };
+    int n = 0;
+    for (const SyncCase& c : cases) {
+        SCOPED_TRACE(n);
+        const qint64 id = StoreAd({{"l_s_firms", "1"}, {"l_s_marks", "1"}, {"ayear", "2001"}, {"transtype", "1"},
+                                   {"l_s_town", "1"}, {"use_", "0"}, {"id_s_presence", "1"}, {"contact", "Ivan"},
+                                   {"maincontact", "+7"}, {"local_value", c.storedValue},
+                                   {"local_param", c.storedParam}});
+        ASSERT_TRUE(OpenEditAdEditor(S()));
+        TAdEditor& f = EditForm();
+        Type(Memo(f, "fNOTE"), QStringLiteral("note %1").arg(++n));
+        if (c.photoAdded) {
+            chosenPhotos = {MakeJpeg(QStringLiteral("e%1.jpg").arg(n))};
+            Box(f, "ReView_1")->click();
+        }
+        Enter(Memo(f, "fNOTE"));
+        EXPECT_FALSE(f.isVisible()) << messages.texts().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(Row(QStringLiteral("select local_param, local_value, note, photo = '' from %1 where id = %2")
+                          .arg(Table())
+                          .arg(id)),
+                  (QStringList{c.param, c.value, QStringLiteral("note %1").arg(n), c.photoAdded ? "0" : "1"}));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sections, CarPairEditors, ::testing::ValuesIn(kPairs),
                          [](const ::testing::TestParamInfo<PairCase>& info) { return std::string(info.param.table); });
 
