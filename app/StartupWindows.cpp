@@ -4,6 +4,10 @@
 #include "core/db/DataModule.h"
 #include "core/net/FrmParam.h"
 #include "editors/forms/FrmAuto.h"
+#include "editors/forms/FrmCarPair.h"
+#include "editors/forms/FrmMoto.h"
+#include "editors/forms/FrmSpec.h"
+#include "editors/forms/FrmWater.h"
 #include "mainwin/commands/MainMenus.h"
 #include "mainwin/commands/SendPrompts.h"
 #include "mainwin/dialogs/Form2.h"
@@ -69,20 +73,20 @@ constexpr std::array<StartupWindow, 32> kSecondGroup{{
     {"FrmParam", [] { return Make(FrmParam); }, [] { FrmParam = nullptr; }},
     {"FrmHandBook", nullptr, nullptr},
     {"FrmNewAuto", [] { return Make(FrmNewAuto); }, [] { FrmNewAuto = nullptr; }},
-    {"FrmNewSpec", nullptr, nullptr},
-    {"FrmNewMoto", nullptr, nullptr},
-    {"FrmNewWater", nullptr, nullptr},
+    {"FrmNewSpec", [] { return Make(FrmNewSpec); }, [] { FrmNewSpec = nullptr; }},
+    {"FrmNewMoto", [] { return Make(FrmNewMoto); }, [] { FrmNewMoto = nullptr; }},
+    {"FrmNewWater", [] { return Make(FrmNewWater); }, [] { FrmNewWater = nullptr; }},
     {"FrmEditAuto", [] { return Make(FrmEditAuto); }, [] { FrmEditAuto = nullptr; }},
     {"FrmViewPhoto", nullptr, nullptr},
-    {"FrmEditSpec", nullptr, nullptr},
-    {"FrmEditMoto", nullptr, nullptr},
-    {"FrmEditWater", nullptr, nullptr},
-    {"FrmNewHalf", nullptr, nullptr},
-    {"FrmEditHalf", nullptr, nullptr},
-    {"FrmNewHlam", nullptr, nullptr},
-    {"FrmEditHlam", nullptr, nullptr},
-    {"FrmNewConstr", nullptr, nullptr},
-    {"FrmEditConstr", nullptr, nullptr},
+    {"FrmEditSpec", [] { return Make(FrmEditSpec); }, [] { FrmEditSpec = nullptr; }},
+    {"FrmEditMoto", [] { return Make(FrmEditMoto); }, [] { FrmEditMoto = nullptr; }},
+    {"FrmEditWater", [] { return Make(FrmEditWater); }, [] { FrmEditWater = nullptr; }},
+    {"FrmNewHalf", [] { return Make(FrmNewHalf); }, [] { FrmNewHalf = nullptr; }},
+    {"FrmEditHalf", [] { return Make(FrmEditHalf); }, [] { FrmEditHalf = nullptr; }},
+    {"FrmNewHlam", [] { return Make(FrmNewHlam); }, [] { FrmNewHlam = nullptr; }},
+    {"FrmEditHlam", [] { return Make(FrmEditHlam); }, [] { FrmEditHlam = nullptr; }},
+    {"FrmNewConstr", [] { return Make(FrmNewConstr); }, [] { FrmNewConstr = nullptr; }},
+    {"FrmEditConstr", [] { return Make(FrmEditConstr); }, [] { FrmEditConstr = nullptr; }},
     {"Form1", nullptr, nullptr},
     {"FrmMes", [] { return static_cast<QWidget*>(FrmMes = new TFrmMes); }, [] { FrmMes = nullptr; }},
     {"FrmExSearch", nullptr, nullptr},

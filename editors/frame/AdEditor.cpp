@@ -60,7 +60,7 @@ TAdEditor::TAdEditor(const EditorTraits& traits, QWidget* parent)
         return b;
     };
     m_save = makeButton(traits.saveButton, isNew() ? QStringLiteral("Add") : QStringLiteral("Save"));
-    m_cancel = makeButton(traits.cancelButton, QStringLiteral("Cancel"));
+    m_cancel = makeButton(traits.cancelButton, QString::fromUtf8(traits.cancelCaption));
     m_clear = makeButton(traits.clearButton, QStringLiteral("Clear"));
     m_clear->setVisible(isNew());
     connect(m_save, &QAbstractButton::clicked, this, [this] { SaveClick(); });

@@ -112,6 +112,7 @@ enum class ColumnKind : unsigned char {
     DictId,           // the dictionary id of the item
     DictIdByName,     // the id; loaded by the name of the stored id in `table`
     Condition,        // the pair new/used: "1" used, "0" otherwise
+    ConditionUsedOne, // as Condition, but loaded with "1" as used and anything else as new
     Presence,         // the tag of the checked presence box (1 when none)
     OptionMask,       // the bits of the checked boxes w01..w20
     Custom,           // the form's own rule (SaveCustom / LoadCustom)
@@ -159,6 +160,8 @@ struct EditorTraits {
     bool hintFollowsMove = true;          // the hint follows the moved form (else a click on the form re-places it)
     bool dropBarAtFormLevel = false;      // "|" dropped whatever control has the focus
     bool singleForm = false;              // one form adds and edits (its mode is set before each showing)
+    const char* cancelCaption = "Cancel";
+    bool choiceListsTakeKeys = false;     // a key typed into a choice list goes on to the list after the type-ahead
 };
 
 // An ad row as read for an Edit form: column name in lower case -> text.

@@ -20,6 +20,9 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 
+#include <algorithm>
+#include <vector>
+
 namespace kt {
 
 using namespace editor_frame;
@@ -65,7 +68,14 @@ void TAdEditor::BuildContacts()
         y += kRowHeight;
     };
     auto addMemo = [&](const char* name, const char* caption) {
-        MakeLabel(QString::fromLatin1(caption), QString::fromLatin1(name) + QStringLiteral("_lbl"), page, kLabelX[0], y);
+        QLabel* label = MakeLabel(QString::fromLatin1(caption), QString::fromLatin1(name) + QStringLiteral("_lbl"),
+                                  page, kLabelX[0], y);
+        // A caption longer than its column breaks into lines beside the memo.
+        if (label->width() > kControlX[0] - kLabelX[0] - 12) {
+            label->setWordWrap(true);
+            label->setFixedWidth(kControlX[0] - kLabelX[0] - 12);
+            label->adjustSize();
+        }
         FieldSpec spec;
         spec.name = name;
         spec.kind = FieldKind::Memo;
@@ -84,9 +94,9 @@ void TAdEditor::BuildContacts()
         addMemo("fCON1", "Contacts:");
     }
     auto* hint = new QLabel(QString::fromLatin1(kCtrlEnterHint), page);
-    hint->move(kControlX[0], y + 2);
+    hint->move(kControlX[0], y + 14);   // under the room of the memo's validation message
     hint->adjustSize();
-    m_tabBottom[2] = y + kRowHeight;
+    m_tabBottom[2] = y + 12 + kRowHeight;
 }
 
 QWidget* TAdEditor::MakeField(const FieldSpec& spec, QWidget* page, int x, int y, int width)
@@ -283,22 +293,42 @@ void TAdEditor::BuildPhotoRow(int top)
     FieldRuntime rt;
     rt.filter = KeyFilter::FreeText;
     m_runtime.insert(field, rt);
-    // Each button at least as wide as the skin needs for its caption, one after the other.
-    int x = kControlX[0] + 306;
-    auto button = [&](const char* name, const QString& text, int w, int gap) {
-        auto* b = new QPushButton(text, page);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        w = std::max(w, b->sizeHint().width());
-        b->setGeometry(x, top - 1, w, kFieldHeight + 2);
-        x += w + gap;
-        return b;
+    // Each button at least as wide as the skin needs for its caption, one
+    // after the other; the skin elements of the rows the photo list adds, so
+    // that those rows are as wide as this one. The field gives up what the
+    // buttons need to stay on the page.
+    struct Spec {
+        const char* name;
+        const char* text;
+        int width;
+        int gap;
+        const char* element;
     };
-    button("ReView_1", QStringLiteral("Browse"), 64, 4)->setToolTip(QStringLiteral("Add photo"));
-    button("View_1", QStringLiteral("View"), 52, 4);
-    button("DelPhoto_1", QStringLiteral("X"), 24, 6);
-    QPushButton* add = button("Add", QStringLiteral("Add"), 48, 0);
-    add->move(add->x(), top + 3);
+    const Spec specs[] = {{"ReView_1", "Browse", 64, 4, "kt_stdbutton"},
+                          {"View_1", "View", 52, 4, "kt_simple_button"},
+                          {"DelPhoto_1", "X", 24, 6, "kt_minus_button"},
+                          {"Add", "Add", 48, 0, nullptr}};
+    std::vector<std::pair<QPushButton*, int>> buttons;
+    int needed = 0;
+    for (const Spec& spec : specs) {
+        auto* b = new QPushButton(QString::fromLatin1(spec.text), page);
+        b->setObjectName(QString::fromLatin1(spec.name));
+        b->setAutoDefault(false);
+        if (spec.element)
+            SetSkinElement(b, QString::fromLatin1(spec.element));
+        const int w = std::max(spec.width, b->sizeHint().width());
+        buttons.emplace_back(b, w);
+        needed += w + spec.gap;
+    }
+    const int fieldWidth = std::min(300, kPageWidth - 8 - kControlX[0] - 6 - needed);
+    field->resize(fieldWidth, kFieldHeight);
+    int x = kControlX[0] + fieldWidth + 6;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        auto [b, w] = buttons[i];
+        b->setGeometry(x, i + 1 == buttons.size() ? top + 3 : top - 1, w, kFieldHeight + 2);
+        x += w + specs[i].gap;
+    }
+    buttons.front().first->setToolTip(QStringLiteral("Add photo"));
 }
 
 void TAdEditor::AddCheckGrid(int tab, int top, const QStringList& names, const QStringList& captions, int columns)

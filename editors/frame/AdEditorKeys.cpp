@@ -116,7 +116,7 @@ bool TAdEditor::KeyPress(QWidget* target, QKeyEvent* event)
             if (found >= 0)
                 combo->setCurrentIndex(found);
         }
-        return true;   // a choice list is never typed into
+        return !m_traits.choiceListsTakeKeys;   // as a rule a choice list is never typed into
     }
     if (rt.filter == KeyFilter::None && rt.maxLength == 0)
         return false;

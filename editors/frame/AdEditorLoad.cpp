@@ -248,6 +248,14 @@ void TAdEditor::LoadColumn(const ColumnSpec& column, const QString& value)
                 used->setChecked(true);
         }
         break;
+    case ColumnKind::ConditionUsedOne:
+        if (auto* used = qobject_cast<QAbstractButton*>(c)) {
+            if (value == QLatin1String("1"))
+                used->setChecked(true);
+            else
+                Box(QStringLiteral("cb_use_new"))->setChecked(true);
+        }
+        break;
     case ColumnKind::Presence:
         CheckRadioByTag({Box(QString::fromLatin1(kPresenceNames[0])), Box(QString::fromLatin1(kPresenceNames[2])),
                          Box(QString::fromLatin1(kPresenceNames[1]))},

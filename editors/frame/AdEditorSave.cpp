@@ -56,7 +56,8 @@ QString TAdEditor::ColumnValue(const ColumnSpec& column, bool* include)
     case ColumnKind::DictIdByName:
         value = QString::number(ComboSelectedId(combo));
         break;
-    case ColumnKind::Condition: {
+    case ColumnKind::Condition:
+    case ColumnKind::ConditionUsedOne: {
         auto* used = qobject_cast<QAbstractButton*>(c);
         value = used && used->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
         break;

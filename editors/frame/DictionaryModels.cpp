@@ -4,6 +4,7 @@
 #include "core/text/TextHelpers.h"
 
 #include <QComboBox>
+#include <QConcatenateTablesProxyModel>
 #include <QStandardItemModel>
 
 namespace kt {
@@ -162,6 +163,69 @@ void DictionaryModels::reset()
 void BindDictionary(QComboBox* combo, const QString& key, DictLead lead)
 {
     combo->setModel(DictionaryModels::Program().model(key, lead));
+}
+
+namespace {
+
+const char* const kOwnItemsName = "kt_own_items";
+
+// The combo's view of its shared model and its own items; null when it has none.
+QConcatenateTablesProxyModel* OwnView(const QComboBox* combo)
+{
+    auto* view = qobject_cast<QConcatenateTablesProxyModel*>(combo->model());
+    return view && view->QObject::parent() == combo ? view : nullptr;
+}
+
+QStandardItemModel* OwnItems(const QConcatenateTablesProxyModel* view)
+{
+    return view->findChild<QStandardItemModel*>(QString::fromLatin1(kOwnItemsName), Qt::FindDirectChildrenOnly);
+}
+
+} // namespace
+
+void AppendOwnItem(QComboBox* combo, const QString& text, const TDataEnum* data)
+{
+    if (!combo)
+        return;
+    QConcatenateTablesProxyModel* view = OwnView(combo);
+    if (!view) {
+        const int current = combo->currentIndex();
+        QAbstractItemModel* shared = combo->model();
+        view = new QConcatenateTablesProxyModel(combo);
+        auto* own = new QStandardItemModel(0, 1, view);
+        own->setObjectName(QString::fromLatin1(kOwnItemsName));
+        view->addSourceModel(shared);
+        view->addSourceModel(own);
+        const QSignalBlocker block(combo);
+        combo->setModel(view);
+        combo->setCurrentIndex(current);
+    }
+    OwnItems(view)->appendRow(NewItem(text, data));
+}
+
+bool RemoveOwnItem(QComboBox* combo, const QString& text)
+{
+    QConcatenateTablesProxyModel* view = combo ? OwnView(combo) : nullptr;
+    if (!view)
+        return false;
+    QStandardItemModel* own = OwnItems(view);
+    for (int r = 0; r < own->rowCount(); ++r) {
+        if (own->item(r)->text().compare(text, Qt::CaseInsensitive) != 0)
+            continue;
+        own->removeRow(r);
+        if (own->rowCount() == 0) {
+            // Back to the shared model alone.
+            QAbstractItemModel* shared = view->sourceModels().value(0);
+            const int current = combo->currentIndex();
+            view->setParent(nullptr);   // the combo deletes a model it owns when it gets another
+            const QSignalBlocker block(combo);
+            combo->setModel(shared);
+            combo->setCurrentIndex(current < shared->rowCount() ? current : -1);
+            view->deleteLater();
+        }
+        return true;
+    }
+    return false;
 }
 
 int ItemId(const QComboBox* combo, int index)

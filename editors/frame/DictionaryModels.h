@@ -107,6 +107,15 @@ private:
 // Shows the dictionary in the combo box through its shared model.
 void BindDictionary(QComboBox* combo, const QString& key, DictLead lead = DictLead::None);
 
+// Items of one combo alone, shown after the rows of its shared model: the
+// shared model and every other list of the dictionary stay as they are.
+// The combo sees its own items through a view that lives while it has any;
+// the selection of a shared row is kept across both changes.
+void AppendOwnItem(QComboBox* combo, const QString& text, const TDataEnum* data);
+// Removes the first own item whose text equals text without regard to case;
+// false when the combo has no such own item.
+bool RemoveOwnItem(QComboBox* combo, const QString& text);
+
 // The item of the combo whose TDataEnum id is id; the last such item when
 // several are (-1 when none).
 int IndexOfId(const QComboBox* combo, int id);

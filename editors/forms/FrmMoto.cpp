@@ -1,0 +1,152 @@
+#include "editors/forms/FrmMoto.h"
+
+#include "editors/frame/DictionaryModels.h"
+
+#include <vector>
+
+namespace kt {
+
+TFrmNewMoto* FrmNewMoto = nullptr;
+TFrmEditMoto* FrmEditMoto = nullptr;
+
+namespace {
+
+const QString kNotFilled = QStringLiteral("field is not filled");
+const QString kNecessarily = QStringLiteral("necessarily for filling");
+const QString kIncorrect = QStringLiteral("incorrect value");
+const QString kNull = QStringLiteral("null");
+const QString kIncorrectValue = QStringLiteral("incorrect_value");
+
+EditorTraits MotoTraits(EditorMode mode)
+{
+    EditorTraits t;
+    t.section = 2;
+    t.mode = mode;
+    t.pageControl = "MotoPC";
+    if (mode == EditorMode::New) {
+        t.objectName = "FrmNewMoto";
+        t.caption = "New ad \"Motorcycles\"";
+    } else {
+        t.objectName = "FrmEditMoto";
+        t.caption = "Edit ad \"Motorcycles\"";
+        t.focusOnActivate = "CBFirms";
+    }
+    return t;
+}
+
+// The make and the typed-in model share the caption "Model:" on one row.
+// The New form's make list has no "<absent in the list>"; a cleared form
+// shows the make of id 1, else the first make.
+std::vector<FieldSpec> MotoFields(EditorMode mode)
+{
+    const bool edit = mode == EditorMode::Edit;
+    std::vector<FieldSpec> f;
+    // Left column.
+    f.push_back({.name = "fORIGCODE", .caption = "No:", .filter = KeyFilter::FreeText, .maxLength = 255});
+    f.push_back({.name = "CBFirms", .kind = FieldKind::DictCombo, .caption = "Model:", .label = "CBMarks_lbl",
+                 .items = dict::FirmsMoto, .lead = edit ? DictLead::AbsentId : DictLead::None,
+                 .typeAhead = TypeAhead::Latin, .defaultIndex = 0, .defaultId = 1, .width = 112});
+    f.push_back({.name = "CBMarks", .filter = KeyFilter::FreeText, .maxLength = 255, .width = 72, .sameRow = true,
+                 .latinOnEnter = !edit});
+    f.push_back({.name = "fAYEAR", .kind = FieldKind::YearCombo, .caption = "Year:", .typeAhead = TypeAhead::Latin,
+                 .width = 80});
+    f.push_back({.name = "CBType", .kind = FieldKind::DictCombo, .caption = "Type:", .items = dict::TypeMoto,
+                 .typeAhead = TypeAhead::Russian});
+    f.push_back({.name = "fVOLUME", .caption = "Displacement, cc:", .filter = KeyFilter::WholeNumber,
+                 .maxLength = 255, .width = 100});
+    f.push_back({.name = "cb_use_new", .kind = FieldKind::Pair, .caption = "Condition:", .text = "new",
+                 .name2 = "cb_use_use", .text2 = "used"});
+    // Right column.
+    f.push_back({.name = "CBTown", .kind = FieldKind::DictCombo, .column = 1, .caption = "Location:",
+                 .items = dict::Town, .typeAhead = TypeAhead::Russian});
+    f.push_back({.name = "fPRICEIN", .column = 1, .caption = "Price:", .filter = KeyFilter::Decimal,
+                 .maxLength = 255, .defaultText = "0", .width = 100});
+    f.push_back({.name = "fTypeCurr", .kind = FieldKind::DictCombo, .column = 1, .items = dict::Currency,
+                 .width = 84, .sameRow = true});
+    // Under both columns.
+    f.push_back({.name = "rb_present", .kind = FieldKind::Presence, .caption = "stock information",
+                 .label = "lbl_presence", .fullRow = true});
+    // Additional parameters.
+    f.push_back({.name = "fNOTE", .kind = FieldKind::Memo, .tab = 1, .caption = "Additional\ndata:",
+                 .filter = KeyFilter::FreeText, .maxLength = 4096, .width = 520, .rows = 5, .fullRow = true});
+    return f;
+}
+
+constexpr ColumnSpec kColumns[] = {
+    {"l_s_firms", "CBFirms", ColumnKind::DictId},
+    {"ayear", "fAYEAR", ColumnKind::ComboText},
+    {"origcode", "fORIGCODE", ColumnKind::Text},
+    {"mark", "CBMarks", ColumnKind::Text, When::NotEmpty, When::Always},
+    {"l_s_type", "CBType", ColumnKind::DictId},
+    {"l_s_town", "CBTown", ColumnKind::DictId},
+    {"id_s_typecurrency", "fTypeCurr", ColumnKind::DictIdByName, When::Always, When::Always, "s_typecurrency"},
+    {"use_", "cb_use_use", ColumnKind::Condition},
+    {"id_s_presence", "rb_present", ColumnKind::Presence},
+    {"volume", "fVOLUME", ColumnKind::Text, When::NotEmpty, When::NotEmpty},
+    {"price", "fPRICEIN", ColumnKind::Text, When::ZeroWhenEmpty, When::ZeroWhenEmpty},
+    {"note", "fNOTE", ColumnKind::Text, When::NotEmpty, When::NotEmpty},
+};
+
+const RememberedIndex kRemembered[] = {
+    {"CBType", sk::TypeM, 0},
+    {"fTypeCurr", sk::MCurr, 0},
+};
+
+} // namespace
+
+TFrmMoto::TFrmMoto(EditorMode mode, QWidget* parent)
+    : TAdEditor(MotoTraits(mode), parent)
+{
+    const std::vector<FieldSpec> fields = MotoFields(mode);
+    BuildFields(fields);
+}
+
+TFrmNewMoto::TFrmNewMoto(QWidget* parent)
+    : TFrmMoto(EditorMode::New, parent)
+{
+}
+
+TFrmEditMoto::TFrmEditMoto(QWidget* parent)
+    : TFrmMoto(EditorMode::Edit, parent)
+{
+}
+
+std::span<const ColumnSpec> TFrmMoto::Columns() const
+{
+    return kColumns;
+}
+
+std::span<const RememberedIndex> TFrmMoto::Remembered() const
+{
+    return kRemembered;
+}
+
+// The order of the rules is the order in which a failing control takes the
+// focus. The New form also refuses "|" in its choice lists.
+void TFrmMoto::BuildRules(TErrorBox& box)
+{
+    ContactRules(box);
+    auto condition = [&] {
+        PairRules(box, "cb_use_new", "cb_use_use", "cb_use_new_lbl", 3, kNecessarily);
+        PresenceRules(box, 4);
+    };
+    if (isNew()) {
+        condition();
+        Rules(box, "fORIGCODE", nullptr, 0, {{kIncorrect, kIncorrectValue}});
+        for (const char* list : {"CBFirms", "CBMarks", "CBType", "CBTown", "fTypeCurr"})
+            Rules(box, list, qstrcmp(list, "CBMarks") == 0 ? "CBMarks_lbl" : nullptr, 0,
+                  {{kNotFilled, kNull}, {kIncorrect, kIncorrectValue}});
+    } else {
+        Rules(box, "fORIGCODE", nullptr, 0, {{kIncorrect, kIncorrectValue}});
+        for (const char* list : {"CBFirms", "CBMarks", "CBType", "CBTown", "fTypeCurr"})
+            Rules(box, list, nullptr, 0, {{kNotFilled, kNull}});
+        condition();
+    }
+    Rules(box, "fAYEAR", nullptr, 0, {{kNotFilled, kNull}});
+    Rules(box, "fPRICEIN", nullptr, 0, {{kIncorrect, QStringLiteral("not_float")}});
+    Rules(box, "fVOLUME", nullptr, 0, {{kIncorrect, QStringLiteral("not_int")}});
+    Rules(box, "fNOTE", nullptr, 0, {{kIncorrect, kIncorrectValue}});
+    PhotoRules(box);
+}
+
+} // namespace kt
