@@ -1,9 +1,11 @@
 #include "app/StartupWindows.h"
 
 #include "app/EditorWiring.h"
+#include "app/ExchangeWiring.h"
 #include "core/db/DataModule.h"
 #include "core/net/FrmParam.h"
 #include "editors/forms/FrmAuto.h"
+#include "exchange/messages/FrmNews.h"
 #include "mainwin/commands/MainMenus.h"
 #include "mainwin/commands/SendPrompts.h"
 #include "mainwin/dialogs/Form2.h"
@@ -32,10 +34,11 @@ QWidget* MakeDataModule()
 QWidget* AttachMainWork()
 {
     // Not a window: the main window's commands, activation and prompts, and
-    // the editors behind its commands.
+    // the editors and the site exchange behind its commands.
     if (FrmMain) {
         AttachMainWindowWork(*FrmMain);
         AttachEditors();
+        AttachExchange();
     }
     return nullptr;
 }
@@ -53,7 +56,7 @@ constexpr std::array<StartupWindow, 11> kFirstGroup{{
     {"FrmMain work", &AttachMainWork, nullptr},
     {"FrmPumpCust", nullptr, nullptr},
     {"CalendarFrm", nullptr, nullptr},
-    {"FrmNews", nullptr, nullptr},
+    {"FrmNews", [] { return Make(FrmNews); }, [] { FrmNews = nullptr; }},
     {"FrmSound", nullptr, nullptr},
     {"SoundOptionsFrm", nullptr, nullptr},
     {"Form3", nullptr, nullptr},

@@ -45,6 +45,12 @@ struct MainWindowHooks {
     std::function<void(TFrmMain&, int section, bool edit)> openAdEditor;
     // The first activation: fills every editor's choice lists from the dictionaries.
     std::function<void(TFrmMain&)> loadDictionaries;
+    // "View messages": the messages window with the stored server messages
+    // (nothing is fetched).
+    std::function<void(TFrmMain&)> showMessages;
+    // "Update directories" and the start-up check (each after its right
+    // check): the directories update window.
+    std::function<void(TFrmMain&)> showDirectoriesUpdate;
 };
 
 // The hooks of the program's main window.
