@@ -5,6 +5,7 @@
 #include "core/db/DataModule.h"
 #include "core/net/FrmParam.h"
 #include "editors/forms/FrmAuto.h"
+#include "exchange/handbook/FrmHandBook.h"
 #include "exchange/messages/FrmNews.h"
 #include "mainwin/commands/MainMenus.h"
 #include "mainwin/commands/SendPrompts.h"
@@ -70,7 +71,7 @@ constexpr std::array<StartupWindow, 32> kSecondGroup{{
     {"FrmNewUser", nullptr, nullptr},
     {"FrmSelectUser", nullptr, nullptr},
     {"FrmParam", [] { return Make(FrmParam); }, [] { FrmParam = nullptr; }},
-    {"FrmHandBook", nullptr, nullptr},
+    {"FrmHandBook", [] { return Make(FrmHandBook); }, [] { FrmHandBook = nullptr; }},
     {"FrmNewAuto", [] { return Make(FrmNewAuto); }, [] { FrmNewAuto = nullptr; }},
     {"FrmNewSpec", nullptr, nullptr},
     {"FrmNewMoto", nullptr, nullptr},

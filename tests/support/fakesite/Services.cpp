@@ -1,6 +1,7 @@
 #include "tests/support/fakesite/FakeSite.h"
 
 #include "tests/support/fakesite/DispatcherService.h"
+#include "tests/support/fakesite/HandbookService.h"
 #include "tests/support/fakesite/NewsService.h"
 
 namespace kt::fakesite {
@@ -10,6 +11,7 @@ void InstallAllServices(FakeSite& site)
 {
     InstallDispatcherService(site);
     InstallNewsService(site);
+    InstallHandbookService(site);
 }
 
 }  // namespace kt::fakesite
