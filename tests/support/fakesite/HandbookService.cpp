@@ -22,7 +22,9 @@ struct Dictionary {
 const std::vector<Dictionary>& Dictionaries()
 {
     static const std::vector<Dictionary> d{
-        {"s_typeauto", {"id", "name", "name_en"}, {{"1", "sedan", "sedan"}, {"2", "hatchback", "hatchback"}, {"3", "SUV", "SUV"}}},
+        {"s_typeauto", {"id", "name", "name_en"}, 
+         {{"1", "sedan", "sedan"}, {"2", "hatchback", "hatchback"}, {"3", "station wagon", "station wagon"},
+          {"4", "SUV", "SUV"}, {"5", "minivan", "minivan"}}},
         {"s_firms", {"id", "name", "name_en", "type_of_firm"},
          {{"1", "Demo Motors", "Demo Motors", "_auto_power_moto_"}, {"2", "Sample Autoworks", "Sample Autoworks", "_auto_"},
           {"3", "Mock Marine", "Mock Marine", "_water_"}, {"4", "Placeholder Audio", "Placeholder Audio", "_sound_"}}},
