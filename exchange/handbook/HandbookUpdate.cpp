@@ -6,7 +6,6 @@
 #include "platform/TextCodec.h"
 #include "sections/SiteAddress.h"
 
-#include <QRegularExpression>
 
 #include <sqlite3.h>
 
@@ -62,11 +61,23 @@ QString HandbookUpdatePath()
 
 QStringList HandbookReplyLines(const QByteArray& reply)
 {
-    static const QRegularExpression kLineBreak(QStringLiteral("\r\n|\r|\n"));
     // Characters outside the base64 alphabet (line breaks among them) are skipped.
-    QStringList lines = DecodeStoredText(QByteArray::fromBase64(reply)).split(kLineBreak);
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
+    const QString text = DecodeStoredText(QByteArray::fromBase64(reply));
+    // Split at every CR LF, CR or LF; a final line break starts no empty line.
+    QStringList lines;
+    qsizetype from = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        lines.append(text.mid(from, i - from));
+        if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
+            ++i;
+        from = i + 1;
+    }
+    if (from < n)
+        lines.append(text.mid(from));
     return lines;
 }
 
@@ -75,7 +86,7 @@ HandbookBlock HandbookStatements(const QStringList& lines)
     qsizetype start = 0;
     qsizetype end = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (lines[i].toLower() == QLatin1String("@data_start"))
+        if (lines[i].size() == 11 && lines[i].toLower() == QLatin1String("@data_start"))
             start = i;
         else if (lines[i] == QLatin1String("@data_end"))
             end = i;
