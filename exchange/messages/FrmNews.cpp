@@ -1,7 +1,7 @@
 #include "exchange/messages/FrmNews.h"
 
-#include "core/db/DataModule.h"
 #include "core/db/Database.h"
+#include "core/db/DataModule.h"
 #include "core/text/TextHelpers.h"
 #include "core/widgets/ModalRunner.h"
 #include "exchange/links/SiteLinks.h"

@@ -1,7 +1,7 @@
 #include "exchange/messages/NewsFetch.h"
 
-#include "core/db/DataModule.h"
 #include "core/db/Database.h"
+#include "core/db/DataModule.h"
 #include "core/login/Login.h"
 #include "core/net/Http.h"
 #include "core/settings/Settings.h"

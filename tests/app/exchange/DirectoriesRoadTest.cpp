@@ -74,6 +74,7 @@ TEST_F(DirectoriesRoad, UpdateDirectoriesOnTheStarterDatabaseThenACarAd)
 {
     // First start: the update window comes up by itself; the user updates and exits.
     QString finalCaption;
+    bool noUploadOffer = false;
     modal([&](QDialog& d) {
         if (&d != FrmHandBook)
             return int(mrNo);
@@ -81,11 +82,13 @@ TEST_F(DirectoriesRoad, UpdateDirectoriesOnTheStarterDatabaseThenACarAd)
         FrmHandBook->bsSkinButton1->click();
         finalCaption = FrmHandBook->bsSkinButton2->text();
         FrmHandBook->bsSkinButton2->click();
+        noUploadOffer = FrmMain && FrmMain->SkipSendPrompt;
         return int(mrOk);
     });
     QTimer::singleShot(60000, qApp, [] { QApplication::exit(1); });
     EXPECT_EQ(RunProgramBlock(), 0);
     EXPECT_EQ(finalCaption, QStringLiteral("Exit"));
+    EXPECT_TRUE(noUploadOffer);
     SecondConnection db(folder.dbPath());
     for (const RHandbookTable& t : HandbookTables)
         EXPECT_GT(db.count(QStringLiteral("select * from %1").arg(QLatin1String(t.Table.data()))), 0) << t.Table;
@@ -98,6 +101,7 @@ TEST_F(DirectoriesRoad, UpdateDirectoriesOnTheStarterDatabaseThenACarAd)
         return 0;
     });
     bool done = false;
+    int firms = 0;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (done || !FrmMain || !FrmMain->StartupDone || !FrmMain->isEnabled() || !FrmNewAuto)
@@ -105,6 +109,8 @@ TEST_F(DirectoriesRoad, UpdateDirectoriesOnTheStarterDatabaseThenACarAd)
         done = true;
         FrmMain->AddNoticeBtn->click();
         TFrmNewAuto& add = *FrmNewAuto;
+        // The lists show the site's rows.
+        firms = add.Combo(QStringLiteral("CBFirms"))->count();
         if (add.isVisible()) {
             Type(add.Edit(QStringLiteral("fORIGCODE")), QStringLiteral("NEW-1"));
             QTest::keyClick(add.Combo(QStringLiteral("fAYEAR")), '2');
@@ -123,6 +129,7 @@ TEST_F(DirectoriesRoad, UpdateDirectoriesOnTheStarterDatabaseThenACarAd)
     messages.clear();
     EXPECT_EQ(RunProgramBlock(), 0);
     EXPECT_TRUE(done);
+    EXPECT_EQ(firms, 2);   // the site's two makes of cars
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('\n').toStdString();
     EXPECT_EQ(SecondConnection(folder.dbPath()).rows(QStringLiteral("select origcode, volume, local_param from autobase")),
               (std::vector<QStringList>{{"NEW-1", "1500", "add"}}));

@@ -10,6 +10,7 @@
 
 #include <httplib.h>
 
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -122,21 +123,50 @@ TEST_F(HandbookWindowTest, AnEmptyReplyStopsTheRunAfterItsTable)
     EXPECT_FALSE(window.isVisible());
 }
 
-TEST_F(HandbookWindowTest, AHostileReplyIsRefusedReportedAndRolledBack)
+TEST_F(HandbookWindowTest, ARefusedOrBrokenReplyIsReportedRolledBackAndStopsTheRun)
 {
-    replyFor("s_color", fakesite::HandbookReply({"DELETE FROM s_color", "INSERT INTO s_color (id, name) VALUES (9, 'x')",
-                                                 "DROP TABLE users"}));
-    window.bsSkinButton1->click();
-    ASSERT_EQ(messages.texts().size(), 1);
-    EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("s_color")));
-    EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("removal of table users")));
-    EXPECT_EQ(marker(QStringLiteral("s_marks")), QStringLiteral("1"));
-    EXPECT_EQ(marker(QStringLiteral("s_color")), QStringLiteral("0"));
-    EXPECT_EQ(rows(QStringLiteral("s_color")), 0);
-    EXPECT_EQ(gets().size(), 4u);
-    EXPECT_TRUE(window.bsSkinButton1->isEnabled());
-    EXPECT_TRUE(window.bsSkinButton2->isEnabled());
-    EXPECT_EQ(SecondConnection(folder.dbPath()).count(QStringLiteral("select * from sqlite_master where name = 'users'")), 1);
+    struct Case {
+        const char* statement;
+        const char* why;   // part of the report
+    };
+    const Case cases[] = {
+        {"DROP TABLE users", "removal of table users"},
+        {"ATTACH DATABASE 'other.kdb' AS other", "ATTACH"},
+        {"PRAGMA writable_schema=1", "PRAGMA writable_schema"},
+        {"UPDATE users SET pass=''", "writing table users"},
+        {"INSERT INTO autobase (origcode) VALUES ('x')", "writing table autobase"},
+        {"INSERT INTO s_typeauto (id, name) VALUES (8, 'y'); DELETE FROM def", "writing table def"},
+        {"INSERT INTO s_typeauto (id, name VALUES", "syntax error"},
+    };
+    TDtModMain::Instance().DB1.exec(QStringLiteral("INSERT INTO users (login, pass) VALUES ('1', 'p')"));
+    TDtModMain::Instance().DB1.exec(QStringLiteral("INSERT INTO s_typeauto (id, name) VALUES (1, 'kept')"));
+    auto dump = [this] {
+        SecondConnection c(folder.dbPath());
+        std::vector<QStringList> all = c.rows(QStringLiteral("select type, name, sql from sqlite_master order by name"));
+        for (const QStringList& t : c.rows(QStringLiteral("select name from sqlite_master where type = 'table' order by name")))
+            for (const QStringList& row : c.rows(QStringLiteral("select * from \"%1\" order by rowid").arg(t[0])))
+                all.push_back(QStringList{t[0]} + row);
+        return all;
+    };
+    const auto unchanged = dump();
+    for (const Case& c : cases) {
+        messages.clear();
+        site.clearRequests();
+        // The first table's reply: rows changed first, then the statement.
+        replyFor("s_typeauto", fakesite::HandbookReply({"DELETE FROM s_typeauto",
+                                                        "INSERT INTO s_typeauto (id, name) VALUES (9, 'x')", c.statement}));
+        window.bsSkinButton1->click();
+        ASSERT_EQ(messages.texts().size(), 1) << c.statement;
+        EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("s_typeauto"))) << messages.texts()[0].toStdString();
+        EXPECT_TRUE(messages.texts()[0].contains(QLatin1String(c.why))) << messages.texts()[0].toStdString();
+        EXPECT_EQ(marker(QStringLiteral("s_typeauto")), QStringLiteral("0")) << c.statement;
+        EXPECT_EQ(gets().size(), 1u) << c.statement;
+        EXPECT_EQ(dump(), unchanged) << c.statement;
+        EXPECT_TRUE(window.bsSkinButton1->isEnabled());
+        EXPECT_TRUE(window.bsSkinButton2->isEnabled());
+        EXPECT_EQ(window.bsSkinButton2->text(), QStringLiteral("Close"));
+    }
+    EXPECT_FALSE(QFile::exists(folder.path(QStringLiteral("other.kdb"))));
 }
 
 TEST_F(HandbookWindowTest, CloseDuringARunStopsItBetweenTables)

@@ -1,9 +1,13 @@
 #include "exchange/messages/FrmNews.h"
 
 #include "core/db/DataModule.h"
+#include "core/settings/Settings.h"
 #include "core/widgets/ModalRunner.h"
 #include "exchange/messages/Messeger.h"
 #include "exchange/messages/RtfText.h"
+#include "tests/support/fakesite/DispatcherService.h"
+#include "tests/support/fakesite/FakeSite.h"
+#include "tests/support/fakesite/NewsService.h"
 #include "tests/support/TestSupport.h"
 
 #include <QLabel>
@@ -178,6 +182,23 @@ TEST_F(MessagesWindowTest, RtfBodiesAreShownFormattedPlainBodiesAsTheyAre)
     EXPECT_EQ(rich->toPlainText(), QString::fromUtf8("Hello bold При\nnext"));
     EXPECT_TRUE(rich->toHtml().contains(QStringLiteral("font-weight:700")));
     EXPECT_EQ(plain->toPlainText(), QStringLiteral("{\\b not rtf} <b>nor html</b>"));
+}
+
+TEST_F(MessagesWindowTest, ShowingWithAFetchAsksTheSiteFirst)
+{
+    fakesite::FakeSite site;
+    fakesite::InstallAllServices(site);
+    ASSERT_GT(site.start(), 0);
+    Settings::Program().WritePlain(sk::DispatherPath,
+                                   QString::fromStdString("http://" + site.hostPort() + fakesite::kDispatcherPath));
+    Settings::Program().WritePlain(sk::NewsPath, QStringLiteral("1"));   // until the dispatcher names it
+    EXPECT_EQ(window.ShowNews(true), static_cast<int>(fakesite::InventedMessages().size()));
+    EXPECT_EQ(window.Messeger()->RootPanel->ChildPanels.size(), fakesite::InventedMessages().size());
+    window.reject();
+    // "View messages" never contacts the site.
+    site.clearRequests();
+    EXPECT_EQ(window.ShowNews(false), 0);
+    EXPECT_TRUE(site.requests().empty());
 }
 
 TEST(RtfText, WhatCannotBeShownIsSaid)
