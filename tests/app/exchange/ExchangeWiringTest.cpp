@@ -1,9 +1,11 @@
 // The real start-up sets the site exchange into the main window: "View
 // messages" shows the messages window made at start-up, whose links go to
-// the program's web-address opener.
+// the program's web-address opener, and "Update directories" (for the user
+// who holds every right) the directories update window.
 
 #include "app/ProgramMain.h"
 #include "core/widgets/ModalRunner.h"
+#include "exchange/handbook/FrmHandBook.h"
 #include "exchange/messages/FrmNews.h"
 #include "exchange/messages/Messeger.h"
 #include "mainwin/FormMain.h"
@@ -20,7 +22,7 @@
 namespace kt::test {
 namespace {
 
-TEST(ExchangeWiring, TheStartUpSetsTheMessagesWindowBehindViewMessages)
+TEST(ExchangeWiring, TheStartUpSetsTheExchangeWindowsBehindTheirCommands)
 {
     TempProgramFolder folder(QStringLiteral(KT_DEMO_DB));
     QTemporaryDir runtime;
@@ -46,6 +48,7 @@ TEST(ExchangeWiring, TheStartUpSetsTheMessagesWindowBehindViewMessages)
         wired = MainHooks().showMessages && GetMessageLinkOpener() && FrmNews;
         shown.clear();
         FrmMain->itmMessages->trigger();
+        FrmMain->N1->trigger();
         FrmMain->close();
     });
     poll.start(20);
@@ -60,8 +63,10 @@ TEST(ExchangeWiring, TheStartUpSetsTheMessagesWindowBehindViewMessages)
 
     EXPECT_TRUE(done);
     EXPECT_TRUE(wired);
-    EXPECT_EQ(shown.value(0), QStringLiteral("FrmNews"));
-    EXPECT_EQ(FrmNews, nullptr);   // freed with the program's windows
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("FrmNews"), QStringLiteral("FrmHandBook")}));
+    // Both are freed with the program's windows.
+    EXPECT_EQ(FrmNews, nullptr);
+    EXPECT_EQ(FrmHandBook, nullptr);
 }
 
 } // namespace
