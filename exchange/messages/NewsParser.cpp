@@ -206,10 +206,12 @@ void Walk::endElement()
 int NewsEncoding(const QByteArray& document)
 {
     static const QRegularExpression kDeclaration(
-        QStringLiteral("^(?:\\x{FEFF})?<\\?xml\\s[^>]*?encoding\\s*=\\s*[\"']([^\"']*)[\"']"));
-    // The declaration is ASCII and at the very start of the document.
-    const QString head = QString::fromLatin1(document.left(256)).replace(QStringLiteral("\xEF\xBB\xBF"), QString(QChar(0xFEFF)));
-    const QRegularExpressionMatch m = kDeclaration.match(head);
+        QStringLiteral("^<\\?xml\\s[^>]*?encoding\\s*=\\s*[\"']([^\"']*)[\"']"));
+    // The declaration is ASCII and at the very start (after a UTF-8 byte-order mark).
+    QByteArray head = document.left(256);
+    if (head.startsWith("\xEF\xBB\xBF"))
+        head.remove(0, 3);
+    const QRegularExpressionMatch m = kDeclaration.match(QString::fromLatin1(head));
     if (!m.hasMatch())
         return 2;
     const QString encoding = m.captured(1).toLower();

@@ -112,6 +112,8 @@ TEST_F(NewsFetchTest, TheDeclaredEncodingDecidesWhatIsRead)
         {"none declared", Messages("", Message(1)), QString()},
         {"another encoding", Messages("iso-8859-1", Message(1)), QString()},
         {"utf-8 declared, not utf-8", Messages("utf-8", Message(1, "\xcf\xf0")), QString()},
+        {"utf-8 after a byte-order mark", "\xEF\xBB\xBF" + Messages("utf-8", Message(1, "bom")), QStringLiteral("bom")},
+        {"declaration not at the start", "\n" + Messages("utf-8", Message(1)), QString()},
     };
     for (const Case& c : cases) {
         db.exec(QStringLiteral("DELETE FROM news"));
