@@ -6,11 +6,16 @@
 
 namespace kt::fakesite {
 
+namespace {
+// Where the site takes the ads.
+constexpr const char* kAdsPath = "/kpoffline/base.php4";
+}  // namespace
+
 std::string LinksReply(const std::string& host)
 {
     const std::string site = "http://" + host;
     return "ok\r\n"
-           "notice_path=" + site + kUploadPath + "\r\n"
+           "notice_path=" + site + kAdsPath + "\r\n"
            "news_path=" + site + kNewsPath + "\r\n"
            "dispather_path=" + site + kDispatcherPath + "?for=ktoffline&object=links&type=plain_text\r\n"
            "update_path=" + site + kHandbookPath + "?\r\n";

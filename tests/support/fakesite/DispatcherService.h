@@ -12,7 +12,6 @@ class FakeSite;
 inline constexpr const char* kDispatcherPath = "/ktgate/gate.php";
 inline constexpr const char* kNewsPath = "/kpoffline/news.php";
 inline constexpr const char* kHandbookPath = "/kpoffline/gate.php";
-inline constexpr const char* kUploadPath = "/kpoffline/base.php4";
 
 // The reply naming this site's addresses on host ("127.0.0.1:port").
 std::string LinksReply(const std::string& host);
