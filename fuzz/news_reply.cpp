@@ -1,9 +1,11 @@
 // The server-messages reader and the store behind it: any bytes are read
 // without a crash, and whatever is stored goes only into table news, as
-// bound values.
+// bound values. The messages window's reader of rich-text bodies reads the
+// same bytes.
 #include "core/db/Database.h"
 #include "exchange/messages/NewsFetch.h"
 #include "exchange/messages/NewsParser.h"
+#include "exchange/messages/RtfText.h"
 
 #include <QByteArray>
 
@@ -33,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!rest.isEmpty())
             std::abort();
     }
+    kt::RtfToHtml(reply);
     kt::StoreNews(*db, reply, 0);
     if (db->scalar(QStringLiteral("select count(*) from other")) != QLatin1String("0") || db->inTransaction())
         std::abort();
