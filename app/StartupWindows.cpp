@@ -1,6 +1,7 @@
 #include "app/StartupWindows.h"
 
 #include "app/EditorWiring.h"
+#include "app/ExchangeWiring.h"
 #include "core/db/DataModule.h"
 #include "core/net/FrmParam.h"
 #include "editors/forms/FrmAuto.h"
@@ -8,6 +9,8 @@
 #include "editors/forms/FrmMoto.h"
 #include "editors/forms/FrmSpec.h"
 #include "editors/forms/FrmWater.h"
+#include "exchange/handbook/FrmHandBook.h"
+#include "exchange/messages/FrmNews.h"
 #include "mainwin/commands/MainMenus.h"
 #include "mainwin/commands/SendPrompts.h"
 #include "mainwin/dialogs/Form2.h"
@@ -36,10 +39,11 @@ QWidget* MakeDataModule()
 QWidget* AttachMainWork()
 {
     // Not a window: the main window's commands, activation and prompts, and
-    // the editors behind its commands.
+    // the editors and the site exchange behind its commands.
     if (FrmMain) {
         AttachMainWindowWork(*FrmMain);
         AttachEditors();
+        AttachExchange();
     }
     return nullptr;
 }
@@ -57,7 +61,7 @@ constexpr std::array<StartupWindow, 11> kFirstGroup{{
     {"FrmMain work", &AttachMainWork, nullptr},
     {"FrmPumpCust", nullptr, nullptr},
     {"CalendarFrm", nullptr, nullptr},
-    {"FrmNews", nullptr, nullptr},
+    {"FrmNews", [] { return Make(FrmNews); }, [] { FrmNews = nullptr; }},
     {"FrmSound", nullptr, nullptr},
     {"SoundOptionsFrm", nullptr, nullptr},
     {"Form3", nullptr, nullptr},
@@ -71,7 +75,7 @@ constexpr std::array<StartupWindow, 32> kSecondGroup{{
     {"FrmNewUser", nullptr, nullptr},
     {"FrmSelectUser", nullptr, nullptr},
     {"FrmParam", [] { return Make(FrmParam); }, [] { FrmParam = nullptr; }},
-    {"FrmHandBook", nullptr, nullptr},
+    {"FrmHandBook", [] { return Make(FrmHandBook); }, [] { FrmHandBook = nullptr; }},
     {"FrmNewAuto", [] { return Make(FrmNewAuto); }, [] { FrmNewAuto = nullptr; }},
     {"FrmNewSpec", [] { return Make(FrmNewSpec); }, [] { FrmNewSpec = nullptr; }},
     {"FrmNewMoto", [] { return Make(FrmNewMoto); }, [] { FrmNewMoto = nullptr; }},

@@ -2,8 +2,9 @@
 // The places where work of the main window that is built elsewhere plugs in:
 // the first activation and the later ones, the upload offer at close, the
 // version restore asked for by the history plug-in, the list grids' message
-// filter, the in-grid filter editors and the ad editors. Each hook is empty
-// until its owner sets it, and an empty hook does nothing.
+// filter, the in-grid filter editors, the ad editors, the messages window
+// and the directories update. Each hook is empty until its owner sets it,
+// and an empty hook does nothing.
 
 #include <QtGlobal>
 
@@ -45,6 +46,12 @@ struct MainWindowHooks {
     std::function<void(TFrmMain&, int section, bool edit)> openAdEditor;
     // The first activation: fills every editor's choice lists from the dictionaries.
     std::function<void(TFrmMain&)> loadDictionaries;
+    // "View messages": the messages window with the stored server messages
+    // (nothing is fetched).
+    std::function<void(TFrmMain&)> showMessages;
+    // "Update directories" and the start-up check (each after its right
+    // check): the directories update window.
+    std::function<void(TFrmMain&)> showDirectoriesUpdate;
 };
 
 // The hooks of the program's main window.

@@ -10,6 +10,7 @@
 #include "mainwin/dialogs/FrmProgramcode.h"
 #include "mainwin/FormMain.h"
 #include "mainwin/LazyForm.h"
+#include "mainwin/MainWindowHooks.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -29,6 +30,10 @@ bool Allowed(const char* ident)
 
 void ShowDirectoriesUpdateWindow(TFrmMain& w)
 {
+    if (MainHooks().showDirectoriesUpdate) {
+        MainHooks().showDirectoriesUpdate(w);
+        return;
+    }
     SkinMessageDlg(Tr("Updating directories\n\nThis version of the program cannot update the directories from the "
                       "site yet. The directories that came with the program stay as they are."),
                    MsgDlgType::Information, mbOK, 0, &w.spSkinData1);
@@ -36,6 +41,10 @@ void ShowDirectoriesUpdateWindow(TFrmMain& w)
 
 void ShowStoredNews(TFrmMain& w)
 {
+    if (MainHooks().showMessages) {
+        MainHooks().showMessages(w);
+        return;
+    }
     SkinMessageDlg(Tr("Messages\n\nThis version of the program cannot show the site's messages yet."),
                    MsgDlgType::Information, mbOK, 0, &w.spSkinData1);
 }

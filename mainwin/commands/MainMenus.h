@@ -14,11 +14,11 @@ class TFrmParam;
 // The connection dialog of the program (made by the start-up).
 extern TFrmParam* FrmParam;
 
-// The directories update window. The update from the site is not part of
-// this version of the program: the window's place says so.
+// The directories update window, through the main window's hook; without
+// one, a notice says that this program cannot update the directories.
 void ShowDirectoriesUpdateWindow(TFrmMain& w);
-// The stored server messages (without fetching new ones); not part of this
-// version yet: its place says so.
+// The stored server messages (without fetching new ones), through the main
+// window's hook; without one, a notice says the messages cannot be shown.
 void ShowStoredNews(TFrmMain& w);
 
 class TMainMenus : public QObject {

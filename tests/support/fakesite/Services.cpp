@@ -1,11 +1,17 @@
 #include "tests/support/fakesite/FakeSite.h"
 
+#include "tests/support/fakesite/DispatcherService.h"
+#include "tests/support/fakesite/HandbookService.h"
+#include "tests/support/fakesite/NewsService.h"
+
 namespace kt::fakesite {
 
 // Each service of the site adds its routes here.
 void InstallAllServices(FakeSite& site)
 {
-    (void)site;
+    InstallDispatcherService(site);
+    InstallNewsService(site);
+    InstallHandbookService(site);
 }
 
 }  // namespace kt::fakesite

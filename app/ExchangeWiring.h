@@ -1,0 +1,12 @@
+#pragma once
+// Puts the site exchange behind the main window: "View messages" shows the
+// messages window, whose source links open in the browser (web addresses
+// only); "Update directories" and the start-up check show the directories
+// update window, whose "Exit" ends the program without the upload offer.
+// The start-up calls it once, with the main window's own work.
+
+namespace kt {
+
+void AttachExchange();
+
+} // namespace kt

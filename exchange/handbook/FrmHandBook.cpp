@@ -1,0 +1,279 @@
+#include "exchange/handbook/FrmHandBook.h"
+
+#include "core/db/DataModule.h"
+#include "core/net/Http.h"
+#include "core/settings/Settings.h"
+#include "core/text/Translate.h"
+#include "core/widgets/SkinMessageDlg.h"
+#include "exchange/handbook/HandbookTables.h"
+#include "exchange/handbook/HandbookUpdate.h"
+#include "exchange/links/SiteLinks.h"
+#include "platform/Skin.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace kt {
+
+TFrmHandBook* FrmHandBook = nullptr;
+
+namespace {
+
+// Shared by every showing of the window.
+bool g_updateStopped = false;
+bool g_updateFinished = false;
+QString g_currentTableCaption;
+
+void ProcessMessages()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+void WriteMarker(const QString& table, const char* value)
+{
+    try {
+        Settings::Program().WriteIniValue(QLatin1String(sk::HandbookSection), table + QLatin1String(sk::DownloadSuffix),
+                                          QLatin1String(value));
+    } catch (const std::exception&) {
+        // A settings file that cannot be written loses only the marker.
+    }
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setCursor(Qt::PointingHandCursor);
+    b->setAutoDefault(false);
+    QFont f = PixelFont(12);
+    f.setUnderline(true);
+    b->setFont(f);
+    SetSkinElement(b, QStringLiteral("kt_simple_button"));
+    return b;
+}
+
+} // namespace
+
+TFrmHandBook::TFrmHandBook(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FrmHandBook"));
+    setWindowTitle(QStringLiteral("Updating directories"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFixedSize(532, 170);
+
+    auto* panel = new QWidget(this);
+    panel->setGeometry(0, 0, 532, 170);
+    SetSkinElement(panel, QStringLiteral("panel"));
+
+    bsSkinStdLabel1 = new QLabel(
+        QStringLiteral("After updating of directories it is necessary for you to reboot the program."), panel);
+    bsSkinStdLabel1->setObjectName(QStringLiteral("bsSkinStdLabel1"));
+    bsSkinStdLabel1->setWordWrap(true);
+    bsSkinStdLabel1->setFont(PixelFont(11));
+    bsSkinStdLabel1->setGeometry(10, 10, 512, 34);
+    SetSkinElement(bsSkinStdLabel1, QStringLiteral("kt_stdlabel"));
+
+    spSkinStdLabel1 = new QLabel(QStringLiteral("Updating process"), panel);
+    spSkinStdLabel1->setObjectName(QStringLiteral("spSkinStdLabel1"));
+    spSkinStdLabel1->setGeometry(10, 50, 110, 20);
+    SetSkinElement(spSkinStdLabel1, QStringLiteral("kt_stdlabel"));
+    UpdProc = new QLabel(QStringLiteral("not started"), panel);
+    UpdProc->setObjectName(QStringLiteral("UpdProc"));
+    UpdProc->setGeometry(124, 50, 398, 20);
+    SetSkinElement(UpdProc, QStringLiteral("kt_stdlabel"));
+
+    bsSkinGauge1 = new QProgressBar(panel);
+    bsSkinGauge1->setObjectName(QStringLiteral("bsSkinGauge1"));
+    bsSkinGauge1->setGeometry(10, 76, 512, 20);
+    bsSkinGauge1->setRange(0, 100);
+    bsSkinGauge1->setValue(0);
+    bsSkinGauge1->setFormat(QStringLiteral("%p%"));
+    SetSkinElement(bsSkinGauge1, QStringLiteral("kt_gauge"));
+
+    auto* bevel = new QFrame(panel);
+    bevel->setObjectName(QStringLiteral("spSkinBevel1"));
+    bevel->setFrameShape(QFrame::HLine);
+    bevel->setFrameShadow(QFrame::Sunken);
+    bevel->setGeometry(10, 120, 512, 4);
+    SetSkinElement(bevel, QStringLiteral("kt_bevel"));
+
+    bsSkinButton1 = MakeButton(panel, "bsSkinButton1", QStringLiteral("Update directories"));
+    bsSkinButton1->setGeometry(260, 134, 150, 24);
+    bsSkinButton2 = MakeButton(panel, "bsSkinButton2", QStringLiteral("Close"));
+    bsSkinButton2->setGeometry(420, 134, 100, 24);
+    setTabOrder(bsSkinButton1, bsSkinButton2);
+    connect(bsSkinButton1, &QPushButton::clicked, this, &TFrmHandBook::bsSkinButton1Click);
+    connect(bsSkinButton2, &QPushButton::clicked, this, &TFrmHandBook::bsSkinButton2Click);
+
+    g_updateStopped = false;
+    g_updateFinished = false;
+}
+
+bool TFrmHandBook::UpdateStopped() const
+{
+    return g_updateStopped;
+}
+
+bool TFrmHandBook::UpdateFinished() const
+{
+    return g_updateFinished;
+}
+
+void TFrmHandBook::setStatus(const QString& text)
+{
+    UpdProc->setText(text);
+    UpdProc->repaint();
+}
+
+void TFrmHandBook::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    g_updateFinished = false;
+    bsSkinButton2->setText(QStringLiteral("Close"));
+    if (bsSkinButton1->isEnabled())
+        bsSkinButton1->setFocus();
+    setStatus(QStringLiteral("not started"));
+}
+
+void TFrmHandBook::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // No second run while one is under way.
+        if (!m_running && bsSkinButton1->isEnabled())
+            bsSkinButton1Click();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        if (bsSkinButton2->isEnabled())
+            bsSkinButton2Click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TFrmHandBook::reject()
+{
+    // A close request during a run stops it after the current table.
+    if (m_running) {
+        g_updateStopped = true;
+        m_closeWhenDone = true;
+        return;
+    }
+    QDialog::reject();
+}
+
+void TFrmHandBook::bsSkinButton1Click()
+{
+    if (m_running)
+        return;
+    bsSkinGauge1->show();
+    bsSkinButton1->setEnabled(false);
+    bsSkinButton2->setEnabled(false);
+    UpdateAll();
+    bsSkinButton1->setEnabled(g_updateStopped);
+    if (!g_updateStopped)
+        bsSkinButton2->setText(Tr("Exit"));
+    bsSkinButton2->setEnabled(true);
+    if (m_closeWhenDone) {
+        m_closeWhenDone = false;
+        QDialog::reject();
+    }
+}
+
+void TFrmHandBook::bsSkinButton2Click()
+{
+    if (g_updateFinished && !g_updateStopped && !m_running) {
+        // After a complete run: the program ends (it must start again to
+        // use the new directories).
+        QDialog::accept();
+        if (OnProgramEnd)
+            OnProgramEnd();
+        return;
+    }
+    setStatus(QStringLiteral("Termintating ...") + g_currentTableCaption);
+    ProcessMessages();
+    g_updateStopped = true;
+    if (m_running)
+        m_closeWhenDone = true;
+    else
+        QDialog::reject();
+}
+
+void TFrmHandBook::UpdateAll()
+{
+    m_running = true;
+    g_updateStopped = false;
+    // The requests below apply the proxy settings themselves.
+    for (const RHandbookTable& t : HandbookTables) {
+        if (g_updateStopped)
+            break;
+        UpdateTable(QString::fromUtf8(t.Table.data(), static_cast<qsizetype>(t.Table.size())));
+    }
+    setStatus(g_updateStopped ? QStringLiteral("Updating directories") : QStringLiteral("Updating directories completed"));
+    bsSkinGauge1->hide();
+    g_updateFinished = true;
+    m_running = false;
+}
+
+void TFrmHandBook::UpdateTable(const QString& table)
+{
+    const QString caption = HandbookCaption(table);
+    WriteMarker(table, "0");
+    setStatus(QStringLiteral("Updates from a server is loaded now"));
+    ProcessMessages();
+    Database& db = TDtModMain::Instance().DB1;
+    const QString fields = HandbookFieldPart(db, table);
+
+    UpdateLinks();
+    const QString url = HandbookRequestUrl(HandbookUpdatePath(), table, fields);
+    QByteArray reply;
+    HttpGet(url, reply);
+    bsSkinButton2->setEnabled(true);
+    if (reply.isEmpty()) {
+        SkinMessageDlg(QString::fromUtf8("Не удалось получить обновление справочников.\r\n Проверьте настройки подключения."),
+                       MsgDlgType::Information, mbOK);
+        g_updateStopped = true;
+    }
+    const HandbookBlock block = HandbookStatements(HandbookReplyLines(reply));
+
+    setStatus(QStringLiteral("Updating directory:") + caption);
+    g_currentTableCaption = caption;
+    bsSkinGauge1->show();
+    ProcessMessages();
+    if (block.block) {
+        const int count = static_cast<int>(block.statements.size());
+        bsSkinGauge1->setRange(0, std::max(0, count - 1));
+        bsSkinGauge1->setValue(0);
+        // The gauge and the window follow at most every 50 ms: repainting
+        // for every statement would cost more than the statement.
+        QElapsedTimer shown;
+        shown.start();
+        const HandbookResult result = ApplyHandbookStatements(db, table, block.statements, [&](int i) {
+            if (shown.elapsed() >= 50 || i == count - 1) {
+                bsSkinGauge1->setValue(i);
+                ProcessMessages();
+                shown.restart();
+            }
+        });
+        if (result.ok) {
+            WriteMarker(table, "1");
+        } else {
+            SkinMessageDlg(Tr("The directory %1 (table %2) was not updated, nothing of it was changed:\n%3")
+                               .arg(caption, table, result.error),
+                           MsgDlgType::Error, mbOK);
+            g_updateStopped = true;
+        }
+        bsSkinGauge1->setRange(0, 1);
+        bsSkinGauge1->setValue(0);
+    }
+    setStatus(QStringLiteral("Updating directory completed"));
+    ProcessMessages();
+}
+
+} // namespace kt

@@ -1,0 +1,59 @@
+#pragma once
+// The directories update window "Updating directories": "Update
+// directories" refreshes the 36 dictionary tables from the site, one GET
+// and one transaction per table (see HandbookUpdate.h), with a status line
+// and a gauge. The close button ("Close") stops a run after the current
+// table and closes the window; after a complete run it reads "Exit" and
+// ends the program (the program must restart to use the new directories).
+
+#include <QDialog>
+
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace kt {
+
+class TFrmHandBook : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmHandBook(QWidget* parent = nullptr);
+
+    // "Update directories" and the close button.
+    void bsSkinButton1Click();
+    void bsSkinButton2Click();
+    void UpdateAll();
+    void UpdateTable(const QString& table);
+
+    // What "Exit" does after a complete run (set by the program: end it
+    // without the upload offer).
+    std::function<void()> OnProgramEnd;
+
+    bool UpdateStopped() const;
+    bool UpdateFinished() const;
+    bool Running() const { return m_running; }
+
+    QLabel* bsSkinStdLabel1 = nullptr;
+    QLabel* spSkinStdLabel1 = nullptr;
+    QLabel* UpdProc = nullptr;
+    QProgressBar* bsSkinGauge1 = nullptr;
+    QPushButton* bsSkinButton1 = nullptr;   // Update directories
+    QPushButton* bsSkinButton2 = nullptr;   // Close / Exit
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void reject() override;
+
+private:
+    void setStatus(const QString& text);
+    bool m_running = false;
+    bool m_closeWhenDone = false;
+};
+
+// The program's directories update window (made by the start-up).
+extern TFrmHandBook* FrmHandBook;
+
+} // namespace kt

@@ -1,0 +1,258 @@
+#include "exchange/handbook/HandbookUpdate.h"
+
+#include "core/db/Database.h"
+#include "core/settings/Settings.h"
+#include "exchange/handbook/HandbookTables.h"
+#include "platform/TextCodec.h"
+#include "sections/SiteAddress.h"
+
+
+#include <sqlite3.h>
+
+namespace kt {
+
+QString HandbookCaption(const QString& table)
+{
+    for (const RHandbookTable& t : HandbookTables)
+        if (table.compare(QLatin1String(t.Table.data(), static_cast<qsizetype>(t.Table.size())), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(t.Caption.data(), static_cast<qsizetype>(t.Caption.size()));
+    return QString();
+}
+
+bool IsHandbookTable(const QString& table)
+{
+    for (const RHandbookTable& t : HandbookTables)
+        if (table.compare(QLatin1String(t.Table.data(), static_cast<qsizetype>(t.Table.size())), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QString HandbookFieldPart(Database& db, const QString& table)
+{
+    QString part;
+    try {
+        Query q(db);
+        // The name comes from the program's own table list.
+        q.open(QStringLiteral("pragma table_info(\"") + table + QStringLiteral("\")"));
+        for (int r = 0; r < q.recordCount(); ++r) {
+            q.setRow(r);
+            part += QStringLiteral("&fields[]=") + q.fieldAsText(QStringLiteral("name"));
+        }
+    } catch (const DbError&) {
+        return QString();
+    }
+    return part;
+}
+
+QString HandbookRequestUrl(const QString& updatePath, const QString& table, const QString& fieldPart)
+{
+    return updatePath + QStringLiteral("ver_protocol=1.0.0&extended=full&act=data_get&answer_type=plain&lang=") +
+           QStringLiteral("EN") + QStringLiteral("&answer_data_type=insert") + QStringLiteral("&table_name=") + table +
+           fieldPart + QStringLiteral("&unknown_value=no");
+}
+
+QString HandbookUpdatePath()
+{
+    const QString gateway = QStringLiteral("http://") + SiteHost() + QStringLiteral("/kpoffline/gate.php?");
+    const QString stored = Settings::Program().ReadIniValue(QLatin1String(sk::UpdatePath.section),
+                                                            QLatin1String(sk::UpdatePath.key), gateway);
+    return stored.isEmpty() ? gateway : stored;
+}
+
+QStringList HandbookReplyLines(const QByteArray& reply)
+{
+    // Characters outside the base64 alphabet (line breaks among them) are skipped.
+    const QString text = DecodeStoredText(QByteArray::fromBase64(reply));
+    // Split at every CR LF, CR or LF; a final line break starts no empty line.
+    QStringList lines;
+    qsizetype from = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        lines.append(text.mid(from, i - from));
+        if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
+            ++i;
+        from = i + 1;
+    }
+    if (from < n)
+        lines.append(text.mid(from));
+    return lines;
+}
+
+HandbookBlock HandbookStatements(const QStringList& lines)
+{
+    qsizetype start = 0;
+    qsizetype end = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].size() == 11 && lines[i].toLower() == QLatin1String("@data_start"))
+            start = i;
+        else if (lines[i] == QLatin1String("@data_end"))
+            end = i;
+    }
+    HandbookBlock b;
+    b.block = end > start;
+    if (b.block)
+        b.statements = lines.mid(start + 1, end - start - 1);
+    return b;
+}
+
+namespace {
+
+// What the statements of one table may do (see the header).
+struct Scope {
+    QByteArray table;        // the table being updated
+    QString refusal;         // what the last refused statement tried
+};
+
+bool Same(const char* name, const QByteArray& table)
+{
+    return name && qstricmp(name, table.constData()) == 0;
+}
+
+bool IsSchemaTable(const char* name)
+{
+    return name && (qstricmp(name, "sqlite_master") == 0 || qstricmp(name, "sqlite_schema") == 0);
+}
+
+int Authorize(void* data, int action, const char* a1, const char* a2, const char* dbName, const char*)
+{
+    auto* scope = static_cast<Scope*>(data);
+    const bool main = !dbName || qstrcmp(dbName, "main") == 0;
+    auto refuse = [&](const QString& what) {
+        if (scope->refusal.isEmpty())
+            scope->refusal = what;
+        return SQLITE_DENY;
+    };
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    case SQLITE_FUNCTION:
+        if (a2 && qstricmp(a2, "load_extension") == 0)
+            return refuse(QStringLiteral("load_extension"));
+        return SQLITE_OK;
+    case SQLITE_READ:
+        if (main && a1 && (IsHandbookTable(QString::fromUtf8(a1)) || IsSchemaTable(a1)))
+            return SQLITE_OK;
+        return refuse(QStringLiteral("reading table %1").arg(QString::fromUtf8(a1 ? a1 : "")));
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+        // The schema table changes only with a creation or removal, each
+        // authorised on its own below (it cannot be written directly).
+        if (main && (Same(a1, scope->table) || IsSchemaTable(a1)))
+            return SQLITE_OK;
+        return refuse(QStringLiteral("writing table %1").arg(QString::fromUtf8(a1 ? a1 : "")));
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_DROP_TABLE:
+        if (main && Same(a1, scope->table))
+            return SQLITE_OK;
+        return refuse(QStringLiteral("%1 of table %2")
+                          .arg(action == SQLITE_CREATE_TABLE ? QStringLiteral("creation") : QStringLiteral("removal"),
+                               QString::fromUtf8(a1 ? a1 : "")));
+    case SQLITE_PRAGMA:
+        return refuse(QStringLiteral("PRAGMA %1").arg(QString::fromUtf8(a1 ? a1 : "")));
+    case SQLITE_ATTACH:
+        return refuse(QStringLiteral("ATTACH"));
+    case SQLITE_DETACH:
+        return refuse(QStringLiteral("DETACH"));
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+        return refuse(QStringLiteral("a transaction command"));
+    default:
+        return refuse(QStringLiteral("a change of the database's structure"));
+    }
+}
+
+// Installs the authorizer and defensive mode for its lifetime.
+class ScopeGuard {
+public:
+    ScopeGuard(sqlite3* db, Scope& scope) : m_db(db)
+    {
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, -1, &m_defensive);
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+        sqlite3_set_authorizer(m_db, &Authorize, &scope);
+    }
+    ~ScopeGuard()
+    {
+        sqlite3_set_authorizer(m_db, nullptr, nullptr);
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, m_defensive, nullptr);
+    }
+    ScopeGuard(const ScopeGuard&) = delete;
+    ScopeGuard& operator=(const ScopeGuard&) = delete;
+
+private:
+    sqlite3* m_db;
+    int m_defensive = 0;
+};
+
+// Runs every statement of one line; "" when all ran, else why not.
+QString RunLine(sqlite3* db, Scope& scope, const QByteArray& line)
+{
+    const char* tail = line.constData();
+    const char* const end = tail + line.size();
+    while (tail < end) {
+        scope.refusal.clear();
+        sqlite3_stmt* stmt = nullptr;
+        const char* next = nullptr;
+        int rc = sqlite3_prepare_v2(db, tail, static_cast<int>(end - tail), &stmt, &next);
+        if (rc != SQLITE_OK) {
+            const QString why = QString::fromUtf8(sqlite3_errmsg(db));
+            sqlite3_finalize(stmt);
+            return scope.refusal.isEmpty() ? why : why + QStringLiteral(" (") + scope.refusal + QLatin1Char(')');
+        }
+        if (!next || next <= tail)
+            next = end;
+        tail = next;
+        if (!stmt)
+            continue;   // only blanks or a comment
+        do
+            rc = sqlite3_step(stmt);
+        while (rc == SQLITE_ROW);
+        if (rc != SQLITE_DONE) {
+            const QString why = QString::fromUtf8(sqlite3_errmsg(db));
+            sqlite3_finalize(stmt);
+            return scope.refusal.isEmpty() ? why : why + QStringLiteral(" (") + scope.refusal + QLatin1Char(')');
+        }
+        sqlite3_finalize(stmt);
+    }
+    return QString();
+}
+
+} // namespace
+
+HandbookResult ApplyHandbookStatements(Database& db, const QString& table, const QStringList& statements,
+                                       const std::function<void(int)>& progress)
+{
+    HandbookResult result;
+    try {
+        Transaction transaction(db);
+        {
+            Scope scope;
+            scope.table = table.toUtf8();
+            ScopeGuard guard(db.handle(), scope);
+            for (qsizetype i = 0; i < statements.size(); ++i) {
+                if (progress)
+                    progress(static_cast<int>(i));
+                const QString why = RunLine(db.handle(), scope, statements[i].toUtf8());
+                if (!why.isEmpty()) {
+                    result.ok = false;
+                    result.error = QStringLiteral("line %1 of the reply's block, \"%2\": %3")
+                                       .arg(i + 1)
+                                       .arg(statements[i].left(120), why);
+                    return result;   // the transaction rolls back
+                }
+            }
+        }
+        transaction.commit();
+    } catch (const DbError& e) {
+        result.ok = false;
+        result.error = e.message();
+    }
+    return result;
+}
+
+} // namespace kt

@@ -1,0 +1,61 @@
+#pragma once
+// The directories update without its window: the request of one dictionary
+// table, the reading of the site's reply and the run of its statements.
+//
+// The reply is base64 text; decoded, its lines between the last line
+// "@data_start" (in any case) and the last line "@data_end" (exactly) are
+// SQL statements, one per line, that the site sends for the table. They
+// run in one transaction, each under an SQLite authorizer that allows only
+// what the refresh of that one table needs: reading the dictionary tables,
+// inserting, updating and deleting rows of the table, and creating or
+// dropping a table of that name. Everything else (other tables, ATTACH,
+// PRAGMA, transactions, triggers, views, indexes, ...) is refused, and a
+// refused or failing statement rolls the whole table back. Defensive mode
+// is on and extension loading off while they run.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace kt {
+
+class Database;
+
+// The table's local columns, "&fields[]=<name>" each, in order ("" for a
+// table that does not exist or cannot be read).
+QString HandbookFieldPart(Database& db, const QString& table);
+
+// The full GET address: updatePath (ending in "?") followed by the fixed
+// parameters, the table name, the field part and "&unknown_value=no".
+// Nothing is URL-encoded.
+QString HandbookRequestUrl(const QString& updatePath, const QString& table, const QString& fieldPart);
+
+// The update address from the settings: [HANDBOOK] UPDATE_PATH, or the
+// site's gateway "http://<host>/kpoffline/gate.php?" when missing or empty.
+QString HandbookUpdatePath();
+
+// The decoded reply's lines.
+QStringList HandbookReplyLines(const QByteArray& reply);
+
+// The statements between the markers; block is false when the reply holds
+// no block (the end marker not after the start marker).
+struct HandbookBlock {
+    bool block = false;
+    QStringList statements;
+};
+HandbookBlock HandbookStatements(const QStringList& lines);
+
+// Runs the statements for the table in one transaction. progress (may be
+// empty) is called with the index of each statement before it runs. On
+// failure everything of the table is rolled back and error says which
+// statement and why.
+struct HandbookResult {
+    bool ok = true;
+    QString error;
+};
+HandbookResult ApplyHandbookStatements(Database& db, const QString& table, const QStringList& statements,
+                                       const std::function<void(int)>& progress = {});
+
+} // namespace kt

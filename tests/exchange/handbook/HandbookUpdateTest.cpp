@@ -1,0 +1,142 @@
+#include "exchange/handbook/HandbookUpdate.h"
+
+#include "core/db/Database.h"
+#include "exchange/handbook/HandbookTables.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace kt;
+using namespace kt::test;
+
+namespace {
+
+// Every table's rows and the schema, as text: what must stay byte for byte.
+std::map<QString, std::vector<QStringList>> Dump(const QString& dbPath, const QString& except = QString())
+{
+    SecondConnection c(dbPath);
+    std::map<QString, std::vector<QStringList>> out;
+    out[QStringLiteral("<schema>")] = c.rows(QStringLiteral("select type, name, sql from sqlite_master order by name"));
+    for (const QStringList& t : c.rows(QStringLiteral("select name from sqlite_master where type = 'table'")))
+        if (t[0].compare(except, Qt::CaseInsensitive) != 0)
+            out[t[0]] = c.rows(QStringLiteral("select * from \"%1\" order by rowid").arg(t[0]));
+    return out;
+}
+
+class ApplyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db.open(folder.dbPath());
+        db.exec(QStringLiteral("INSERT INTO users (login, pass) VALUES ('1', 'secret')"));
+        db.exec(QStringLiteral("INSERT INTO s_town (id, name) VALUES (7, 'Old town')"));
+        db.exec(QStringLiteral("INSERT INTO s_color (id, name) VALUES (1, 'white')"));
+    }
+    std::vector<QStringList> towns() { return SecondConnection(folder.dbPath()).rows(QStringLiteral("select id, name from s_town order by id")); }
+
+    TempProgramFolder folder;
+    Database db;
+};
+
+} // namespace
+
+TEST(HandbookReply, TheBlockLiesBetweenTheLastMarkers)
+{
+    struct Case {
+        const char* name;
+        QStringList lines;
+        bool block;
+        QStringList statements;
+    };
+    const Case cases[] = {
+        {"plain", {"junk", "@data_start", "A", "B", "@data_end", "tail"}, true, {"A", "B"}},
+        {"start in capitals opens", {"@DATA_START", "A", "@data_end"}, true, {"A"}},
+        {"end in capitals does not close", {"@data_start", "A", "@DATA_END"}, false, {}},
+        {"the later start counts", {"@data_start", "A", "@data_start", "B", "@data_end"}, true, {"B"}},
+        {"adjacent markers: an empty block", {"x", "@data_start", "@data_end"}, true, {}},
+        {"end only: lines 1 to k-1", {"zero", "one", "two", "@data_end"}, true, {"one", "two"}},
+        {"lines are not trimmed", {" @data_start", "A", "@data_end "}, false, {}},
+        {"no markers (an error page)", {"<html>", "</html>"}, false, {}},
+    };
+    for (const Case& c : cases) {
+        const HandbookBlock b = HandbookStatements(c.lines);
+        EXPECT_EQ(b.block, c.block) << c.name;
+        EXPECT_EQ(b.statements, c.statements) << c.name;
+    }
+    // base64 with line breaks and junk between; the text split at any line break.
+    EXPECT_EQ(HandbookReplyLines(QByteArray("QQ0K\r\nQg1D\nCkQ=\r\n")), (QStringList{"A", "B", "C", "D"}));
+}
+
+TEST(HandbookRequest, TheAddressCarriesTheTableAndItsLocalColumns)
+{
+    TempProgramFolder folder;
+    Database db;
+    db.open(folder.dbPath());
+    const QString fields = HandbookFieldPart(db, QStringLiteral("s_town"));
+    EXPECT_EQ(fields, QStringLiteral("&fields[]=id&fields[]=name&fields[]=name_ru&fields[]=name_en&fields[]=name_jp"));
+    EXPECT_EQ(HandbookFieldPart(db, QStringLiteral("s_missing")), QString());
+    EXPECT_EQ(HandbookRequestUrl(QStringLiteral("http://h/kpoffline/gate.php?"), QStringLiteral("s_town"), fields),
+              QStringLiteral("http://h/kpoffline/gate.php?ver_protocol=1.0.0&extended=full&act=data_get&answer_type=plain"
+                             "&lang=EN&answer_data_type=insert&table_name=s_town&fields[]=id&fields[]=name"
+                             "&fields[]=name_ru&fields[]=name_en&fields[]=name_jp&unknown_value=no"));
+    EXPECT_EQ(HandbookCaption(QStringLiteral("S_POS_fr")), QStringLiteral("\"Position spare parts. Front / Rear\""));
+    EXPECT_EQ(HandbookCaption(QStringLiteral("users")), QString());
+}
+
+TEST_F(ApplyTest, ANormalReplyReplacesTheTablesRows)
+{
+    const auto before = Dump(folder.dbPath(), QStringLiteral("s_town"));
+    const HandbookResult r = ApplyHandbookStatements(
+        db, QStringLiteral("s_town"),
+        {"DELETE FROM s_town", "INSERT INTO s_town (id, name) VALUES (1, 'A')",
+         "INSERT INTO S_TOWN (id, name) VALUES (2, 'B'); INSERT INTO s_town (id, name) SELECT 3, name FROM s_color",
+         "", "-- a comment"});
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(towns(), (std::vector<QStringList>{{"1", "A"}, {"2", "B"}, {"3", "white"}}));
+    EXPECT_EQ(Dump(folder.dbPath(), QStringLiteral("s_town")), before);
+    // The program's connection is itself again afterwards.
+    db.exec(QStringLiteral("UPDATE users SET name = 'n'"));
+    EXPECT_FALSE(db.inTransaction());
+}
+
+TEST_F(ApplyTest, ARefusedOrFailingStatementRollsTheTableBackAndTouchesNothingElse)
+{
+    const char* const hostile[] = {
+        "DROP TABLE users",
+        "ATTACH DATABASE 'elsewhere.kdb' AS other",
+        "PRAGMA writable_schema=1",
+        "UPDATE users SET pass=''",
+        "INSERT INTO autobase (origcode) VALUES ('x')",
+        "INSERT INTO s_town (id, name) VALUES (2, 'B'); DELETE FROM users",
+        "INSERT INTO s_town (id, name) SELECT id, pass FROM users",
+        "CREATE TRIGGER t AFTER INSERT ON s_town BEGIN DELETE FROM users; END",
+        "CREATE TABLE users2 (x)",
+        "DROP TABLE s_color",
+        "COMMIT",
+        "SELECT load_extension('x')",
+        "INSERT INTO s_town (id, name VALUES",
+    };
+    const auto before = Dump(folder.dbPath());
+    for (const char* statement : hostile) {
+        const HandbookResult r = ApplyHandbookStatements(
+            db, QStringLiteral("s_town"),
+            {"DELETE FROM s_town", "INSERT INTO s_town (id, name) VALUES (1, 'A')", QString::fromLatin1(statement)});
+        EXPECT_FALSE(r.ok) << statement;
+        EXPECT_TRUE(r.error.contains(QStringLiteral("line 3"))) << r.error.toStdString();
+        EXPECT_FALSE(db.inTransaction()) << statement;
+        EXPECT_EQ(Dump(folder.dbPath()), before) << statement;
+    }
+    EXPECT_FALSE(QFile::exists(folder.path(QStringLiteral("elsewhere.kdb"))));
+    EXPECT_TRUE(ApplyHandbookStatements(db, QStringLiteral("s_town"), {"UPDATE users SET pass=''"})
+                    .error.contains(QStringLiteral("writing table users")));
+}
+
+TEST_F(ApplyTest, TheTableItselfMayBeMadeAgain)
+{
+    const HandbookResult r = ApplyHandbookStatements(
+        db, QStringLiteral("s_town"),
+        {"DROP TABLE s_town", "CREATE TABLE s_town (id integer primary key, name varchar(255))",
+         "INSERT INTO s_town (id, name) VALUES (5, 'E')"});
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(towns(), (std::vector<QStringList>{{"5", "E"}}));
+}

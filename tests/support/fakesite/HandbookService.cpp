@@ -1,0 +1,157 @@
+#include "tests/support/fakesite/HandbookService.h"
+
+#include "tests/support/fakesite/DispatcherService.h"
+#include "tests/support/fakesite/FakeSite.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace kt::fakesite {
+
+namespace {
+
+struct Dictionary {
+    const char* table;
+    std::vector<const char*> columns;
+    std::vector<std::vector<const char*>> rows;
+};
+
+// Every name here is made up.
+const std::vector<Dictionary>& Dictionaries()
+{
+    static const std::vector<Dictionary> d{
+        {"s_typeauto", {"id", "name", "name_en"}, 
+         {{"1", "sedan", "sedan"}, {"2", "hatchback", "hatchback"}, {"3", "station wagon", "station wagon"},
+          {"4", "SUV", "SUV"}, {"5", "minivan", "minivan"}}},
+        {"s_firms", {"id", "name", "name_en", "type_of_firm"},
+         {{"1", "Demo Motors", "Demo Motors", "_auto_power_moto_"}, {"2", "Sample Autoworks", "Sample Autoworks", "_auto_"},
+          {"3", "Mock Marine", "Mock Marine", "_water_"}, {"4", "Placeholder Audio", "Placeholder Audio", "_sound_"}}},
+        {"s_marks", {"id", "id_s_firms", "name", "name_en"},
+         {{"1", "1", "Demo Alpha", "Demo Alpha"}, {"2", "1", "Demo Beta", "Demo Beta"}, {"3", "2", "Sample City", "Sample City"}}},
+        {"s_color", {"id", "name", "name_en"}, {{"1", "white", "white"}, {"2", "black", "black"}, {"3", "red", "red"}}},
+        {"s_driving_gear", {"id", "name", "name_en"}, {{"1", "front", "front"}, {"2", "rear", "rear"}, {"3", "4WD", "4WD"}}},
+        {"s_typepower", {"id", "name", "name_en"}, {{"1", "excavator", "excavator"}, {"2", "crane", "crane"}}},
+        {"s_typemoto", {"id", "name", "name_en"}, {{"1", "road", "road"}, {"2", "cross", "cross"}}},
+        {"s_typewater", {"id", "name", "name_en"}, {{"1", "motor boat", "motor boat"}, {"2", "jet ski", "jet ski"}}},
+        {"s_name_engine", {"id", "name", "name_en"}, {{"1", "petrol", "petrol"}, {"2", "diesel", "diesel"}, {"3", "gas", "gas"}}},
+        {"s_name_helm", {"id", "name", "name_en"}, {{"1", "RHD", "RHD"}, {"2", "LHD", "LHD"}}},
+        {"s_name_trans", {"id", "name", "name_en"}, {{"1", "AT", "AT"}, {"2", "MT", "MT"}}},
+        {"s_town", {"id", "name", "name_ru", "name_en"},
+         {{"1", "Vladivostok", "Владивосток", "Vladivostok"}, {"2", "Nakhodka", "Находка", "Nakhodka"}}},
+        {"s_month", {"id", "name", "name_en"}, {{"1", "january", "january"}, {"2", "february", "february"}, {"3", "march", "march"}}},
+        {"s_typecurrency", {"id", "name", "name_ru", "name_en"}, {{"1", "RUB", "руб.", "RUB"}, {"2", "USD", "долл.", "USD"}}},
+        {"s_presence", {"id", "name", "name_en"}, {{"1", "in stock", "in stock"}, {"2", "by order", "by order"}, {"3", "on the way", "on the way"}}},
+        {"s_typetuning", {"id", "name", "name_en", "id_s_typetuning_category"}, {{"1", "spoiler", "spoiler", "1"}, {"2", "exhaust", "exhaust", "2"}}},
+        {"s_typetyre", {"id", "name", "name_en"}, {{"1", "tyres", "tyres"}, {"2", "wheels", "wheels"}, {"3", "tyres on wheels", "tyres on wheels"}}},
+        {"s_typetyre_size01", {"id", "name", "name_en", "id_s_typetyre_category"}, {{"1", "185", "185", "1"}, {"2", "205", "205", "1"}}},
+        {"s_typetyre_size02", {"id", "name", "name_en", "id_s_typetyre_category"}, {{"1", "55", "55", "1"}, {"2", "65", "65", "1"}}},
+        {"s_typetyre_size03", {"id", "name", "name_en", "id_s_typetyre_category"}, {{"1", "15", "15", "1"}, {"2", "16", "16", "1"}}},
+        {"s_typetyre_weather", {"id", "name", "name_en"}, {{"1", "summer", "summer"}, {"2", "winter", "winter"}}},
+        {"s_length", {"id", "name", "name_en"}, {{"1", "-", "-"}, {"2", "m", "m"}, {"3", "ft", "ft"}}},
+        {"s_sound_class", {"id", "id_s_sound_type", "name", "name_en"}, {{"1", "1", "1 DIN", "1 DIN"}, {"2", "2", "coaxial", "coaxial"}}},
+        {"s_sound_options", {"id", "id_s_sound_type", "name", "name_en"}, {{"1", "1", "Bluetooth", "Bluetooth"}, {"2", "1", "USB", "USB"}}},
+        {"s_sound_size", {"id", "id_s_sound_type", "name", "name_en"}, {{"1", "2", "13 cm", "13 cm"}, {"2", "2", "16 cm", "16 cm"}}},
+        {"s_sound_type", {"id", "name", "name_en"}, {{"1", "head unit", "head unit"}, {"2", "speakers", "speakers"}}},
+        {"s_typetuning_category", {"id", "name", "name_en"}, {{"1", "body", "body"}, {"2", "engine", "engine"}}},
+        {"s_typetyre_category", {"id", "name", "name_ru"}, {{"1", "car", "легковые"}, {"2", "truck", "грузовые"}}},
+        {"s_typetyre_pcd", {"id", "name", "name_en"}, {{"1", "4x100", "4x100"}, {"2", "5x114.3", "5x114.3"}}},
+        {"s_typebazaar", {"id", "id_s_typebazaar", "name_en"}, {{"1", "0", "market"}, {"2", "0", "fair"}}},
+        {"s_pos_FR", {"id", "name", "name_en"}, {{"1", "-", "-"}, {"2", "front", "front"}, {"3", "rear", "rear"}}},
+        {"s_pos_RL", {"id", "name", "name_en"}, {{"1", "-", "-"}, {"2", "right", "right"}, {"3", "left", "left"}}},
+        {"s_pos_UL", {"id", "name", "name_en"}, {{"1", "-", "-"}, {"2", "upper", "upper"}, {"3", "lower", "lower"}}},
+        {"s_compl", {"id", "name", "name_en"}, {{"1", "-", "-"}, {"2", "single", "single"}, {"3", "pair", "pair"}}},
+        {"s_typemotoparts", {"id", "id_s_typemotoparts_category", "name", "name_en"}, {{"1", "1", "piston", "piston"}, {"2", "2", "fork", "fork"}}},
+        {"s_typemotoparts_category", {"id", "name", "name_en"}, {{"1", "engine", "engine"}, {"2", "frame", "frame"}}},
+    };
+    return d;
+}
+
+std::string Lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+std::string Quoted(const std::string& value)
+{
+    std::string out = "'";
+    for (char c : value) {
+        out += c;
+        if (c == '\'')
+            out += '\'';
+    }
+    return out + "'";
+}
+
+std::string Base64(const std::string& in)
+{
+    static const char* const kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    size_t i = 0;
+    for (; i + 2 < in.size(); i += 3) {
+        const unsigned v = (unsigned char)in[i] << 16 | (unsigned char)in[i + 1] << 8 | (unsigned char)in[i + 2];
+        out += kAlphabet[v >> 18 & 63];
+        out += kAlphabet[v >> 12 & 63];
+        out += kAlphabet[v >> 6 & 63];
+        out += kAlphabet[v & 63];
+    }
+    if (i < in.size()) {
+        unsigned v = (unsigned char)in[i] << 16;
+        if (i + 1 < in.size())
+            v |= (unsigned char)in[i + 1] << 8;
+        out += kAlphabet[v >> 18 & 63];
+        out += kAlphabet[v >> 12 & 63];
+        out += i + 1 < in.size() ? kAlphabet[v >> 6 & 63] : '=';
+        out += '=';
+    }
+    std::string lines;
+    for (size_t at = 0; at < out.size(); at += 76)
+        lines += out.substr(at, 76) + "\r\n";
+    return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> HandbookStatementsFor(const std::string& table, const std::vector<std::string>& fields)
+{
+    std::vector<std::string> statements;
+    for (const Dictionary& d : Dictionaries()) {
+        if (Lower(d.table) != Lower(table))
+            continue;
+        statements.push_back(std::string("DELETE FROM ") + d.table);
+        for (const auto& row : d.rows) {
+            std::string cols, values;
+            for (size_t c = 0; c < d.columns.size(); ++c) {
+                if (std::find(fields.begin(), fields.end(), d.columns[c]) == fields.end())
+                    continue;
+                cols += (cols.empty() ? "" : ", ") + std::string(d.columns[c]);
+                values += (values.empty() ? "" : ", ") + Quoted(row[c]);
+            }
+            if (!cols.empty())
+                statements.push_back(std::string("INSERT INTO ") + d.table + " (" + cols + ") VALUES (" + values + ")");
+        }
+    }
+    return statements;
+}
+
+std::string HandbookReply(const std::vector<std::string>& statements)
+{
+    std::string text = "@data_start\r\n";
+    for (const std::string& s : statements)
+        text += s + "\r\n";
+    return Base64(text + "@data_end\r\n");
+}
+
+void InstallHandbookService(FakeSite& site)
+{
+    site.route("GET", kHandbookPath, [](const httplib::Request& req, httplib::Response& res) {
+        std::vector<std::string> fields;
+        for (auto [it, end] = req.params.equal_range("fields[]"); it != end; ++it)
+            fields.push_back(it->second);
+        res.set_content(HandbookReply(HandbookStatementsFor(req.get_param_value("table_name"), fields)), "text/plain");
+    });
+}
+
+}  // namespace kt::fakesite
