@@ -1,10 +1,16 @@
 // Gatekeep.ktp as built, run by the real plug-in host on a copy of the demo
 // database and driven through its windows like an operator; what it wrote
 // is then checked by the program's own login and rights check.
+#include "app/ProgramMain.h"
 #include "core/db/DataModule.h"
 #include "core/login/Login.h"
 #include "core/login/Rights.h"
 #include "core/plugins/PluginHost.h"
+#include "core/widgets/ModalRunner.h"
+#include "mainwin/Activation.h"
+#include "mainwin/FormMain.h"
+#include "mainwin/MainWindowHooks.h"
+#include "mainwin/MainWiring.h"
 #include "platform/UserMessage.h"
 #include "tests/support/TestSupport.h"
 
@@ -285,6 +291,59 @@ TEST_F(GatekeepRun, AUserMadeInGatekeepLogsInWithExactlyTheRightsGiven)
                   {right::AdvSendToTorvane, false}, {right::ProgTuning, false}, {right::HandbookUpdate, false}};
     for (const auto& r : rights)
         EXPECT_EQ(HasRight(dm(), QLatin1String(r.right), false), r.granted) << r.right;
+}
+
+// The program itself: after the real login of the demo database's first
+// user, its menu item "User management" is there to see and opens the
+// plug-in from the program folder; closing it unloads the library.
+TEST(ProgramMenu, UserManagementOpensThePlugIn)
+{
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    const QString plugin = folder.path(QStringLiteral("Plug-ins/Gatekeep.ktp"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KT_GATEKEEP_FILE), plugin));
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", "");
+    const MainWindowHooks savedHooks = MainHooks();
+    SetPlugHostFactory(MakeKtPlugHost);
+    MessageRecorder messages(mrNo);
+    // The program's own dialogs (the offer to send the demo's unsent ads) are declined.
+    const ModalRunner savedRunner = SetModalRunner([](QDialog&) { return 0; });
+
+    bool once = false;
+    bool menuShown = false;
+    bool loadedWhileOpen = false;
+    QStringList listed;
+    Operator op;
+    op.Then(QStringLiteral("FrmUsers"), [&](QWidget& w) {
+        loadedWhileOpen = IsLoaded(plugin);
+        for (int i = 0; i < Find<QTableWidget>(w, "Grid")->rowCount(); ++i)
+            listed << Find<QTableWidget>(w, "Grid")->item(i, 0)->text();
+        Click(w, "BClose1");
+    });
+    MainHooks().offerUnsentUpload = [](TFrmMain&) { return false; };
+    MainHooks().formActivate = [&](TFrmMain& w) {
+        if (std::exchange(once, true))
+            return;
+        if (TMainActivation* activation = MainWorkOf(w).activation)
+            activation->Activate();   // the first activation: the login of the only user
+        menuShown = w.N5->isVisible() && w.N5->isEnabled();
+        op.Start();
+        w.N5->trigger();
+        QTimer::singleShot(0, &w, &QWidget::close);
+    };
+    EXPECT_EQ(RunProgramBlock(), 0);
+    SetPlugHostFactory({});
+    SetModalRunner(savedRunner);
+    MainHooks() = savedHooks;
+    qputenv("PATH", savedPath);
+    qApp->setStyleSheet(QString());
+    ClearLoggedUser();
+
+    EXPECT_TRUE(menuShown);
+    EXPECT_TRUE(op.Finished()) << op.seen.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(loadedWhileOpen);
+    EXPECT_EQ(listed, QStringList{QStringLiteral("1")});
+    EXPECT_FALSE(IsLoaded(plugin));
 }
 
 } // namespace
