@@ -101,8 +101,15 @@ void TFrmMes::SetText(const QString& text)
     const int textHeight = LbText->heightForWidth(width);
     LbText->setGeometry(kTextLeft, kTextTop, width, textHeight);
     const int buttonsTop = std::max(kButtonsTop, kTextTop + textHeight + 12);
-    for (QPushButton* button : {BtnOk, BtnBtn, BtnNo})
-        button->move(button->x(), buttonsTop);
+    // "Ok" at the left, "Ок" in the middle, "Отмена" at the right, each as
+    // wide as the look in force makes it.
+    for (QPushButton* button : {BtnOk, BtnBtn, BtnNo}) {
+        button->ensurePolished();
+        button->resize(std::max(75, button->sizeHint().width()), kButtonHeight);
+    }
+    BtnOk->move(8, buttonsTop);
+    BtnBtn->move((kClientWidth - BtnBtn->width()) / 2, buttonsTop);
+    BtnNo->move(kClientWidth - 8 - BtnNo->width(), buttonsTop);
     setFixedSize(kClientWidth, std::max(kClientHeight, buttonsTop + kButtonHeight + 1));
     CentreOnDesktop(*this);
 }

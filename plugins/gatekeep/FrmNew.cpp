@@ -13,17 +13,18 @@ namespace {
 
 QLineEdit* MakeEdit(QWidget* parent, const char* name, const QString& caption, int left, int top, bool password)
 {
-    auto* label = new QLabel(caption, parent);
-    label->setObjectName(QLatin1String(name) + QStringLiteral("_lbl"));
-    SetSkinElement(label, QStringLiteral("kt_stdlabel"));
-    label->setGeometry(left - 144, top + 2, 140, 18);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
     SetSkinElement(edit, QStringLiteral("kt_edit"));
-    edit->setGeometry(left, top, 105, 22);
+    edit->setGeometry(left, top, 100, 22);
     if (password)
         edit->setEchoMode(QLineEdit::Password);
+    // The caption ends just left of its edit, as wide as its text.
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(QLatin1String(name) + QStringLiteral("_lbl"));
+    SetSkinElement(label, QStringLiteral("kt_stdlabel"));
+    label->adjustSize();
+    label->move(left - 4 - label->width(), top + (22 - label->height()) / 2);
     return edit;
 }
 
@@ -32,7 +33,7 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QLatin1String(name));
     SetSkinElement(button, QStringLiteral("kt_simple_button"));
-    button->setGeometry(left, top, 88, 25);
+    button->setGeometry(left, top, 96, 25);
     button->setAutoDefault(false);
     return button;
 }
@@ -48,19 +49,14 @@ TFrmNew::TFrmNew(GateContext& context, Mode mode, qint64 userId, std::function<v
 {
     setObjectName(QStringLiteral("FrmNew"));
     setFixedSize(432, 153);
-    // The second column's labels are short; the first's sit left of 152.
-    EdLogin = MakeEdit(this, "EdLogin", QStringLiteral("Логин"), 152, 8, false);
-    EdPass = MakeEdit(this, "EdPass", QStringLiteral("Пароль"), 152, 40, true);
-    EdPass2 = MakeEdit(this, "EdPass2", QStringLiteral("Подтверждение пароля"), 152, 72, true);
-    EdName = MakeEdit(this, "EdName", QStringLiteral("Имя"), 320, 8, false);
-    EdLName = MakeEdit(this, "EdLName", QStringLiteral("Фамилия"), 320, 40, false);
-    for (QLineEdit* edit : {EdName, EdLName}) {
-        auto* label = findChild<QLabel*>(edit->objectName() + QStringLiteral("_lbl"));
-        label->setGeometry(262, edit->y() + 2, 54, 18);
-    }
-    BAddUser = MakeButton(this, "BAddUser", QStringLiteral("Добавить"), 224, 120);
-    BEditUser = MakeButton(this, "BEditUser", QStringLiteral("Обновить"), 224, 120);
-    spSkinButton1 = MakeButton(this, "spSkinButton1", QStringLiteral("Закрыть"), 336, 120);
+    EdLogin = MakeEdit(this, "EdLogin", QStringLiteral("Логин"), 158, 8, false);
+    EdPass = MakeEdit(this, "EdPass", QStringLiteral("Пароль"), 158, 40, true);
+    EdPass2 = MakeEdit(this, "EdPass2", QStringLiteral("Подтверждение пароля"), 158, 72, true);
+    EdName = MakeEdit(this, "EdName", QStringLiteral("Имя"), 326, 8, false);
+    EdLName = MakeEdit(this, "EdLName", QStringLiteral("Фамилия"), 326, 40, false);
+    BAddUser = MakeButton(this, "BAddUser", QStringLiteral("Добавить"), 222, 120);
+    BEditUser = MakeButton(this, "BEditUser", QStringLiteral("Обновить"), 222, 120);
+    spSkinButton1 = MakeButton(this, "spSkinButton1", QStringLiteral("Закрыть"), 326, 120);
     spSkinButton1->setToolTip(QStringLiteral("Вернуться к выбору плагина"));
     setTabOrder(EdLogin, EdName);
     setTabOrder(EdName, EdPass);

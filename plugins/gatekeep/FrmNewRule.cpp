@@ -7,21 +7,25 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace kt::gatekeep {
 
 namespace {
 
 QLineEdit* MakeEdit(QWidget* parent, const char* name, const QString& caption, int top)
 {
+    // The caption right-aligned left of its edit; a long caption pushes the edit right.
     auto* label = new QLabel(caption, parent);
     label->setObjectName(QLatin1String(name) + QStringLiteral("_lbl"));
     SetSkinElement(label, QStringLiteral("kt_stdlabel"));
-    label->setGeometry(8, top + 2, 148, 18);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->adjustSize();
+    const int left = std::max(160, label->width() + 12);
+    label->move(left - 4 - label->width(), top + (22 - label->height()) / 2);
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
     SetSkinElement(edit, QStringLiteral("kt_edit"));
-    edit->setGeometry(160, top, 249, 22);
+    edit->setGeometry(left, top, 409 - left, 22);
     return edit;
 }
 
@@ -30,7 +34,7 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QLatin1String(name));
     SetSkinElement(button, QStringLiteral("kt_simple_button"));
-    button->setGeometry(left, 120, 88, 25);
+    button->setGeometry(left, 120, 96, 25);
     button->setAutoDefault(false);
     return button;
 }
@@ -48,9 +52,9 @@ TFrmNewRule::TFrmNewRule(GateContext& context, Mode mode, qint64 ruleId, std::fu
     setFixedSize(432, 151);
     EdRule = MakeEdit(this, "EdRule", QStringLiteral("Описание правила"), 24);
     EdIdent = MakeEdit(this, "EdIdent", QStringLiteral("Идентификатор правила"), 64);
-    BRuleUser = MakeButton(this, "BRuleUser", QStringLiteral("Добавить"), 232);
-    BEditRule = MakeButton(this, "BEditRule", QStringLiteral("Обновить"), 232);
-    spSkinXFormButton2 = MakeButton(this, "spSkinXFormButton2", QStringLiteral("Закрыть"), 336);
+    BRuleUser = MakeButton(this, "BRuleUser", QStringLiteral("Добавить"), 228);
+    BEditRule = MakeButton(this, "BEditRule", QStringLiteral("Обновить"), 228);
+    spSkinXFormButton2 = MakeButton(this, "spSkinXFormButton2", QStringLiteral("Закрыть"), 330);
     BRuleUser->setVisible(mode == Mode::Add);
     BEditRule->setVisible(mode == Mode::Edit);
     connect(BRuleUser, &QPushButton::clicked, this, [this] { AddRule(); });

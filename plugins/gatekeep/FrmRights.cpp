@@ -12,6 +12,8 @@
 #include <QTableWidget>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace kt::gatekeep {
 
 namespace {
@@ -47,11 +49,12 @@ TFrmRights::TFrmRights(GateContext& context, qint64 ruleId, QWidget* owner)
     top->setGeometry(0, 0, 620, 32);
     auto* caption = new QLabel(QStringLiteral("Текущее правило:"), top);
     SetSkinElement(caption, QStringLiteral("kt_stdlabel"));
-    caption->setGeometry(8, 7, 110, 18);
+    caption->adjustSize();
+    caption->move(8, (32 - caption->height()) / 2);
     LRule = new QLabel(top);
     LRule->setObjectName(QStringLiteral("LRule"));
     SetSkinElement(LRule, QStringLiteral("kt_stdlabel"));
-    LRule->setGeometry(120, 7, 490, 18);
+    LRule->setGeometry(caption->x() + caption->width() + 6, caption->y(), 600 - caption->width(), caption->height());
     LRule->setTextFormat(Qt::PlainText);
 
     GridRule = new QTableWidget(this);
@@ -76,13 +79,18 @@ TFrmRights::TFrmRights(GateContext& context, qint64 ruleId, QWidget* owner)
     bottom->setGeometry(0, 250, 620, 38);
     spSkinButton1 = new QPushButton(QStringLiteral("Применить"), bottom);
     spSkinButton1->setObjectName(QStringLiteral("spSkinButton1"));
-    spSkinButton1->setGeometry(456, 6, 88, 25);
+
     BClose3 = new QPushButton(QStringLiteral("Закрыть"), bottom);
     BClose3->setObjectName(QStringLiteral("BClose3"));
-    BClose3->setGeometry(550, 6, 64, 25);
-    for (QPushButton* b : {spSkinButton1, BClose3}) {
+    // "Закрыть" at the right edge, "Применить" left of it.
+    int right = 620 - 8;
+    for (QPushButton* b : {BClose3, spSkinButton1}) {
         SetSkinElement(b, QStringLiteral("kt_simple_button"));
         b->setAutoDefault(false);
+        b->ensurePolished();
+        const int width = std::max(76, b->sizeHint().width());
+        b->setGeometry(right - width, 6, width, 25);
+        right -= width + 6;
     }
     connect(spSkinButton1, &QPushButton::clicked, this, [this] {
         spSkinButton1->setCursor(Qt::WaitCursor);

@@ -14,6 +14,9 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
+#include <algorithm>
+#include <initializer_list>
+
 namespace kt::gatekeep {
 
 namespace {
@@ -35,14 +38,25 @@ QTableWidget* MakeList(QWidget* parent, const char* name, int columnWidth)
     return grid;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, int left, int width)
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption)
 {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QLatin1String(name));
     SetSkinElement(button, QStringLiteral("kt_simple_button"));
-    button->setGeometry(left, 7, width, 25);
     button->setAutoDefault(false);
     return button;
+}
+
+// Buttons side by side from the left, each as wide as the skin makes it.
+void PlaceRow(std::initializer_list<QPushButton*> buttons)
+{
+    int left = 10;
+    for (QPushButton* b : buttons) {
+        b->ensurePolished();
+        const int width = std::max(76, b->sizeHint().width());
+        b->setGeometry(left, 7, width, 25);
+        left += width + 6;
+    }
 }
 
 // Rows of a list, each carrying the id of its row in the table.
@@ -95,12 +109,13 @@ TFrmUsers::TFrmUsers(sqlite3* connection, const QString& currentUserId, QWidget*
     spSkinTabSheet1->setObjectName(QStringLiteral("spSkinTabSheet1"));
     auto* caption = new QLabel(QStringLiteral("Текущее удостоверение:"), spSkinTabSheet1);
     SetSkinElement(caption, QStringLiteral("kt_stdlabel"));
-    caption->setGeometry(6, 4, 150, 18);
+    caption->adjustSize();
+    caption->move(6, 4);
     LCurrent_user = new QLabel(spSkinTabSheet1);
     LCurrent_user->setObjectName(QStringLiteral("LCurrent_user"));
     SetSkinElement(LCurrent_user, QStringLiteral("kt_stdlabel"));
     LCurrent_user->setTextFormat(Qt::PlainText);
-    LCurrent_user->setGeometry(158, 4, 420, 18);
+    LCurrent_user->setGeometry(caption->x() + caption->width() + 6, 4, 570 - caption->width(), caption->height());
     Grid = MakeList(spSkinTabSheet1, "Grid", 570);
     Grid->setGeometry(4, 24, 584, 172);
     PageControl->addTab(spSkinTabSheet1, QStringLiteral("Управление пользователями"));
@@ -115,15 +130,18 @@ TFrmUsers::TFrmUsers(sqlite3* connection, const QString& currentUserId, QWidget*
     bottom->setObjectName(QStringLiteral("BottomPanel"));
     SetSkinElement(bottom, QStringLiteral("panel"));
     bottom->setGeometry(0, 241, 604, 40);
-    BCreate = MakeButton(bottom, "BCreate", QStringLiteral("Создать"), 10, 76);
-    BDelete = MakeButton(bottom, "BDelete", QStringLiteral("Удалить"), 92, 76);
-    BProperties = MakeButton(bottom, "BProperties", QStringLiteral("Свойства"), 175, 76);
-    BRCreate = MakeButton(bottom, "BRCreate", QStringLiteral("Создать"), 10, 76);
-    BRDelete = MakeButton(bottom, "BRDelete", QStringLiteral("Удалить"), 92, 76);
-    BRProperties = MakeButton(bottom, "BRProperties", QStringLiteral("Свойства"), 175, 84);
-    BUpply = MakeButton(bottom, "BUpply", QStringLiteral("Назначить права"), 265, 120);
-    BClose1 = MakeButton(bottom, "BClose1", QStringLiteral("Закрыть"), 518, 76);
+    BCreate = MakeButton(bottom, "BCreate", QStringLiteral("Создать"));
+    BDelete = MakeButton(bottom, "BDelete", QStringLiteral("Удалить"));
+    BProperties = MakeButton(bottom, "BProperties", QStringLiteral("Свойства"));
+    BRCreate = MakeButton(bottom, "BRCreate", QStringLiteral("Создать"));
+    BRDelete = MakeButton(bottom, "BRDelete", QStringLiteral("Удалить"));
+    BRProperties = MakeButton(bottom, "BRProperties", QStringLiteral("Свойства"));
+    BUpply = MakeButton(bottom, "BUpply", QStringLiteral("Назначить права"));
+    BClose1 = MakeButton(bottom, "BClose1", QStringLiteral("Закрыть"));
     BClose1->setToolTip(QStringLiteral("Вернуться к выбору плагина"));
+    // The skin is applied after the window is made: the rows are placed
+    // again when it is shown.
+    PlaceButtons();
     for (QPushButton* b : {BRDelete, BRProperties, BUpply})
         b->setEnabled(false);
 
@@ -176,6 +194,21 @@ void TFrmUsers::Fail(const QString& text)
     m_failed = true;
     plug::ShowStdError(this, text);
     reject();
+}
+
+void TFrmUsers::PlaceButtons()
+{
+    PlaceRow({BCreate, BDelete, BProperties});
+    PlaceRow({BRCreate, BRDelete, BRProperties, BUpply});
+    BClose1->ensurePolished();
+    const int width = std::max(76, BClose1->sizeHint().width());
+    BClose1->setGeometry(604 - 10 - width, 7, width, 25);
+}
+
+void TFrmUsers::showEvent(QShowEvent* e)
+{
+    PlaceButtons();
+    QDialog::showEvent(e);
 }
 
 void TFrmUsers::ShowTab(int index)

@@ -63,8 +63,12 @@ public:
     QPushButton* BUpply = nullptr;
     QPushButton* BClose1 = nullptr;
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
     void ShowTab(int index);
+    void PlaceButtons();
     // A statement of a list failed: the error, then the window closes.
     void Fail(const QString& text);
 

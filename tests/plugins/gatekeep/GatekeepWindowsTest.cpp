@@ -190,8 +190,9 @@ TEST_F(Windows, TheUserDialogRefusesAndStaysOpenOrSavesAndCloses)
         w->NewUser();
         EXPECT_EQ(finished, c.closes);
         EXPECT_EQ(MessageTexts(), c.notice.isEmpty() ? QStringList() : QStringList{c.notice});
-        if (c.closes)
+        if (c.closes) {
             EXPECT_EQ(shownLogin, QStringLiteral("new one"));
+        }
     }
     EXPECT_TRUE(Texts(w->Grid).contains(QStringLiteral("new one")));
 }
