@@ -8,28 +8,28 @@
 
 namespace kt::plug {
 
-bool LoadPlugSkin(const QString& path, SkinExtMatch match, SkinData& skin)
+SkinLoad LoadPlugSkin(const QString& path, SkinExtMatch match, SkinData& skin)
 {
     const QString suffix = QFileInfo(path).suffix();
     const Qt::CaseSensitivity cs = match == SkinExtMatch::IgnoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
     const bool text = suffix.compare(QLatin1String("ini"), cs) == 0;
     const bool packed = suffix.compare(QLatin1String("skn"), cs) == 0;
     if (!text && !packed)
-        return false;
+        return SkinLoad::OtherExtension;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
+        return SkinLoad::Failed;
     QByteArray bytes = file.readAll();
     if (packed) {
         bytes = qUncompress(bytes);
         if (bytes.isEmpty())
-            return false;
+            return SkinLoad::Failed;
     }
     SkinData loaded;
     if (!loaded.loadFromText(DecodeStoredText(bytes)))
-        return false;
+        return SkinLoad::Failed;
     skin = loaded;
-    return true;
+    return SkinLoad::Loaded;
 }
 
 void ApplyPlugSkin(QWidget& window, const SkinData& skin)

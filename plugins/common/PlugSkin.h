@@ -14,11 +14,14 @@ namespace kt::plug {
 // How the extension is compared with "ini" and "skn".
 enum class SkinExtMatch { IgnoreCase, ExactCase };
 
+enum class SkinLoad {
+    Loaded,           // the skin is in skin
+    OtherExtension,   // not a skin file: the window keeps the program's look
+    Failed            // a skin file that cannot be read as a skin
+};
 // Loads the skin file into skin: an "ini" extension as the skin text, "skn"
-// as the compressed text. False (skin unchanged) for any other extension
-// or a file that cannot be read as a skin; the window then keeps the
-// program's look.
-bool LoadPlugSkin(const QString& path, SkinExtMatch match, SkinData& skin);
+// as the compressed text. Unless it is Loaded, skin is unchanged.
+SkinLoad LoadPlugSkin(const QString& path, SkinExtMatch match, SkinData& skin);
 
 // Gives the window (and the dialogs it owns) the skin's style sheet,
 // palette and font. A skin not loaded changes nothing.

@@ -82,8 +82,18 @@ KT_EXPORT int32_t Initalize(void*** data_block_var)
         }
         s.Form = std::make_unique<TFrmUsers>(s.Link.Connection(), s.Link.InfoText(KT_INFO_CURRENT_USER_ID),
                                              s.Link.HostWidget());
-        if (plug::LoadPlugSkin(s.Link.InfoText(KT_INFO_SKIN_FILE), plug::SkinExtMatch::IgnoreCase, s.Skin))
+        // A skin file that cannot be read ends the run; a file of another
+        // kind leaves the program's look.
+        switch (plug::LoadPlugSkin(s.Link.InfoText(KT_INFO_SKIN_FILE), plug::SkinExtMatch::IgnoreCase, s.Skin)) {
+        case plug::SkinLoad::Loaded:
             plug::ApplyPlugSkin(*s.Form, s.Skin);
+            break;
+        case plug::SkinLoad::OtherExtension:
+            break;
+        case plug::SkinLoad::Failed:
+            s.Form.reset();
+            return 0;
+        }
         s.Form->setWindowTitle(QStringLiteral("Управление пользователями"));
         return 1;
     } catch (...) {

@@ -318,29 +318,40 @@ TEST(MessageWindow, AConfirmationClosedByTheWindowCountsAsCancel)
 
 TEST(PlugSkin, TheExtensionChoosesHowTheFileIsRead)
 {
+    using plug::SkinLoad;
     QTemporaryDir dir;
     QFile source(QStringLiteral(KT_PROGRAM_DIR "/Skins/first/skin.ini"));
     ASSERT_TRUE(source.open(QIODevice::ReadOnly));
     const QByteArray text = source.readAll();
+    enum Content { Text, Packed, Garbage, Missing };
     const struct {
         const char* name;
-        bool packed;
-        bool ignoringCase, exactCase;
+        Content content;
+        SkinLoad ignoringCase, exactCase;
     } cases[] = {
-        {"s.ini", false, true, true},  {"s.INI", false, true, false}, {"s.Ini", false, true, false},
-        {"s.skn", true, true, true},   {"s.SKN", true, true, false},  {"s.txt", false, false, false},
-        {"s.skn.bak", true, false, false},
+        {"s.ini", Text, SkinLoad::Loaded, SkinLoad::Loaded},
+        {"s.INI", Text, SkinLoad::Loaded, SkinLoad::OtherExtension},
+        {"s.Ini", Text, SkinLoad::Loaded, SkinLoad::OtherExtension},
+        {"s.skn", Packed, SkinLoad::Loaded, SkinLoad::Loaded},
+        {"s.SKN", Packed, SkinLoad::Loaded, SkinLoad::OtherExtension},
+        {"s.txt", Text, SkinLoad::OtherExtension, SkinLoad::OtherExtension},
+        {"s.skn.bak", Packed, SkinLoad::OtherExtension, SkinLoad::OtherExtension},
+        {"bad.skn", Garbage, SkinLoad::Failed, SkinLoad::Failed},
+        {"gone.INI", Missing, SkinLoad::Failed, SkinLoad::OtherExtension},
     };
     for (const auto& c : cases) {
         const QString path = dir.filePath(QLatin1String(c.name));
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(c.packed ? SkinData::Compress(QString::fromUtf8(text)) : text);
-        f.close();
+        if (c.content != Missing) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.content == Packed    ? SkinData::Compress(QString::fromUtf8(text))
+                    : c.content == Garbage ? QByteArray("not a packed skin")
+                                           : text);
+        }
         SkinData a, b;
         EXPECT_EQ(plug::LoadPlugSkin(path, plug::SkinExtMatch::IgnoreCase, a), c.ignoringCase) << c.name;
         EXPECT_EQ(plug::LoadPlugSkin(path, plug::SkinExtMatch::ExactCase, b), c.exactCase) << c.name;
-        EXPECT_EQ(a.isLoaded(), c.ignoringCase) << c.name;
+        EXPECT_EQ(a.isLoaded(), c.ignoringCase == SkinLoad::Loaded) << c.name;
     }
 }
 
