@@ -59,26 +59,31 @@ void PlaceRow(std::initializer_list<QPushButton*> buttons)
     }
 }
 
-// Rows of a list, each carrying the id of its row in the table.
-void FillList(QTableWidget* grid, const std::vector<ListedRow>& rows)
-{
-    const int keep = grid->currentRow();
-    grid->setRowCount(static_cast<int>(rows.size()));
-    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
-        auto* item = new QTableWidgetItem(rows[i].text);
-        item->setData(Qt::UserRole, rows[i].id);
-        grid->setItem(i, 0, item);
-    }
-    if (!rows.empty())
-        grid->setCurrentCell(std::clamp(keep, 0, static_cast<int>(rows.size()) - 1), 0);
-}
-
 std::optional<qint64> CurrentId(const QTableWidget* grid)
 {
     const QTableWidgetItem* item = grid->currentRow() >= 0 ? grid->item(grid->currentRow(), 0) : nullptr;
     if (!item)
         return std::nullopt;
     return item->data(Qt::UserRole).toLongLong();
+}
+
+// Rows of a list, each carrying the id of its row in the table. The row
+// that was current stays current (found by its id: a renamed rule moves in
+// the ordered list); when it is gone, the row at its place.
+void FillList(QTableWidget* grid, const std::vector<ListedRow>& rows)
+{
+    const std::optional<qint64> keepId = CurrentId(grid);
+    int keep = grid->currentRow();
+    grid->setRowCount(static_cast<int>(rows.size()));
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        auto* item = new QTableWidgetItem(rows[i].text);
+        item->setData(Qt::UserRole, rows[i].id);
+        grid->setItem(i, 0, item);
+        if (keepId && rows[i].id == *keepId)
+            keep = i;
+    }
+    if (!rows.empty())
+        grid->setCurrentCell(std::clamp(keep, 0, static_cast<int>(rows.size()) - 1), 0);
 }
 
 } // namespace

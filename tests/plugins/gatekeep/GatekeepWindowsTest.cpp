@@ -275,6 +275,23 @@ TEST_F(Windows, RuleDialogClosesAfterAnAddButStaysOpenAfterARefusedEdit)
     EXPECT_EQ(check.count(QStringLiteral("select 1 from users_point")), 9);
 }
 
+TEST_F(Windows, ARenamedRuleStaysSelectedWhereverTheOrderPutsIt)
+{
+    auto w = Open(QStringLiteral("1"));
+    w->PageControl->setCurrentIndex(1);
+    Select(w->GridRights, QStringLiteral("Create ads"));
+    const std::optional<qint64> id = w->SelectedRule();
+    dialogs.push_back([](QDialog& d) {
+        auto& dialog = static_cast<TFrmNewRule&>(d);
+        dialog.EdRule->setText(QStringLiteral("Zz ads"));
+        dialog.BEditRule->click();
+    });
+    w->EditRule();
+    EXPECT_EQ(w->SelectedRule(), id);
+    EXPECT_EQ(w->GridRights->item(w->GridRights->currentRow(), 0)->text(), QStringLiteral("Zz ads"));
+    EXPECT_EQ(Texts(w->GridRights).last(), QStringLiteral("Zz ads"));
+}
+
 TEST_F(Windows, TheRightsWindowShowsEveryUserAndWritesItsBoxes)
 {
     const qint64 a = AddUser(QStringLiteral("a"));
