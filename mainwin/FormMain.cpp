@@ -137,7 +137,6 @@ void TFrmMain::buildMenus()
     N7->setObjectName(QStringLiteral("N7"));
     N5 = N16->addAction(Tr("User management"));
     N5->setObjectName(QStringLiteral("N5"));
-    N5->setVisible(false);
     N6 = N16->addAction(Tr("History of changes"));
     N6->setObjectName(QStringLiteral("N6"));
     N6->setVisible(false);

@@ -87,7 +87,7 @@ public:
     QMenu* N18 = nullptr;              // Service
     QMenu* ExtensionsMenu = nullptr;   // built at the first showing
     QAction* N7 = nullptr;             // Connection setup
-    QAction* N5 = nullptr;             // User management (hidden)
+    QAction* N5 = nullptr;             // User management
     QAction* N6 = nullptr;             // History of changes (hidden)
     QAction* N20 = nullptr;            // Exit
     QAction* N1 = nullptr;             // Update directories

@@ -1,0 +1,375 @@
+// The windows of user management on real database files, driven without
+// modal loops: what each user sees, what the commands refuse, the user
+// dialog after a failed insert, the rights window, the message window and
+// the skin choice.
+#include "core/db/Database.h"
+#include "core/widgets/ModalRunner.h"
+#include "plugins/common/PlugMessages.h"
+#include "plugins/common/PlugSkin.h"
+#include "plugins/gatekeep/FrmNew.h"
+#include "plugins/gatekeep/FrmNewRule.h"
+#include "plugins/gatekeep/FrmRights.h"
+#include "plugins/gatekeep/FrmUsers.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+
+using namespace kt;
+using namespace kt::gatekeep;
+using namespace kt::test;
+
+namespace {
+
+QStringList Texts(const QTableWidget* grid)
+{
+    QStringList out;
+    for (int i = 0; i < grid->rowCount(); ++i)
+        out << grid->item(i, 0)->text();
+    return out;
+}
+
+void Select(QTableWidget* grid, const QString& text)
+{
+    const int row = static_cast<int>(Texts(grid).indexOf(text));
+    ASSERT_GE(row, 0) << text.toStdString();
+    grid->setCurrentCell(row, 0);
+}
+
+class Windows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db.open(folder.dbPath());
+        m_runner = SetModalRunner([this](QDialog& d) {
+            ++shown;
+            if (dialogs.empty())
+                return static_cast<int>(QDialog::Rejected);
+            auto act = std::move(dialogs.front());
+            dialogs.pop_front();
+            act(d);
+            return d.result();
+        });
+        m_handler = plug::SetPlugMessageHandler([this](const plug::PlugMessage& m) {
+            messages.push_back(m);
+            return answer;
+        });
+    }
+    void TearDown() override
+    {
+        SetModalRunner(m_runner);
+        plug::SetPlugMessageHandler(m_handler);
+    }
+    qint64 AddUser(const QString& login, const QString& pass = QString())
+    {
+        UsersStore store(db);
+        UserInput in{login, pass, pass, QString(), QString()};
+        EXPECT_EQ(store.AddUser(in).result, GateResult::Done);
+        return check.scalar(QStringLiteral("select max(id) from users")).toLongLong();
+    }
+    std::unique_ptr<TFrmUsers> Open(const QString& currentId)
+    {
+        auto w = std::make_unique<TFrmUsers>(db.handle(), currentId, nullptr);
+        EXPECT_TRUE(w->Start());
+        return w;
+    }
+    QStringList MessageTexts() const
+    {
+        QStringList out;
+        for (const plug::PlugMessage& m : messages)
+            out << m.text;
+        return out;
+    }
+
+    TempProgramFolder folder{QStringLiteral(KT_PROGRAM_DEMO_DB)};
+    Database db;
+    SecondConnection check{folder.dbPath()};
+    std::deque<std::function<void(QDialog&)>> dialogs;   // what the operator does in each dialog shown
+    int shown = 0;
+    std::vector<plug::PlugMessage> messages;
+    int answer = 1;
+
+private:
+    ModalRunner m_runner;
+    plug::PlugMessageHandler m_handler;
+};
+
+TEST_F(Windows, TheFirstUserSeesEveryoneAnyOtherUserAllButTheFirst)
+{
+    const qint64 a = AddUser(QStringLiteral("a"));
+    AddUser(QStringLiteral("b"));
+    auto first = Open(QStringLiteral("1"));
+    EXPECT_EQ(Texts(first->Grid), (QStringList{QStringLiteral("1"), QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(first->LCurrent_user->text(), QStringLiteral("1"));
+    auto other = Open(QString::number(a));
+    EXPECT_EQ(Texts(other->Grid), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(other->LCurrent_user->text(), QStringLiteral("a"));
+}
+
+TEST_F(Windows, WithoutAValidLoggedInUserTheCommandsDoNothing)
+{
+    AddUser(QStringLiteral("a"));
+    for (const QString& id : {QString(), QStringLiteral("abc"), QStringLiteral("-1"), QStringLiteral("999"),
+                              QStringLiteral("1.5"), QStringLiteral(" 1")}) {
+        SCOPED_TRACE(id.toStdString());
+        auto w = Open(id);
+        EXPECT_EQ(w->Grid->rowCount(), 0);
+        EXPECT_TRUE(w->LCurrent_user->text().isEmpty());
+        w->PageControl->setCurrentIndex(1);
+        EXPECT_EQ(w->GridRights->rowCount(), 0);
+        w->NewUser();
+        w->NewRule();
+        w->DeleteUser();
+        w->AssignRights();
+        EXPECT_EQ(shown, 0);
+        EXPECT_TRUE(messages.empty());
+    }
+    EXPECT_EQ(check.count(QStringLiteral("select 1 from users")), 2);
+}
+
+TEST_F(Windows, AFailedInsertKeepsTheDialogOpenAndNamesNoValue)
+{
+    db.exec(QStringLiteral("create trigger no_users before insert on users begin select raise(abort, 'refused'); end"));
+    auto w = Open(QStringLiteral("1"));
+    bool finished = false;
+    dialogs.push_back([&](QDialog& d) {
+        auto& dialog = static_cast<TFrmNew&>(d);
+        QObject::connect(&dialog, &QDialog::finished, [&] { finished = true; });
+        dialog.EdLogin->setText(QStringLiteral("seller"));
+        dialog.EdPass->setText(QStringLiteral("s3cret"));
+        dialog.EdPass2->setText(QStringLiteral("s3cret"));
+        dialog.BAddUser->click();
+    });
+    w->BCreate->click();
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(finished);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, plug::PlugMessageKind::Error);
+    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Ошибка в SQL запросе:\"")));
+    EXPECT_FALSE(messages[0].text.contains(QStringLiteral("s3cret")));
+    EXPECT_FALSE(messages[0].text.contains(QStringLiteral("seller")));
+}
+
+TEST_F(Windows, TheUserDialogRefusesAndStaysOpenOrSavesAndCloses)
+{
+    AddUser(QStringLiteral("taken"));
+    auto w = Open(QStringLiteral("1"));
+    const struct {
+        QString login, pass, pass2, notice;
+        bool closes;
+    } cases[] = {
+        {QStringLiteral("  "), QString(), QString(), QStringLiteral("Не введён логин"), false},
+        {QStringLiteral("taken"), QString(), QString(), QStringLiteral("Такой логин уже существует"), false},
+        {QStringLiteral("new"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("Проверка пароля не подтвердилась"), false},
+        {QStringLiteral("  new   one "), QStringLiteral("a"), QStringLiteral("a"), QString(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.login.toStdString());
+        messages.clear();
+        bool finished = false;
+        QString shownLogin;
+        dialogs.push_back([&](QDialog& d) {
+            auto& dialog = static_cast<TFrmNew&>(d);
+            QObject::connect(&dialog, &QDialog::finished, [&] { finished = true; });
+            dialog.EdLogin->setText(c.login);
+            dialog.EdPass->setText(c.pass);
+            dialog.EdPass2->setText(c.pass2);
+            dialog.BAddUser->click();
+            shownLogin = dialog.EdLogin->text();
+        });
+        w->NewUser();
+        EXPECT_EQ(finished, c.closes);
+        EXPECT_EQ(MessageTexts(), c.notice.isEmpty() ? QStringList() : QStringList{c.notice});
+        if (c.closes) {
+            EXPECT_EQ(shownLogin, QStringLiteral("new one"));
+        }
+    }
+    EXPECT_TRUE(Texts(w->Grid).contains(QStringLiteral("new one")));
+}
+
+TEST_F(Windows, TheEditDialogMasksThePasswordsAndNeverFillsThem)
+{
+    AddUser(QStringLiteral("seller"), QStringLiteral("s3cret"));
+    auto w = Open(QStringLiteral("1"));
+    Select(w->Grid, QStringLiteral("seller"));
+    dialogs.push_back([&](QDialog& d) {
+        auto& dialog = static_cast<TFrmNew&>(d);
+        EXPECT_EQ(dialog.EdLogin->text(), QStringLiteral("seller"));
+        for (QLineEdit* edit : {dialog.EdPass, dialog.EdPass2}) {
+            EXPECT_TRUE(edit->text().isEmpty());
+            EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+        }
+        EXPECT_TRUE(dialog.BEditUser->isVisibleTo(&dialog));
+        EXPECT_FALSE(dialog.BAddUser->isVisibleTo(&dialog));
+        dialog.EdLName->setText(QStringLiteral("Petrov"));
+        dialog.BEditUser->click();
+    });
+    w->EditUser();
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(check.scalar(QStringLiteral("select lname from users where login = 'seller'")), QStringLiteral("Petrov"));
+}
+
+TEST_F(Windows, DeletingRefusesTheFirstUserAndOneselfAndAsksForOthers)
+{
+    const qint64 a = AddUser(QStringLiteral("a"));
+    const qint64 b = AddUser(QStringLiteral("b"));
+    db.exec(QStringLiteral("insert into users_rule (id_users, id_users_point, bit_read, bit_write) values (?, 1, 'y', 'y')"), {b});
+    auto first = Open(QStringLiteral("1"));
+    Select(first->Grid, QStringLiteral("1"));
+    first->DeleteUser();
+    auto self = Open(QString::number(a));
+    Select(self->Grid, QStringLiteral("a"));
+    self->DeleteUser();
+    EXPECT_EQ(MessageTexts(), QStringList(2, QStringLiteral("Данный пользователь не может быть удалён")));
+
+    messages.clear();
+    Select(self->Grid, QStringLiteral("b"));
+    answer = 0;   // Cancel, or the window closed
+    self->DeleteUser();
+    EXPECT_EQ(check.count(QStringLiteral("select 1 from users")), 3);
+    answer = 1;
+    self->DeleteUser();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].kind, plug::PlugMessageKind::Confirmation);
+    EXPECT_EQ(messages[0].caption, QStringLiteral("Удаление пользователя"));
+    EXPECT_EQ(messages[0].text, QStringLiteral("Пользователь b будет удален.\r\nПродолжить?"));
+    EXPECT_EQ(check.count(QStringLiteral("select 1 from users")), 2);
+    EXPECT_EQ(check.count(QStringLiteral("select 1 from users_rule where id_users = %1").arg(b)), 0);
+    EXPECT_EQ(Texts(self->Grid), QStringList{QStringLiteral("a")});
+}
+
+TEST_F(Windows, RuleDialogClosesAfterAnAddButStaysOpenAfterARefusedEdit)
+{
+    auto w = Open(QStringLiteral("1"));
+    w->PageControl->setCurrentIndex(1);
+    EXPECT_TRUE(w->BUpply->isEnabled());
+    bool finished = false;
+    const auto typeAndPress = [&](const QString& descr, bool add) {
+        dialogs.push_back([&finished, descr, add](QDialog& d) {
+            auto& dialog = static_cast<TFrmNewRule&>(d);
+            QObject::connect(&dialog, &QDialog::finished, [&finished] { finished = true; });
+            dialog.EdRule->setText(descr);
+            (add ? dialog.BRuleUser : dialog.BEditRule)->click();
+        });
+    };
+    typeAndPress(QStringLiteral("View ads"), true);
+    w->NewRule();
+    EXPECT_TRUE(finished);
+    Select(w->GridRights, QStringLiteral("Create ads"));
+    finished = false;
+    typeAndPress(QStringLiteral("View ads"), false);
+    w->EditRule();
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(MessageTexts(), QStringList(2, QStringLiteral("Такое правило уже существует")));
+    EXPECT_EQ(check.count(QStringLiteral("select 1 from users_point")), 9);
+}
+
+TEST_F(Windows, ARenamedRuleStaysSelectedWhereverTheOrderPutsIt)
+{
+    auto w = Open(QStringLiteral("1"));
+    w->PageControl->setCurrentIndex(1);
+    Select(w->GridRights, QStringLiteral("Create ads"));
+    const std::optional<qint64> id = w->SelectedRule();
+    dialogs.push_back([](QDialog& d) {
+        auto& dialog = static_cast<TFrmNewRule&>(d);
+        dialog.EdRule->setText(QStringLiteral("Zz ads"));
+        dialog.BEditRule->click();
+    });
+    w->EditRule();
+    EXPECT_EQ(w->SelectedRule(), id);
+    EXPECT_EQ(w->GridRights->item(w->GridRights->currentRow(), 0)->text(), QStringLiteral("Zz ads"));
+    EXPECT_EQ(Texts(w->GridRights).last(), QStringLiteral("Zz ads"));
+}
+
+TEST_F(Windows, TheRightsWindowShowsEveryUserAndWritesItsBoxes)
+{
+    const qint64 a = AddUser(QStringLiteral("a"));
+    db.exec(QStringLiteral("insert into users_rule (id_users, id_users_point, bit_read, bit_write) values (?, 2, 'y', '')"), {a});
+    GateContext context(db.handle());
+    context.currentId = context.firstId = 1;
+    TFrmRights rights(context, 2, nullptr);
+    ASSERT_EQ(Texts(rights.GridRule), (QStringList{QStringLiteral("1"), QStringLiteral("a")}));
+    EXPECT_TRUE(rights.ReadBoxes[1]->isChecked());
+    EXPECT_FALSE(rights.WriteBoxes[1]->isChecked());
+    EXPECT_EQ(rights.GridRule->selectionMode(), QAbstractItemView::NoSelection);
+    rights.WriteBoxes[1]->click();
+    rights.ReadBoxes[0]->click();
+    rights.spSkinButton1->click();
+    EXPECT_EQ(rights.result(), QDialog::Accepted);
+    EXPECT_EQ(check.rows(QStringLiteral("select id_users, bit_read, bit_write from users_rule where id_users_point = 2 order by id_users")),
+              (std::vector<QStringList>{{QStringLiteral("1"), QStringLiteral("y"), QStringLiteral("n")},
+                                        {QString::number(a), QStringLiteral("y"), QStringLiteral("y")}}));
+}
+
+TEST(MessageWindow, AConfirmationClosedByTheWindowCountsAsCancel)
+{
+    std::deque<std::function<void(QDialog&)>> presses = {
+        [](QDialog& d) { static_cast<plug::TFrmMes&>(d).BtnOk->click(); },
+        [](QDialog& d) { d.reject(); },   // the window's close command
+    };
+    std::vector<bool> buttonsShown;
+    const ModalRunner saved = SetModalRunner([&](QDialog& d) {
+        auto& mes = static_cast<plug::TFrmMes&>(d);
+        buttonsShown = {mes.BtnOk->isVisibleTo(&mes), mes.BtnBtn->isVisibleTo(&mes), mes.BtnNo->isVisibleTo(&mes)};
+        presses.front()(d);
+        presses.pop_front();
+        EXPECT_FALSE(mes.BtnOk->isVisibleTo(&mes) || mes.BtnBtn->isVisibleTo(&mes) || mes.BtnNo->isVisibleTo(&mes));
+        return d.result();
+    });
+    EXPECT_EQ(plug::AskConfirmation(nullptr, QStringLiteral("Удаление"), QStringLiteral("Продолжить?")), 1);
+    EXPECT_EQ(buttonsShown, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(plug::AskConfirmation(nullptr, QString(), QStringLiteral("Продолжить?")), 0);
+    SetModalRunner(saved);
+}
+
+TEST(PlugSkin, TheExtensionChoosesHowTheFileIsRead)
+{
+    using plug::SkinLoad;
+    QTemporaryDir dir;
+    QFile source(QStringLiteral(KT_PROGRAM_DIR "/Skins/first/skin.ini"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray text = source.readAll();
+    enum Content { Text, Packed, Garbage, Missing };
+    const struct {
+        const char* name;
+        Content content;
+        SkinLoad ignoringCase, exactCase;
+    } cases[] = {
+        {"s.ini", Text, SkinLoad::Loaded, SkinLoad::Loaded},
+        {"s.INI", Text, SkinLoad::Loaded, SkinLoad::OtherExtension},
+        {"s.Ini", Text, SkinLoad::Loaded, SkinLoad::OtherExtension},
+        {"s.skn", Packed, SkinLoad::Loaded, SkinLoad::Loaded},
+        {"s.SKN", Packed, SkinLoad::Loaded, SkinLoad::OtherExtension},
+        {"s.txt", Text, SkinLoad::OtherExtension, SkinLoad::OtherExtension},
+        {"s.skn.bak", Packed, SkinLoad::OtherExtension, SkinLoad::OtherExtension},
+        {"bad.skn", Garbage, SkinLoad::Failed, SkinLoad::Failed},
+        {"gone.INI", Missing, SkinLoad::Failed, SkinLoad::OtherExtension},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QLatin1String(c.name));
+        if (c.content != Missing) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.content == Packed    ? SkinData::Compress(QString::fromUtf8(text))
+                    : c.content == Garbage ? QByteArray("not a packed skin")
+                                           : text);
+        }
+        SkinData a, b;
+        EXPECT_EQ(plug::LoadPlugSkin(path, plug::SkinExtMatch::IgnoreCase, a), c.ignoringCase) << c.name;
+        EXPECT_EQ(plug::LoadPlugSkin(path, plug::SkinExtMatch::ExactCase, b), c.exactCase) << c.name;
+        EXPECT_EQ(a.isLoaded(), c.ignoringCase == SkinLoad::Loaded) << c.name;
+    }
+}
+
+} // namespace
