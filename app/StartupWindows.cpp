@@ -4,6 +4,8 @@
 #include "core/db/DataModule.h"
 #include "core/net/FrmParam.h"
 #include "editors/forms/FrmAuto.h"
+#include "editors/forms/FrmTuning.h"
+#include "editors/forms/FrmTyre.h"
 #include "mainwin/commands/MainMenus.h"
 #include "mainwin/commands/SendPrompts.h"
 #include "mainwin/dialogs/Form2.h"
@@ -87,8 +89,8 @@ constexpr std::array<StartupWindow, 32> kSecondGroup{{
     {"FrmMes", [] { return static_cast<QWidget*>(FrmMes = new TFrmMes); }, [] { FrmMes = nullptr; }},
     {"FrmExSearch", nullptr, nullptr},
     {"Form2", [] { return Make(Form2); }, [] { Form2 = nullptr; }},
-    {"FrmTuning", nullptr, nullptr},
-    {"FrmTyre", nullptr, nullptr},
+    {"FrmTuning", [] { return Make(FrmTuning); }, [] { FrmTuning = nullptr; }},
+    {"FrmTyre", [] { return Make(FrmTyre); }, [] { FrmTyre = nullptr; }},
     {"FrmWheel", nullptr, nullptr},
     {"FrmTyreWheel", nullptr, nullptr},
     {"FrmSummary", [] { return Make(FrmSummary); }, [] { FrmSummary = nullptr; }},

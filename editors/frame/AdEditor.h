@@ -54,6 +54,7 @@ class QTabWidget;
 namespace kt {
 
 class Settings;
+class TComboBoxSel;
 class TMyHintWindow;
 class TPhotoList;
 
@@ -67,11 +68,12 @@ enum class FieldKind : unsigned char {
     Memo,         // multi-line text field
     Combo,        // choice list of fixed items (items: joined by "|")
     DictCombo,    // choice list of a dictionary (items: the dictionary key)
-    YearCombo,    // the years from now down to 1970
+    YearCombo,    // the years from now down to 1970 (items: a first item before them)
     MarksCombo,   // the models of the make chosen in the list named by items
     Check,        // check box (text: its caption)
     Pair,         // two check boxes of which one may be checked (name2; text, text2)
     Presence,     // rb_present (1), rb_byorder (2), rb_ontheway (3)
+    DependentCombo,  // rows of `sql` for the id chosen in the list named by items (refilled at each change)
 };
 
 // Which keyboard layout a served choice list switches to before type-ahead.
@@ -101,7 +103,19 @@ struct FieldSpec {
     bool sameRow = false;                 // right of the previous control
     bool fullRow = false;                 // takes the row of both columns
     bool latinOnEnter = false;            // entering the field leaves the Russian keyboard layout
+    // Dependent lists: a constant SELECT of id and name with one "?" for the
+    // parent list's id; with plainNames the items carry no id and their
+    // names are shown as stored; needsParent disables the list while the
+    // parent has no id. An editable list takes no typed characters (its
+    // text changes by choosing, the arrow keys, Backspace and Enter).
+    const char* sql = nullptr;
+    bool editable = false;
+    bool plainNames = false;
+    bool needsParent = false;
 };
+
+// FieldSpec::defaultIndex and RememberedIndex::fallback: keep the list's choice.
+inline constexpr int kKeepIndex = -2;
 
 // How a column's value comes from its control, and goes back into it.
 enum class ColumnKind : unsigned char {
@@ -159,6 +173,12 @@ struct EditorTraits {
     bool hintFollowsMove = true;          // the hint follows the moved form (else a click on the form re-places it)
     bool dropBarAtFormLevel = false;      // "|" dropped whatever control has the focus
     bool singleForm = false;              // one form adds and edits (its mode is set before each showing)
+    // Single add-or-edit forms.
+    const char* editCaption = nullptr;    // the caption in edit mode (`caption` is that of add mode)
+    bool clearEveryShow = false;          // cleared at every showing, edit mode too (before the ad is loaded)
+    bool townWithoutDefault = false;      // a missing last town selects the first town
+    const char* formKeysIn = nullptr;     // Enter and Esc act only in these controls ("a|b"); null: everywhere
+    bool typeAheadSelector = false;       // a TComboBoxSel serves the editable lists while the form is shown
 };
 
 // An ad row as read for an Edit form: column name in lower case -> text.
@@ -210,6 +230,8 @@ public:
 
     // Refills the model list for the make chosen (forms with a MarksCombo).
     void LoadMarks();
+    // Refills a dependent list for the id chosen in its parent list.
+    void LoadDependent(QComboBox* child);
 
     // Add or Save (also Enter anywhere in the form): true when stored.
     bool SaveClick();
@@ -242,6 +264,10 @@ protected:
     virtual void LoadCustom(const ColumnSpec& column, const QString& value);
     // New forms: settings of the form's own beyond the remembered lists.
     virtual void WriteExtraSettings(Settings& settings);
+    // Every save (both modes): settings of the form's own.
+    virtual void WriteChoiceSettings(Settings&) {}
+    // Edit forms: what the column table does not load (run after it).
+    virtual void LoadExtra(const RowValues&) {}
 
     // Validation helpers: a handler with its rules; the standard blocks.
     TErrorHandler* Rules(TErrorBox& box, const char* control, const char* starLabel, int group,
@@ -288,7 +314,7 @@ private:
     void ClearFields();
     void ApplyRemembered();
     void WriteRemembered(Settings& settings);
-    void RebuildYears(QComboBox* combo);
+    void RebuildYears(QComboBox* combo, const char* lead = nullptr);
     QString ColumnValue(const ColumnSpec& column, bool* include);
     void LoadColumn(const ColumnSpec& column, const QString& value);
     bool SavePhotosInto(AdFields& fields, bool* changed);
@@ -297,6 +323,14 @@ private:
     void CurrencyCloseUp();
     void ExclusiveToggle(QAbstractButton* box, bool checked, const QStringList& group);
     void ExclusiveClick(QAbstractButton* box, bool checked, const QStringList& group);
+    // Single add-or-edit forms (AdEditorSingle.cpp).
+    void ApplyModeLayout();
+    void SingleContacts(AdFields& fields);
+    void LoadSingleContacts(const RowValues& row);
+    void SingleContactRules(TErrorBox& box);
+    void ContactsFromSettings();
+    bool FormKeysAct(const QWidget* target) const;
+    const FieldSpec* SpecOf(const QWidget* control) const;
 
     EditorTraits m_traits;
     QTabWidget* m_pages = nullptr;
@@ -315,6 +349,7 @@ private:
     qint64 m_adId = -1;
     RowValues m_row;
     bool m_showing = false;
+    std::unique_ptr<TComboBoxSel> m_typeAhead;
 };
 
 } // namespace kt

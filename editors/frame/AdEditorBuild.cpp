@@ -84,6 +84,8 @@ void TAdEditor::BuildContacts()
         addMemo("fCON1", "Contacts:");
     }
     auto* hint = new QLabel(QString::fromLatin1(kCtrlEnterHint), page);
+    hint->setObjectName(QStringLiteral("lCtrlEnter"));
+    m_labels.insert(QStringLiteral("lctrlenter"), hint);
     hint->move(kControlX[0], y + 2);
     hint->adjustSize();
     m_tabBottom[2] = y + kRowHeight;
@@ -135,6 +137,7 @@ QWidget* TAdEditor::MakeField(const FieldSpec& spec, QWidget* page, int x, int y
     case FieldKind::Combo:
     case FieldKind::DictCombo:
     case FieldKind::YearCombo:
+    case FieldKind::DependentCombo:
     case FieldKind::MarksCombo: {
         auto* c = new TEditorCombo(page);
         c->setGeometry(x, y, width, kFieldHeight + 1);
@@ -146,7 +149,15 @@ QWidget* TAdEditor::MakeField(const FieldSpec& spec, QWidget* page, int x, int y
         else if (spec.kind == FieldKind::DictCombo)
             BindDictionary(c, QString::fromLatin1(spec.items), spec.lead);
         else if (spec.kind == FieldKind::YearCombo)
-            RebuildYears(c);
+            RebuildYears(c, spec.items);
+        if (spec.editable) {
+            c->setEditable(true);
+            c->setInsertPolicy(QComboBox::NoInsert);
+            c->setCompleter(nullptr);
+            if (spec.placeholder)
+                c->lineEdit()->setPlaceholderText(QString::fromUtf8(spec.placeholder));
+            m_runtime.insert(c->lineEdit(), FieldRuntime{.choice = true});
+        }
         else if (spec.kind == FieldKind::MarksCombo) {
             m_marks = new QStandardItemModel(this);
             c->setModel(m_marks);
@@ -238,6 +249,10 @@ void TAdEditor::BuildFields(std::span<const FieldSpec> fields)
         if (spec.kind == FieldKind::MarksCombo && spec.items)
             if (QComboBox* parent = Combo(QString::fromLatin1(spec.items)))
                 connect(parent, &QComboBox::currentIndexChanged, this, [this] { LoadMarks(); });
+        if (spec.kind == FieldKind::DependentCombo && spec.items)
+            if (QComboBox* parent = Combo(QString::fromLatin1(spec.items)))
+                connect(parent, &QComboBox::currentIndexChanged, this,
+                        [this, child = static_cast<QComboBox*>(previous)] { LoadDependent(child); });
     }
     for (int t = 0; t < 3; ++t)
         m_tabBottom[static_cast<size_t>(t)] =

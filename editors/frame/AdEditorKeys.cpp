@@ -77,6 +77,8 @@ bool TAdEditor::KeyPress(QWidget* target, QKeyEvent* event)
 {
     const int key = event->key();
     const FieldRuntime rt = m_runtime.value(target);
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) && !FormKeysAct(target))
+        return false;   // this form acts on Enter and Esc only in its named fields
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         if (rt.memo && (event->modifiers() & Qt::ControlModifier)) {
             QWidget* memoWidget = IsMemo(target) ? target : target->parentWidget();

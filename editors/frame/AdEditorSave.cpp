@@ -108,6 +108,10 @@ AdFields TAdEditor::CollectFields()
 
 void TAdEditor::CollectContacts(AdFields& fields)
 {
+    if (m_traits.singleForm) {
+        SingleContacts(fields);
+        return;
+    }
     if (isNew()) {
         const QString contact = FieldText(Control(QStringLiteral("fCON1"))) + QLatin1Char(' ')
                                 + FieldText(Control(QStringLiteral("fCON2"))) + QLatin1Char(' ')
@@ -186,6 +190,7 @@ bool TAdEditor::SaveClick()
     WriteRemembered(settings);
     if (isNewAd)
         WriteExtraSettings(settings);
+    WriteChoiceSettings(settings);
     bool photosChanged = false;
     if (!SavePhotosInto(fields, &photosChanged))
         return false;

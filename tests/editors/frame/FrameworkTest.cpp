@@ -14,6 +14,7 @@ EditorTraits TuningTraits()
     t.section = 7;
     t.objectName = "FrmTuningProbe";
     t.caption = "New ad \"Tuning\"";
+    t.editCaption = "Edit ad \"Tuning\"";
     t.pageControl = "TuningPC";
     t.saveButton = "SaveBtn";
     t.cancelButton = "CancelBtn";
@@ -82,15 +83,17 @@ TEST_F(FrameworkTest, ASingleFormAddsAndEditsThroughTheFrame)
     Type(Edit(form, "fMAINCON"), QStringLiteral("+7"));
     Type(Edit(form, "fCON2"), QStringLiteral("a@b.c"));
     Enter(Edit(form, "fNAME"));
-    EXPECT_EQ(Row(QStringLiteral("select name, pricein, use_, id_s_presence, contact, id_s_town, local_param "
-                                 "from basetuning")),
-              (QStringList{"Spoiler", "99.9", "0", "3", "a@b.c", "1", "add"}));
+    // The e-mail is the ad's e-mail; without a name there is no contact text.
+    EXPECT_EQ(Row(QStringLiteral("select name, pricein, use_, id_s_presence, contact, contact_email, id_s_town, "
+                                 "local_param from basetuning")),
+              (QStringList{"Spoiler", "99.9", "0", "3", "", "a@b.c", "1", "add"}));
     EXPECT_EQ(Edit(form, "fNAME")->text(), QString());   // cleared for the next ad
     form.CancelClick();
 
     TDtModMain::Instance().DB1.exec(QStringLiteral("update basetuning set local_value = '1'"));
     ASSERT_TRUE(OpenEditAdEditor(7));
     EXPECT_EQ(form.SaveButton()->text(), QStringLiteral("Save"));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Edit ad \"Tuning\""));
     EXPECT_EQ(Edit(form, "fNAME")->text(), QStringLiteral("Spoiler"));
     EXPECT_EQ(Edit(form, "fPricein")->text(), QStringLiteral("99,9"));
     EXPECT_TRUE(Box(form, "rb_ontheway")->isChecked());
