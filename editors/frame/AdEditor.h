@@ -106,7 +106,7 @@ struct FieldSpec {
     // Dependent lists: a constant SELECT of id and name with one "?" for the
     // parent list's id; with plainNames the items carry no id and their
     // names are shown as stored; needsParent disables the list while the
-    // parent has no id. An editable list takes no typed characters (its
+    // parent has no id or the list has no rows for it. An editable list takes no typed characters (its
     // text changes by choosing, the arrow keys, Backspace and Enter).
     const char* sql = nullptr;
     bool editable = false;

@@ -167,7 +167,6 @@ void TAdEditor::LoadDependent(QComboBox* child)
     child->clear();
     if (spec->lead == DictLead::Any)
         child->addItem(QStringLiteral("Any"), QVariant::fromValue(TDataEnum{0, QStringLiteral("Any")}));
-    child->setEnabled(!spec->needsParent || parentId > 0);
     if (parentId > 0 && spec->sql) {
         try {
             Query q(TDtModMain::Instance().DB1);
@@ -184,6 +183,7 @@ void TAdEditor::LoadDependent(QComboBox* child)
             // A list that cannot be read stays empty; its rule asks for a choice.
         }
     }
+    child->setEnabled(!spec->needsParent || (parentId > 0 && child->count() > 0));
     // An editable list starts without a choice (its placeholder shows);
     // the others select their first item.
     child->setCurrentIndex(spec->editable || child->count() == 0 ? -1 : 0);
