@@ -34,6 +34,7 @@ EditorTraits TyreTraits()
     t.priceField = "fPricein";
     t.currencyField = "fCurrType";
     t.singleForm = true;
+    t.rowHeight = 34;
     t.typeAheadSelector = true;
     return t;
 }
@@ -64,14 +65,6 @@ std::vector<FieldSpec> TyreFields()
     f.push_back({.name = "fMarka", .caption = "Model:", .filter = KeyFilter::FreeText, .maxLength = 255});
     f.push_back({.name = "fModel", .caption = "Model:", .filter = KeyFilter::FreeText, .maxLength = 255});
     f.push_back({.name = "cbCategory", .kind = FieldKind::DictCombo, .caption = "Category", .items = dict::TyreCategory});
-    const char* sizeSql[3] = {KT_SIZE_SQL("s_typetyre_size01"), KT_SIZE_SQL("s_typetyre_size02"),
-                              KT_SIZE_SQL("s_typetyre_size03")};
-    const char* sizeNames[3] = {"CBSize1", "CBSize2", "CBSize3"};
-    const char* sizePlaceholders[3] = {"Width:", "Height", "Radius"};
-    for (int i = 0; i < 3; ++i)
-        f.push_back({.name = sizeNames[i], .kind = FieldKind::DependentCombo, .caption = i == 0 ? "Size:" : nullptr,
-                     .items = "cbCategory", .placeholder = sizePlaceholders[i], .width = 60, .sameRow = i > 0,
-                     .sql = sizeSql[i], .editable = true, .plainNames = true, .needsParent = true});
     f.push_back({.name = "CBCount", .kind = FieldKind::Combo, .caption = "Completeness:",
                  .items = CompletenessItemsText().constData()});
     // Right column.
@@ -85,7 +78,16 @@ std::vector<FieldSpec> TyreFields()
                  .sameRow = true});
     f.push_back({.name = "cb_use_new", .kind = FieldKind::Pair, .column = 1, .caption = "Condition:",
                  .label = "bsSkinStdLabel3", .text = "new", .name2 = "cb_use_use", .text2 = "used"});
-    // Under both columns.
+    // Under both columns: the size (width, height, radius), the presence.
+    const char* sizeSql[3] = {KT_SIZE_SQL("s_typetyre_size01"), KT_SIZE_SQL("s_typetyre_size02"),
+                              KT_SIZE_SQL("s_typetyre_size03")};
+    const char* sizeNames[3] = {"CBSize1", "CBSize2", "CBSize3"};
+    const char* sizePlaceholders[3] = {"Width:", "Height", "Radius"};
+    for (int i = 0; i < 3; ++i)
+        f.push_back({.name = sizeNames[i], .kind = FieldKind::DependentCombo, .caption = i == 0 ? "Size:" : nullptr,
+                     .items = "cbCategory", .placeholder = sizePlaceholders[i], .width = 100, .sameRow = i > 0,
+                     .fullRow = i == 0,
+                     .sql = sizeSql[i], .editable = true, .plainNames = true, .needsParent = true});
     f.push_back({.name = "rb_present", .kind = FieldKind::Presence, .caption = "stock information",
                  .label = "lbl_presence", .fullRow = true});
     // Additional parameters.

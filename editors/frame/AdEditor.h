@@ -173,6 +173,7 @@ struct EditorTraits {
     bool hintFollowsMove = true;          // the hint follows the moved form (else a click on the form re-places it)
     bool dropBarAtFormLevel = false;      // "|" dropped whatever control has the focus
     bool singleForm = false;              // one form adds and edits (its mode is set before each showing)
+    int rowHeight = 27;                   // distance of the rows of fields (room for a validation message under each)
     // Single add-or-edit forms.
     const char* editCaption = nullptr;    // the caption in edit mode (`caption` is that of add mode)
     bool clearEveryShow = false;          // cleared at every showing, edit mode too (before the ad is loaded)

@@ -30,7 +30,6 @@ namespace {
 constexpr int kLabelX[2] = {8, 346};
 constexpr int kControlX[2] = {132, 470};
 constexpr int kControlWidth = 190;
-constexpr int kRowHeight = 27;
 constexpr int kFieldHeight = 21;
 constexpr int kPageWidth = 680;
 // Six photo rows and the video row under them.
@@ -62,10 +61,19 @@ void TAdEditor::BuildContacts()
         spec.filter = KeyFilter::FreeText;
         spec.maxLength = 255;
         MakeField(spec, page, kControlX[0], y, 300);
-        y += kRowHeight;
+        y += m_traits.rowHeight;
     };
     auto addMemo = [&](const char* name, const char* caption) {
-        MakeLabel(QString::fromLatin1(caption), QString::fromLatin1(name) + QStringLiteral("_lbl"), page, kLabelX[0], y);
+        QLabel* label = MakeLabel(QString::fromLatin1(caption), QString::fromLatin1(name) + QStringLiteral("_lbl"), page,
+                                  kLabelX[0], y);
+        // A long caption breaks into lines rather than run under the memo
+        // (its validation mark goes after it).
+        const int room = kControlX[0] - kLabelX[0] - 14;
+        if (label->width() > room) {
+            label->setWordWrap(true);
+            label->setFixedWidth(room);
+            label->setFixedHeight(label->heightForWidth(room));
+        }
         FieldSpec spec;
         spec.name = name;
         spec.kind = FieldKind::Memo;
@@ -73,7 +81,7 @@ void TAdEditor::BuildContacts()
         spec.maxLength = 4096;
         spec.rows = 4;
         MakeField(spec, page, kControlX[0], y, 420);
-        y += 4 * kRowHeight;
+        y += 4 * m_traits.rowHeight;
     };
     addLine("fMAINCON", "Main contact:");
     if (isNew() || m_traits.singleForm) {
@@ -86,9 +94,9 @@ void TAdEditor::BuildContacts()
     auto* hint = new QLabel(QString::fromLatin1(kCtrlEnterHint), page);
     hint->setObjectName(QStringLiteral("lCtrlEnter"));
     m_labels.insert(QStringLiteral("lctrlenter"), hint);
-    hint->move(kControlX[0], y + 2);
+    hint->move(kControlX[0], y + 14);   // under the memo's validation message
     hint->adjustSize();
-    m_tabBottom[2] = y + kRowHeight;
+    m_tabBottom[2] = y + m_traits.rowHeight;
 }
 
 QWidget* TAdEditor::MakeField(const FieldSpec& spec, QWidget* page, int x, int y, int width)
@@ -124,7 +132,7 @@ QWidget* TAdEditor::MakeField(const FieldSpec& spec, QWidget* page, int x, int y
     }
     case FieldKind::Memo: {
         auto* m = new QPlainTextEdit(page);
-        m->setGeometry(x, y, width, spec.rows * kRowHeight - 6);
+        m->setGeometry(x, y, width, spec.rows * m_traits.rowHeight - 6);
         m->setToolTip(QString::fromLatin1(kCtrlEnterHint));
         m->setTabChangesFocus(true);
         rt.memo = true;
@@ -225,9 +233,9 @@ void TAdEditor::BuildFields(std::span<const FieldSpec> fields)
         } else if (spec.fullRow) {
             y = std::max(cursor[t][0], cursor[t][1]);
             x = kControlX[0];
-            cursor[t][0] = cursor[t][1] = y + spec.rows * kRowHeight;
+            cursor[t][0] = cursor[t][1] = y + spec.rows * m_traits.rowHeight;
         } else {
-            cursor[t][c] = y + spec.rows * kRowHeight;
+            cursor[t][c] = y + spec.rows * m_traits.rowHeight;
         }
         QLabel* label = nullptr;
         if (spec.caption) {
@@ -304,7 +312,7 @@ void TAdEditor::BuildPhotoRow(int top)
         auto* b = new QPushButton(text, page);
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoDefault(false);
-        w = std::max(w, b->sizeHint().width());
+        w = std::max(w, b->fontMetrics().horizontalAdvance(text) + 16);
         b->setGeometry(x, top - 1, w, kFieldHeight + 2);
         x += w + gap;
         return b;
