@@ -1,9 +1,10 @@
-// The road of one car ad through the whole program, in this process, on the
+// The road of ads through the whole program, in this process, on the
 // demo database: "Create new ad" in the cars list, the New form filled with
 // two photos and saved, the ad in the list, "Edit current ad", the change
 // saved, and both versions in the history table; the photos copied under
-// counter names. Modal windows only show (no modal loop waits); the main
-// window closes itself when the road is done.
+// counter names; then the same for a tuning ad and a tyre ad on their
+// single add-or-edit forms. Modal windows only show (no modal loop waits);
+// the main window closes itself when the road is done.
 
 #include "app/ProgramMain.h"
 #include "core/photos/PhotoFiles.h"
@@ -11,6 +12,8 @@
 #include "core/settings/Settings.h"
 #include "core/widgets/ModalRunner.h"
 #include "editors/forms/FrmAuto.h"
+#include "editors/forms/FrmTuning.h"
+#include "editors/forms/FrmTyre.h"
 #include "mainwin/FormMain.h"
 #include "mainwin/MainWindowHooks.h"
 #include "tests/support/TestSupport.h"
@@ -18,15 +21,20 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
 
 namespace kt::test {
 namespace {
@@ -120,6 +128,110 @@ TEST(ProgramRoad, ACarAdIsCreatedListedEditedAndKeptInHistory)
               (std::vector<QStringList>{{"add", "1800"}, {"edit", "2000"}}));
     EXPECT_TRUE(QFileInfo::exists(folder.path(QStringLiteral("photo/auto/auto000000000000000.jpg"))));
     EXPECT_TRUE(QFileInfo::exists(folder.path(QStringLiteral("photo/auto/auto000000000000001.jpg"))));
+}
+
+// The single add-or-edit forms on the same road: a tuning ad and a tyre ad,
+// each created with a photo from its section's "Create new ad", edited from
+// "Edit current ad" on its list row, and kept in the history.
+TEST(ProgramRoad, TuningAndTyreAdsAreCreatedEditedAndKeptInHistory)
+{
+    TempProgramFolder folder(QStringLiteral(KT_DEMO_DB));
+    QTemporaryDir runtime;
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    const MainWindowHooks savedHooks = MainHooks();
+    MessageRecorder messages(mrNo);
+    const ModalRunner previousModal = SetModalRunner([](QDialog& d) {
+        if (!qobject_cast<TAdEditor*>(&d))
+            return int(mrNo);
+        d.show();
+        return 0;
+    });
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    QFile photo(folder.path(QStringLiteral("part.jpg")));
+    ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
+    photo.write(EncodeJpeg(picture, 80));
+    photo.close();
+    const PhotoDialogImpl previousDialog =
+        SetPhotoDialogImpl([&](const PhotoDialogRequest&) { return QStringList{photo.fileName()}; });
+
+    std::map<int, int> listed;
+    std::map<int, bool> editShown;
+    bool done = false;
+    QTimer poll;
+    // Fills the shown form's common part: condition, presence, contacts.
+    auto common = [](TAdEditor& f) {
+        f.Box(QStringLiteral("cb_use_new"))->click();
+        f.Box(QStringLiteral("rb_present"))->click();
+        Type(f.Edit(QStringLiteral("fMAINCON")), QStringLiteral("+7 423"));
+        Type(f.Edit(QStringLiteral("fCON1")), QStringLiteral("Road"));
+        f.Box(QStringLiteral("ReView_1"))->click();
+    };
+    auto road = [&](int group, int section, TAdEditor* form, const std::function<void(TAdEditor&)>& fill,
+                    const std::function<void(TAdEditor&)>& change) {
+        FrmMain->GroupButtons()[static_cast<size_t>(group)]->click();
+        if (FrmMain->PageControl->currentIndex() != section)
+            return;
+        FrmMain->AddNoticeBtn->click();
+        if (form->isVisible()) {
+            fill(*form);
+            common(*form);
+            QTest::keyClick(form->Edit(QStringLiteral("fORIGCODE")), Qt::Key_Return);
+            form->CancelClick();
+        }
+        listed[section] = FrmMain->States[section].rows.count();
+        if (QTableView* grid = FrmMain->SectionGrid(section); grid && grid->model() && grid->model()->rowCount() > 0) {
+            grid->setCurrentIndex(grid->model()->index(grid->model()->rowCount() - 1, 1));
+            FrmMain->EditNoticeBtn->click();
+            editShown[section] = form->isVisible();
+            if (form->isVisible()) {
+                change(*form);
+                QTest::keyClick(form->Edit(QStringLiteral("fORIGCODE")), Qt::Key_Return);
+            }
+        }
+    };
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (done || !FrmMain || !FrmMain->StartupDone || !FrmMain->isEnabled() || !FrmTuning || !FrmTyre)
+            return;
+        done = true;
+        road(4, 7, FrmTuning,
+             [](TAdEditor& f) { Type(f.Edit(QStringLiteral("fName")), QStringLiteral("Wing")); },
+             [](TAdEditor& f) { Type(f.Edit(QStringLiteral("fName")), QStringLiteral(" GT")); });
+        road(5, 8, FrmTyre,
+             [](TAdEditor& f) {
+                 for (const char* size : {"CBSize1", "CBSize2", "CBSize3"})
+                     f.Combo(QString::fromLatin1(size))->setCurrentIndex(0);
+             },
+             [](TAdEditor& f) { f.Combo(QStringLiteral("CBSize3"))->setCurrentIndex(1); });
+        FrmMain->close();
+    });
+    poll.start(50);
+    QTimer::singleShot(60000, qApp, [] { QApplication::exit(1); });
+    EXPECT_EQ(RunProgramBlock(), 0);
+
+    SetPhotoDialogImpl(previousDialog);
+    SetModalRunner(previousModal);
+    MainHooks() = savedHooks;
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    qApp->setStyleSheet(QString());
+
+    EXPECT_TRUE(done);
+    EXPECT_EQ(listed[7], 1);
+    EXPECT_EQ(listed[8], 1);
+    EXPECT_TRUE(editShown[7]);
+    EXPECT_TRUE(editShown[8]);
+    SecondConnection db(folder.dbPath());
+    EXPECT_EQ(db.rows(QStringLiteral("select name, contact, photo like 'tuning%.jpg' from basetuning")),
+              (std::vector<QStringList>{{"Wing GT", "Road", "1"}}));
+    EXPECT_EQ(db.rows(QStringLiteral("select pr, name from basetuning_res order by id")),
+              (std::vector<QStringList>{{"add", "Wing"}, {"edit", "Wing GT"}}));
+    EXPECT_EQ(db.rows(QStringLiteral("select tr_size, id_s_typetyre, photo like 'tyre%.jpg' from basetyre")),
+              (std::vector<QStringList>{{"175/55/15", "1", "1"}}));
+    EXPECT_EQ(db.rows(QStringLiteral("select pr, tr_size from basetyre_res order by id")),
+              (std::vector<QStringList>{{"add", "175/55/14"}, {"edit", "175/55/15"}}));
+    EXPECT_EQ(QDir(folder.path(QStringLiteral("photo/tyre"))).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(QDir(folder.path(QStringLiteral("photo/tuning"))).entryList(QDir::Files).size(), 1);
 }
 
 } // namespace
