@@ -53,6 +53,8 @@ class QTabWidget;
 
 namespace kt {
 
+class Database;
+
 class Settings;
 class TComboBoxSel;
 class TMyHintWindow;
@@ -269,6 +271,10 @@ protected:
     virtual void WriteChoiceSettings(Settings&) {}
     // Edit forms: what the column table does not load (run after it).
     virtual void LoadExtra(const RowValues&) {}
+    // Rows that belong to the ad (its hash), written inside the store's
+    // transaction after the ad and its history row; a DbError thrown here
+    // undoes the whole save, the ad included.
+    virtual void AfterStore(Database&, qint64 /*adId*/, const QString& /*hash*/) {}
 
     // Validation helpers: a handler with its rules; the standard blocks.
     TErrorHandler* Rules(TErrorBox& box, const char* control, const char* starLabel, int group,

@@ -194,14 +194,17 @@ bool TAdEditor::SaveClick()
     bool photosChanged = false;
     if (!SavePhotosInto(fields, &photosChanged))
         return false;
+    const AdStore::AlsoWrite alsoWrite = [this](Database& db, qint64 adId, const QString& hash) {
+        AfterStore(db, adId, hash);
+    };
     if (isNewAd) {
         QString hash;
-        if (!store.AddAd(section(), fields, &hash))
+        if (!store.AddAd(section(), fields, &hash, alsoWrite))
             return false;
         ClearForm();
         return true;
     }
-    if (!store.UpdateAd(section(), fields, photosChanged))
+    if (!store.UpdateAd(section(), fields, photosChanged, alsoWrite))
         return false;
     accept();
     return true;

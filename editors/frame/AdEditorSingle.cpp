@@ -138,14 +138,12 @@ bool TAdEditor::FormKeysAct(const QWidget* target) const
 {
     if (!m_traits.formKeysIn)
         return true;
-    // A memo's viewport and an editable list's edit stand for their control.
-    const QWidget* control = target;
-    if (control && control->objectName().isEmpty() && control->parentWidget())
-        control = control->parentWidget();
-    if (!control)
-        return false;
+    // A memo's viewport or a list's edit stands for its control.
     const QStringList names = QString::fromLatin1(m_traits.formKeysIn).split(QLatin1Char('|'));
-    return names.contains(control->objectName(), Qt::CaseInsensitive);
+    for (const QWidget* w = target; w && w != this; w = w->parentWidget())
+        if (names.contains(w->objectName(), Qt::CaseInsensitive))
+            return true;
+    return false;
 }
 
 const FieldSpec* TAdEditor::SpecOf(const QWidget* control) const
