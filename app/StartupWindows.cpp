@@ -4,6 +4,8 @@
 #include "core/db/DataModule.h"
 #include "core/net/FrmParam.h"
 #include "editors/forms/FrmAuto.h"
+#include "editors/forms/FrmPartsMoto.h"
+#include "editors/forms/FrmPartsSpec.h"
 #include "editors/forms/FrmTuning.h"
 #include "editors/forms/FrmTyre.h"
 #include "mainwin/commands/MainMenus.h"
@@ -60,8 +62,8 @@ constexpr std::array<StartupWindow, 11> kFirstGroup{{
     {"SoundOptionsFrm", nullptr, nullptr},
     {"Form3", nullptr, nullptr},
     {"FrmProgramcode", [] { return Make(FrmProgramcode); }, [] { FrmProgramcode = nullptr; }},
-    {"FrmPartsSpec", nullptr, nullptr},
-    {"FrmPartsMoto", nullptr, nullptr},
+    {"FrmPartsSpec", [] { return Make(FrmPartsSpec); }, [] { FrmPartsSpec = nullptr; }},
+    {"FrmPartsMoto", [] { return Make(FrmPartsMoto); }, [] { FrmPartsMoto = nullptr; }},
 }};
 
 constexpr std::array<StartupWindow, 32> kSecondGroup{{

@@ -79,7 +79,8 @@ enum class FieldKind : unsigned char {
 };
 
 // Which keyboard layout a served choice list switches to before type-ahead.
-enum class TypeAhead : unsigned char { None, Latin, Russian };
+// Native: the list's own key handling (typed letters search its items).
+enum class TypeAhead : unsigned char { None, Latin, Russian, Native };
 
 struct FieldSpec {
     const char* name = nullptr;
@@ -114,6 +115,7 @@ struct FieldSpec {
     bool editable = false;
     bool plainNames = false;
     bool needsParent = false;
+    bool clearable = false;               // Pair: a click on the checked box clears it
 };
 
 // FieldSpec::defaultIndex and RememberedIndex::fallback: keep the list's choice.
@@ -182,6 +184,7 @@ struct EditorTraits {
     bool townWithoutDefault = false;      // a missing last town selects the first town
     const char* formKeysIn = nullptr;     // Enter and Esc act only in these controls ("a|b"); null: everywhere
     bool typeAheadSelector = false;       // a TComboBoxSel serves the editable lists while the form is shown
+    bool keepVideoOnClear = false;        // clearing leaves the video link
 };
 
 // An ad row as read for an Edit form: column name in lower case -> text.
@@ -275,6 +278,8 @@ protected:
     // transaction after the ad and its history row; a DbError thrown here
     // undoes the whole save, the ad included.
     virtual void AfterStore(Database&, qint64 /*adId*/, const QString& /*hash*/) {}
+    // After a save that was stored (an add form has been cleared by then).
+    virtual void AfterStored() {}
 
     // Validation helpers: a handler with its rules; the standard blocks.
     TErrorHandler* Rules(TErrorBox& box, const char* control, const char* starLabel, int group,

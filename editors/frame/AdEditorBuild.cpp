@@ -183,7 +183,8 @@ QWidget* TAdEditor::MakeField(const FieldSpec& spec, QWidget* page, int x, int y
         QAbstractButton* b = makeBox(spec.name2, spec.text2, x + 90, false);
         for (QAbstractButton* box : {a, b}) {
             connect(box, &QAbstractButton::toggled, this, [this, box, group](bool on) { ExclusiveToggle(box, on, group); });
-            connect(box, &QAbstractButton::clicked, this, [this, box, group](bool on) { ExclusiveClick(box, on, group); });
+            if (!spec.clearable)
+                connect(box, &QAbstractButton::clicked, this, [this, box, group](bool on) { ExclusiveClick(box, on, group); });
         }
         control = a;
         break;

@@ -108,6 +108,8 @@ bool TAdEditor::KeyPress(QWidget* target, QKeyEvent* event)
     if (m_traits.dropBarAtFormLevel && ch == QLatin1Char('|'))
         return true;
     if (rt.choice) {
+        if (rt.typeAhead == TypeAhead::Native)
+            return false;   // the list searches its items itself
         auto* combo = qobject_cast<QComboBox*>(target);
         if (combo && rt.typeAhead != TypeAhead::None) {
             if (rt.typeAhead == TypeAhead::Latin)

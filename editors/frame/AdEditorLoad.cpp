@@ -125,7 +125,7 @@ void TAdEditor::ClearForm()
     }
     if (m_traits.singleForm)
         ContactsFromSettings();
-    if (m_photos)
+    if (m_photos && !m_traits.keepVideoOnClear)
         SetFieldText(m_photos->VideoField(), QString());
     ClearExtra();
     FormReady = true;

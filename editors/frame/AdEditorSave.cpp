@@ -202,11 +202,13 @@ bool TAdEditor::SaveClick()
         if (!store.AddAd(section(), fields, &hash, alsoWrite))
             return false;
         ClearForm();
+        AfterStored();
         return true;
     }
     if (!store.UpdateAd(section(), fields, photosChanged, alsoWrite))
         return false;
     accept();
+    AfterStored();
     return true;
 }
 
