@@ -246,6 +246,15 @@ void TAdEditor::BuildFields(std::span<const FieldSpec> fields)
                               spec.fullRow ? kLabelX[0] : kLabelX[c], y);
             if (spec.kind == FieldKind::Check)
                 label->setProperty("kt_toggles", QString::fromLatin1(spec.name));   // a click on the caption toggles the box
+            // A caption longer than its column breaks into lines rather than
+            // run under the control (its validation mark goes after it).
+            const int room = kControlX[c] - label->x() - 14;
+            if (spec.kind != FieldKind::Check && !spec.fullRow && label->width() > room) {
+                label->setWordWrap(true);
+                label->setFixedWidth(room);
+                label->setFixedHeight(label->heightForWidth(room));
+                label->move(label->x(), y - 2);
+            }
         }
         previous = MakeField(spec, page, x, y, width);
         // A check box whose caption is longer than the caption column stands
