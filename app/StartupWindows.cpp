@@ -8,6 +8,8 @@
 #include "editors/forms/FrmPartsSpec.h"
 #include "editors/forms/FrmTuning.h"
 #include "editors/forms/FrmTyre.h"
+#include "editors/forms/FrmTyreWheel.h"
+#include "editors/forms/FrmWheel.h"
 #include "mainwin/commands/MainMenus.h"
 #include "mainwin/commands/SendPrompts.h"
 #include "mainwin/dialogs/Form2.h"
@@ -93,8 +95,8 @@ constexpr std::array<StartupWindow, 32> kSecondGroup{{
     {"Form2", [] { return Make(Form2); }, [] { Form2 = nullptr; }},
     {"FrmTuning", [] { return Make(FrmTuning); }, [] { FrmTuning = nullptr; }},
     {"FrmTyre", [] { return Make(FrmTyre); }, [] { FrmTyre = nullptr; }},
-    {"FrmWheel", nullptr, nullptr},
-    {"FrmTyreWheel", nullptr, nullptr},
+    {"FrmWheel", [] { return Make(FrmWheel); }, [] { FrmWheel = nullptr; }},
+    {"FrmTyreWheel", [] { return Make(FrmTyreWheel); }, [] { FrmTyreWheel = nullptr; }},
     {"FrmSummary", [] { return Make(FrmSummary); }, [] { FrmSummary = nullptr; }},
     {"frmUpdate", [] { return Make(frmUpdate); }, [] { frmUpdate = nullptr; }},
     {"FrmAbort", nullptr, nullptr},

@@ -2,8 +2,6 @@
 
 #include "editors/forms/TyreSizes.h"
 #include "editors/frame/DictionaryModels.h"
-#include "sections/CellFormatter.h"
-#include "sections/DictTables.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -17,8 +15,6 @@ namespace {
 const QString kNotFilled = QStringLiteral("field is not filled");
 const QString kNecessarily = QStringLiteral("necessarily for filling");
 const QString kIncorrect = QStringLiteral("incorrect value");
-
-constexpr int kCompleteness = kNTCBCompleteness;
 
 EditorTraits TyreTraits()
 {
@@ -39,21 +35,6 @@ EditorTraits TyreTraits()
     return t;
 }
 
-// "-|Split pair|2|3|4|5": the shown texts of the completeness values.
-QString CompletenessItems()
-{
-    QStringList items;
-    for (const RNTCBValues& v : NTCBArray[kCompleteness])
-        items << QString::fromUtf8(v.Text.data(), static_cast<qsizetype>(v.Text.size()));
-    return items.join(QLatin1Char('|'));
-}
-
-const QByteArray& CompletenessItemsText()
-{
-    static const QByteArray text = CompletenessItems().toUtf8();
-    return text;
-}
-
 #define KT_SIZE_SQL(table) "SELECT id, name FROM " table " WHERE id_s_typetyre_category = ? ORDER BY name"
 
 std::vector<FieldSpec> TyreFields()
@@ -66,7 +47,7 @@ std::vector<FieldSpec> TyreFields()
     f.push_back({.name = "fModel", .caption = "Model:", .filter = KeyFilter::FreeText, .maxLength = 255});
     f.push_back({.name = "cbCategory", .kind = FieldKind::DictCombo, .caption = "Category", .items = dict::TyreCategory});
     f.push_back({.name = "CBCount", .kind = FieldKind::Combo, .caption = "Completeness:",
-                 .items = CompletenessItemsText().constData()});
+                 .items = CompletenessItems()});
     // Right column.
     f.push_back({.name = "CBTown", .kind = FieldKind::DictCombo, .column = 1, .caption = "Location:",
                  .items = dict::Town});
@@ -188,35 +169,20 @@ QString TFrmTyre::SaveCustom(const ColumnSpec& column, bool* include)
     if (name == QLatin1String("id_s_typetyre"))
         return QStringLiteral("1");
     if (name == QLatin1String("compl"))
-        return NTCBTextToValue(Combo(QStringLiteral("CBCount"))->currentText(), kCompleteness);
+        return CompletenessValue(Combo(QStringLiteral("CBCount")));
     // tr_size
-    return ComposeTyreSize({Combo(QStringLiteral("CBSize1"))->currentText(), Combo(QStringLiteral("CBSize2"))->currentText(),
-                            Combo(QStringLiteral("CBSize3"))->currentText(), Edit(QStringLiteral("fSizeAP"))->text()});
+    return TyreSizeOf(Combo(QStringLiteral("CBSize1")), Combo(QStringLiteral("CBSize2")), Combo(QStringLiteral("CBSize3")),
+                      Edit(QStringLiteral("fSizeAP")));
 }
 
 void TFrmTyre::LoadCustom(const ColumnSpec& column, const QString& value)
 {
     const QString name = QString::fromLatin1(column.column);
-    if (name == QLatin1String("compl")) {
-        // The store trims " - " to "-": values are compared trimmed.
-        QComboBox* count = Combo(QStringLiteral("CBCount"));
-        count->setCurrentIndex(-1);
-        for (const RNTCBValues& v : NTCBArray[kCompleteness])
-            if (QString::fromUtf8(v.Value.data(), static_cast<qsizetype>(v.Value.size())).trimmed() == value.trimmed())
-                count->setCurrentIndex(count->findText(QString::fromUtf8(v.Text.data(), static_cast<qsizetype>(v.Text.size()))));
-        return;
-    }
-    if (name != QLatin1String("tr_size"))
-        return;
-    const TyreSizeParts parts = ParseTyreSize(value);
-    QComboBox* radius = Combo(QStringLiteral("CBSize3"));
-    SelectSizeItem(parts.width, Combo(QStringLiteral("CBSize1")));
-    SelectSizeItem(parts.height, Combo(QStringLiteral("CBSize2")));
-    if (!SelectSizeItem(RadiusLookupText(parts), radius))
-        SelectSizeItem(parts.radius, radius);
-    // A suffix the radius item does not carry is kept for the next save.
-    const bool inItem = radius->currentText().endsWith(parts.suffix, Qt::CaseInsensitive);
-    Edit(QStringLiteral("fSizeAP"))->setText(parts.suffix.isEmpty() || inItem ? QString() : parts.suffix);
+    if (name == QLatin1String("compl"))
+        SelectCompleteness(Combo(QStringLiteral("CBCount")), value);
+    else if (name == QLatin1String("tr_size"))
+        LoadTyreSize(value, Combo(QStringLiteral("CBSize1")), Combo(QStringLiteral("CBSize2")),
+                     Combo(QStringLiteral("CBSize3")), Edit(QStringLiteral("fSizeAP")));
 }
 
 void TFrmTyre::LoadExtra(const RowValues&)

@@ -1,6 +1,11 @@
 #include "editors/forms/TyreSizes.h"
 
+#include "sections/CellFormatter.h"
+#include "sections/DictTables.h"
+
 #include <QComboBox>
+#include <QLineEdit>
+#include <QStringList>
 
 namespace kt {
 namespace {
@@ -91,6 +96,62 @@ QString RadiusLookupText(const TyreSizeParts& parts)
     if (parts.suffix.compare(QLatin1String("LT"), Qt::CaseInsensitive) == 0)
         return parts.radius + QLatin1Char(' ') + parts.suffix;
     return parts.radius;
+}
+
+void LoadTyreSize(const QString& stored, QComboBox* width, QComboBox* height, QComboBox* radius, QLineEdit* suffix)
+{
+    const TyreSizeParts parts = ParseTyreSize(stored);
+    SelectSizeItem(parts.width, width);
+    SelectSizeItem(parts.height, height);
+    if (!SelectSizeItem(RadiusLookupText(parts), radius))
+        SelectSizeItem(parts.radius, radius);
+    const bool inItem = radius->currentIndex() >= 0 && radius->currentText().endsWith(parts.suffix, Qt::CaseInsensitive);
+    suffix->setText(parts.suffix.isEmpty() || inItem ? QString() : parts.suffix);
+}
+
+QString TyreSizeOf(const QComboBox* width, const QComboBox* height, const QComboBox* radius, const QLineEdit* suffix)
+{
+    return ComposeTyreSize({width->currentText(), height->currentText(), radius->currentText(), suffix->text()});
+}
+
+namespace {
+
+QString Text(std::string_view v)
+{
+    return QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size()));
+}
+
+} // namespace
+
+QString CompletenessValue(const QComboBox* count)
+{
+    return NTCBTextToValue(count->currentText(), kNTCBCompleteness);
+}
+
+void SelectCompleteness(QComboBox* count, const QString& stored)
+{
+    count->setCurrentIndex(-1);
+    for (const RNTCBValues& v : NTCBArray[kNTCBCompleteness])
+        if (Text(v.Value).trimmed() == stored.trimmed())
+            count->setCurrentIndex(count->findText(Text(v.Text)));
+}
+
+const char* CompletenessItems()
+{
+    static const QByteArray items = [] {
+        QStringList texts;
+        for (const RNTCBValues& v : NTCBArray[kNTCBCompleteness])
+            texts << Text(v.Text);
+        return texts.join(QLatin1Char('|')).toUtf8();
+    }();
+    return items.constData();
+}
+
+bool RimWidthWritten(const QLineEdit* width, bool addMode)
+{
+    if (!width->isModified())
+        return false;
+    return !addMode || !width->text().isEmpty();
 }
 
 } // namespace kt

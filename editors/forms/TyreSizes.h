@@ -13,6 +13,7 @@
 #include <QString>
 
 class QComboBox;
+class QLineEdit;
 
 namespace kt {
 
@@ -43,5 +44,27 @@ bool SelectSizeItem(const QString& text, QComboBox* combo);
 // The radius item to look for: the radius with its "LT" suffix when the
 // suffix is "LT" (any letter case), else the radius alone.
 QString RadiusLookupText(const TyreSizeParts& parts);
+
+// --- What the three tyre forms share -------------------------------------------
+
+// Loads a stored size into the width, height and radius lists; the suffix
+// goes into `suffix` unless the radius item found already carries it, so
+// that a save writes it back.
+void LoadTyreSize(const QString& stored, QComboBox* width, QComboBox* height, QComboBox* radius, QLineEdit* suffix);
+// The size to store from the three lists and the suffix field.
+QString TyreSizeOf(const QComboBox* width, const QComboBox* height, const QComboBox* radius, const QLineEdit* suffix);
+
+// The completeness list ("-", "Split pair", "2" .. "5"): the value stored
+// for its shown text, and the item of a stored value (compared trimmed: the
+// store trims " - " to "-"); no item when none matches.
+QString CompletenessValue(const QComboBox* count);
+void SelectCompleteness(QComboBox* count, const QString& stored);
+// "-|Split pair|2|3|4|5": the list's items as a field table takes them.
+const char* CompletenessItems();
+
+// Whether a save writes the rim width typed in `width`: only what the user
+// typed since the form last set the field (never a text the form put
+// there); in add mode only when it is not empty.
+bool RimWidthWritten(const QLineEdit* width, bool addMode);
 
 } // namespace kt
