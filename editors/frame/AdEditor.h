@@ -94,7 +94,7 @@ struct FieldSpec {
     const char* items = nullptr;
     DictLead lead = DictLead::None;
     TypeAhead typeAhead = TypeAhead::None;
-    const char* placeholder = nullptr;    // shown by a choice list without selection
+    const char* placeholder = nullptr;    // shown by an empty field or a choice list without selection
     int defaultIndex = 0;                 // a cleared list's item (-1: none)
     int defaultId = 0;                    // a cleared dictionary list's item by id (0: by index)
     const char* defaultText = nullptr;    // a cleared field's text

@@ -127,6 +127,8 @@ QWidget* TAdEditor::MakeField(const FieldSpec& spec, QWidget* page, int x, int y
         auto* e = new QLineEdit(page);
         e->setGeometry(x, y, width, kFieldHeight);
         SetSkinElement(e, QStringLiteral("kt_edit"));
+        if (spec.placeholder)
+            e->setPlaceholderText(QString::fromUtf8(spec.placeholder));
         control = e;
         break;
     }
