@@ -209,7 +209,8 @@ void TFrmTyreWheel::LoadCustom(const ColumnSpec& column, const QString& value)
         LoadTyreSize(value, Combo(QStringLiteral("CBSize1")), Combo(QStringLiteral("CBSize2")),
                      Combo(QStringLiteral("CBSize3")), Edit(QStringLiteral("fSizeAP")));
     else if (name == QLatin1String("wh_flanec"))
-        Edit(QStringLiteral("fFlanec"))->setText(value);   // set by the form: not modified
+        // Set by the form (so not modified); "-" is the table's "no width".
+        Edit(QStringLiteral("fFlanec"))->setText(value.trimmed() == QLatin1String("-") ? QString() : value);
 }
 
 void TFrmTyreWheel::LoadExtra(const RowValues&)

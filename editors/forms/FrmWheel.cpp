@@ -154,7 +154,8 @@ void TFrmWheel::LoadCustom(const ColumnSpec& column, const QString& value)
     else if (name == QLatin1String("wh_size"))
         SelectSizeItem(value, Combo(QStringLiteral("CBRadius")));
     else if (name == QLatin1String("wh_flanec"))
-        Edit(QStringLiteral("fFlanec"))->setText(value);   // set by the form: not modified
+        // Set by the form (so not modified); "-" is the table's "no width".
+        Edit(QStringLiteral("fFlanec"))->setText(value.trimmed() == QLatin1String("-") ? QString() : value);
 }
 
 } // namespace kt

@@ -104,7 +104,14 @@ TEST_F(FrmWheelTest, TheRimWidthIsWrittenOnlyAsTyped)
     Replace(Edit(f, "fFlanec"), QStringLiteral("7"));
     Enter(Edit(f, "fModel"));
     EXPECT_EQ(Row(QStringLiteral("select wh_flanec from basetyre order by id desc")), QStringList{"7"});
-    EXPECT_EQ(Count(QStringLiteral("basetyre_res")), 4);
+    // The ad stored without a width ("-") opens with an empty width and saves unchanged.
+    host.current[9] = 0;
+    ASSERT_TRUE(OpenEditAdEditor(9));
+    EXPECT_EQ(Edit(f, "fFlanec")->text(), QString());
+    Enter(Edit(f, "fModel"));
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(Row(QStringLiteral("select wh_flanec from basetyre order by id")), QStringList{"-"});
+    EXPECT_EQ(Count(QStringLiteral("basetyre_res")), 5);
 }
 
 TEST_F(FrmWheelTest, StoredRadiusAndTyreSizeAreFoundAgain)
