@@ -6,6 +6,7 @@
 #include "editors/forms/FrmAuto.h"
 #include "editors/forms/FrmPartsMoto.h"
 #include "editors/forms/FrmPartsSpec.h"
+#include "editors/forms/FrmSound.h"
 #include "editors/forms/FrmTuning.h"
 #include "editors/forms/FrmTyre.h"
 #include "editors/forms/FrmTyreWheel.h"
@@ -60,8 +61,8 @@ constexpr std::array<StartupWindow, 11> kFirstGroup{{
     {"FrmPumpCust", nullptr, nullptr},
     {"CalendarFrm", nullptr, nullptr},
     {"FrmNews", nullptr, nullptr},
-    {"FrmSound", nullptr, nullptr},
-    {"SoundOptionsFrm", nullptr, nullptr},
+    {"FrmSound", [] { return Make(FrmSound); }, [] { FrmSound = nullptr; }},
+    {"SoundOptionsFrm", nullptr, nullptr},   // made by FrmSound, which owns it
     {"Form3", nullptr, nullptr},
     {"FrmProgramcode", [] { return Make(FrmProgramcode); }, [] { FrmProgramcode = nullptr; }},
     {"FrmPartsSpec", [] { return Make(FrmPartsSpec); }, [] { FrmPartsSpec = nullptr; }},

@@ -42,7 +42,7 @@ constexpr std::array<SectionEditorCase, kSectionCount> kCases{{
     {8, "FrmTyre"},
     {9, "FrmWheel"},
     {10, "FrmTyreWheel"},
-    {11, nullptr},
+    {11, "FrmSound"},
     {12, "FrmPartsSpec"},
     {13, "FrmPartsMoto"},
 }};
