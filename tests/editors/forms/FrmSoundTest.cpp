@@ -8,6 +8,7 @@
 
 #include "editors/forms/FrmSound.h"
 #include "editors/forms/FrmSoundOptions.h"
+#include "sections/UploadMaps.h"
 
 #include <QListWidget>
 #include <QPushButton>
@@ -132,6 +133,9 @@ TEST_F(FrmSoundTest, AnAdIsSavedAndEditedWithItsOptionRows)
                                  "id_s_firms, use_ from basesound")),
               (QStringList{"1", "0", "0", "DEH \"80\"", "0", "0", "0"}));
     EXPECT_EQ(StoredOptions(), (QStringList{"1", "2", "3"}));
+    // The upload's options entry reads them by the ad's hash.
+    const QString hash = Row(QStringLiteral("select hash from basesound")).value(0);
+    EXPECT_EQ(SoundOptionsOf(TDtModMain::Instance().DB1)(hash), (QStringList{"1", "2", "3"}));
     EXPECT_EQ(Edit(f, "fOptions")->text(), QString());   // cleared for the next ad
     f.CancelClick();
 
