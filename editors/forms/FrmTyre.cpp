@@ -116,15 +116,9 @@ TFrmTyre::TFrmTyre(QWidget* parent)
     auto* suffix = new QLineEdit(Page(0));
     suffix->setObjectName(QStringLiteral("fSizeAP"));
     suffix->hide();
-}
-
-void TFrmTyre::LoadSizes(QComboBox* categoryCombo)
-{
-    if (categoryCombo != Combo(QStringLiteral("cbCategory")))
-        return;
-    for (const char* name : {"CBSize1", "CBSize2", "CBSize3"})
-        LoadDependent(Combo(QString::fromLatin1(name)));
-    Edit(QStringLiteral("fSizeAP"))->clear();
+    // The size lists are refilled by the frame at each change of the
+    // category; the suffix of the former size goes with them.
+    connect(Combo(QStringLiteral("cbCategory")), &QComboBox::currentIndexChanged, suffix, &QLineEdit::clear);
 }
 
 std::span<const ColumnSpec> TFrmTyre::Columns() const

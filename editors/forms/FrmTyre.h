@@ -16,9 +16,6 @@ class TFrmTyre : public TAdEditor {
 public:
     explicit TFrmTyre(QWidget* parent = nullptr);
 
-    // Refills the three size lists for the category chosen in the list.
-    void LoadSizes(QComboBox* categoryCombo);
-
 protected:
     std::span<const ColumnSpec> Columns() const override;
     std::span<const RememberedIndex> Remembered() const override;

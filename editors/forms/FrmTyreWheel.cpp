@@ -131,6 +131,9 @@ TFrmTyreWheel::TFrmTyreWheel(QWidget* parent)
     auto* suffix = new QLineEdit(Page(0));
     suffix->setObjectName(QStringLiteral("fSizeAP"));
     suffix->hide();
+    // The size lists are refilled by the frame at each change of the
+    // category; the suffix of the former size goes with them.
+    connect(Combo(QStringLiteral("cbCategory")), &QComboBox::currentIndexChanged, suffix, &QLineEdit::clear);
 }
 
 std::span<const ColumnSpec> TFrmTyreWheel::Columns() const
