@@ -3,7 +3,8 @@
 // two photos and saved, the ad in the list, "Edit current ad", the change
 // saved, and both versions in the history table; the photos copied under
 // counter names; then the same for a tuning ad and a tyre ad on their
-// single add-or-edit forms. Modal windows only show (no modal loop waits);
+// single add-or-edit forms, and for the other single forms through the main
+// window's editor hooks. Modal windows only show (no modal loop waits);
 // the main window closes itself when the road is done.
 
 #include "app/ProgramMain.h"
@@ -13,6 +14,8 @@
 #include "core/widgets/ModalRunner.h"
 #include "editors/forms/FrmAuto.h"
 #include "editors/forms/FrmTuning.h"
+#include "editors/forms/FrmSound.h"
+#include "editors/forms/FrmSoundOptions.h"
 #include "editors/forms/FrmTyre.h"
 #include "mainwin/FormMain.h"
 #include "mainwin/MainWindowHooks.h"
@@ -24,6 +27,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
@@ -232,6 +236,114 @@ TEST(ProgramRoad, TuningAndTyreAdsAreCreatedEditedAndKeptInHistory)
               (std::vector<QStringList>{{"add", "175/55/14"}, {"edit", "175/55/15"}}));
     EXPECT_EQ(QDir(folder.path(QStringLiteral("photo/tyre"))).entryList(QDir::Files).size(), 1);
     EXPECT_EQ(QDir(folder.path(QStringLiteral("photo/tuning"))).entryList(QDir::Files).size(), 1);
+}
+
+// The other single forms through the program's own commands (the main
+// window's editor hooks): a wheel ad, a tyre-on-wheel ad, a car-audio ad
+// with three options and an ad in each parts section are created, listed,
+// edited from their list rows and, where the section keeps one, recorded in
+// the history.
+TEST(ProgramRoad, TheOtherSingleFormsCreateListAndEditAds)
+{
+    TempProgramFolder folder(QStringLiteral(KT_DEMO_DB));
+    QTemporaryDir runtime;
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    const MainWindowHooks savedHooks = MainHooks();
+    MessageRecorder messages(mrNo);
+    const ModalRunner previousModal = SetModalRunner([](QDialog& d) {
+        if (!qobject_cast<TAdEditor*>(&d) && !qobject_cast<TSoundOptionsFrm*>(&d))
+            return int(mrNo);
+        d.show();
+        return 0;
+    });
+
+    std::map<int, int> listed;
+    bool done = false;
+    QTimer poll;
+    auto choose = [](TAdEditor& f, const char* list, int index) {
+        f.Combo(QString::fromLatin1(list))->setCurrentIndex(index);
+    };
+    auto common = [](TAdEditor& f) {
+        f.Box(QStringLiteral("cb_use_new"))->click();
+        f.Box(QStringLiteral("rb_present"))->click();
+        f.Edit(QStringLiteral("fMAINCON"))->setText(QStringLiteral("+7 423"));
+        f.Edit(QStringLiteral("fCON2"))->setText(QStringLiteral("road@x.ru"));
+        f.Edit(QStringLiteral("fPricein"))->setText(QStringLiteral("100"));
+    };
+    const std::map<int, std::function<void(TAdEditor&)>> fills{
+        {9, [&](TAdEditor& f) { choose(f, "CBRadius", 0); choose(f, "cbPCD", 0); }},
+        {10, [&](TAdEditor& f) {
+             for (const char* list : {"CBSize1", "CBSize2", "CBSize3", "CBRadius", "cbPCD"})
+                 choose(f, list, 0);
+         }},
+        {11, [&](TAdEditor& f) {
+             choose(f, "cbType", 0);
+             static_cast<TFrmSound&>(f).btOptionChangeClick();
+             TSoundOptionsFrm& picker = *static_cast<TFrmSound&>(f).OptionsWindow();
+             for (int i = 0; i < picker.lbSoundOptions->count(); ++i)
+                 picker.lbSoundOptions->item(i)->setCheckState(Qt::Checked);
+             picker.SaveBtn->click();
+         }},
+        {12, [&](TAdEditor& f) { f.Edit(QStringLiteral("fPartName"))->setText(QStringLiteral("Gear pump")); }},
+        {13, [&](TAdEditor&) {}},
+    };
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (done || !FrmMain || !FrmMain->StartupDone || !FrmMain->isEnabled())
+            return;
+        done = true;
+        const MainWindowHooks& hooks = MainHooks();
+        for (const auto& [section, fill] : fills) {
+            hooks.openAdEditor(*FrmMain, section, false);
+            auto* form = qobject_cast<TAdEditor*>(QApplication::activeModalWidget());
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* e = qobject_cast<TAdEditor*>(w); e && e->isVisible() && e->section() == section)
+                    form = e;
+            if (!form)
+                continue;
+            fill(*form);
+            common(*form);
+            form->SaveClick();
+            form->CancelClick();
+            listed[section] = FrmMain->States[section].rows.count();
+            QTableView* grid = FrmMain->SectionGrid(section);
+            if (!grid || !grid->model() || grid->model()->rowCount() == 0)
+                continue;
+            grid->setCurrentIndex(grid->model()->index(grid->model()->rowCount() - 1, 1));
+            hooks.openAdEditor(*FrmMain, section, true);
+            if (form->isVisible()) {
+                form->Edit(QStringLiteral("fPricein"))->setText(QStringLiteral("250"));
+                form->SaveClick();
+                form->CancelClick();
+            }
+        }
+        FrmMain->close();
+    });
+    poll.start(50);
+    QTimer::singleShot(60000, qApp, [] { QApplication::exit(1); });
+    EXPECT_EQ(RunProgramBlock(), 0);
+
+    SetModalRunner(previousModal);
+    MainHooks() = savedHooks;
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    qApp->setStyleSheet(QString());
+
+    EXPECT_TRUE(done);
+    for (int section : {9, 10, 11, 12, 13})
+        EXPECT_EQ(listed[section], 1) << "section " << section;
+    SecondConnection db(folder.dbPath());
+    EXPECT_EQ(db.rows(QStringLiteral("select id_s_typetyre, pricein from basetyre order by id")),
+              (std::vector<QStringList>{{"2", "250.0"}, {"3", "250.0"}}));
+    EXPECT_EQ(db.rows(QStringLiteral("select pr from basetyre_res order by id")),
+              (std::vector<QStringList>{{"add"}, {"edit"}, {"add"}, {"edit"}}));
+    EXPECT_EQ(db.rows(QStringLiteral("select b.pricein, count(o.id) from basesound b "
+                                     "join basesound_options o on o.hash_basesound = b.hash")),
+              (std::vector<QStringList>{{"250.0", "3"}}));
+    EXPECT_EQ(db.rows(QStringLiteral("select pr from basesound_res order by id")),
+              (std::vector<QStringList>{{"add"}, {"edit"}}));
+    EXPECT_EQ(db.rows(QStringLiteral("select name, pricein from basepowerparts")),
+              (std::vector<QStringList>{{"Gear pump", "250.0"}}));
+    EXPECT_EQ(db.rows(QStringLiteral("select pricein from basemotoparts")), (std::vector<QStringList>{{"250.0"}}));
 }
 
 } // namespace
