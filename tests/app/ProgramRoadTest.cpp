@@ -186,8 +186,12 @@ TEST(ProgramRoad, TuningAndTyreAdsAreCreatedEditedAndKeptInHistory)
         }
         listed[section] = FrmMain->States[section].rows.count();
         if (QTableView* grid = FrmMain->SectionGrid(section); grid && grid->model() && grid->model()->rowCount() > 0) {
-            grid->setCurrentIndex(grid->model()->index(grid->model()->rowCount() - 1, 1));
-            FrmMain->EditNoticeBtn->click();
+            const QModelIndex last = grid->model()->index(grid->model()->rowCount() - 1, 1);
+            grid->setCurrentIndex(last);
+            if (section == 8)
+                emit grid->doubleClicked(last);   // a double-click on the row edits it too
+            else
+                FrmMain->EditNoticeBtn->click();
             editShown[section] = form->isVisible();
             if (form->isVisible()) {
                 change(*form);
