@@ -7,8 +7,15 @@
 #include "editors/forms/FrmAuto.h"
 #include "editors/forms/FrmCarPair.h"
 #include "editors/forms/FrmMoto.h"
+#include "editors/forms/FrmPartsMoto.h"
+#include "editors/forms/FrmPartsSpec.h"
+#include "editors/forms/FrmSound.h"
 #include "editors/forms/FrmSpec.h"
+#include "editors/forms/FrmTuning.h"
+#include "editors/forms/FrmTyre.h"
+#include "editors/forms/FrmTyreWheel.h"
 #include "editors/forms/FrmWater.h"
+#include "editors/forms/FrmWheel.h"
 #include "exchange/handbook/FrmHandBook.h"
 #include "exchange/messages/FrmNews.h"
 #include "mainwin/commands/MainMenus.h"
@@ -62,12 +69,12 @@ constexpr std::array<StartupWindow, 11> kFirstGroup{{
     {"FrmPumpCust", nullptr, nullptr},
     {"CalendarFrm", nullptr, nullptr},
     {"FrmNews", [] { return Make(FrmNews); }, [] { FrmNews = nullptr; }},
-    {"FrmSound", nullptr, nullptr},
-    {"SoundOptionsFrm", nullptr, nullptr},
+    {"FrmSound", [] { return Make(FrmSound); }, [] { FrmSound = nullptr; }},
+    {"SoundOptionsFrm", nullptr, nullptr},   // made by FrmSound, which owns it
     {"Form3", nullptr, nullptr},
     {"FrmProgramcode", [] { return Make(FrmProgramcode); }, [] { FrmProgramcode = nullptr; }},
-    {"FrmPartsSpec", nullptr, nullptr},
-    {"FrmPartsMoto", nullptr, nullptr},
+    {"FrmPartsSpec", [] { return Make(FrmPartsSpec); }, [] { FrmPartsSpec = nullptr; }},
+    {"FrmPartsMoto", [] { return Make(FrmPartsMoto); }, [] { FrmPartsMoto = nullptr; }},
 }};
 
 constexpr std::array<StartupWindow, 32> kSecondGroup{{
@@ -95,10 +102,10 @@ constexpr std::array<StartupWindow, 32> kSecondGroup{{
     {"FrmMes", [] { return static_cast<QWidget*>(FrmMes = new TFrmMes); }, [] { FrmMes = nullptr; }},
     {"FrmExSearch", nullptr, nullptr},
     {"Form2", [] { return Make(Form2); }, [] { Form2 = nullptr; }},
-    {"FrmTuning", nullptr, nullptr},
-    {"FrmTyre", nullptr, nullptr},
-    {"FrmWheel", nullptr, nullptr},
-    {"FrmTyreWheel", nullptr, nullptr},
+    {"FrmTuning", [] { return Make(FrmTuning); }, [] { FrmTuning = nullptr; }},
+    {"FrmTyre", [] { return Make(FrmTyre); }, [] { FrmTyre = nullptr; }},
+    {"FrmWheel", [] { return Make(FrmWheel); }, [] { FrmWheel = nullptr; }},
+    {"FrmTyreWheel", [] { return Make(FrmTyreWheel); }, [] { FrmTyreWheel = nullptr; }},
     {"FrmSummary", [] { return Make(FrmSummary); }, [] { FrmSummary = nullptr; }},
     {"frmUpdate", [] { return Make(frmUpdate); }, [] { frmUpdate = nullptr; }},
     {"FrmAbort", nullptr, nullptr},

@@ -311,7 +311,7 @@ bool AdStore::AddAd(int section, const QString& fields, const QString& values, Q
 
 // --- Editing ------------------------------------------------------------------
 
-bool AdStore::UpdateAd(int section, const AdFields& fields, std::optional<bool> photosChanged)
+bool AdStore::UpdateAd(int section, const AdFields& fields, std::optional<bool> photosChanged, const AlsoWrite& alsoWrite)
 {
     const int row = currentRow(section);
     const qint64 adId = currentAdId(section);
@@ -342,6 +342,9 @@ bool AdStore::UpdateAd(int section, const AdFields& fields, std::optional<bool> 
         db.exec(QStringLiteral("update %1 set %2 where id = ?").arg(QuoteIdent(table), values.assignments()), params);
         RequireOneRow(db, adId);
         RequireHistory(LogAdChange(db, section, HistAction::Edit, adId), section);
+        if (alsoWrite)
+            alsoWrite(db, adId,
+                      db.scalar(QStringLiteral("select hash from %1 where id = ?").arg(QuoteIdent(table)), {adId}));
         scope.commit();
     } catch (const std::exception& e) {
         return fail(Tr(kNotUpdated), e);

@@ -130,7 +130,10 @@ public:
     // local_value itself by the edit rows of the row-state table (the
     // caller then leaves them out). False when there is no current ad, the
     // right is refused, or the write failed ("Record is not updated").
-    bool UpdateAd(int section, const AdFields& fields, std::optional<bool> photosChanged = std::nullopt);
+    // alsoWrite runs inside the update's transaction after the history row
+    // (with the ad's stored hash); throw DbError to undo the whole update.
+    bool UpdateAd(int section, const AdFields& fields, std::optional<bool> photosChanged = std::nullopt,
+                  const AlsoWrite& alsoWrite = {});
     bool UpdateAd(int section, const QString& fields, const QString& values, int reserved = 0);
 
     // The current ad's column, read from the table (decoded by

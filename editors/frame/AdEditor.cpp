@@ -1,6 +1,7 @@
 #include "editors/frame/AdEditor.h"
 
 #include "core/photos/PhotoList.h"
+#include "core/widgets/ComboBoxSel.h"
 #include "core/widgets/ErrorBox.h"
 #include "core/widgets/HintWindow.h"
 #include "core/widgets/RadioTags.h"
@@ -83,6 +84,7 @@ TAdEditor::~TAdEditor()
         FreeHintWindow(EditorHint);
     m_box.reset();
     m_photos.reset();
+    m_typeAhead.reset();
     m_showing = false;
     UnregisterEditor(this);
 }
@@ -173,6 +175,9 @@ void TAdEditor::FormShow()
     m_photos = std::make_unique<TPhotoList>(this, 1, QStringLiteral("classic"),
                                             PhotoPlace{ToQString(PhotoDirs[s]), ToQString(PhotoPrefixes[s])});
     WatchTree(this);
+    if (m_traits.typeAheadSelector)
+        m_typeAhead = std::make_unique<TComboBoxSel>(this);
+    ApplyModeLayout();
     if (isNew()) {
         ClearForm();
         FormReady = false;
@@ -207,6 +212,7 @@ void TAdEditor::FormClose()
     m_pages->setCurrentIndex(0);
     m_box.reset();
     m_photos.reset();
+    m_typeAhead.reset();
     if (m_traits.readyAtActivate)
         FormReady = false;
 }

@@ -53,7 +53,10 @@ class QTabWidget;
 
 namespace kt {
 
+class Database;
+
 class Settings;
+class TComboBoxSel;
 class TMyHintWindow;
 class TPhotoList;
 
@@ -67,15 +70,17 @@ enum class FieldKind : unsigned char {
     Memo,         // multi-line text field
     Combo,        // choice list of fixed items (items: joined by "|")
     DictCombo,    // choice list of a dictionary (items: the dictionary key)
-    YearCombo,    // the years from now down to 1970
+    YearCombo,    // the years from now down to 1970 (items: a first item before them)
     MarksCombo,   // the models of the make chosen in the list named by items
     Check,        // check box (text: its caption)
     Pair,         // two check boxes of which one may be checked (name2; text, text2)
     Presence,     // rb_present (1), rb_byorder (2), rb_ontheway (3)
+    DependentCombo,  // rows of `sql` for the id chosen in the list named by items (refilled at each change)
 };
 
 // Which keyboard layout a served choice list switches to before type-ahead.
-enum class TypeAhead : unsigned char { None, Latin, Russian };
+// Native: the list's own key handling (typed letters search its items).
+enum class TypeAhead : unsigned char { None, Latin, Russian, Native };
 
 struct FieldSpec {
     const char* name = nullptr;
@@ -89,7 +94,7 @@ struct FieldSpec {
     const char* items = nullptr;
     DictLead lead = DictLead::None;
     TypeAhead typeAhead = TypeAhead::None;
-    const char* placeholder = nullptr;    // shown by a choice list without selection
+    const char* placeholder = nullptr;    // shown by an empty field or a choice list without selection
     int defaultIndex = 0;                 // a cleared list's item (-1: none)
     int defaultId = 0;                    // a cleared dictionary list's item by id (0: by index)
     const char* defaultText = nullptr;    // a cleared field's text
@@ -101,7 +106,20 @@ struct FieldSpec {
     bool sameRow = false;                 // right of the previous control
     bool fullRow = false;                 // takes the row of both columns
     bool latinOnEnter = false;            // entering the field leaves the Russian keyboard layout
+    // Dependent lists: a constant SELECT of id and name with one "?" for the
+    // parent list's id; with plainNames the items carry no id and their
+    // names are shown as stored; needsParent disables the list while the
+    // parent has no id or the list has no rows for it. An editable list takes no typed characters (its
+    // text changes by choosing, the arrow keys, Backspace and Enter).
+    const char* sql = nullptr;
+    bool editable = false;
+    bool plainNames = false;
+    bool needsParent = false;
+    bool clearable = false;               // Pair: a click on the checked box clears it
 };
+
+// FieldSpec::defaultIndex and RememberedIndex::fallback: keep the list's choice.
+inline constexpr int kKeepIndex = -2;
 
 // How a column's value comes from its control, and goes back into it.
 enum class ColumnKind : unsigned char {
@@ -162,6 +180,14 @@ struct EditorTraits {
     bool singleForm = false;              // one form adds and edits (its mode is set before each showing)
     const char* cancelCaption = "Cancel";
     bool choiceListsTakeKeys = false;     // a key typed into a choice list goes on to the list after the type-ahead
+    int rowHeight = 27;                   // distance of the rows of fields (room for a validation message under each)
+    // Single add-or-edit forms.
+    const char* editCaption = nullptr;    // the caption in edit mode (`caption` is that of add mode)
+    bool clearEveryShow = false;          // cleared at every showing, edit mode too (before the ad is loaded)
+    bool townWithoutDefault = false;      // a missing last town selects the first town
+    const char* formKeysIn = nullptr;     // Enter and Esc act only in these controls ("a|b"); null: everywhere
+    bool typeAheadSelector = false;       // a TComboBoxSel serves the editable lists while the form is shown
+    bool keepVideoOnClear = false;        // clearing leaves the video link
 };
 
 // An ad row as read for an Edit form: column name in lower case -> text.
@@ -213,6 +239,8 @@ public:
 
     // Refills the model list for the make chosen (forms with a MarksCombo).
     void LoadMarks();
+    // Refills a dependent list for the id chosen in its parent list.
+    void LoadDependent(QComboBox* child);
 
     // Add or Save (also Enter anywhere in the form): true when stored.
     bool SaveClick();
@@ -245,6 +273,16 @@ protected:
     virtual void LoadCustom(const ColumnSpec& column, const QString& value);
     // New forms: settings of the form's own beyond the remembered lists.
     virtual void WriteExtraSettings(Settings& settings);
+    // Every save (both modes): settings of the form's own.
+    virtual void WriteChoiceSettings(Settings&) {}
+    // Edit forms: what the column table does not load (run after it).
+    virtual void LoadExtra(const RowValues&) {}
+    // Rows that belong to the ad (its hash), written inside the store's
+    // transaction after the ad and its history row; a DbError thrown here
+    // undoes the whole save, the ad included.
+    virtual void AfterStore(Database&, qint64 /*adId*/, const QString& /*hash*/) {}
+    // After a save that was stored (an add form has been cleared by then).
+    virtual void AfterStored() {}
 
     // Validation helpers: a handler with its rules; the standard blocks.
     TErrorHandler* Rules(TErrorBox& box, const char* control, const char* starLabel, int group,
@@ -291,7 +329,7 @@ private:
     void ClearFields();
     void ApplyRemembered();
     void WriteRemembered(Settings& settings);
-    void RebuildYears(QComboBox* combo);
+    void RebuildYears(QComboBox* combo, const char* lead = nullptr);
     QString ColumnValue(const ColumnSpec& column, bool* include);
     void LoadColumn(const ColumnSpec& column, const QString& value);
     bool SavePhotosInto(AdFields& fields, bool* changed);
@@ -300,6 +338,14 @@ private:
     void CurrencyCloseUp();
     void ExclusiveToggle(QAbstractButton* box, bool checked, const QStringList& group);
     void ExclusiveClick(QAbstractButton* box, bool checked, const QStringList& group);
+    // Single add-or-edit forms (AdEditorSingle.cpp).
+    void ApplyModeLayout();
+    void SingleContacts(AdFields& fields);
+    void LoadSingleContacts(const RowValues& row);
+    void SingleContactRules(TErrorBox& box);
+    void ContactsFromSettings();
+    bool FormKeysAct(const QWidget* target) const;
+    const FieldSpec* SpecOf(const QWidget* control) const;
 
     EditorTraits m_traits;
     QTabWidget* m_pages = nullptr;
@@ -318,6 +364,7 @@ private:
     qint64 m_adId = -1;
     RowValues m_row;
     bool m_showing = false;
+    std::unique_ptr<TComboBoxSel> m_typeAhead;
 };
 
 } // namespace kt

@@ -33,7 +33,6 @@ namespace {
 constexpr int kLabelX[2] = {8, 346};
 constexpr int kControlX[2] = {132, 470};
 constexpr int kControlWidth = 190;
-constexpr int kRowHeight = 27;
 constexpr int kFieldHeight = 21;
 constexpr int kPageWidth = 680;
 // Six photo rows and the video row under them.
@@ -65,16 +64,18 @@ void TAdEditor::BuildContacts()
         spec.filter = KeyFilter::FreeText;
         spec.maxLength = 255;
         MakeField(spec, page, kControlX[0], y, 300);
-        y += kRowHeight;
+        y += m_traits.rowHeight;
     };
     auto addMemo = [&](const char* name, const char* caption) {
-        QLabel* label = MakeLabel(QString::fromLatin1(caption), QString::fromLatin1(name) + QStringLiteral("_lbl"),
-                                  page, kLabelX[0], y);
-        // A caption longer than its column breaks into lines beside the memo.
-        if (label->width() > kControlX[0] - kLabelX[0] - 12) {
+        QLabel* label = MakeLabel(QString::fromLatin1(caption), QString::fromLatin1(name) + QStringLiteral("_lbl"), page,
+                                  kLabelX[0], y);
+        // A long caption breaks into lines rather than run under the memo
+        // (its validation mark goes after it).
+        const int room = kControlX[0] - kLabelX[0] - 14;
+        if (label->width() > room) {
             label->setWordWrap(true);
-            label->setFixedWidth(kControlX[0] - kLabelX[0] - 12);
-            label->adjustSize();
+            label->setFixedWidth(room);
+            label->setFixedHeight(label->heightForWidth(room));
         }
         FieldSpec spec;
         spec.name = name;
@@ -83,7 +84,7 @@ void TAdEditor::BuildContacts()
         spec.maxLength = 4096;
         spec.rows = 4;
         MakeField(spec, page, kControlX[0], y, 420);
-        y += 4 * kRowHeight;
+        y += 4 * m_traits.rowHeight;
     };
     addLine("fMAINCON", "Main contact:");
     if (isNew() || m_traits.singleForm) {
@@ -94,9 +95,11 @@ void TAdEditor::BuildContacts()
         addMemo("fCON1", "Contacts:");
     }
     auto* hint = new QLabel(QString::fromLatin1(kCtrlEnterHint), page);
-    hint->move(kControlX[0], y + 14);   // under the room of the memo's validation message
+    hint->setObjectName(QStringLiteral("lCtrlEnter"));
+    m_labels.insert(QStringLiteral("lctrlenter"), hint);
+    hint->move(kControlX[0], y + 14);   // under the memo's validation message
     hint->adjustSize();
-    m_tabBottom[2] = y + 12 + kRowHeight;
+    m_tabBottom[2] = y + 12 + m_traits.rowHeight;
 }
 
 QWidget* TAdEditor::MakeField(const FieldSpec& spec, QWidget* page, int x, int y, int width)
@@ -127,12 +130,14 @@ QWidget* TAdEditor::MakeField(const FieldSpec& spec, QWidget* page, int x, int y
         auto* e = new QLineEdit(page);
         e->setGeometry(x, y, width, kFieldHeight);
         SetSkinElement(e, QStringLiteral("kt_edit"));
+        if (spec.placeholder)
+            e->setPlaceholderText(QString::fromUtf8(spec.placeholder));
         control = e;
         break;
     }
     case FieldKind::Memo: {
         auto* m = new QPlainTextEdit(page);
-        m->setGeometry(x, y, width, spec.rows * kRowHeight - 6);
+        m->setGeometry(x, y, width, spec.rows * m_traits.rowHeight - 6);
         m->setToolTip(QString::fromLatin1(kCtrlEnterHint));
         m->setTabChangesFocus(true);
         rt.memo = true;
@@ -145,6 +150,7 @@ QWidget* TAdEditor::MakeField(const FieldSpec& spec, QWidget* page, int x, int y
     case FieldKind::Combo:
     case FieldKind::DictCombo:
     case FieldKind::YearCombo:
+    case FieldKind::DependentCombo:
     case FieldKind::MarksCombo: {
         auto* c = new TEditorCombo(page);
         c->setGeometry(x, y, width, kFieldHeight + 1);
@@ -156,7 +162,15 @@ QWidget* TAdEditor::MakeField(const FieldSpec& spec, QWidget* page, int x, int y
         else if (spec.kind == FieldKind::DictCombo)
             BindDictionary(c, QString::fromLatin1(spec.items), spec.lead);
         else if (spec.kind == FieldKind::YearCombo)
-            RebuildYears(c);
+            RebuildYears(c, spec.items);
+        if (spec.editable) {
+            c->setEditable(true);
+            c->setInsertPolicy(QComboBox::NoInsert);
+            c->setCompleter(nullptr);
+            if (spec.placeholder)
+                c->lineEdit()->setPlaceholderText(QString::fromUtf8(spec.placeholder));
+            m_runtime.insert(c->lineEdit(), FieldRuntime{.choice = true});
+        }
         else if (spec.kind == FieldKind::MarksCombo) {
             m_marks = new QStandardItemModel(this);
             c->setModel(m_marks);
@@ -174,7 +188,8 @@ QWidget* TAdEditor::MakeField(const FieldSpec& spec, QWidget* page, int x, int y
         QAbstractButton* b = makeBox(spec.name2, spec.text2, x + 90, false);
         for (QAbstractButton* box : {a, b}) {
             connect(box, &QAbstractButton::toggled, this, [this, box, group](bool on) { ExclusiveToggle(box, on, group); });
-            connect(box, &QAbstractButton::clicked, this, [this, box, group](bool on) { ExclusiveClick(box, on, group); });
+            if (!spec.clearable)
+                connect(box, &QAbstractButton::clicked, this, [this, box, group](bool on) { ExclusiveClick(box, on, group); });
         }
         control = a;
         break;
@@ -224,9 +239,9 @@ void TAdEditor::BuildFields(std::span<const FieldSpec> fields)
         } else if (spec.fullRow) {
             y = std::max(cursor[t][0], cursor[t][1]);
             x = kControlX[0];
-            cursor[t][0] = cursor[t][1] = y + spec.rows * kRowHeight;
+            cursor[t][0] = cursor[t][1] = y + spec.rows * m_traits.rowHeight;
         } else {
-            cursor[t][c] = y + spec.rows * kRowHeight;
+            cursor[t][c] = y + spec.rows * m_traits.rowHeight;
         }
         QLabel* label = nullptr;
         if (spec.caption) {
@@ -236,6 +251,15 @@ void TAdEditor::BuildFields(std::span<const FieldSpec> fields)
                               spec.fullRow ? kLabelX[0] : kLabelX[c], y);
             if (spec.kind == FieldKind::Check)
                 label->setProperty("kt_toggles", QString::fromLatin1(spec.name));   // a click on the caption toggles the box
+            // A caption longer than its column breaks into lines rather than
+            // run under the control (its validation mark goes after it).
+            const int room = kControlX[c] - label->x() - 14;
+            if (spec.kind != FieldKind::Check && !spec.fullRow && label->width() > room) {
+                label->setWordWrap(true);
+                label->setFixedWidth(room);
+                label->setFixedHeight(label->heightForWidth(room));
+                label->move(label->x(), y - 2);
+            }
         }
         previous = MakeField(spec, page, x, y, width);
         // A check box whose caption is longer than the caption column stands
@@ -248,6 +272,10 @@ void TAdEditor::BuildFields(std::span<const FieldSpec> fields)
         if (spec.kind == FieldKind::MarksCombo && spec.items)
             if (QComboBox* parent = Combo(QString::fromLatin1(spec.items)))
                 connect(parent, &QComboBox::currentIndexChanged, this, [this] { LoadMarks(); });
+        if (spec.kind == FieldKind::DependentCombo && spec.items)
+            if (QComboBox* parent = Combo(QString::fromLatin1(spec.items)))
+                connect(parent, &QComboBox::currentIndexChanged, this,
+                        [this, child = static_cast<QComboBox*>(previous)] { LoadDependent(child); });
     }
     for (int t = 0; t < 3; ++t)
         m_tabBottom[static_cast<size_t>(t)] =

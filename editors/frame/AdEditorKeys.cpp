@@ -77,6 +77,11 @@ bool TAdEditor::KeyPress(QWidget* target, QKeyEvent* event)
 {
     const int key = event->key();
     const FieldRuntime rt = m_runtime.value(target);
+    // A form that acts on Enter and Esc only in its named fields: elsewhere
+    // Enter is the control's own (a line break in a memo) and Esc nothing
+    // (the dialog would otherwise close on it).
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) && !FormKeysAct(target))
+        return key == Qt::Key_Escape;
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         if (rt.memo && (event->modifiers() & Qt::ControlModifier)) {
             QWidget* memoWidget = IsMemo(target) ? target : target->parentWidget();
@@ -103,6 +108,8 @@ bool TAdEditor::KeyPress(QWidget* target, QKeyEvent* event)
     if (m_traits.dropBarAtFormLevel && ch == QLatin1Char('|'))
         return true;
     if (rt.choice) {
+        if (rt.typeAhead == TypeAhead::Native)
+            return false;   // the list searches its items itself
         auto* combo = qobject_cast<QComboBox*>(target);
         if (combo && rt.typeAhead != TypeAhead::None) {
             if (rt.typeAhead == TypeAhead::Latin)

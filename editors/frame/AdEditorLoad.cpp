@@ -38,10 +38,12 @@ void TAdEditor::PrefillContacts(const Settings& settings)
     }
 }
 
-void TAdEditor::RebuildYears(QComboBox* combo)
+void TAdEditor::RebuildYears(QComboBox* combo, const char* lead)
 {
     const QSignalBlocker block(combo);
     combo->clear();
+    if (lead)
+        combo->addItem(QString::fromUtf8(lead));
     combo->addItems(YearItems(CurrentYear()));
     combo->setCurrentIndex(-1);
 }
@@ -56,14 +58,20 @@ void TAdEditor::ClearFields()
             SetFieldText(c, spec.defaultText ? QString::fromUtf8(spec.defaultText) : QString());
             break;
         case FieldKind::Combo:
-            static_cast<QComboBox*>(c)->setCurrentIndex(spec.defaultIndex);
+            if (spec.defaultIndex != kKeepIndex)
+                static_cast<QComboBox*>(c)->setCurrentIndex(spec.defaultIndex);
+            break;
+        case FieldKind::DependentCombo:
+            LoadDependent(static_cast<QComboBox*>(c));
             break;
         case FieldKind::YearCombo:
-            RebuildYears(static_cast<QComboBox*>(c));
+            RebuildYears(static_cast<QComboBox*>(c), spec.items);
             static_cast<QComboBox*>(c)->setCurrentIndex(spec.defaultIndex);
             break;
         case FieldKind::DictCombo: {
             auto* combo = static_cast<QComboBox*>(c);
+            if (spec.defaultIndex == kKeepIndex)
+                break;
             if (spec.defaultId != 0)
                 SelectById(combo, spec.defaultId, spec.defaultIndex);
             else
@@ -97,6 +105,8 @@ void TAdEditor::ApplyRemembered()
         int index = r.fallback;
         if (!ParseProgramInt(settings.ReadIniValue(r.key), &index))
             index = r.fallback;
+        if (index == kKeepIndex)
+            continue;
         combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
     }
 }
@@ -109,10 +119,13 @@ void TAdEditor::ClearForm()
     ClearFields();
     ApplyRemembered();
     if (QComboBox* town = Combo(QStringLiteral("CBTown"))) {
-        const int i = IndexOfText(town, Settings::Program().ReadIniValue(sk::LastTown));
+        const int i = IndexOfText(town, Settings::Program().ReadIniValue(m_traits.townWithoutDefault ? sk::LastTownMain
+                                                                                                     : sk::LastTown));
         town->setCurrentIndex(i >= 0 ? i : (town->count() > 0 ? 0 : -1));
     }
-    if (m_photos)
+    if (m_traits.singleForm)
+        ContactsFromSettings();
+    if (m_photos && !m_traits.keepVideoOnClear)
         SetFieldText(m_photos->VideoField(), QString());
     ClearExtra();
     FormReady = true;
@@ -157,6 +170,8 @@ void TAdEditor::LoadMarks()
 
 void TAdEditor::LoadAd(qint64 adId, const RowValues& row)
 {
+    if (m_traits.clearEveryShow)
+        ClearForm();
     FormReady = false;
     m_adId = adId;
     m_row = row;
@@ -168,10 +183,15 @@ void TAdEditor::LoadAd(qint64 adId, const RowValues& row)
     for (const ColumnSpec& column : Columns())
         LoadColumn(column, row.value(Lower(column.column)));
     LoadContacts(row);
+    LoadExtra(row);
 }
 
 void TAdEditor::LoadContacts(const RowValues& row)
 {
+    if (m_traits.singleForm) {
+        LoadSingleContacts(row);
+        return;
+    }
     SetFieldText(Control(QStringLiteral("fCON1")), row.value(QStringLiteral("contact")));
     SetFieldText(Control(QStringLiteral("fMAINCON")), row.value(QStringLiteral("maincontact")));
 }
@@ -183,6 +203,7 @@ void TAdEditor::SetMode(EditorMode mode)
     m_traits.mode = mode;
     m_save->setText(isNew() ? QStringLiteral("Add") : QStringLiteral("Save"));
     m_clear->setVisible(isNew());
+    ApplyModeLayout();
 }
 
 void TAdEditor::LoadColumn(const ColumnSpec& column, const QString& value)
@@ -197,12 +218,9 @@ void TAdEditor::LoadColumn(const ColumnSpec& column, const QString& value)
         break;
     case ColumnKind::ComboText:
         if (combo) {
-            bool year = false;
-            for (const FieldSpec& spec : m_fields)
-                if (spec.kind == FieldKind::YearCombo && c == Control(QString::fromLatin1(spec.name)))
-                    year = true;
-            if (year)
-                RebuildYears(combo);
+            const FieldSpec* spec = SpecOf(c);
+            if (spec && spec->kind == FieldKind::YearCombo)
+                RebuildYears(combo, spec->items);
             combo->setCurrentIndex(combo->findText(value, Qt::MatchExactly));
         }
         break;

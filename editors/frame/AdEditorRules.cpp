@@ -22,6 +22,10 @@ TErrorHandler* TAdEditor::Rules(TErrorBox& box, const char* control, const char*
 
 void TAdEditor::ContactRules(TErrorBox& box)
 {
+    if (m_traits.singleForm) {
+        SingleContactRules(box);
+        return;
+    }
     Rules(box, "fMAINCON", "fMAINCON_lbl", 0, {{kNecessarily, QStringLiteral("null")}, {kIncorrect, QStringLiteral("incorrect_value")}});
     if (isNew()) {
         for (const char* name : {"fCON1", "fCON2", "fCON3"})

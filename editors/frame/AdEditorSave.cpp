@@ -109,6 +109,10 @@ AdFields TAdEditor::CollectFields()
 
 void TAdEditor::CollectContacts(AdFields& fields)
 {
+    if (m_traits.singleForm) {
+        SingleContacts(fields);
+        return;
+    }
     if (isNew()) {
         const QString contact = FieldText(Control(QStringLiteral("fCON1"))) + QLatin1Char(' ')
                                 + FieldText(Control(QStringLiteral("fCON2"))) + QLatin1Char(' ')
@@ -187,19 +191,25 @@ bool TAdEditor::SaveClick()
     WriteRemembered(settings);
     if (isNewAd)
         WriteExtraSettings(settings);
+    WriteChoiceSettings(settings);
     bool photosChanged = false;
     if (!SavePhotosInto(fields, &photosChanged))
         return false;
+    const AdStore::AlsoWrite alsoWrite = [this](Database& db, qint64 adId, const QString& hash) {
+        AfterStore(db, adId, hash);
+    };
     if (isNewAd) {
         QString hash;
-        if (!store.AddAd(section(), fields, &hash))
+        if (!store.AddAd(section(), fields, &hash, alsoWrite))
             return false;
         ClearForm();
+        AfterStored();
         return true;
     }
-    if (!store.UpdateAd(section(), fields, photosChanged))
+    if (!store.UpdateAd(section(), fields, photosChanged, alsoWrite))
         return false;
     accept();
+    AfterStored();
     return true;
 }
 

@@ -5,6 +5,8 @@
 
 #include "tests/editors/EditorFixture.h"
 
+#include <functional>
+
 namespace kt::test {
 namespace {
 
@@ -14,6 +16,7 @@ EditorTraits TuningTraits()
     t.section = 7;
     t.objectName = "FrmTuningProbe";
     t.caption = "New ad \"Tuning\"";
+    t.editCaption = "Edit ad \"Tuning\"";
     t.pageControl = "TuningPC";
     t.saveButton = "SaveBtn";
     t.cancelButton = "CancelBtn";
@@ -26,8 +29,8 @@ EditorTraits TuningTraits()
 
 class TuningProbe : public TAdEditor {
 public:
-    TuningProbe()
-        : TAdEditor(TuningTraits(), nullptr)
+    explicit TuningProbe(const EditorTraits& traits = TuningTraits())
+        : TAdEditor(traits, nullptr)
     {
         static const FieldSpec fields[] = {
             {.name = "fNAME", .caption = "Name:", .filter = KeyFilter::FreeText, .maxLength = 255},
@@ -38,6 +41,7 @@ public:
              .name2 = "cb_use_use", .text2 = "used"},
             {.name = "rb_present", .kind = FieldKind::Presence, .caption = "stock information",
              .label = "lbl_presence", .fullRow = true},
+            {.name = "fScratch", .caption = "Scratch:", .filter = KeyFilter::FreeText},   // stored nowhere
         };
         BuildFields(fields);
     }
@@ -63,6 +67,14 @@ protected:
         Rules(box, "fNAME", "fNAME_lbl", 0, {{QStringLiteral("necessarily for filling"), QStringLiteral("null")}});
         PhotoRules(box);
     }
+    void AfterStore(Database& db, qint64 adId, const QString& hash) override
+    {
+        if (afterStore)
+            afterStore(db, adId, hash);
+    }
+
+public:
+    std::function<void(Database&, qint64, const QString&)> afterStore;
 };
 
 using FrameworkTest = EditorTest;
@@ -82,15 +94,17 @@ TEST_F(FrameworkTest, ASingleFormAddsAndEditsThroughTheFrame)
     Type(Edit(form, "fMAINCON"), QStringLiteral("+7"));
     Type(Edit(form, "fCON2"), QStringLiteral("a@b.c"));
     Enter(Edit(form, "fNAME"));
-    EXPECT_EQ(Row(QStringLiteral("select name, pricein, use_, id_s_presence, contact, id_s_town, local_param "
-                                 "from basetuning")),
-              (QStringList{"Spoiler", "99.9", "0", "3", "a@b.c", "1", "add"}));
+    // The e-mail is the ad's e-mail; without a name there is no contact text.
+    EXPECT_EQ(Row(QStringLiteral("select name, pricein, use_, id_s_presence, contact, contact_email, id_s_town, "
+                                 "local_param from basetuning")),
+              (QStringList{"Spoiler", "99.9", "0", "3", "", "a@b.c", "1", "add"}));
     EXPECT_EQ(Edit(form, "fNAME")->text(), QString());   // cleared for the next ad
     form.CancelClick();
 
     TDtModMain::Instance().DB1.exec(QStringLiteral("update basetuning set local_value = '1'"));
     ASSERT_TRUE(OpenEditAdEditor(7));
     EXPECT_EQ(form.SaveButton()->text(), QStringLiteral("Save"));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Edit ad \"Tuning\""));
     EXPECT_EQ(Edit(form, "fNAME")->text(), QStringLiteral("Spoiler"));
     EXPECT_EQ(Edit(form, "fPricein")->text(), QStringLiteral("99,9"));
     EXPECT_TRUE(Box(form, "rb_ontheway")->isChecked());
@@ -101,6 +115,99 @@ TEST_F(FrameworkTest, ASingleFormAddsAndEditsThroughTheFrame)
               (QStringList{"Rear spoiler", "update", "0"}));
     EXPECT_EQ(db2.rows(QStringLiteral("select pr from basetuning_res order by id")),
               (std::vector<QStringList>{{"add"}, {"edit"}}));
+}
+
+} // namespace
+} // namespace kt::test
+
+namespace kt::test {
+namespace {
+
+// Fills the probe's required fields.
+void FillProbe(TuningProbe& form)
+{
+    form.Edit(QStringLiteral("fNAME"))->setText(QStringLiteral("Hood"));
+    form.Box(QStringLiteral("cb_use_new"))->click();
+    form.Box(QStringLiteral("rb_present"))->click();
+    form.Edit(QStringLiteral("fMAINCON"))->setText(QStringLiteral("+7"));
+    form.Edit(QStringLiteral("fCON1"))->setText(QStringLiteral("Ann"));
+}
+
+TEST_F(FrameworkTest, KeysLimitedToNamedFieldsAndClearingAtEveryShowing)
+{
+    EditorTraits traits = TuningTraits();
+    traits.formKeysIn = "fPricein|fCON3";
+    traits.clearEveryShow = true;
+    traits.townWithoutDefault = true;
+    TuningProbe form(traits);
+    ASSERT_TRUE(OpenNewAdEditor(7));
+    // No last town and no default: the first town of the list.
+    EXPECT_EQ(Combo(form, "CBTown")->currentText(), QStringLiteral("Khabarovsk"));
+    FillProbe(form);
+    Enter(Edit(form, "fNAME"));                       // not a named field: nothing happens
+    EXPECT_EQ(Count(QStringLiteral("basetuning")), 0);
+    QTest::keyClick(Edit(form, "fNAME"), Qt::Key_Escape);
+    EXPECT_TRUE(form.isVisible());
+    Enter(Memo(form, "fCON3")->viewport());           // a named memo saves
+    EXPECT_EQ(Count(QStringLiteral("basetuning")), 1);
+    QTest::keyClick(Edit(form, "fPricein"), Qt::Key_Escape);
+    if (form.isVisible())                             // the first Esc closed the price hint
+        QTest::keyClick(Edit(form, "fPricein"), Qt::Key_Escape);
+    EXPECT_FALSE(form.isVisible());
+
+    // Edit mode clears before it loads: nothing of the last showing stays.
+    ASSERT_TRUE(OpenNewAdEditor(7));
+    Type(Edit(form, "fScratch"), QStringLiteral("left over"));
+    form.CancelClick();
+    ASSERT_TRUE(OpenEditAdEditor(7));
+    EXPECT_EQ(Edit(form, "fScratch")->text(), QString());
+    EXPECT_EQ(Edit(form, "fNAME")->text(), QStringLiteral("Hood"));
+}
+
+TEST_F(FrameworkTest, RowsOfTheAdAreWrittenWithItOrNotAtAll)
+{
+    TDtModMain::Instance().DB1.exec(QStringLiteral("create table probe_rows (hash text, n integer)"));
+    TuningProbe form;
+    bool fail = false;
+    form.afterStore = [&](Database& db, qint64, const QString& hash) {
+        for (int n : {1, 2})
+            db.exec(QStringLiteral("insert into probe_rows (hash, n) values (?, ?)"), {hash, n});
+        if (fail)
+            db.exec(QStringLiteral("insert into no_such_table (x) values (1)"));
+    };
+
+    ASSERT_TRUE(OpenNewAdEditor(7));
+    FillProbe(form);
+    fail = true;
+    Enter(Edit(form, "fNAME"));
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(Edit(form, "fNAME")->text(), QStringLiteral("Hood"));   // the input is kept
+    EXPECT_EQ(Count(QStringLiteral("basetuning")), 0);
+    EXPECT_EQ(Count(QStringLiteral("basetuning_res")), 0);
+    EXPECT_EQ(db2.count(QStringLiteral("select n from probe_rows")), 0);
+
+    fail = false;
+    Enter(Edit(form, "fNAME"));
+    EXPECT_EQ(db2.rows(QStringLiteral("select p.n from probe_rows p join basetuning b on b.hash = p.hash order by p.n")),
+              (std::vector<QStringList>{{"1"}, {"2"}}));
+    form.CancelClick();
+
+    // An edit whose rows fail keeps the ad as it was.
+    messages.clear();
+    ASSERT_TRUE(OpenEditAdEditor(7));
+    Replace(Edit(form, "fNAME"), QStringLiteral("Bonnet"));
+    fail = true;
+    Enter(Edit(form, "fNAME"));
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(messages.texts().size(), 1);
+    EXPECT_EQ(Row(QStringLiteral("select name from basetuning")), QStringList{"Hood"});
+    EXPECT_EQ(Count(QStringLiteral("basetuning_res")), 1);
+    EXPECT_EQ(db2.count(QStringLiteral("select n from probe_rows")), 2);
+    fail = false;
+    Enter(Edit(form, "fNAME"));
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(Row(QStringLiteral("select name from basetuning")), QStringList{"Bonnet"});
+    EXPECT_EQ(db2.count(QStringLiteral("select n from probe_rows")), 4);
 }
 
 } // namespace

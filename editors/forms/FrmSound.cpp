@@ -1,0 +1,265 @@
+#include "editors/forms/FrmSound.h"
+
+#include "core/db/DataModule.h"
+#include "core/settings/Settings.h"
+#include "core/text/TextHelpers.h"
+#include "core/widgets/ModalRunner.h"
+#include "editors/forms/FrmSoundOptions.h"
+#include "editors/frame/DictionaryModels.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace kt {
+
+TFrmSound* FrmSound = nullptr;
+
+namespace {
+
+const QString kNotFilled = QStringLiteral("field is not filled");
+const QString kNecessarily = QStringLiteral("necessarily for filling");
+const QString kIncorrect = QStringLiteral("incorrect value");
+
+EditorTraits SoundTraits()
+{
+    EditorTraits t;
+    t.section = 11;
+    t.objectName = "FrmSound";
+    t.caption = "New ad \"Autosound\"";
+    t.editCaption = "Edit ad \"Autosound\"";
+    t.pageControl = "SoundPC";
+    t.saveButton = "SaveBtn";
+    t.cancelButton = "CancelBtn";
+    t.clearButton = "ClearFormBtn";
+    t.priceField = "fPricein";
+    t.currencyField = "cbTypeCurrency";
+    t.focusOnActivate = "fORIGCODE";
+    t.singleForm = true;
+    t.formKeysIn = "fPricein|fORIGCODE|fModel|fOptions|ReView_1";
+    t.rowHeight = 34;
+    return t;
+}
+
+const FieldSpec kFields[] = {
+    // Left column.
+    {.name = "fORIGCODE", .caption = "No:", .filter = KeyFilter::FreeText, .maxLength = 255},
+    {.name = "cbShMarka", .kind = FieldKind::DictCombo, .caption = "Regular (model)", .items = dict::FirmsAuto,
+     .lead = DictLead::NotRegular},
+    {.name = "cbProducer", .kind = FieldKind::DictCombo, .caption = "Mark:", .items = dict::FirmsSound,
+     .lead = DictLead::AbsentNoId},
+    {.name = "fModel", .caption = "Model:", .filter = KeyFilter::FreeText, .maxLength = 255},
+    {.name = "cb_use_new", .kind = FieldKind::Pair, .caption = "Condition:", .text = "new", .name2 = "cb_use_use",
+     .text2 = "used"},
+    {.name = "fOptions", .caption = "Options:", .filter = KeyFilter::FreeText, .maxLength = 255, .width = 130},
+    // Right column.
+    {.name = "cbType", .kind = FieldKind::DictCombo, .column = 1, .caption = "Type:", .items = dict::SoundType},
+    {.name = "cbClass", .kind = FieldKind::Combo, .column = 1, .caption = "Class:"},
+    {.name = "cbSize", .kind = FieldKind::Combo, .column = 1, .caption = "Size:"},
+    {.name = "cbPlace", .kind = FieldKind::DictCombo, .column = 1, .caption = "Location:", .items = dict::Town},
+    {.name = "fPricein", .column = 1, .caption = "Price:", .filter = KeyFilter::Decimal, .maxLength = 255,
+     .defaultText = "0", .width = 100},
+    {.name = "cbTypeCurrency", .kind = FieldKind::DictCombo, .column = 1, .items = dict::Currency, .width = 84,
+     .sameRow = true},
+    // Under both columns.
+    {.name = "rb_present", .kind = FieldKind::Presence, .caption = "stock information", .label = "lbl_presence",
+     .fullRow = true},
+    // Additional parameters.
+    {.name = "fNOTE", .kind = FieldKind::Memo, .tab = 1, .caption = "Additional data", .filter = KeyFilter::FreeText,
+     .maxLength = 4096, .width = 520, .rows = 5, .fullRow = true},
+};
+
+// The type comes before its class and size. An edit writes every field as
+// it stands, an emptied one included.
+constexpr ColumnSpec kColumns[] = {
+    {"id_s_typecurrency", "cbTypeCurrency", ColumnKind::DictId},
+    {"id_s_sound_type", "cbType", ColumnKind::DictId},
+    {"id_s_sound_class", "cbClass", ColumnKind::Custom},
+    {"id_s_sound_size", "cbSize", ColumnKind::Custom},
+    {"id_s_town", "cbPlace", ColumnKind::DictId},
+    {"id_a_firms", "cbShMarka", ColumnKind::DictId},
+    {"id_s_firms", "cbProducer", ColumnKind::DictId},
+    {"origcode", "fORIGCODE", ColumnKind::Text, When::NotEmpty, When::Always},
+    {"model", "fModel", ColumnKind::Text, When::NotEmpty, When::Always},
+    {"pricein", "fPricein", ColumnKind::Text, When::NotEmpty, When::ZeroWhenEmpty},
+    {"use_", "cb_use_use", ColumnKind::Condition},
+    {"id_s_presence", "rb_present", ColumnKind::Presence},
+    {"note", "fNOTE", ColumnKind::Text, When::NotEmpty, When::Always},
+};
+
+const RememberedIndex kRemembered[] = {
+    {"cbTypeCurrency", sk::SndCurr, 0},
+    {"cbType", sk::SndTyp, 0},
+};
+
+} // namespace
+
+TFrmSound::TFrmSound(QWidget* parent)
+    : TAdEditor(SoundTraits(), parent)
+{
+    BuildFields(kFields);
+    QLineEdit* options = Edit(QStringLiteral("fOptions"));
+    options->setReadOnly(true);
+    m_optionsButton = new QPushButton(QStringLiteral("Add"), options->parentWidget());
+    m_optionsButton->setObjectName(QStringLiteral("btOptionChange"));
+    m_optionsButton->setAutoDefault(false);
+    m_optionsButton->setGeometry(options->x() + options->width() + 4, options->y() - 1, 56, options->height() + 2);
+    m_picker = new TSoundOptionsFrm(this);
+    m_picker->Chosen = &m_chosen;
+    connect(m_optionsButton, &QPushButton::clicked, this, &TFrmSound::btOptionChangeClick);
+    connect(m_picker, &QDialog::accepted, this, &TFrmSound::ShowOptionsText);
+    connect(Combo(QStringLiteral("cbType")), &QComboBox::currentIndexChanged, this, &TFrmSound::TypeChanged);
+    connect(options, &QLineEdit::textChanged, this, [options](const QString& text) {
+        // The whole text as a hint when the field is too narrow for it.
+        options->setToolTip(options->fontMetrics().horizontalAdvance(text) > options->contentsRect().width() - 4
+                                ? text
+                                : QString());
+    });
+}
+
+std::span<const ColumnSpec> TFrmSound::Columns() const
+{
+    return kColumns;
+}
+
+std::span<const RememberedIndex> TFrmSound::Remembered() const
+{
+    return kRemembered;
+}
+
+void TFrmSound::BuildRules(TErrorBox& box)
+{
+    const QString null = QStringLiteral("null");
+    const QString incorrect = QStringLiteral("incorrect_value");
+    ContactRules(box);
+    Rules(box, "fNOTE", nullptr, 0, {{kIncorrect, incorrect}});
+    Rules(box, "fPricein", nullptr, 0, {{kIncorrect, QStringLiteral("not_float")}});
+    PairRules(box, "cb_use_new", "cb_use_use", "cb_use_new_lbl", 3, kNecessarily);
+    PresenceRules(box, 4);
+    for (const char* field : {"fModel", "fORIGCODE"})
+        Rules(box, field, nullptr, 0, {{kIncorrect, incorrect}});
+    for (const char* list : {"cbPlace", "cbTypeCurrency", "cbShMarka", "cbProducer", "cbType", "cbClass", "cbSize"})
+        Rules(box, list, nullptr, 0, {{kNotFilled, null}, {kIncorrect, incorrect}});
+    Rules(box, "fOptions", nullptr, 0, {{kIncorrect, incorrect}});
+    PhotoRules(box);
+}
+
+void TFrmSound::TypeChanged()
+{
+    FillKinds("cbClass", "SELECT id, name FROM s_sound_class WHERE id_s_sound_type = ? ORDER BY id");
+    FillKinds("cbSize", "SELECT id, name FROM s_sound_size WHERE id_s_sound_type = ? ORDER BY id");
+    RefreshOptions();
+}
+
+// A type's classes or sizes: "any" (no id) before them, or the single
+// disabled item "<no values >" when the type has none.
+void TFrmSound::FillKinds(const char* list, const char* sql)
+{
+    QComboBox* combo = Combo(QString::fromLatin1(list));
+    const int type = ComboSelectedId(Combo(QStringLiteral("cbType")));
+    std::vector<TDataEnum> rows;
+    try {
+        Query q(TDtModMain::Instance().DB1);
+        q.open(QString::fromLatin1(sql), {type});
+        for (int r = 0; r < q.recordCount(); ++r)
+            rows.push_back(TDataEnum{q.text(r, 0).toInt(), DecodeCharRefs(q.text(r, 1))});
+    } catch (const DbError&) {
+        rows.clear();
+    }
+    combo->clear();
+    if (rows.empty()) {
+        combo->addItem(QStringLiteral("<no values >"));
+        combo->setEnabled(false);
+    } else {
+        combo->setEnabled(true);
+        combo->addItem(QStringLiteral("any"));
+        for (const TDataEnum& row : rows)
+            combo->addItem(row.Name, QVariant::fromValue(row));
+    }
+    combo->setCurrentIndex(0);
+}
+
+void TFrmSound::RefreshOptions()
+{
+    m_picker->SoundType = ComboSelectedId(Combo(QStringLiteral("cbType")));
+    m_optionsButton->setEnabled(m_picker->FillOptions(nullptr) > 0);
+    ShowOptionsText();
+}
+
+void TFrmSound::ShowOptionsText()
+{
+    SetFieldText(Edit(QStringLiteral("fOptions")), JoinChosenNames(m_chosen, m_picker->SoundType));
+}
+
+void TFrmSound::btOptionChangeClick()
+{
+    const QString type = GetFieldById(TDtModMain::Instance().DB1, QString::number(m_picker->SoundType),
+                                      QStringLiteral("s_sound_type"), QStringLiteral("name"));
+    m_picker->ChapterName1->setText(QLatin1Char('"') + type + QLatin1Char('"'));
+    ShowModal(*m_picker);
+    ShowOptionsText();
+}
+
+void TFrmSound::ClearExtra()
+{
+    m_chosen.clear();
+    TypeChanged();   // the remembered type's classes, sizes and options
+    QComboBox* currency = Combo(QStringLiteral("cbTypeCurrency"));
+    if (currency->currentIndex() < 0 && currency->count() > 0)
+        currency->setCurrentIndex(0);
+    const Settings settings = Settings::Program();
+    QComboBox* town = Combo(QStringLiteral("cbPlace"));
+    const int t = IndexOfText(town, settings.ReadIniValue(sk::LastTown));
+    town->setCurrentIndex(t >= 0 ? t : (town->count() > 0 ? 0 : -1));
+    const QString condition = settings.ReadIniValue(sk::SndCond);
+    if (condition == QLatin1String("0"))
+        Box(QStringLiteral("cb_use_new"))->setChecked(true);
+    else if (condition == QLatin1String("1"))
+        Box(QStringLiteral("cb_use_use"))->setChecked(true);
+}
+
+QString TFrmSound::SaveCustom(const ColumnSpec& column, bool* include)
+{
+    *include = true;
+    return QString::number(ComboSelectedId(Combo(QString::fromLatin1(column.control))));
+}
+
+void TFrmSound::LoadCustom(const ColumnSpec& column, const QString& value)
+{
+    // Class and size among those of the type loaded just before.
+    QComboBox* combo = Combo(QString::fromLatin1(column.control));
+    int id = 0;
+    if (!ParseProgramInt(value, &id))
+        id = 0;
+    const int i = id > 0 ? IndexOfId(combo, id) : -1;
+    combo->setCurrentIndex(i >= 0 ? i : 0);
+}
+
+void TFrmSound::LoadExtra(const RowValues& row)
+{
+    for (const char* list : {"cbShMarka", "cbProducer", "cbType"})
+        if (QComboBox* c = Combo(QString::fromLatin1(list)); c->currentIndex() < 0 && c->count() > 0)
+            c->setCurrentIndex(0);
+    try {
+        m_chosen = ReadAdOptions(TDtModMain::Instance().DB1, row.value(QStringLiteral("hash")));
+    } catch (const DbError&) {
+        m_chosen.clear();
+    }
+    ShowOptionsText();
+}
+
+void TFrmSound::WriteChoiceSettings(Settings& settings)
+{
+    settings.WriteIniValue(sk::SndCond, Box(QStringLiteral("cb_use_use"))->isChecked() ? QStringLiteral("1")
+                                                                                        : QStringLiteral("0"));
+    settings.WriteIniValue(sk::LastTown, Combo(QStringLiteral("cbPlace"))->currentText());
+}
+
+void TFrmSound::AfterStore(Database& db, qint64, const QString& hash)
+{
+    WriteAdOptions(db, hash, m_chosen, ComboSelectedId(Combo(QStringLiteral("cbType"))));
+}
+
+} // namespace kt
