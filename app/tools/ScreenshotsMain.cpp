@@ -1,0 +1,289 @@
+// KtScreenshots: runs the real program offscreen on a copy of the demo
+// database, opens every window and ad editor it has (each editor tab by tab,
+// the New forms once more after a failed save so that their validation
+// messages show, a drop-down list of each kind open) and saves a PNG of
+// each into a folder, so that a change to a window can be looked at in a
+// minute.
+//
+//   KtScreenshots [OUTPUT_FOLDER]     (default: ./screenshots)
+//
+// The program folder is a temporary copy of the build's one; nothing of the
+// build's program folder or database changes.
+
+#include "app/ProgramMain.h"
+#include "core/widgets/ModalRunner.h"
+#include "mainwin/dialogs/Splash.h"
+#include "mainwin/FormMain.h"
+#include "mainwin/lists/ColumnFilterEditors.h"
+#include "mainwin/lists/SectionPage.h"
+#include "mainwin/MainWindowHooks.h"
+#include "platform/ProgramPaths.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QDirIterator>
+#include <QEventLoop>
+#include <QFile>
+#include <QPainter>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <set>
+
+namespace {
+
+using namespace kt;
+
+QString g_out;
+int g_count = 0;
+std::set<QDialog*> g_runnerDialogs;   // shown by the tour itself, not caught
+
+// Lets the windows lay out and paint.
+void Settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QEventLoop loop;
+        QTimer::singleShot(40, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+QString FileName(const QString& name)
+{
+    QString clean = name;
+    for (QChar& c : clean)
+        if (!c.isLetterOrNumber() && c != QLatin1Char('-') && c != QLatin1Char('_'))
+            c = QLatin1Char('_');
+    return g_out + QStringLiteral("/%1-%2.png").arg(++g_count, 3, 10, QLatin1Char('0')).arg(clean);
+}
+
+// The window as on screen: the window itself and an open drop-down list
+// painted where it lies over it (growing the picture when it reaches past).
+void Save(QWidget* window, const QString& name)
+{
+    Settle();
+    QPixmap shot = window->grab();
+    if (QWidget* popup = QApplication::activePopupWidget(); popup && popup->isVisible()) {
+        const QPoint at = popup->mapToGlobal(QPoint()) - window->mapToGlobal(QPoint());
+        const QRect all = QRect(QPoint(), shot.size()).united(QRect(at, popup->size()));
+        QPixmap both(all.size());
+        both.fill(Qt::darkGray);
+        QPainter p(&both);
+        p.drawPixmap(-all.topLeft(), shot);
+        p.drawPixmap(at - all.topLeft(), popup->grab());
+        p.end();
+        shot = both;
+    }
+    const QString file = FileName(name);
+    if (!shot.save(file))
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+}
+
+void SaveTabs(QDialog& d, const QString& name)
+{
+    auto* tabs = d.findChild<QTabWidget*>();
+    if (!tabs) {
+        Save(&d, name);
+        return;
+    }
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        Save(&d, name + QLatin1Char('-') + QString::number(i + 1) + QLatin1Char('-') + tabs->tabText(i));
+    }
+    tabs->setCurrentIndex(0);
+}
+
+// The dialog's own command button with one of these captions (not one on a tab).
+QPushButton* CommandButton(QDialog& d, const QStringList& captions)
+{
+    for (QPushButton* b : d.findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly))
+        if (captions.contains(b->text()) && b->isVisible() && b->isEnabled())
+            return b;
+    return nullptr;
+}
+
+// A drop-down list of the dialog open: its first choice box with items.
+void SaveOpenCombo(QDialog& d, const QString& name)
+{
+    for (QComboBox* combo : d.findChildren<QComboBox*>())
+        if (combo->isVisible() && combo->count() > 2) {
+            combo->showPopup();
+            if (QAbstractItemView* view = combo->view())
+                view->setCurrentIndex(combo->model()->index(std::min(2, combo->count() - 1), 0));
+            Save(&d, name);
+            combo->hidePopup();
+            return;
+        }
+}
+
+// Every dialog the program shows through its modal runner: pictured and
+// closed, without a modal loop. The ad editors tab by tab; a New form also
+// with a choice list open and after a failed save.
+int RunModal(QDialog& d)
+{
+    g_runnerDialogs.insert(&d);
+    d.show();
+    const QString name = d.objectName().isEmpty() ? QString::fromLatin1(d.metaObject()->className()) : d.objectName();
+    SaveTabs(d, name);
+    if (d.findChild<QTabWidget*>()) {
+        SaveOpenCombo(d, name + QStringLiteral("-open-list"));
+        if (QPushButton* add = CommandButton(d, {QStringLiteral("Add")})) {
+            add->click();   // an empty New form: the save is refused
+            SaveTabs(d, name + QStringLiteral("-not-filled"));
+        }
+    }
+    d.reject();
+    d.hide();
+    g_runnerDialogs.erase(&d);
+    return QDialog::Rejected;
+}
+
+// Dialogs that run their own loop (message boxes, the photo viewer): caught
+// by a timer while their loop runs, pictured and closed.
+void CatchModal()
+{
+    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!d || g_runnerDialogs.count(d) || !d->isVisible())
+        return;
+    g_runnerDialogs.insert(d);
+    Save(d, QStringLiteral("message-") + (d->objectName().isEmpty() ? QString::fromLatin1(d->metaObject()->className())
+                                                                  : d->objectName()));
+    g_runnerDialogs.erase(d);
+    d->reject();
+}
+
+void Tour(TFrmMain& w)
+{
+    {
+        TSplash splash;
+        splash.show();
+        splash.DrawVersion();
+        Save(&splash, QStringLiteral("Splash"));
+    }
+    // Every section's list, and its editors.
+    MainWindowHooks& hooks = MainHooks();
+    const auto buttons = w.GroupButtons();
+    for (QPushButton* group : buttons) {
+        group->click();
+        const int subs = w.MainBox->isVisible() ? w.MainBox->count() : 1;
+        for (int i = 0; i < subs; ++i) {
+            if (w.MainBox->isVisible()) {
+                w.MainBox->setCurrentIndex(i);
+                emit w.MainBox->activated(i);
+            }
+            const int s = CurrentSection;
+            const QString list = QStringLiteral("main-section-%1").arg(s, 2, 10, QLatin1Char('0'));
+            Save(&w, list);
+            if (w.MainBox->isVisible() && i == 0) {
+                w.MainBox->showPopup();
+                Save(&w, list + QStringLiteral("-sub-sections-open"));
+                w.MainBox->hidePopup();
+            }
+            if (hooks.hasAdEditor && hooks.openAdEditor) {
+                if (hooks.hasAdEditor(s, false))
+                    hooks.openAdEditor(w, s, false);
+                if (hooks.hasAdEditor(s, true) && w.EditNoticeBtn->isEnabled())
+                    hooks.openAdEditor(w, s, true);
+            }
+        }
+    }
+    buttons.front()->click();
+
+    // The list's own windows: a column filter with its list open, the
+    // extended search.
+    if (auto* filters = w.findChild<ColumnFilterEditors*>()) {
+        for (int c = 1; c < 12 && !filters->combo(); ++c) {
+            filters->OpenFilterEditor(CurrentSection, c);
+            if (!filters->combo())
+                filters->CloseFilterEditor();
+        }
+        if (QComboBox* combo = filters->combo()) {
+            combo->showPopup();
+            Save(&w, QStringLiteral("main-column-filter-open"));
+            combo->hidePopup();
+        }
+        filters->CloseFilterEditor();
+    }
+    emit w.Page(CurrentSection)->FindEx->clicked();
+
+    // The menus' windows.
+    for (QAction* a : {w.N7, w.N1, w.itmMessages, w.N8})
+        if (a->isVisible() && a->isEnabled())
+            a->trigger();
+}
+
+// A program folder of its own: the build's skin, plug-ins and photo folders
+// and a copy of its demo database.
+bool MakeProgramFolder(const QString& from, const QString& to)
+{
+    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    const QDir src(from);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString rel = src.relativeFilePath(path);
+        if (rel == QLatin1String("KtOffline") || rel == QLatin1String("KtOffline.ini")
+            || rel == QLatin1String("KtOffline.kdb"))
+            continue;
+        if (it.fileInfo().isDir())
+            QDir(to).mkpath(rel);
+        else if (!QFile::copy(path, to + QLatin1Char('/') + rel))
+            return false;
+    }
+    QFile ini(to + QStringLiteral("/KtOffline.ini"));
+    if (!ini.open(QIODevice::WriteOnly))
+        return false;
+    ini.write(QStringLiteral("[COMMON]\nDB_PATH=%1/demo.kdb\n\n[Path]\nSkin=Skins\\first\\skin.ini\n").arg(to).toUtf8());
+    return QFile::exists(to + QStringLiteral("/demo.kdb"));
+}
+
+// The offscreen platform's notes that it cannot raise or grab say nothing here.
+void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (!text.startsWith(QLatin1String("This plugin does not support")))
+        std::fprintf(stderr, "%s%s\n", type == QtWarningMsg ? "warning: " : "", qPrintable(text));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qInstallMessageHandler(&QuietMessages);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    QApplication app(argc, argv);
+    g_out = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots")).absolutePath();
+    QDir().mkpath(g_out);
+
+    QTemporaryDir folder;
+    if (!MakeProgramFolder(QStringLiteral(KT_PROGRAM_DIR), folder.path())) {
+        std::fprintf(stderr, "cannot copy the program folder %s\n", KT_PROGRAM_DIR);
+        return 1;
+    }
+    SetProgramFolder(folder.path() + QLatin1Char('/'));
+    SetModalRunner(&RunModal);
+
+    QTimer catcher;
+    QObject::connect(&catcher, &QTimer::timeout, &CatchModal);
+    catcher.start(100);
+    bool done = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (done || !FrmMain || !FrmMain->StartupDone || !FrmMain->isEnabled())
+            return;
+        done = true;
+        Tour(*FrmMain);
+        FrmMain->close();
+    });
+    poll.start(100);
+    const int rc = RunProgramBlock();
+    std::printf("%d pictures in %s\n", g_count, qPrintable(g_out));
+    return rc;
+}
