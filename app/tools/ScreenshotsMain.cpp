@@ -27,6 +27,7 @@
 #include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
@@ -35,6 +36,8 @@
 
 #include <cstdio>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -63,20 +66,30 @@ QString FileName(const QString& name)
     return g_out + QStringLiteral("/%1-%2.png").arg(++g_count, 3, 10, QLatin1Char('0')).arg(clean);
 }
 
-// The window as on screen: the window itself and an open drop-down list
-// painted where it lies over it (growing the picture when it reaches past).
+// The window as on screen: the window itself with the small windows that
+// lie over it (an open drop-down list, a hint) painted where they are
+// (the picture grows when one reaches past the window).
 void Save(QWidget* window, const QString& name)
 {
     Settle();
     QPixmap shot = window->grab();
-    if (QWidget* popup = QApplication::activePopupWidget(); popup && popup->isVisible()) {
-        const QPoint at = popup->mapToGlobal(QPoint()) - window->mapToGlobal(QPoint());
-        const QRect all = QRect(QPoint(), shot.size()).united(QRect(at, popup->size()));
+    QRect all(QPoint(), shot.size());
+    std::vector<std::pair<QPoint, QPixmap>> over;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = top->windowType();
+        if (top == window || !top->isVisible() || (type != Qt::Popup && type != Qt::ToolTip))
+            continue;
+        const QPoint at = top->mapToGlobal(QPoint()) - window->mapToGlobal(QPoint());
+        all = all.united(QRect(at, top->size()));
+        over.emplace_back(at, top->grab());
+    }
+    if (!over.empty()) {
         QPixmap both(all.size());
         both.fill(Qt::darkGray);
         QPainter p(&both);
         p.drawPixmap(-all.topLeft(), shot);
-        p.drawPixmap(at - all.topLeft(), popup->grab());
+        for (const auto& [at, picture] : over)
+            p.drawPixmap(at - all.topLeft(), picture);
         p.end();
         shot = both;
     }
@@ -132,6 +145,14 @@ int RunModal(QDialog& d)
     const QString name = d.objectName().isEmpty() ? QString::fromLatin1(d.metaObject()->className()) : d.objectName();
     SaveTabs(d, name);
     if (d.findChild<QTabWidget*>()) {
+        // The price hint, shown while the price is entered.
+        for (QLineEdit* price : d.findChildren<QLineEdit*>())
+            if (price->objectName().startsWith(QLatin1String("fPRICE"), Qt::CaseInsensitive) && price->isVisible()) {
+                price->setFocus();
+                price->setText(price->text() + QLatin1Char('0'));
+                Save(&d, name + QStringLiteral("-price-hint"));
+                break;
+            }
         SaveOpenCombo(d, name + QStringLiteral("-open-list"));
         if (QPushButton* add = CommandButton(d, {QStringLiteral("Add")})) {
             add->click();   // an empty New form: the save is refused
@@ -185,6 +206,8 @@ void Tour(TFrmMain& w)
                 Save(&w, list + QStringLiteral("-sub-sections-open"));
                 w.MainBox->hidePopup();
             }
+            if (w.TransferDataBtn->isVisible() && w.TransferDataBtn->isEnabled())
+                w.TransferDataBtn->click();   // its question, answered "No"
             if (hooks.hasAdEditor && hooks.openAdEditor) {
                 if (hooks.hasAdEditor(s, false))
                     hooks.openAdEditor(w, s, false);

@@ -30,8 +30,22 @@ namespace {
 constexpr int kLabelX[2] = {8, 346};
 constexpr int kControlX[2] = {132, 470};
 constexpr int kControlWidth = 190;
-constexpr int kRowHeight = 27;
 constexpr int kFieldHeight = 21;
+// The pitch of the lines of a memo, and of a row: a field with the room for
+// its validation message under it (the message stands 2 pixels below the
+// field, in a 10-pixel font), so that a message never covers the next row.
+constexpr int kLinePitch = 27;
+constexpr int kMessageRoom = 15;
+constexpr int kRowHeight = kFieldHeight + 2 + kMessageRoom;
+// What the price hint (6 pixels under its field, one line of its 30-pixel
+// font high) needs beyond a row.
+constexpr int kPriceHintRoom = 26;
+
+// The height a field of this many lines takes with its message room.
+int RowsHeight(int rows)
+{
+    return (std::max(rows, 1) - 1) * kLinePitch + kRowHeight;
+}
 constexpr int kPageWidth = 680;
 // Six photo rows and the video row under them.
 constexpr int kPhotoBlockHeight = 6 * (kFieldHeight + 4) + 56;
@@ -54,6 +68,11 @@ QLabel* TAdEditor::MakeLabel(const QString& text, const QString& name, QWidget* 
 void TAdEditor::BuildContacts()
 {
     QWidget* page = m_tabs[2];
+    const bool separate = isNew() || m_traits.singleForm;
+    // The fields stand right of the longest caption and its mark of a required field.
+    int controlX = kControlX[0];
+    for (const char* caption : {"Main contact:", "Name:", "E-mail:", "Additional information:", "Contacts:"})
+        controlX = std::max(controlX, kLabelX[0] + page->fontMetrics().horizontalAdvance(QString::fromLatin1(caption)) + 24);
     int y = kTop;
     auto addLine = [&](const char* name, const char* caption) {
         MakeLabel(QString::fromLatin1(caption), QString::fromLatin1(name) + QStringLiteral("_lbl"), page, kLabelX[0], y);
@@ -61,7 +80,7 @@ void TAdEditor::BuildContacts()
         spec.name = name;
         spec.filter = KeyFilter::FreeText;
         spec.maxLength = 255;
-        MakeField(spec, page, kControlX[0], y, 300);
+        MakeField(spec, page, controlX, y, 300);
         y += kRowHeight;
     };
     auto addMemo = [&](const char* name, const char* caption) {
@@ -72,11 +91,11 @@ void TAdEditor::BuildContacts()
         spec.filter = KeyFilter::FreeText;
         spec.maxLength = 4096;
         spec.rows = 4;
-        MakeField(spec, page, kControlX[0], y, 420);
-        y += 4 * kRowHeight;
+        MakeField(spec, page, controlX, y, 420);
+        y += RowsHeight(4);
     };
     addLine("fMAINCON", "Main contact:");
-    if (isNew() || m_traits.singleForm) {
+    if (separate) {
         addLine("fCON1", "Name:");
         addLine("fCON2", "E-mail:");
         addMemo("fCON3", "Additional information:");
@@ -84,7 +103,7 @@ void TAdEditor::BuildContacts()
         addMemo("fCON1", "Contacts:");
     }
     auto* hint = new QLabel(QString::fromLatin1(kCtrlEnterHint), page);
-    hint->move(kControlX[0], y + 2);
+    hint->move(controlX, y);
     hint->adjustSize();
     m_tabBottom[2] = y + kRowHeight;
 }
@@ -122,7 +141,7 @@ QWidget* TAdEditor::MakeField(const FieldSpec& spec, QWidget* page, int x, int y
     }
     case FieldKind::Memo: {
         auto* m = new QPlainTextEdit(page);
-        m->setGeometry(x, y, width, spec.rows * kRowHeight - 6);
+        m->setGeometry(x, y, width, spec.rows * kLinePitch - 6);
         m->setToolTip(QString::fromLatin1(kCtrlEnterHint));
         m->setTabChangesFocus(true);
         rt.memo = true;
@@ -214,9 +233,13 @@ void TAdEditor::BuildFields(std::span<const FieldSpec> fields)
         } else if (spec.fullRow) {
             y = std::max(cursor[t][0], cursor[t][1]);
             x = kControlX[0];
-            cursor[t][0] = cursor[t][1] = y + spec.rows * kRowHeight;
+            cursor[t][0] = cursor[t][1] = y + RowsHeight(spec.rows);
         } else {
-            cursor[t][c] = y + spec.rows * kRowHeight;
+            cursor[t][c] = y + RowsHeight(spec.rows);
+            // The price hint stands under the price field: the row below
+            // starts under the hint.
+            if (m_traits.priceField && qstrcmp(spec.name, m_traits.priceField) == 0)
+                cursor[t][c] += kPriceHintRoom;
         }
         QLabel* label = nullptr;
         if (spec.caption) {
@@ -279,26 +302,33 @@ void TAdEditor::BuildPhotoRow(int top)
     auto* field = new QLineEdit(page);
     field->setObjectName(QStringLiteral("fPHOTO_1"));
     field->setReadOnly(true);
-    field->setGeometry(kControlX[0], top, 300, kFieldHeight);
     FieldRuntime rt;
     rt.filter = KeyFilter::FreeText;
     m_runtime.insert(field, rt);
-    // Each button at least as wide as the skin needs for its caption, one after the other.
-    int x = kControlX[0] + 306;
-    auto button = [&](const char* name, const QString& text, int w, int gap) {
-        auto* b = new QPushButton(text, page);
-        b->setObjectName(QString::fromLatin1(name));
+    // Each button at least as wide as the skin needs for its caption, one
+    // after the other and in line; the field takes what is left of the
+    // row (at most 270 pixels), so that "Add" ends inside the tab.
+    struct Spec { const char* name; const char* text; int width; int gap; };
+    constexpr Spec specs[] = {{"ReView_1", "Browse", 64, 4}, {"View_1", "View", 52, 4}, {"DelPhoto_1", "X", 24, 6},
+                              {"Add", "Add", 48, 0}};
+    std::vector<QPushButton*> buttons;
+    int used = 0;
+    for (const Spec& spec : specs) {
+        auto* b = new QPushButton(QString::fromLatin1(spec.text), page);
+        b->setObjectName(QString::fromLatin1(spec.name));
         b->setAutoDefault(false);
-        w = std::max(w, b->sizeHint().width());
-        b->setGeometry(x, top - 1, w, kFieldHeight + 2);
-        x += w + gap;
-        return b;
-    };
-    button("ReView_1", QStringLiteral("Browse"), 64, 4)->setToolTip(QStringLiteral("Add photo"));
-    button("View_1", QStringLiteral("View"), 52, 4);
-    button("DelPhoto_1", QStringLiteral("X"), 24, 6);
-    QPushButton* add = button("Add", QStringLiteral("Add"), 48, 0);
-    add->move(add->x(), top + 3);
+        b->resize(std::max(spec.width, b->sizeHint().width()), kFieldHeight + 2);
+        used += b->width() + spec.gap;
+        buttons.push_back(b);
+    }
+    buttons.front()->setToolTip(QStringLiteral("Add photo"));
+    const int fieldWidth = std::clamp(kPageWidth - 12 - kControlX[0] - 6 - used, 120, 270);
+    field->setGeometry(kControlX[0], top, fieldWidth, kFieldHeight);
+    int x = kControlX[0] + fieldWidth + 6;
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        buttons[i]->move(x, top - 1);
+        x += buttons[i]->width() + specs[i].gap;
+    }
 }
 
 void TAdEditor::AddCheckGrid(int tab, int top, const QStringList& names, const QStringList& captions, int columns)
