@@ -13,6 +13,7 @@
 #include "sections/ListColumns.h"
 #include "sections/SqlTexts.h"
 #include "store/AdStore.h"
+#include "store/FilterRow.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -21,7 +22,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
+#include <QThread>
 
 #include <sqlite3.h>
 
@@ -114,6 +117,16 @@ ListQuery ComposeListQuery(int section, const SectionState& state, const QString
     for (const SqlCondition* c : {&state.quickFilter, &state.stateFilter, &state.extFilter})
         q.params.insert(q.params.end(), c->params.begin(), c->params.end());
     return q;
+}
+
+QString ResultSetKey(const ListQuery& query)
+{
+    // The text between the owner test and the sort holds the conditions.
+    QString key = query.sql.section(QLatin1String(kOwnerTest), 1);
+    key.truncate(key.lastIndexOf(QLatin1String("order by ")));
+    for (const SqlValue& value : query.params)
+        key += QLatin1Char('\x1f') + value.toString();
+    return key;
 }
 
 SectionRows LoadSectionRows(Database& db, int section, const ListQuery& query)
@@ -226,16 +239,69 @@ SqlCondition StateFilterCondition(int mode)
 
 // --- ListEngine ------------------------------------------------------------------------
 
+// What a background load hands back to the window.
+struct ListEngine::BackgroundResult {
+    SectionRows rows;
+    QString resultSet;
+    QString error;   // empty when the rows were read
+};
+
+namespace {
+
+// Reads a section's rows on a read-only connection of its own to the
+// database file; the connection is listed in `running` while it works, so
+// that the engine can interrupt it when it goes.
+void LoadOnOwnConnection(const QString& path, int section, const ListQuery& query, std::mutex& lock,
+                         std::set<sqlite3*>& running, SectionRows& rows, QString& error)
+{
+    sqlite3* h = nullptr;
+    const QByteArray file = path.toUtf8();
+    if (sqlite3_open_v2(file.constData(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        error = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QStringLiteral("Cannot open the database");
+        sqlite3_close(h);
+        return;
+    }
+    sqlite3_busy_timeout(h, 5000);   // the program's own connection may be writing
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        running.insert(h);
+    }
+    try {
+        Database db;
+        db.adopt(h);
+        RegisterTextFunctions(db);
+        rows = LoadSectionRows(db, section, query);
+    } catch (const DbError& e) {
+        error = e.message();
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        running.erase(h);
+    }
+    sqlite3_close(h);
+}
+
+} // namespace
+
 ListEngine::ListEngine(TFrmMain& window, SectionStates& states, TDtModMain& dm)
     : m_window(window)
     , m_states(states)
     , m_dm(dm)
 {
     m_removedCurrent.fill(-1);
+    // One connection per section at most, as many at once as the machine has cores.
+    m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, kSectionCount));
 }
 
 ListEngine::~ListEngine()
 {
+    {
+        std::lock_guard<std::mutex> guard(*m_runningLock);
+        for (sqlite3* h : *m_running)
+            sqlite3_interrupt(h);
+    }
+    m_pool.clear();
+    m_pool.waitForDone();
     AdStore& store = AdStore::Program();
     if (store.observer() == this)
         store.setObserver(nullptr);
@@ -292,6 +358,10 @@ bool ListEngine::loadSection(int section, bool refresh)
         return false;
     SectionState& state = m_states[section];
     const ListQuery query = ComposeListQuery(section, state, GetProgramId());
+    // This load takes the place of any under way in the background.
+    ++m_generation[static_cast<std::size_t>(section)];
+    if (std::exchange(m_pending[static_cast<std::size_t>(section)], false))
+        showLoadingState();
     SectionRows rows;
     try {
         m_dm.NewDataPump();   // the loader's slot: its previous query goes
@@ -302,33 +372,136 @@ bool ListEngine::loadSection(int section, bool refresh)
         qWarning("List %d not loaded: %s", section, qPrintable(m_lastError));
         return false;
     }
+    showRows(section, std::move(rows), ResultSetKey(query), refresh);
+    return true;
+}
+
+void ListEngine::showRows(int section, SectionRows&& rows, const QString& resultSet, bool refresh)
+{
+    SectionState& state = m_states[section];
     QTableView* g = grid(section);
     const QModelIndex previous = g->currentIndex();
+    QString& shown = m_resultSet[static_cast<std::size_t>(section)];
+    const bool newResultSet = shown != resultSet;
+    shown = resultSet;
+    // Setting the current cell scrolls it into view; a reload keeps the
+    // columns where they were (a sort click must not move the list sideways).
+    const int left = g->horizontalScrollBar()->value();
     model(section)->replaceRows(std::move(rows));
-    if (!state.rows.empty())
-        SetCurrentListRow(g, previous.isValid() ? previous.row() : 0, previous.isValid() ? previous.column() : 0);
+    const int column = previous.isValid() ? previous.column() : 0;
+    if (!state.rows.empty()) {
+        if (newResultSet) {
+            SetCurrentListRow(g, 0, column);
+            g->verticalScrollBar()->setValue(0);
+        } else {
+            SetCurrentListRow(g, previous.isValid() ? previous.row() : 0, column);
+        }
+    }
+    g->horizontalScrollBar()->setValue(left);
     FillSectionGrid(section, -1);
     if (refresh)
         UpdateSectionView(section);
-    return true;
 }
 
 bool ListEngine::ReloadSections(const QString& mode)
 {
     Q_UNUSED(mode)
-    WaitCursor wait;
     bool ok = true;
-    for (int s : SectionsToLoad)
-        if (!loadSection(s, true))
-            ok = false;
+    m_backgroundFailed = false;
+    const bool onScreenListed = std::find(SectionsToLoad.begin(), SectionsToLoad.end(), CurrentSection)
+                                != SectionsToLoad.end();
+    if (onScreenListed) {
+        WaitCursor wait;
+        ok = loadSection(CurrentSection, true);
+    }
     ListsLoaded = true;
+    for (int s : SectionsToLoad)
+        if (s != CurrentSection)
+            startBackgroundLoad(s);
+    showLoadingState();
     for (int s = 0; s < kSectionCount; ++s) {
         grid(s)->viewport()->update();
         grid(s)->horizontalHeader()->viewport()->update();
     }
-    // The shared controls show the list on screen, whichever was loaded last.
+    // The shared controls show the list on screen.
     UpdateSectionView(CurrentSection);
     return ok;
+}
+
+void ListEngine::startBackgroundLoad(int section)
+{
+    if (!IsSection(section) || !model(section))
+        return;
+    const QString path = m_dm.DB1.path();
+    const bool file = !path.isEmpty() && path != QLatin1String(":memory:") && !path.startsWith(QLatin1String("file:"));
+    if (!file || !m_dm.DB1.isOpen()) {
+        // No second connection can see this database: loaded here and now.
+        if (!loadSection(section, true))
+            m_backgroundFailed = true;
+        return;
+    }
+    const std::size_t i = static_cast<std::size_t>(section);
+    const quint64 generation = ++m_generation[i];
+    m_pending[i] = true;
+    m_window.Page(section)->CountLabel->setText(Tr("(loading...)"));
+    ListQuery query = ComposeListQuery(section, m_states[section], GetProgramId());
+    RowLayout::Of(section);   // made here: the worker only reads it
+    m_pool.start([this, section, generation, path, query = std::move(query), lock = m_runningLock,
+                  running = m_running] {
+        auto result = std::make_shared<BackgroundResult>();
+        result->resultSet = ResultSetKey(query);
+        LoadOnOwnConnection(path, section, query, *lock, *running, result->rows, result->error);
+        QMetaObject::invokeMethod(
+            this, [this, section, generation, result] { backgroundLoaded(section, generation, *result); },
+            Qt::QueuedConnection);
+    });
+}
+
+void ListEngine::backgroundLoaded(int section, quint64 generation, BackgroundResult& result)
+{
+    const std::size_t i = static_cast<std::size_t>(section);
+    if (generation != m_generation[i])
+        return;   // a later load of the section took its place
+    m_pending[i] = false;
+    if (!result.error.isEmpty()) {
+        // The rows of the last load stay, and their count line comes back.
+        m_lastError = result.error;
+        m_backgroundFailed = true;
+        qWarning("List %d not loaded: %s", section, qPrintable(m_lastError));
+        UpdateSectionView(section);
+    } else {
+        showRows(section, std::move(result.rows), result.resultSet, true);
+        grid(section)->viewport()->update();
+    }
+    showLoadingState();
+}
+
+int ListEngine::backgroundLoads() const
+{
+    return static_cast<int>(std::count(m_pending.begin(), m_pending.end(), true));
+}
+
+void ListEngine::showLoadingState()
+{
+    const int left = backgroundLoads();
+    m_window.spSkinStatusPanel2->setText(left > 0 ? Tr("Loading the lists: %1 left...").arg(left) : QString());
+}
+
+bool ListEngine::WaitForLists()
+{
+    while (backgroundLoads() > 0) {
+        m_pool.waitForDone();
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    }
+    return !m_backgroundFailed;
+}
+
+void ListEngine::reloadIfPending(int section)
+{
+    // A change the store made while the section was loading in the
+    // background may be missing from that load: it is started again.
+    if (IsSection(section) && m_pending[static_cast<std::size_t>(section)])
+        startBackgroundLoad(section);
 }
 
 void ListEngine::FillSectionGrid(int section, int mode)
@@ -391,7 +564,7 @@ void ListEngine::UpdateSectionView(int section)
     }
 
     TSectionPage* page = m_window.Page(section);
-    page->CountLabel->setText(CountLineText(count));
+    page->CountLabel->setText(m_pending[static_cast<std::size_t>(section)] ? Tr("(loading...)") : CountLineText(count));
     int group = -1;
     int sub = -1;
     SectionToVolum(section, group, sub);
@@ -451,6 +624,7 @@ void ListEngine::rowsInserted(int section, int first, int last)
     model(section)->endInsert();
     if (!grid(section)->currentIndex().isValid())
         SetCurrentListRow(grid(section), 0, 0);
+    reloadIfPending(section);
 }
 
 void ListEngine::rowAboutToBeRemoved(int section, int row)
@@ -475,12 +649,14 @@ void ListEngine::rowRemoved(int section, int row)
         QTableView* g = grid(section);
         SetCurrentListRow(g, was, g->currentIndex().isValid() ? g->currentIndex().column() : 0);
     }
+    reloadIfPending(section);
 }
 
 void ListEngine::rowsChanged(int section, int first, int last)
 {
     if (IsSection(section) && model(section))
         model(section)->rowsChanged(first, last);
+    reloadIfPending(section);
 }
 
 void ListEngine::sectionViewChanged(int section)

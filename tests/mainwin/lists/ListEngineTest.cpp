@@ -104,6 +104,7 @@ TEST_F(ListEngineTest, TyreSectionsShareTheirTableAndShowTheFixedLists)
     addAd(Tyre, {{"compl", "9"}, {"use_", 5}});
     addAd(Wheel);
     ASSERT_TRUE(engine().ReloadSections(" "));
+    ASSERT_TRUE(engine().WaitForLists());
     EXPECT_EQ(engine().states()[Tyre].rows.count(), 3);
     EXPECT_EQ(engine().states()[Wheel].rows.count(), 1);
     EXPECT_EQ(engine().states()[TyreWheel].rows.count(), 0);
@@ -175,7 +176,8 @@ TEST_F(ListEngineTest, AFailedLoadKeepsTheRowsOfTheLastOne)
     // A full reload goes on with the other sections and still counts as done.
     addAd(Half);
     ListsLoaded = false;
-    EXPECT_FALSE(engine().ReloadSections(" "));
+    EXPECT_TRUE(engine().ReloadSections(" "));   // the list on screen loads
+    EXPECT_FALSE(engine().WaitForLists());
     EXPECT_TRUE(ListsLoaded);
     EXPECT_EQ(engine().states()[Half].rows.count(), 1);
 }
@@ -185,6 +187,7 @@ TEST_F(ListEngineTest, EverySectionLoadsOnTheStarterDatabase)
     for (int s = 0; s < kSectionCount; ++s)
         addAd(s);
     ASSERT_TRUE(engine().ReloadSections("1")) << engine().lastError().toStdString();
+    ASSERT_TRUE(engine().WaitForLists()) << engine().lastError().toStdString();
     for (int s = 0; s < kSectionCount; ++s) {
         EXPECT_EQ(engine().states()[s].rows.count(), 1) << s;
         EXPECT_EQ(engine().model(s)->columnCount(), ListColumnCounts[s]) << s;
