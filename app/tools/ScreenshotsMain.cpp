@@ -5,10 +5,11 @@
 // each into a folder, so that a change to a window can be looked at in a
 // minute.
 //
-//   KtScreenshots [OUTPUT_FOLDER]     (default: ./screenshots)
+//   KtScreenshots [OUTPUT_FOLDER [DATABASE]]
 //
-// The program folder is a temporary copy of the build's one; nothing of the
-// build's program folder or database changes.
+// OUTPUT_FOLDER defaults to ./screenshots, DATABASE to the demo database.
+// The program folder is a temporary copy of the build's one and the program
+// works on a copy of the database: nothing of either changes.
 
 #include "app/ProgramMain.h"
 #include "core/widgets/ModalRunner.h"
@@ -243,7 +244,7 @@ void Tour(TFrmMain& w)
 
 // A program folder of its own: the build's skin, plug-ins and photo folders
 // and a copy of its demo database.
-bool MakeProgramFolder(const QString& from, const QString& to)
+bool MakeProgramFolder(const QString& from, const QString& to, const QString& database)
 {
     QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
     const QDir src(from);
@@ -262,6 +263,12 @@ bool MakeProgramFolder(const QString& from, const QString& to)
     if (!ini.open(QIODevice::WriteOnly))
         return false;
     ini.write(QStringLiteral("[COMMON]\nDB_PATH=%1/demo.kdb\n\n[Path]\nSkin=Skins\\first\\skin.ini\n").arg(to).toUtf8());
+    if (!database.isEmpty()) {
+        QFile::remove(to + QStringLiteral("/demo.kdb"));
+        if (!QFile::copy(database, to + QStringLiteral("/demo.kdb")))
+            return false;
+        QFile::setPermissions(to + QStringLiteral("/demo.kdb"), QFile::ReadOwner | QFile::WriteOwner);
+    }
     return QFile::exists(to + QStringLiteral("/demo.kdb"));
 }
 
@@ -286,7 +293,8 @@ int main(int argc, char** argv)
     QDir().mkpath(g_out);
 
     QTemporaryDir folder;
-    if (!MakeProgramFolder(QStringLiteral(KT_PROGRAM_DIR), folder.path())) {
+    const QString database = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    if (!MakeProgramFolder(QStringLiteral(KT_PROGRAM_DIR), folder.path(), database)) {
         std::fprintf(stderr, "cannot copy the program folder %s\n", KT_PROGRAM_DIR);
         return 1;
     }
