@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -289,8 +290,9 @@ ListEngine::ListEngine(TFrmMain& window, SectionStates& states, TDtModMain& dm)
     , m_dm(dm)
 {
     m_removedCurrent.fill(-1);
-    // One connection per section at most, as many at once as the machine has cores.
-    m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, kSectionCount));
+    // As many connections at once as the machine has cores beside the one
+    // this thread reads the list on screen with.
+    m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, kSectionCount));
 }
 
 ListEngine::~ListEngine()
@@ -397,6 +399,7 @@ void ListEngine::showRows(int section, SectionRows&& rows, const QString& result
             SetCurrentListRow(g, previous.isValid() ? previous.row() : 0, column);
         }
     }
+    fitColumns(section);
     g->horizontalScrollBar()->setValue(left);
     FillSectionGrid(section, -1);
     if (refresh)
@@ -410,14 +413,16 @@ bool ListEngine::ReloadSections(const QString& mode)
     m_backgroundFailed = false;
     const bool onScreenListed = std::find(SectionsToLoad.begin(), SectionsToLoad.end(), CurrentSection)
                                 != SectionsToLoad.end();
+    // The others start first: they read on the other cores while this
+    // thread reads the list on screen.
+    for (int s : SectionsToLoad)
+        if (s != CurrentSection)
+            startBackgroundLoad(s);
     if (onScreenListed) {
         WaitCursor wait;
         ok = loadSection(CurrentSection, true);
     }
     ListsLoaded = true;
-    for (int s : SectionsToLoad)
-        if (s != CurrentSection)
-            startBackgroundLoad(s);
     showLoadingState();
     for (int s = 0; s < kSectionCount; ++s) {
         grid(s)->viewport()->update();
@@ -474,6 +479,37 @@ void ListEngine::backgroundLoaded(int section, quint64 generation, BackgroundRes
         grid(section)->viewport()->update();
     }
     showLoadingState();
+}
+
+void ListEngine::fitColumnToValues(int section, int column)
+{
+    if (IsSection(section) && column >= 0 && column < ListColumnCounts[section] - 1)
+        m_fitColumns[static_cast<std::size_t>(section)].push_back(column);
+}
+
+void ListEngine::fitColumns(int section)
+{
+    std::vector<int>& columns = m_fitColumns[static_cast<std::size_t>(section)];
+    SectionListModel* m = model(section);
+    if (columns.empty() || m->rowCount() == 0)
+        return;
+    // The first rows stand for the typical values; a long text is cut at a
+    // width a list can afford, as the user may still widen the column.
+    constexpr int kSampleRows = 200;
+    constexpr int kPadding = 14;
+    constexpr int kWidest = 260;
+    QTableView* g = grid(section);
+    const QFontMetrics metrics(g->font());
+    const int rows = std::min(m->rowCount(), kSampleRows);
+    for (int c : columns) {
+        int wanted = 0;
+        for (int r = 0; r < rows; ++r)
+            wanted = std::max(wanted, metrics.horizontalAdvance(m->data(m->index(r, c), Qt::DisplayRole).toString()));
+        wanted = std::min(wanted + kPadding, kWidest);
+        if (wanted > g->columnWidth(c))
+            g->setColumnWidth(c, wanted);
+    }
+    columns.clear();
 }
 
 int ListEngine::backgroundLoads() const

@@ -32,6 +32,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <vector>
 
 class QTableView;
 
@@ -97,6 +98,11 @@ public:
     // connection can open). Mode does not change the load. False when the
     // section on screen failed; the others are loaded all the same.
     bool ReloadSections(const QString& mode = QStringLiteral(" "));
+    // Widens the column, at the first load of its section that has rows, to
+    // what the widest of the first rows' values needs (a column whose width
+    // was stored keeps it).
+    void fitColumnToValues(int section, int column);
+
     // Sections still loading in the background.
     int backgroundLoads() const;
     // Waits for the background loads and shows their rows; false when one
@@ -140,6 +146,7 @@ private:
     void startBackgroundLoad(int section);
     void backgroundLoaded(int section, quint64 generation, BackgroundResult& result);
     void showLoadingState();
+    void fitColumns(int section);
     void reloadIfPending(int section);
     QTableView* grid(int section) const;
     void enableRowCommands(int section);
@@ -157,6 +164,7 @@ private:
     std::array<quint64, kSectionCount> m_generation{};
     std::array<bool, kSectionCount> m_pending{};
     std::array<QString, kSectionCount> m_resultSet{};
+    std::array<std::vector<int>, kSectionCount> m_fitColumns{};
     bool m_backgroundFailed = false;
     QThreadPool m_pool;
     // The background connections at work, interrupted when the engine goes.

@@ -6,6 +6,7 @@
 
 #include "tests/mainwin/lists/ListFixture.h"
 
+#include "core/settings/Settings.h"
 #include "core/widgets/ModalRunner.h"
 #include "mainwin/lists/ColumnFilterEditors.h"
 #include "mainwin/lists/FrmExSearch.h"
@@ -385,6 +386,19 @@ TEST_F(ListWiringTest, ColumnWidthsAreDraggedHeldAtTheCaptionAndKeptAcrossRuns)
     EXPECT_EQ(again.SectionGrid(Auto)->columnWidth(kYear), year);
     EXPECT_EQ(again.SectionGrid(Auto)->columnWidth(kCode), codeWidth);
     EXPECT_EQ(again.SectionGrid(Auto)->columnWidth(16), 1);
+}
+
+// A column no stored width sizes fits its values once they are loaded; a
+// stored width stays as stored, however narrow.
+TEST_F(ListWiringTest, DefaultColumnWidthsFitTheValuesStoredOnesStay)
+{
+    const QString code = QStringLiteral("ORDER-CODE-7711-0042-LONG");
+    addAd(Auto, {{"origcode", code}, {"ayear", 2005}});
+    Settings::Program().WriteIniValues(QStringLiteral("Grid"), {{QStringLiteral("9"), QStringLiteral("0008000014")}});
+    TFrmMain& w = loaded();
+    QTableView* g = w.SectionGrid(Auto);
+    EXPECT_GE(g->columnWidth(kCode), g->fontMetrics().horizontalAdvance(code));
+    EXPECT_EQ(g->columnWidth(kYear), 20);
 }
 
 TEST_F(ListWiringTest, SearchBarFindsQuotesPercentAndCyrillicByEnterAndFind)
