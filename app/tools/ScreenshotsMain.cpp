@@ -13,12 +13,16 @@
 
 #include "app/ProgramMain.h"
 #include "core/widgets/ModalRunner.h"
+#include "mainwin/dialogs/Form2.h"
+#include "mainwin/dialogs/FrmAbout.h"
+#include "mainwin/dialogs/FrmSummary.h"
+#include "mainwin/dialogs/PhotoViewer.h"
 #include "mainwin/dialogs/Splash.h"
 #include "mainwin/FormMain.h"
-#include "mainwin/lists/ColumnFilterEditors.h"
 #include "mainwin/lists/SectionPage.h"
 #include "mainwin/MainWindowHooks.h"
 #include "platform/ProgramPaths.h"
+#include "sections/ListColumns.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -28,9 +32,14 @@
 #include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QImage>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QTableView>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -221,18 +230,31 @@ void Tour(TFrmMain& w)
 
     // The list's own windows: a column filter with its list open, the
     // extended search.
-    if (auto* filters = w.findChild<ColumnFilterEditors*>()) {
-        for (int c = 1; c < 12 && !filters->combo(); ++c) {
-            filters->OpenFilterEditor(CurrentSection, c);
-            if (!filters->combo())
-                filters->CloseFilterEditor();
+    {
+        const int s = CurrentSection;
+        QTableView* g = w.SectionGrid(s);
+        for (int c = 0; c + 1 < g->model()->columnCount(); ++c) {
+            if (ColumnConvert(s, c).FilterEditor != FilterKind::Combo)
+                continue;
+            g->horizontalScrollBar()->setValue(c);
+            Settle();
+            QHeaderView* header = g->horizontalHeader();
+            const QPointF at(header->sectionViewportPosition(c) + header->sectionSize(c) - 10, header->height() / 2);
+            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QMouseEvent click(type, at, header->viewport()->mapToGlobal(at), Qt::LeftButton,
+                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(header->viewport(), &click);
+            }
+            Settle();
+            for (QComboBox* combo : g->findChildren<QComboBox*>())
+                if (combo->isVisible()) {
+                    combo->showPopup();
+                    Save(&w, QStringLiteral("main-column-filter-open"));
+                    combo->hidePopup();
+                }
+            break;
         }
-        if (QComboBox* combo = filters->combo()) {
-            combo->showPopup();
-            Save(&w, QStringLiteral("main-column-filter-open"));
-            combo->hidePopup();
-        }
-        filters->CloseFilterEditor();
+        g->horizontalScrollBar()->setValue(0);
     }
     emit w.Page(CurrentSection)->FindEx->clicked();
 
@@ -240,6 +262,17 @@ void Tour(TFrmMain& w)
     for (QAction* a : {w.N7, w.N1, w.itmMessages, w.N8})
         if (a->isVisible() && a->isEnabled())
             a->trigger();
+
+    // The program's other windows.
+    for (QDialog* d : std::initializer_list<QDialog*>{FrmAbout, Form2, FrmSummary})
+        if (d)
+            RunModal(*d);
+    // The photo viewer on a picture of its own.
+    QImage picture(800, 600, QImage::Format_RGB32);
+    picture.fill(QColor(0x2B, 0x6C, 0xB0));
+    const QString photo = ProgramFolder() + QStringLiteral("photo/auto/screenshot.jpg");
+    if (picture.save(photo, "JPG"))
+        ShowSinglePhoto(photo);
 }
 
 // A program folder of its own: the build's skin, plug-ins and photo folders
