@@ -323,9 +323,10 @@ TPhotoList::Row TPhotoList::CloneRow(const Row& from, int n, int fieldTop, int b
 
 void TPhotoList::PlaceAdd()
 {
-    QLineEdit* last = Field(RowCount);
-    if (m_add && last)
-        m_add->move(m_add->x(), last->y() - 1);   // in line with the row's buttons
+    // In line with the last row's Browse button.
+    QAbstractButton* browse = BrowseButton(RowCount);
+    if (m_add && browse)
+        m_add->move(m_add->x(), browse->y());
 }
 
 void TPhotoList::AddRow()

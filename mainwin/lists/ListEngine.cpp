@@ -263,6 +263,9 @@ void LoadOnOwnConnection(const QString& path, int section, const ListQuery& quer
         return;
     }
     sqlite3_busy_timeout(h, 5000);   // the program's own connection may be writing
+    // The file read through memory mapping: no copy of every page into the
+    // connection's own cache, which a one-pass read would not use again.
+    sqlite3_exec(h, "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
     {
         std::lock_guard<std::mutex> guard(lock);
         running.insert(h);
