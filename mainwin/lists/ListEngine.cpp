@@ -357,7 +357,7 @@ bool ListEngine::LoadSection(int section)
     return ok;
 }
 
-bool ListEngine::loadSection(int section, bool refresh)
+bool ListEngine::loadSection(int section, bool refresh, bool ownConnection)
 {
     if (!IsSection(section) || !model(section))
         return false;
@@ -369,8 +369,15 @@ bool ListEngine::loadSection(int section, bool refresh)
         showLoadingState();
     SectionRows rows;
     try {
-        m_dm.NewDataPump();   // the loader's slot: its previous query goes
-        rows = LoadSectionRows(m_dm.DB1, section, query);
+        QString error;
+        if (ownConnection && canReadElsewhere()) {
+            LoadOnOwnConnection(m_dm.DB1.path(), section, query, *m_runningLock, *m_running, rows, error);
+            if (!error.isEmpty())
+                throw DbError(error, SQLITE_ERROR);
+        } else {
+            m_dm.NewDataPump();   // the loader's slot: its previous query goes
+            rows = LoadSectionRows(m_dm.DB1, section, query);
+        }
     } catch (const DbError& e) {
         // The rows of the last load stay; the caller decides what to tell.
         m_lastError = e.message();
@@ -416,16 +423,16 @@ bool ListEngine::ReloadSections(const QString& mode)
     m_backgroundFailed = false;
     const bool onScreenListed = std::find(SectionsToLoad.begin(), SectionsToLoad.end(), CurrentSection)
                                 != SectionsToLoad.end();
-    // The others start first: they read on the other cores while this
-    // thread reads the list on screen.
+    // The list on screen first, alone: the machine's cores are all its own
+    // until it shows; then the others, in parallel.
+    if (onScreenListed) {
+        WaitCursor wait;
+        ok = loadSection(CurrentSection, true, true);
+    }
+    ListsLoaded = true;
     for (int s : SectionsToLoad)
         if (s != CurrentSection)
             startBackgroundLoad(s);
-    if (onScreenListed) {
-        WaitCursor wait;
-        ok = loadSection(CurrentSection, true);
-    }
-    ListsLoaded = true;
     showLoadingState();
     for (int s = 0; s < kSectionCount; ++s) {
         grid(s)->viewport()->update();
@@ -441,9 +448,8 @@ void ListEngine::startBackgroundLoad(int section)
     if (!IsSection(section) || !model(section))
         return;
     const QString path = m_dm.DB1.path();
-    const bool file = !path.isEmpty() && path != QLatin1String(":memory:") && !path.startsWith(QLatin1String("file:"));
-    if (!file || !m_dm.DB1.isOpen()) {
-        // No second connection can see this database: loaded here and now.
+    if (!canReadElsewhere()) {
+        // No second connection would see what this one sees: loaded here and now.
         if (!loadSection(section, true))
             m_backgroundFailed = true;
         return;
@@ -513,6 +519,15 @@ void ListEngine::fitColumns(int section)
             g->setColumnWidth(c, wanted);
     }
     columns.clear();
+}
+
+bool ListEngine::canReadElsewhere() const
+{
+    // A file a second connection can open, and nothing written on the
+    // program's connection that is not yet committed.
+    const QString path = m_dm.DB1.path();
+    return m_dm.DB1.isOpen() && !path.isEmpty() && path != QLatin1String(":memory:")
+           && !path.startsWith(QLatin1String("file:")) && !m_dm.DB1.inTransaction();
 }
 
 int ListEngine::backgroundLoads() const

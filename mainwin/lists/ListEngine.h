@@ -139,7 +139,10 @@ public:
 
 private:
     struct BackgroundResult;
-    bool loadSection(int section, bool refresh);
+    // ownConnection: read on a connection of its own (memory-mapped) where
+    // one can see what the program's connection sees.
+    bool loadSection(int section, bool refresh, bool ownConnection = false);
+    bool canReadElsewhere() const;
     // Shows freshly read rows: a new result set from its first row and top,
     // the same one at the row current before; never a sideways move.
     void showRows(int section, SectionRows&& rows, const QString& resultSet, bool refresh);
