@@ -253,7 +253,7 @@ namespace {
 // database file; the connection is listed in `running` while it works, so
 // that the engine can interrupt it when it goes.
 void LoadOnOwnConnection(const QString& path, int section, const ListQuery& query, std::mutex& lock,
-                         std::set<sqlite3*>& running, SectionRows& rows, QString& error)
+                         std::set<sqlite3*>& running, SectionRows& rows, QString& error, bool mapped)
 {
     sqlite3* h = nullptr;
     const QByteArray file = path.toUtf8();
@@ -263,9 +263,12 @@ void LoadOnOwnConnection(const QString& path, int section, const ListQuery& quer
         return;
     }
     sqlite3_busy_timeout(h, 5000);   // the program's own connection may be writing
-    // The file read through memory mapping: no copy of every page into the
-    // connection's own cache, which a one-pass read would not use again.
-    sqlite3_exec(h, "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
+    // The list on screen reads the file through memory mapping: no copy of
+    // every page into the connection's cache, which a one-pass read would
+    // not use again. The background readers do not: their page faults on
+    // one mapping would wait on each other.
+    if (mapped)
+        sqlite3_exec(h, "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
     {
         std::lock_guard<std::mutex> guard(lock);
         running.insert(h);
@@ -371,7 +374,7 @@ bool ListEngine::loadSection(int section, bool refresh, bool ownConnection)
     try {
         QString error;
         if (ownConnection && canReadElsewhere()) {
-            LoadOnOwnConnection(m_dm.DB1.path(), section, query, *m_runningLock, *m_running, rows, error);
+            LoadOnOwnConnection(m_dm.DB1.path(), section, query, *m_runningLock, *m_running, rows, error, true);
             if (!error.isEmpty())
                 throw DbError(error, SQLITE_ERROR);
         } else {
@@ -464,7 +467,7 @@ void ListEngine::startBackgroundLoad(int section)
                   running = m_running] {
         auto result = std::make_shared<BackgroundResult>();
         result->resultSet = ResultSetKey(query);
-        LoadOnOwnConnection(path, section, query, *lock, *running, result->rows, result->error);
+        LoadOnOwnConnection(path, section, query, *lock, *running, result->rows, result->error, false);
         QMetaObject::invokeMethod(
             this, [this, section, generation, result] { backgroundLoaded(section, generation, *result); },
             Qt::QueuedConnection);
