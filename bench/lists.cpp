@@ -1,17 +1,22 @@
 // Loading and showing a list of 100,000 ads, against its floor: the same
-// list query stepped through the C API with every column read as text.
+// list query stepped through the C API with every column read as text; and
+// the full reload of the fourteen lists (the section on screen first, the
+// others in the background): the time until the section on screen shows and
+// until all fourteen are loaded, against the floors of the single lists.
 //
-// The database is made from the build's starter database by the generator
-// below: dictionaries of realistic sizes with invented names, and 100,000
-// car ads of the program ID's with real-looking texts and dictionary
-// references (plus a few ads marked for deletion or of another program ID,
-// which the list leaves out). Both are measured in one run; the summary
-// line gives the ratio and the memory the rows take.
+// The database is made from the build's demo database by the generator
+// below: its user (whose program ID the ads carry) and dictionaries, grown
+// to realistic sizes with invented names (every make of every kind, each
+// model under a make), and 100,000 ads in every section with real-looking
+// texts and dictionary references (plus a few ads marked for deletion or of
+// another program ID, which the lists leave out). The summary lines give
+// the ratios and the memory the rows take.
 //
 //   bench_lists                          the benchmark
 //   bench_lists --make-db FILE [ADS]     writes a database with ADS ads in
-//                                        every section (default 40), e.g. to
-//                                        try the program on
+//                                        every section (default 40) that the
+//                                        program opens and works in as the
+//                                        demo's user
 //
 // Peak memory is the process's maximum resident size after the run.
 
@@ -37,6 +42,8 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -48,8 +55,8 @@ using namespace kt;
 namespace {
 
 constexpr int kBenchAds = 100000;
-const QString kDiskIdent = QStringLiteral("5E1F0A22");
-const QString kUserIdent = QStringLiteral("48213a512_EN");
+// Every generated make is of every kind, so that each section's make list has them all.
+const QString kMakeTypes = QStringLiteral("_auto_power_moto_water_");
 
 // --- Generator -----------------------------------------------------------------------
 
@@ -141,6 +148,8 @@ std::map<QString, QString> DictionaryColumns(int section)
     return out;
 }
 
+// The dictionaries that grow to realistic sizes (the others are the fixed
+// lists of the demo database, which the editors show as they are).
 int DictionarySize(const QString& table)
 {
     const QString t = table.toLower();
@@ -150,11 +159,43 @@ int DictionarySize(const QString& table)
         return 150;
     if (t == QLatin1String("s_town"))
         return 400;
-    if (t == QLatin1String("s_typecurrency"))
-        return 4;
-    return 25;
+    if (t == QLatin1String("s_color") || t == QLatin1String("s_typeauto"))
+        return 25;
+    return 0;
 }
 
+// The ids the ads choose from, per dictionary (lower-case name).
+std::map<QString, std::vector<int>> g_dictionaryIds;
+
+const std::vector<int>& DictionaryIds(Raw& db, const QString& table)
+{
+    std::vector<int>& ids = g_dictionaryIds[table.toLower()];
+    if (!ids.empty())
+        return ids;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db.handle(), QStringLiteral("select id from %1 order by id").arg(table).toUtf8().constData(),
+                           -1, &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW)
+            ids.push_back(sqlite3_column_int(st, 0));
+    sqlite3_finalize(st);
+    return ids;
+}
+
+// The make of a generated model: the models go round the makes.
+int MakeOfModel(int model)
+{
+    return (model - 1) % DictionarySize(QStringLiteral("s_firms")) + 1;
+}
+
+// A model of the make that is not one of the first few (the base database's
+// own models keep their makes).
+int ModelOfMake(Texts& texts, int make)
+{
+    const int makes = DictionarySize(QStringLiteral("s_firms"));
+    return make + makes * texts.number(1, DictionarySize(QStringLiteral("s_marks")) / makes - 1);
+}
+
+// Fills a dictionary up to its size; the rows it has keep their names.
 void FillDictionary(Raw& db, Texts& texts, const QString& table)
 {
     const auto columns = db.columns(table);
@@ -162,15 +203,22 @@ void FillDictionary(Raw& db, Texts& texts, const QString& table)
     for (const auto& c : columns)
         hasRu = hasRu || c.first == QLatin1String("name_ru");
     const int n = DictionarySize(table);
-    static const char* currencies[] = {"USD", "EUR", "JPY", "RUB"};
     sqlite3_stmt* st = nullptr;
-    const QString sql = hasRu ? QStringLiteral("insert or ignore into %1 (id, name, name_ru) values (?, ?, ?)").arg(table)
-                              : QStringLiteral("insert or ignore into %1 (id, name) values (?, ?)").arg(table);
+    const QString lower = table.toLower();
+    QString extra;
+    if (lower == QLatin1String("s_firms"))
+        extra = QStringLiteral("type_of_firm");
+    else if (lower == QLatin1String("s_marks"))
+        extra = QStringLiteral("id_s_firms");
+    const QString names = QStringLiteral("id, name") + (hasRu ? QStringLiteral(", name_ru") : QString())
+                          + (extra.isEmpty() ? QString() : QStringLiteral(", ") + extra);
+    const QString marks = QStringLiteral("?, ?") + (hasRu ? QStringLiteral(", ?") : QString())
+                          + (extra.isEmpty() ? QString() : QStringLiteral(", ?"));
+    const QString sql = QStringLiteral("insert or ignore into %1 (%2) values (%3)").arg(table, names, marks);
     if (sqlite3_prepare_v2(db.handle(), sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
         throw std::runtime_error(sqlite3_errmsg(db.handle()));
     for (int id = 1; id <= n; ++id) {
-        QString name = table.toLower() == QLatin1String("s_typecurrency") ? QLatin1String(currencies[id - 1])
-                                                                             : texts.word(2, 4);
+        QString name = texts.word(2, 4);
         if (table.toLower() == QLatin1String("s_town") && id % 50 == 0)
             name = Texts::charRefs(QString::fromUtf8("Городок ") + QString::number(id));
         const QByteArray utf8 = name.toUtf8();
@@ -178,6 +226,13 @@ void FillDictionary(Raw& db, Texts& texts, const QString& table)
         sqlite3_bind_text(st, 2, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
         if (hasRu)
             sqlite3_bind_text(st, 3, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        const int extraAt = hasRu ? 4 : 3;
+        if (lower == QLatin1String("s_firms")) {
+            const QByteArray types = kMakeTypes.toUtf8();
+            sqlite3_bind_text(st, extraAt, types.constData(), int(types.size()), SQLITE_TRANSIENT);
+        } else if (lower == QLatin1String("s_marks")) {
+            sqlite3_bind_int(st, extraAt, MakeOfModel(id));
+        }
         sqlite3_step(st);
         sqlite3_reset(st);
     }
@@ -187,7 +242,7 @@ void FillDictionary(Raw& db, Texts& texts, const QString& table)
 // Adds `count` ads to a section: most of them the program ID's, live, in
 // every upload state; about one in a hundred marked for deletion and one in
 // a hundred of another program ID.
-void AddAds(Raw& db, Texts& texts, int section, int count)
+void AddAds(Raw& db, Texts& texts, int section, int count, const QString& programId)
 {
     const QString table = ToQString(BaseTables[section]);
     const auto dictionaries = DictionaryColumns(section);
@@ -203,19 +258,27 @@ void AddAds(Raw& db, Texts& texts, int section, int count)
     const QString sql = QStringLiteral("insert into %1 (%2) values (%3)").arg(table, names.join(','), marks.join(','));
     if (sqlite3_prepare_v2(db.handle(), sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
         throw std::runtime_error(sqlite3_errmsg(db.handle()));
-    const QString programId = kDiskIdent + kUserIdent;
     static const char* params[] = {"add", "update", "update_photo", "update_p"};
     static const char* sizes[] = {"175/70/13 ", "185/65/14 ", "195/65/15 ", "205/55/16 ", "215/60/16 LT ", "225/45/17 "};
     for (int i = 0; i < count; ++i) {
         const QString localValue = texts.chance(0.4) ? QStringLiteral("0") : (texts.chance(0.15) ? QStringLiteral("1") : QStringLiteral("2"));
+        // A generated make (one of every kind: the base database's own are of
+        // one kind each), and a model of it.
+        const int make = texts.number(10, DictionarySize(QStringLiteral("s_firms")));
         int k = 1;
         for (const auto& [name, type] : columns) {
             if (name == QLatin1String("id"))
                 continue;
             QVariant v;
             const QString n = name.toLower();
-            if (auto d = dictionaries.find(n); d != dictionaries.end())
-                v = texts.number(1, DictionarySize(d->second));
+            if (auto d = dictionaries.find(n); d != dictionaries.end() && d->second.toLower() == QLatin1String("s_firms"))
+                v = make;
+            else if (d != dictionaries.end() && d->second.toLower() == QLatin1String("s_marks"))
+                v = ModelOfMake(texts, make);
+            else if (d != dictionaries.end()) {
+                const std::vector<int>& ids = DictionaryIds(db, d->second);
+                v = ids.empty() ? 0 : ids[static_cast<std::size_t>(texts.number(0, int(ids.size()) - 1))];
+            }
             else if (n == QLatin1String("id_user"))
                 v = texts.chance(0.01) ? QStringLiteral("0B0B0B0B1a2_EN") : programId;
             else if (n == QLatin1String("local_param"))
@@ -227,7 +290,7 @@ void AddAds(Raw& db, Texts& texts, int section, int count)
             else if (n == QLatin1String("saled"))
                 v = texts.chance(0.15) ? 1 : 0;
             else if (n == QLatin1String("photo"))
-                v = texts.chance(0.7) ? QStringLiteral("%1_%2.jpg;%1_%3.jpg;").arg(ToQString(PhotoPrefixes[section]))
+                v = texts.chance(0.7) ? QStringLiteral("%1_%2.jpg;%1_%3.jpg").arg(ToQString(PhotoPrefixes[section]))
                                             .arg(texts.number(1, 999999), 6, 10, QChar(u'0'))
                                             .arg(texts.number(1, 999999), 6, 10, QChar(u'0'))
                                       : QString();
@@ -291,26 +354,66 @@ void AddAds(Raw& db, Texts& texts, int section, int count)
     sqlite3_finalize(st);
 }
 
-// A copy of the starter database with dictionaries and `ads` ads in each of `sections`.
-void MakeDatabase(const QString& path, const std::vector<int>& sections, int ads)
+// The demo's user: its disk and user idents, whose joined text is the
+// program ID of the ads.
+struct DemoUser {
+    QString disk;
+    QString user;
+};
+
+// A copy of the demo database without its ads, its user and dictionaries
+// kept and grown, and `ads` ads of that user in each of `sections`.
+DemoUser MakeDatabase(const QString& path, const std::vector<int>& sections, int ads)
 {
     QFile::remove(path);
-    if (!QFile::copy(QStringLiteral(KT_STARTER_DB), path))
-        throw std::runtime_error("cannot copy the starter database to " + path.toStdString());
+    if (!QFile::copy(QStringLiteral(KT_DEMO_DB), path))
+        throw std::runtime_error("cannot copy the demo database to " + path.toStdString());
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    DemoUser user;
+    {
+        sqlite3* h = nullptr;
+        if (sqlite3_open_v2(path.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(h, "select disk_ident, user_ident from users order by id limit 1", -1, &st,
+                                   nullptr) == SQLITE_OK
+                && sqlite3_step(st) == SQLITE_ROW) {
+                user.disk = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+                user.user = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+            }
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(h);
+    }
+    if (user.disk.isEmpty())
+        throw std::runtime_error("the demo database has no user");
     Raw db(path);
     Texts texts(20240607);
     db.exec(QStringLiteral("begin"));
+    std::map<QString, bool> cleared;
+    for (int s = 0; s < kSectionCount; ++s) {
+        const QString table = ToQString(BaseTables[s]);
+        if (cleared[table])
+            continue;
+        cleared[table] = true;
+        db.exec(QStringLiteral("delete from %1").arg(table));
+        db.exec(QStringLiteral("delete from %1_res").arg(table));
+    }
     std::map<QString, bool> filled;
+    for (const QString& table : {QStringLiteral("s_firms"), QStringLiteral("s_marks")}) {
+        FillDictionary(db, texts, table);
+        filled[table] = true;
+    }
     for (int s : sections)
         for (const auto& [column, table] : DictionaryColumns(s))
             if (!filled[table.toLower()]) {
                 FillDictionary(db, texts, table);
                 filled[table.toLower()] = true;
             }
+    g_dictionaryIds.clear();
     for (int s : sections)
-        AddAds(db, texts, s, ads);
+        AddAds(db, texts, s, ads, user.disk + user.user);
     db.exec(QStringLiteral("commit"));
+    return user;
 }
 
 // --- The measured program -------------------------------------------------------------
@@ -331,10 +434,13 @@ struct Fixture {
         ini.write("[COMMON]\nDB_PATH=lists.kdb\n[Path]\nSkin=Skins\\first\\skin.ini\n");
         ini.close();
         SetProgramFolder(dir.path());
-        MakeDatabase(dbPath, {Auto}, kBenchAds);
+        std::vector<int> all;
+        for (int s = 0; s < kSectionCount; ++s)
+            all.push_back(s);
+        const DemoUser user = MakeDatabase(dbPath, all, kBenchAds);
         TDtModMain::Instance().DB1.open(dbPath);
-        LoggedDiskIdent = kDiskIdent;
-        LoggedUserIdent = kUserIdent;
+        LoggedDiskIdent = user.disk;
+        LoggedUserIdent = user.user;
 
         window = std::make_unique<TFrmMain>();
         FrmMain = window.get();
@@ -362,34 +468,100 @@ double Ms(std::chrono::steady_clock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-// The floor: the same query, stepped through the C API, every column read as text.
+// The floor of a list: its query stepped through the C API, every column
+// read as text; milliseconds.
+double QueryFloorMs(sqlite3* db, const ListQuery& q, int* rowsOut = nullptr)
+{
+    const auto start = std::chrono::steady_clock::now();
+    sqlite3_stmt* st = nullptr;
+    const QByteArray sql = q.sql.toUtf8();
+    sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr);
+    BindParams(db, st, q.params);
+    std::size_t bytes = 0;
+    int rows = 0;
+    const int columns = sqlite3_column_count(st);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c) {
+            benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+            bytes += std::size_t(sqlite3_column_bytes(st, c));
+        }
+        ++rows;
+    }
+    sqlite3_finalize(st);
+    benchmark::DoNotOptimize(bytes);
+    if (rowsOut)
+        *rowsOut = rows;
+    return Ms(std::chrono::steady_clock::now() - start);
+}
+
+// The floor of the car list.
 void BM_QueryFloor(benchmark::State& state)
 {
     const ListQuery q = ComposeListQuery(Auto, g_fixture->window->States[Auto], GetProgramId());
     sqlite3* db = TDtModMain::Instance().DB1.handle();
     double total = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        sqlite3_stmt* st = nullptr;
-        const QByteArray sql = q.sql.toUtf8();
-        sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr);
-        BindParams(db, st, q.params);
-        std::size_t bytes = 0;
         int rows = 0;
-        const int columns = sqlite3_column_count(st);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            for (int c = 0; c < columns; ++c) {
-                benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-                bytes += std::size_t(sqlite3_column_bytes(st, c));
-            }
-            ++rows;
-        }
-        sqlite3_finalize(st);
-        benchmark::DoNotOptimize(bytes);
-        total += Ms(std::chrono::steady_clock::now() - start);
+        total += QueryFloorMs(db, q, &rows);
         state.counters["rows"] = rows;
     }
     g_floorMs = total / double(state.iterations());
+}
+
+// The floor of every list, one after the other: the best of three runs each.
+std::array<double, kSectionCount> g_sectionFloorMs{};
+
+void BM_SectionFloors(benchmark::State& state)
+{
+    sqlite3* db = TDtModMain::Instance().DB1.handle();
+    for (auto _ : state) {
+        for (int s = 0; s < kSectionCount; ++s) {
+            const ListQuery q = ComposeListQuery(s, g_fixture->window->States[s], GetProgramId());
+            double best = 0;
+            for (int run = 0; run < 3; ++run) {
+                const double ms = QueryFloorMs(db, q);
+                best = run == 0 ? ms : std::min(best, ms);
+            }
+            g_sectionFloorMs[static_cast<std::size_t>(s)] = best;
+        }
+    }
+    state.counters["slowest_ms"] = *std::max_element(g_sectionFloorMs.begin(), g_sectionFloorMs.end());
+}
+
+// The full reload as the program starts it, the cars on screen: until the
+// cars show, and until all fourteen lists are loaded and shown.
+double g_reloadCurrentMs = 0;
+double g_reloadAllMs = 0;
+double g_rowsMbPer100k = 0;
+
+void BM_ReloadAllSections(benchmark::State& state)
+{
+    TFrmMain& w = *g_fixture->window;
+    CurrentSection = Auto;
+    QTableView* grid = w.SectionGrid(Auto);
+    double current = 0;
+    double all = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!w.Lists->ReloadSections(QStringLiteral("1")))
+            state.SkipWithError(w.Lists->lastError().toStdString().c_str());
+        grid->viewport()->repaint();
+        current += Ms(std::chrono::steady_clock::now() - start);
+        if (!w.Lists->WaitForLists())
+            state.SkipWithError(w.Lists->lastError().toStdString().c_str());
+        all += Ms(std::chrono::steady_clock::now() - start);
+    }
+    g_reloadCurrentMs = current / double(state.iterations());
+    g_reloadAllMs = all / double(state.iterations());
+    std::size_t bytes = 0;
+    long long rows = 0;
+    for (int s = 0; s < kSectionCount; ++s) {
+        bytes += w.States[s].rows.memoryUsage();
+        rows += w.States[s].rows.count();
+    }
+    g_rowsMbPer100k = rows > 0 ? double(bytes) / (1024.0 * 1024.0) * 100000.0 / double(rows) : 0;
+    state.counters["listed"] = double(rows);
+    state.counters["MB_per_100k"] = g_rowsMbPer100k;
 }
 
 // Loading the section and showing it: query, rows, model, current row, the
@@ -430,6 +602,8 @@ void BM_ScrollPage(benchmark::State& state)
 BENCHMARK(BM_QueryFloor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LoadAndShowSection)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ScrollPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SectionFloors)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReloadAllSections)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
@@ -442,9 +616,9 @@ int main(int argc, char** argv)
             std::vector<int> all;
             for (int s = 0; s < kSectionCount; ++s)
                 all.push_back(s);
-            MakeDatabase(QString::fromLocal8Bit(argv[2]), all, ads);
-            std::printf("%s: %d ads in each section, program ID %s\n", argv[2], ads,
-                        qPrintable(kDiskIdent + kUserIdent));
+            const DemoUser user = MakeDatabase(QString::fromLocal8Bit(argv[2]), all, ads);
+            std::printf("%s: %d ads in each section, the demo's user (program ID %s)\n", argv[2], ads,
+                        qPrintable(user.disk + user.user));
             return 0;
         }
         Fixture fixture;
@@ -458,6 +632,13 @@ int main(int argc, char** argv)
                     "ratio %.2f (goal <= 1.5)\nRows held: %.1f MB; peak resident memory of the run: %.1f MB\n",
                     g_rows, g_loadMs, g_floorMs, g_floorMs > 0 ? g_loadMs / g_floorMs : 0.0,
                     double(g_rowsBytes) / (1024.0 * 1024.0), double(usage.ru_maxrss) / 1024.0);
+        const double slowest = *std::max_element(g_sectionFloorMs.begin(), g_sectionFloorMs.end());
+        const double carsFloor = g_sectionFloorMs[Auto];
+        std::printf("Full reload, cars on screen: cars shown after %.1f ms (their floor %.1f ms, ratio %.2f, goal <= 1.5); "
+                    "all fourteen after %.1f ms (slowest single floor %.1f ms, ratio %.2f, goal <= 2.0)\n"
+                    "Rows held per 100,000 listed ads: %.1f MB\n",
+                    g_reloadCurrentMs, carsFloor, carsFloor > 0 ? g_reloadCurrentMs / carsFloor : 0.0, g_reloadAllMs,
+                    slowest, slowest > 0 ? g_reloadAllMs / slowest : 0.0, g_rowsMbPer100k);
         g_fixture = nullptr;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_lists: %s\n", e.what());

@@ -6,6 +6,7 @@
 #include "mainwin/commands/MainMenus.h"
 #include "mainwin/commands/SendPrompts.h"
 #include "mainwin/FormMain.h"
+#include "mainwin/lists/ListEngine.h"
 #include "mainwin/lists/ListLink.h"
 #include "mainwin/lists/SectionPage.h"
 #include "mainwin/SectionGroups.h"
@@ -127,11 +128,14 @@ void TMainActivation::RepaintMainPanel()
 void TMainActivation::LoadLists()
 {
     lists::LoadDictionaries(w);
+    // The list on screen shows "All" from the start: it is read once, with
+    // that view mode, before the others.
+    if (IsSection(CurrentSection))
+        w.States[CurrentSection].stateFilter = StateFilterCondition(0);
     lists::ReloadSections(w, QStringLiteral("1"));
     for (int s : kStartupFillOrder)
         lists::FillSectionGrid(w, s, -1);
     lists::UpdateSectionView(w, w.PageControl->currentIndex());
-    lists::SetStateFilter(w, CurrentSection, 0);
 }
 
 void TMainActivation::ShowLists()

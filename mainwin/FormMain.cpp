@@ -324,6 +324,8 @@ void TFrmMain::FormShow()
     Lists = std::make_unique<ListEngine>(*this, States, TDtModMain::Instance());
     Lists->attach();
     const ColumnWidths widths = BuildSectionTables(States, Settings::Program(), [this](int section, int column) {
+        // A column no stored width sizes: its caption, and its values once they are loaded.
+        Lists->fitColumnToValues(section, column);
         QTableView* grid = SectionGrid(section);
         const QString caption = grid->model()->headerData(column, Qt::Horizontal).toString();
         return grid->horizontalHeader()->fontMetrics().horizontalAdvance(caption);

@@ -305,9 +305,13 @@ TPhotoList::Row TPhotoList::CloneRow(const Row& from, int n, int fieldTop, int b
     f->setGeometry(from.field->x(), fieldTop, from.field->width(), from.field->height());
     f->show();
     r.field = f;
-    r.browse = CloneButton(from.browse, QStringLiteral("ReView_%1").arg(n), "kt_stdbutton", fieldTop + browseDy);
-    r.del = CloneButton(from.del, QStringLiteral("DelPhoto_%1").arg(n), "kt_minus_button", fieldTop + 3);
-    r.view = CloneButton(from.view, QStringLiteral("View_%1").arg(n), "kt_simple_button", fieldTop + 1);
+    // The buttons stand against the field as they do in the row copied
+    // (a row loaded or added alike).
+    Q_UNUSED(browseDy)
+    const int dy = fieldTop - from.field->y();
+    r.browse = CloneButton(from.browse, QStringLiteral("ReView_%1").arg(n), "kt_stdbutton", from.browse->y() + dy);
+    r.del = CloneButton(from.del, QStringLiteral("DelPhoto_%1").arg(n), "kt_minus_button", from.del->y() + dy);
+    r.view = CloneButton(from.view, QStringLiteral("View_%1").arg(n), "kt_simple_button", from.view->y() + dy);
     Bind(r);
     // Tab order: view, delete, field, browse, right after the previous row's browse.
     QWidget::setTabOrder(from.browse, r.view);
@@ -319,9 +323,10 @@ TPhotoList::Row TPhotoList::CloneRow(const Row& from, int n, int fieldTop, int b
 
 void TPhotoList::PlaceAdd()
 {
-    QLineEdit* last = Field(RowCount);
-    if (m_add && last)
-        m_add->move(m_add->x(), last->y() + 3);
+    // In line with the last row's Browse button.
+    QAbstractButton* browse = BrowseButton(RowCount);
+    if (m_add && browse)
+        m_add->move(m_add->x(), browse->y());
 }
 
 void TPhotoList::AddRow()

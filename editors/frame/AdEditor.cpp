@@ -52,6 +52,8 @@ TAdEditor::TAdEditor(const EditorTraits& traits, QWidget* parent)
         m_tabBottom[static_cast<size_t>(i)] = kTop;
         page->installEventFilter(this);
     }
+    // The price hint belongs to the price field: another tab never shows it.
+    connect(m_pages, &QTabWidget::currentChanged, this, [] { FreeHintWindow(EditorHint); });
 
     auto makeButton = [this](const char* name, const QString& text) {
         auto* b = new QPushButton(text, this);
@@ -253,7 +255,11 @@ void TAdEditor::ShowPriceHint(bool create)
     QComboBox* currency = m_traits.currencyField ? Combo(QString::fromLatin1(m_traits.currencyField)) : nullptr;
     const QString text = PriceHintText(FieldText(price), currency ? currency->currentText() : QString());
     if (!EditorHint) {
-        if (!create)
+        // Made only while the price or its currency is being entered: a
+        // change made by the form itself (its defaults, a load, Clear)
+        // leaves no hint over the other fields.
+        const QWidget* focus = focusWidget();
+        if (!create || !focus || (focus != price && focus != currency))
             return;
         EditorHint = ShowControlHint(price);
     }

@@ -180,7 +180,7 @@ struct EditorTraits {
     bool singleForm = false;              // one form adds and edits (its mode is set before each showing)
     const char* cancelCaption = "Cancel";
     bool choiceListsTakeKeys = false;     // a key typed into a choice list goes on to the list after the type-ahead
-    int rowHeight = 27;                   // distance of the rows of fields (room for a validation message under each)
+    int rowHeight = 0;                    // distance of the rows of fields, room for a validation message under each (0: the frame's)
     // Single add-or-edit forms.
     const char* editCaption = nullptr;    // the caption in edit mode (`caption` is that of add mode)
     bool clearEveryShow = false;          // cleared at every showing, edit mode too (before the ad is loaded)

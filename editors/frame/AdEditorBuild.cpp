@@ -34,6 +34,22 @@ constexpr int kLabelX[2] = {8, 346};
 constexpr int kControlX[2] = {132, 470};
 constexpr int kControlWidth = 190;
 constexpr int kFieldHeight = 21;
+// The pitch of the lines of a memo, and of a row: a field with the room for
+// its validation message under it (the message stands 2 pixels below the
+// field, in a 10-pixel font), so that a message never covers the next row.
+constexpr int kLinePitch = 27;
+constexpr int kMessageRoom = 15;
+constexpr int kRowHeight = kFieldHeight + 2 + kMessageRoom;
+// What the price hint (6 pixels under its field, one line of its 30-pixel
+// font high) needs beyond a row.
+constexpr int kPriceHintRoom = 26;
+
+// The height a field of this many lines takes with its message room, for
+// a form whose rows are rowHeight apart (0: the frame's row height).
+int RowsHeight(int rows, int rowHeight)
+{
+    return (std::max(rows, 1) - 1) * kLinePitch + (rowHeight > 0 ? rowHeight : kRowHeight);
+}
 constexpr int kPageWidth = 680;
 // Six photo rows and the video row under them.
 constexpr int kPhotoBlockHeight = 6 * (kFieldHeight + 4) + 56;
@@ -56,6 +72,11 @@ QLabel* TAdEditor::MakeLabel(const QString& text, const QString& name, QWidget* 
 void TAdEditor::BuildContacts()
 {
     QWidget* page = m_tabs[2];
+    const bool separate = isNew() || m_traits.singleForm;
+    // The fields stand right of the longest caption and its mark of a required field.
+    int controlX = kControlX[0];
+    for (const char* caption : {"Main contact:", "Name:", "E-mail:", "Additional information:", "Contacts:"})
+        controlX = std::max(controlX, kLabelX[0] + page->fontMetrics().horizontalAdvance(QString::fromLatin1(caption)) + 24);
     int y = kTop;
     auto addLine = [&](const char* name, const char* caption) {
         MakeLabel(QString::fromLatin1(caption), QString::fromLatin1(name) + QStringLiteral("_lbl"), page, kLabelX[0], y);
@@ -63,8 +84,8 @@ void TAdEditor::BuildContacts()
         spec.name = name;
         spec.filter = KeyFilter::FreeText;
         spec.maxLength = 255;
-        MakeField(spec, page, kControlX[0], y, 300);
-        y += m_traits.rowHeight;
+        MakeField(spec, page, controlX, y, 300);
+        y += RowsHeight(1, m_traits.rowHeight);
     };
     auto addMemo = [&](const char* name, const char* caption) {
         QLabel* label = MakeLabel(QString::fromLatin1(caption), QString::fromLatin1(name) + QStringLiteral("_lbl"), page,
@@ -83,11 +104,11 @@ void TAdEditor::BuildContacts()
         spec.filter = KeyFilter::FreeText;
         spec.maxLength = 4096;
         spec.rows = 4;
-        MakeField(spec, page, kControlX[0], y, 420);
-        y += 4 * m_traits.rowHeight;
+        MakeField(spec, page, controlX, y, 420);
+        y += RowsHeight(4, m_traits.rowHeight);
     };
     addLine("fMAINCON", "Main contact:");
-    if (isNew() || m_traits.singleForm) {
+    if (separate) {
         addLine("fCON1", "Name:");
         addLine("fCON2", "E-mail:");
         addMemo("fCON3", "Additional information:");
@@ -97,9 +118,9 @@ void TAdEditor::BuildContacts()
     auto* hint = new QLabel(QString::fromLatin1(kCtrlEnterHint), page);
     hint->setObjectName(QStringLiteral("lCtrlEnter"));
     m_labels.insert(QStringLiteral("lctrlenter"), hint);
-    hint->move(kControlX[0], y + 14);   // under the memo's validation message
+    hint->move(controlX, y);
     hint->adjustSize();
-    m_tabBottom[2] = y + 12 + m_traits.rowHeight;
+    m_tabBottom[2] = y + RowsHeight(1, m_traits.rowHeight);
 }
 
 QWidget* TAdEditor::MakeField(const FieldSpec& spec, QWidget* page, int x, int y, int width)
@@ -137,7 +158,7 @@ QWidget* TAdEditor::MakeField(const FieldSpec& spec, QWidget* page, int x, int y
     }
     case FieldKind::Memo: {
         auto* m = new QPlainTextEdit(page);
-        m->setGeometry(x, y, width, spec.rows * m_traits.rowHeight - 6);
+        m->setGeometry(x, y, width, spec.rows * kLinePitch - 6);
         m->setToolTip(QString::fromLatin1(kCtrlEnterHint));
         m->setTabChangesFocus(true);
         rt.memo = true;
@@ -239,9 +260,13 @@ void TAdEditor::BuildFields(std::span<const FieldSpec> fields)
         } else if (spec.fullRow) {
             y = std::max(cursor[t][0], cursor[t][1]);
             x = kControlX[0];
-            cursor[t][0] = cursor[t][1] = y + spec.rows * m_traits.rowHeight;
+            cursor[t][0] = cursor[t][1] = y + RowsHeight(spec.rows, m_traits.rowHeight);
         } else {
-            cursor[t][c] = y + spec.rows * m_traits.rowHeight;
+            cursor[t][c] = y + RowsHeight(spec.rows, m_traits.rowHeight);
+            // The price hint stands under the price field: the row below
+            // starts under the hint.
+            if (m_traits.priceField && qstrcmp(spec.name, m_traits.priceField) == 0)
+                cursor[t][c] += kPriceHintRoom;
         }
         QLabel* label = nullptr;
         if (spec.caption) {
@@ -317,46 +342,38 @@ void TAdEditor::BuildPhotoRow(int top)
     auto* field = new QLineEdit(page);
     field->setObjectName(QStringLiteral("fPHOTO_1"));
     field->setReadOnly(true);
-    field->setGeometry(kControlX[0], top, 300, kFieldHeight);
     FieldRuntime rt;
     rt.filter = KeyFilter::FreeText;
     m_runtime.insert(field, rt);
     // Each button at least as wide as the skin needs for its caption, one
-    // after the other; the skin elements of the rows the photo list adds, so
-    // that those rows are as wide as this one. The field gives up what the
-    // buttons need to stay on the page.
-    struct Spec {
-        const char* name;
-        const char* text;
-        int width;
-        int gap;
-        const char* element;
-    };
-    const Spec specs[] = {{"ReView_1", "Browse", 64, 4, "kt_stdbutton"},
-                          {"View_1", "View", 52, 4, "kt_simple_button"},
-                          {"DelPhoto_1", "X", 24, 6, "kt_minus_button"},
-                          {"Add", "Add", 48, 0, nullptr}};
-    std::vector<std::pair<QPushButton*, int>> buttons;
-    int needed = 0;
+    // after the other and in line, with the skin elements of the rows the
+    // photo list adds (so that those rows are as wide as this one); the field takes what is left of the
+    // row (at most 270 pixels), so that "Add" ends inside the tab.
+    struct Spec { const char* name; const char* text; int width; int gap; const char* element; };
+    constexpr Spec specs[] = {{"ReView_1", "Browse", 64, 4, "kt_stdbutton"},
+                              {"View_1", "View", 52, 4, "kt_simple_button"},
+                              {"DelPhoto_1", "X", 24, 6, "kt_minus_button"},
+                              {"Add", "Add", 48, 0, nullptr}};
+    std::vector<QPushButton*> buttons;
+    int used = 0;
     for (const Spec& spec : specs) {
         auto* b = new QPushButton(QString::fromLatin1(spec.text), page);
         b->setObjectName(QString::fromLatin1(spec.name));
         b->setAutoDefault(false);
         if (spec.element)
             SetSkinElement(b, QString::fromLatin1(spec.element));
-        const int w = std::max(spec.width, b->sizeHint().width());
-        buttons.emplace_back(b, w);
-        needed += w + spec.gap;
+        b->resize(std::max(spec.width, b->sizeHint().width()), kFieldHeight + 2);
+        used += b->width() + spec.gap;
+        buttons.push_back(b);
     }
-    const int fieldWidth = std::min(300, kPageWidth - 8 - kControlX[0] - 6 - needed);
-    field->resize(fieldWidth, kFieldHeight);
+    buttons.front()->setToolTip(QStringLiteral("Add photo"));
+    const int fieldWidth = std::clamp(kPageWidth - 12 - kControlX[0] - 6 - used, 120, 270);
+    field->setGeometry(kControlX[0], top, fieldWidth, kFieldHeight);
     int x = kControlX[0] + fieldWidth + 6;
-    for (size_t i = 0; i < buttons.size(); ++i) {
-        auto [b, w] = buttons[i];
-        b->setGeometry(x, i + 1 == buttons.size() ? top + 3 : top - 1, w, kFieldHeight + 2);
-        x += w + specs[i].gap;
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        buttons[i]->move(x, top - 1);
+        x += buttons[i]->width() + specs[i].gap;
     }
-    buttons.front().first->setToolTip(QStringLiteral("Add photo"));
 }
 
 void TAdEditor::AddCheckGrid(int tab, int top, const QStringList& names, const QStringList& captions, int columns)

@@ -13,15 +13,19 @@
 #include "sections/ListColumns.h"
 #include "sections/SqlTexts.h"
 #include "store/AdStore.h"
+#include "store/FilterRow.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
+#include <QThread>
 
 #include <sqlite3.h>
 
@@ -114,6 +118,16 @@ ListQuery ComposeListQuery(int section, const SectionState& state, const QString
     for (const SqlCondition* c : {&state.quickFilter, &state.stateFilter, &state.extFilter})
         q.params.insert(q.params.end(), c->params.begin(), c->params.end());
     return q;
+}
+
+QString ResultSetKey(const ListQuery& query)
+{
+    // The text between the owner test and the sort holds the conditions.
+    QString key = query.sql.section(QLatin1String(kOwnerTest), 1);
+    key.truncate(key.lastIndexOf(QLatin1String("order by ")));
+    for (const SqlValue& value : query.params)
+        key += QLatin1Char('\x1f') + value.toString();
+    return key;
 }
 
 SectionRows LoadSectionRows(Database& db, int section, const ListQuery& query)
@@ -226,16 +240,76 @@ SqlCondition StateFilterCondition(int mode)
 
 // --- ListEngine ------------------------------------------------------------------------
 
+// What a background load hands back to the window.
+struct ListEngine::BackgroundResult {
+    SectionRows rows;
+    QString resultSet;
+    QString error;   // empty when the rows were read
+};
+
+namespace {
+
+// Reads a section's rows on a read-only connection of its own to the
+// database file; the connection is listed in `running` while it works, so
+// that the engine can interrupt it when it goes.
+void LoadOnOwnConnection(const QString& path, int section, const ListQuery& query, std::mutex& lock,
+                         std::set<sqlite3*>& running, SectionRows& rows, QString& error, bool mapped)
+{
+    sqlite3* h = nullptr;
+    const QByteArray file = path.toUtf8();
+    if (sqlite3_open_v2(file.constData(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        error = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QStringLiteral("Cannot open the database");
+        sqlite3_close(h);
+        return;
+    }
+    sqlite3_busy_timeout(h, 5000);   // the program's own connection may be writing
+    // The list on screen reads the file through memory mapping: no copy of
+    // every page into the connection's cache, which a one-pass read would
+    // not use again. The background readers do not: their page faults on
+    // one mapping would wait on each other.
+    if (mapped)
+        sqlite3_exec(h, "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        running.insert(h);
+    }
+    try {
+        Database db;
+        db.adopt(h);
+        RegisterTextFunctions(db);
+        rows = LoadSectionRows(db, section, query);
+    } catch (const DbError& e) {
+        error = e.message();
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        running.erase(h);
+    }
+    sqlite3_close(h);
+}
+
+} // namespace
+
 ListEngine::ListEngine(TFrmMain& window, SectionStates& states, TDtModMain& dm)
     : m_window(window)
     , m_states(states)
     , m_dm(dm)
 {
     m_removedCurrent.fill(-1);
+    // As many connections at once as the machine has cores beside the one
+    // this thread reads the list on screen with.
+    m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, kSectionCount));
 }
 
 ListEngine::~ListEngine()
 {
+    {
+        std::lock_guard<std::mutex> guard(*m_runningLock);
+        for (sqlite3* h : *m_running)
+            sqlite3_interrupt(h);
+    }
+    m_pool.clear();
+    m_pool.waitForDone();
     AdStore& store = AdStore::Program();
     if (store.observer() == this)
         store.setObserver(nullptr);
@@ -286,49 +360,205 @@ bool ListEngine::LoadSection(int section)
     return ok;
 }
 
-bool ListEngine::loadSection(int section, bool refresh)
+bool ListEngine::loadSection(int section, bool refresh, bool ownConnection)
 {
     if (!IsSection(section) || !model(section))
         return false;
     SectionState& state = m_states[section];
     const ListQuery query = ComposeListQuery(section, state, GetProgramId());
+    // This load takes the place of any under way in the background.
+    ++m_generation[static_cast<std::size_t>(section)];
+    if (std::exchange(m_pending[static_cast<std::size_t>(section)], false))
+        showLoadingState();
     SectionRows rows;
     try {
-        m_dm.NewDataPump();   // the loader's slot: its previous query goes
-        rows = LoadSectionRows(m_dm.DB1, section, query);
+        QString error;
+        if (ownConnection && canReadElsewhere()) {
+            LoadOnOwnConnection(m_dm.DB1.path(), section, query, *m_runningLock, *m_running, rows, error, true);
+            if (!error.isEmpty())
+                throw DbError(error, SQLITE_ERROR);
+        } else {
+            m_dm.NewDataPump();   // the loader's slot: its previous query goes
+            rows = LoadSectionRows(m_dm.DB1, section, query);
+        }
     } catch (const DbError& e) {
         // The rows of the last load stay; the caller decides what to tell.
         m_lastError = e.message();
         qWarning("List %d not loaded: %s", section, qPrintable(m_lastError));
         return false;
     }
+    showRows(section, std::move(rows), ResultSetKey(query), refresh);
+    return true;
+}
+
+void ListEngine::showRows(int section, SectionRows&& rows, const QString& resultSet, bool refresh)
+{
+    SectionState& state = m_states[section];
     QTableView* g = grid(section);
     const QModelIndex previous = g->currentIndex();
+    QString& shown = m_resultSet[static_cast<std::size_t>(section)];
+    const bool newResultSet = shown != resultSet;
+    shown = resultSet;
+    // Setting the current cell scrolls it into view; a reload keeps the
+    // columns where they were (a sort click must not move the list sideways).
+    const int left = g->horizontalScrollBar()->value();
     model(section)->replaceRows(std::move(rows));
-    if (!state.rows.empty())
-        SetCurrentListRow(g, previous.isValid() ? previous.row() : 0, previous.isValid() ? previous.column() : 0);
+    const int column = previous.isValid() ? previous.column() : 0;
+    if (!state.rows.empty()) {
+        if (newResultSet) {
+            SetCurrentListRow(g, 0, column);
+            g->verticalScrollBar()->setValue(0);
+        } else {
+            SetCurrentListRow(g, previous.isValid() ? previous.row() : 0, column);
+        }
+    }
+    fitColumns(section);
+    g->horizontalScrollBar()->setValue(left);
     FillSectionGrid(section, -1);
     if (refresh)
         UpdateSectionView(section);
-    return true;
 }
 
 bool ListEngine::ReloadSections(const QString& mode)
 {
     Q_UNUSED(mode)
-    WaitCursor wait;
     bool ok = true;
-    for (int s : SectionsToLoad)
-        if (!loadSection(s, true))
-            ok = false;
+    m_backgroundFailed = false;
+    const bool onScreenListed = std::find(SectionsToLoad.begin(), SectionsToLoad.end(), CurrentSection)
+                                != SectionsToLoad.end();
+    // The list on screen first, alone: the machine's cores are all its own
+    // until it shows; then the others, in parallel.
+    if (onScreenListed) {
+        WaitCursor wait;
+        ok = loadSection(CurrentSection, true, true);
+    }
     ListsLoaded = true;
+    for (int s : SectionsToLoad)
+        if (s != CurrentSection)
+            startBackgroundLoad(s);
+    showLoadingState();
     for (int s = 0; s < kSectionCount; ++s) {
         grid(s)->viewport()->update();
         grid(s)->horizontalHeader()->viewport()->update();
     }
-    // The shared controls show the list on screen, whichever was loaded last.
+    // The shared controls show the list on screen.
     UpdateSectionView(CurrentSection);
     return ok;
+}
+
+void ListEngine::startBackgroundLoad(int section)
+{
+    if (!IsSection(section) || !model(section))
+        return;
+    const QString path = m_dm.DB1.path();
+    if (!canReadElsewhere()) {
+        // No second connection would see what this one sees: loaded here and now.
+        if (!loadSection(section, true))
+            m_backgroundFailed = true;
+        return;
+    }
+    const std::size_t i = static_cast<std::size_t>(section);
+    const quint64 generation = ++m_generation[i];
+    m_pending[i] = true;
+    m_window.Page(section)->CountLabel->setText(Tr("(loading...)"));
+    ListQuery query = ComposeListQuery(section, m_states[section], GetProgramId());
+    RowLayout::Of(section);   // made here: the worker only reads it
+    m_pool.start([this, section, generation, path, query = std::move(query), lock = m_runningLock,
+                  running = m_running] {
+        auto result = std::make_shared<BackgroundResult>();
+        result->resultSet = ResultSetKey(query);
+        LoadOnOwnConnection(path, section, query, *lock, *running, result->rows, result->error, false);
+        QMetaObject::invokeMethod(
+            this, [this, section, generation, result] { backgroundLoaded(section, generation, *result); },
+            Qt::QueuedConnection);
+    });
+}
+
+void ListEngine::backgroundLoaded(int section, quint64 generation, BackgroundResult& result)
+{
+    const std::size_t i = static_cast<std::size_t>(section);
+    if (generation != m_generation[i])
+        return;   // a later load of the section took its place
+    m_pending[i] = false;
+    if (!result.error.isEmpty()) {
+        // The rows of the last load stay, and their count line comes back.
+        m_lastError = result.error;
+        m_backgroundFailed = true;
+        qWarning("List %d not loaded: %s", section, qPrintable(m_lastError));
+        UpdateSectionView(section);
+    } else {
+        showRows(section, std::move(result.rows), result.resultSet, true);
+        grid(section)->viewport()->update();
+    }
+    showLoadingState();
+}
+
+void ListEngine::fitColumnToValues(int section, int column)
+{
+    if (IsSection(section) && column >= 0 && column < ListColumnCounts[section] - 1)
+        m_fitColumns[static_cast<std::size_t>(section)].push_back(column);
+}
+
+void ListEngine::fitColumns(int section)
+{
+    std::vector<int>& columns = m_fitColumns[static_cast<std::size_t>(section)];
+    SectionListModel* m = model(section);
+    if (columns.empty() || m->rowCount() == 0)
+        return;
+    // The first rows stand for the typical values; a long text is cut at a
+    // width a list can afford, as the user may still widen the column.
+    constexpr int kSampleRows = 200;
+    constexpr int kPadding = 14;
+    constexpr int kWidest = 260;
+    QTableView* g = grid(section);
+    const QFontMetrics metrics(g->font());
+    const int rows = std::min(m->rowCount(), kSampleRows);
+    for (int c : columns) {
+        int wanted = 0;
+        for (int r = 0; r < rows; ++r)
+            wanted = std::max(wanted, metrics.horizontalAdvance(m->data(m->index(r, c), Qt::DisplayRole).toString()));
+        wanted = std::min(wanted + kPadding, kWidest);
+        if (wanted > g->columnWidth(c))
+            g->setColumnWidth(c, wanted);
+    }
+    columns.clear();
+}
+
+bool ListEngine::canReadElsewhere() const
+{
+    // A file a second connection can open, and nothing written on the
+    // program's connection that is not yet committed.
+    const QString path = m_dm.DB1.path();
+    return m_dm.DB1.isOpen() && !path.isEmpty() && path != QLatin1String(":memory:")
+           && !path.startsWith(QLatin1String("file:")) && !m_dm.DB1.inTransaction();
+}
+
+int ListEngine::backgroundLoads() const
+{
+    return static_cast<int>(std::count(m_pending.begin(), m_pending.end(), true));
+}
+
+void ListEngine::showLoadingState()
+{
+    const int left = backgroundLoads();
+    m_window.spSkinStatusPanel2->setText(left > 0 ? Tr("Loading the lists: %1 left...").arg(left) : QString());
+}
+
+bool ListEngine::WaitForLists()
+{
+    while (backgroundLoads() > 0) {
+        m_pool.waitForDone();
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    }
+    return !m_backgroundFailed;
+}
+
+void ListEngine::reloadIfPending(int section)
+{
+    // A change the store made while the section was loading in the
+    // background may be missing from that load: it is started again.
+    if (IsSection(section) && m_pending[static_cast<std::size_t>(section)])
+        startBackgroundLoad(section);
 }
 
 void ListEngine::FillSectionGrid(int section, int mode)
@@ -391,7 +621,7 @@ void ListEngine::UpdateSectionView(int section)
     }
 
     TSectionPage* page = m_window.Page(section);
-    page->CountLabel->setText(CountLineText(count));
+    page->CountLabel->setText(m_pending[static_cast<std::size_t>(section)] ? Tr("(loading...)") : CountLineText(count));
     int group = -1;
     int sub = -1;
     SectionToVolum(section, group, sub);
@@ -451,6 +681,7 @@ void ListEngine::rowsInserted(int section, int first, int last)
     model(section)->endInsert();
     if (!grid(section)->currentIndex().isValid())
         SetCurrentListRow(grid(section), 0, 0);
+    reloadIfPending(section);
 }
 
 void ListEngine::rowAboutToBeRemoved(int section, int row)
@@ -475,12 +706,14 @@ void ListEngine::rowRemoved(int section, int row)
         QTableView* g = grid(section);
         SetCurrentListRow(g, was, g->currentIndex().isValid() ? g->currentIndex().column() : 0);
     }
+    reloadIfPending(section);
 }
 
 void ListEngine::rowsChanged(int section, int first, int last)
 {
     if (IsSection(section) && model(section))
         model(section)->rowsChanged(first, last);
+    reloadIfPending(section);
 }
 
 void ListEngine::sectionViewChanged(int section)

@@ -10,6 +10,12 @@
 // read (SectionRows) and the grid's model makes a cell's text only when the
 // grid shows it, so a list of 100,000 ads loads in about the time SQLite
 // needs to run its query.
+//
+// A full reload shows the list on screen first and at once; the other
+// sections load in the background, each on its own read connection to the
+// database file and in parallel, and are shown as they arrive (the status
+// line says how many are still loading). A section's own load (a search, a
+// sort, a filter) always takes the place of its background load.
 
 #include "core/db/Database.h"
 #include "sections/CellFormatter.h"
@@ -19,9 +25,14 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QThreadPool>
 
 #include <array>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
+#include <vector>
 
 class QTableView;
 
@@ -40,6 +51,10 @@ struct ListQuery {
 
 // The query that loads a section for the given owner (program ID).
 ListQuery ComposeListQuery(int section, const SectionState& state, const QString& programId);
+
+// What a list's result set depends on: its conditions and their values
+// (not the sort). A load with another key starts a new result set.
+QString ResultSetKey(const ListQuery& query);
 
 // Runs the query and packs every row's fields that the section's list
 // columns read. Throws DbError when the query fails, or when a field the
@@ -78,9 +93,21 @@ public:
     // list could not be read (the previous rows stay; lastError says why).
     bool LoadSection(int section);
     // Loads every section of SectionsToLoad and sets ListsLoaded (also
-    // after a failure). Mode does not change the load. False when a section
-    // failed; the others are loaded all the same.
+    // after a failure): the section on screen at once, the others in the
+    // background (at once too when the database is no file a second
+    // connection can open). Mode does not change the load. False when the
+    // section on screen failed; the others are loaded all the same.
     bool ReloadSections(const QString& mode = QStringLiteral(" "));
+    // Widens the column, at the first load of its section that has rows, to
+    // what the widest of the first rows' values needs (a column whose width
+    // was stored keeps it).
+    void fitColumnToValues(int section, int column);
+
+    // Sections still loading in the background.
+    int backgroundLoads() const;
+    // Waits for the background loads and shows their rows; false when one
+    // of them failed since the last full reload.
+    bool WaitForLists();
     // The grid shows the section's rows; mode 1 only the enabled state of
     // the row commands.
     void FillSectionGrid(int section, int mode);
@@ -111,7 +138,19 @@ public:
     void sectionViewChanged(int section) override;
 
 private:
-    bool loadSection(int section, bool refresh);
+    struct BackgroundResult;
+    // ownConnection: read on a connection of its own (memory-mapped) where
+    // one can see what the program's connection sees.
+    bool loadSection(int section, bool refresh, bool ownConnection = false);
+    bool canReadElsewhere() const;
+    // Shows freshly read rows: a new result set from its first row and top,
+    // the same one at the row current before; never a sideways move.
+    void showRows(int section, SectionRows&& rows, const QString& resultSet, bool refresh);
+    void startBackgroundLoad(int section);
+    void backgroundLoaded(int section, quint64 generation, BackgroundResult& result);
+    void showLoadingState();
+    void fitColumns(int section);
+    void reloadIfPending(int section);
     QTableView* grid(int section) const;
     void enableRowCommands(int section);
 
@@ -122,6 +161,18 @@ private:
     std::array<QPointer<CurrentRowTracker>, kSectionCount> m_trackers{};
     std::array<int, kSectionCount> m_removedCurrent{};
     QString m_lastError;
+    // Per section: the count of loads started (a background result of an
+    // older one is dropped), whether one is under way in the background,
+    // and the result set shown.
+    std::array<quint64, kSectionCount> m_generation{};
+    std::array<bool, kSectionCount> m_pending{};
+    std::array<QString, kSectionCount> m_resultSet{};
+    std::array<std::vector<int>, kSectionCount> m_fitColumns{};
+    bool m_backgroundFailed = false;
+    QThreadPool m_pool;
+    // The background connections at work, interrupted when the engine goes.
+    std::shared_ptr<std::mutex> m_runningLock = std::make_shared<std::mutex>();
+    std::shared_ptr<std::set<sqlite3*>> m_running = std::make_shared<std::set<sqlite3*>>();
 };
 
 } // namespace kt

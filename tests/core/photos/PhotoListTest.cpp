@@ -120,7 +120,7 @@ TEST_F(PhotoListTest, RowsGrowToSixAndShrinkWithTheVideoRowBelow)
     EXPECT_EQ(list->BrowseButton(2)->y(), 54);
     EXPECT_EQ(list->ViewButton(2)->y(), 55);
     EXPECT_EQ(list->DeleteButton(2)->y(), 57);
-    EXPECT_EQ(list->AddButton()->y(), 57);
+    EXPECT_EQ(list->AddButton()->y(), 54);   // in line with the row's Browse
     EXPECT_TRUE(list->Field(2)->isReadOnly());
 
     for (int i = 0; i < 6; ++i)

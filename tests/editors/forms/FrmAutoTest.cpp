@@ -6,6 +6,7 @@
 #include "tests/editors/EditorFixture.h"
 
 #include "core/widgets/HintWindow.h"
+#include "platform/Skin.h"
 
 #include <QFileInfo>
 
@@ -303,6 +304,85 @@ TEST_F(FrmAutoTest, OptionsMenuRemembersTheBoxes)
     f.ClearForm();
     EXPECT_FALSE(Box(f, "w02")->isChecked());
     EXPECT_FALSE(Box(f, "w12")->isChecked());
+}
+
+std::string Name(const QWidget* w)
+{
+    const QRect g = w->geometry();
+    return (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName()).toStdString()
+           + QStringLiteral(" (%1,%2 %3x%4)").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height()).toStdString();
+}
+
+// What a user reads on a tab: nothing stands over anything else and
+// everything lies inside the tab, also after a refused save has put its
+// messages under the fields and with three photo rows.
+TEST_F(FrmAutoTest, RefusedSaveMessagesAndPhotoRowsCoverNothing)
+{
+    for (const bool edit : {false, true}) {
+        if (edit) {
+            SaveNewCar();
+            ASSERT_TRUE(OpenEditAdEditor(0));
+        } else {
+            ASSERT_TRUE(OpenNewAdEditor(0));
+        }
+        TAdEditor& f = edit ? static_cast<TAdEditor&>(*editAuto) : *newAuto;
+        Box(f, "Add")->click();
+        Box(f, "Add")->click();
+        if (edit)
+            for (const char* name : {"fVOLUME", "fMAINCON"})
+                Edit(f, name)->clear();
+        f.SaveButton()->click();
+        ASSERT_TRUE(f.isVisible());
+        for (int t = 0; t < f.PageControl()->count(); ++t) {
+            QWidget* page = f.Page(t);
+            f.PageControl()->setCurrentIndex(t);
+            const QRect area = page->rect();
+            std::vector<QWidget*> shown;
+            for (QWidget* w : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                if (w->isVisibleTo(page) && !w->isWindow()
+                    && !(qobject_cast<QLabel*>(w) && static_cast<QLabel*>(w)->text().trimmed().isEmpty()))
+                    shown.push_back(w);
+            int messages = 0;
+            for (QWidget* w : shown) {
+                if (auto* label = qobject_cast<QLabel*>(w); label && SkinElementOf(label) == QLatin1String("kt_stdlabel_r"))
+                    ++messages;
+                EXPECT_TRUE(area.contains(w->geometry())) << edit << " tab " << t << ": " << Name(w);
+                for (QWidget* other : shown)
+                    if (w < other)
+                        EXPECT_FALSE(w->geometry().intersects(other->geometry()))
+                            << edit << " tab " << t << ": " << Name(w) << " " << Name(other);
+            }
+            if (t != 1)
+                EXPECT_GT(messages, 0) << edit << t;
+        }
+        f.CancelClick();
+    }
+}
+
+// The price hint belongs to the price field: a price set by the form makes
+// none, another tab takes it away, and it covers no control of the tab.
+TEST_F(FrmAutoTest, PriceHintOnlyWhileThePriceIsEntered)
+{
+    ASSERT_TRUE(OpenNewAdEditor(0));
+    TFrmNewAuto& f = *newAuto;
+    QLineEdit* price = Edit(f, "fPRICEIN");
+    Edit(f, "fORIGCODE")->setFocus();
+    FreeHintWindow(EditorHint);
+    price->setText(QStringLiteral("250"));
+    EXPECT_EQ(EditorHint, nullptr);
+    f.PageControl()->setCurrentIndex(1);
+    EXPECT_EQ(EditorHint, nullptr);
+
+    f.PageControl()->setCurrentIndex(0);
+    price->setFocus();
+    Type(price, QStringLiteral("0"));
+    ASSERT_NE(EditorHint, nullptr);
+    const QRect hint(EditorHint->mapToGlobal(QPoint()), EditorHint->size());
+    for (QWidget* w : f.Page(0)->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (w->isVisibleTo(&f) && w != price)
+            EXPECT_FALSE(QRect(w->mapToGlobal(QPoint()), w->size()).intersects(hint)) << Name(w);
+    f.PageControl()->setCurrentIndex(2);
+    EXPECT_EQ(EditorHint, nullptr);
 }
 
 } // namespace

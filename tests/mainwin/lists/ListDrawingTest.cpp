@@ -57,6 +57,7 @@ protected:
             grid->setColumnWidth(c, 50);
         if (load) {
             EXPECT_TRUE(w.Lists->ReloadSections("1"));
+            EXPECT_TRUE(w.Lists->WaitForLists());
         }
         return w;
     }

@@ -4,7 +4,10 @@
 #include "tests/mainwin/lists/ListFixture.h"
 
 #include "mainwin/FormMain.h"
+#include "mainwin/lists/SectionPage.h"
 #include "sections/ListColumns.h"
+
+#include <QLabel>
 
 using namespace kt;
 using namespace kt::test;
@@ -104,6 +107,7 @@ TEST_F(ListEngineTest, TyreSectionsShareTheirTableAndShowTheFixedLists)
     addAd(Tyre, {{"compl", "9"}, {"use_", 5}});
     addAd(Wheel);
     ASSERT_TRUE(engine().ReloadSections(" "));
+    ASSERT_TRUE(engine().WaitForLists());
     EXPECT_EQ(engine().states()[Tyre].rows.count(), 3);
     EXPECT_EQ(engine().states()[Wheel].rows.count(), 1);
     EXPECT_EQ(engine().states()[TyreWheel].rows.count(), 0);
@@ -175,7 +179,8 @@ TEST_F(ListEngineTest, AFailedLoadKeepsTheRowsOfTheLastOne)
     // A full reload goes on with the other sections and still counts as done.
     addAd(Half);
     ListsLoaded = false;
-    EXPECT_FALSE(engine().ReloadSections(" "));
+    EXPECT_TRUE(engine().ReloadSections(" "));   // the list on screen loads
+    EXPECT_FALSE(engine().WaitForLists());
     EXPECT_TRUE(ListsLoaded);
     EXPECT_EQ(engine().states()[Half].rows.count(), 1);
 }
@@ -185,10 +190,43 @@ TEST_F(ListEngineTest, EverySectionLoadsOnTheStarterDatabase)
     for (int s = 0; s < kSectionCount; ++s)
         addAd(s);
     ASSERT_TRUE(engine().ReloadSections("1")) << engine().lastError().toStdString();
+    ASSERT_TRUE(engine().WaitForLists()) << engine().lastError().toStdString();
     for (int s = 0; s < kSectionCount; ++s) {
         EXPECT_EQ(engine().states()[s].rows.count(), 1) << s;
         EXPECT_EQ(engine().model(s)->columnCount(), ListColumnCounts[s]) << s;
     }
+}
+
+// A full reload shows the list on screen at once and says the others are
+// loading until they arrive; a section's own load made meanwhile is not
+// undone by its background load.
+TEST_F(ListEngineTest, FullReloadShowsTheListOnScreenFirstAndTheOthersWhenTheyArrive)
+{
+    for (int i = 0; i < 3; ++i) {
+        addAd(Auto);
+        addAd(Water, {{"note", i == 0 ? "first" : "other"}});
+        addAd(Tuning);
+    }
+    ListEngine& e = engine();
+    CurrentSection = Auto;
+    ASSERT_TRUE(e.ReloadSections("1")) << e.lastError().toStdString();
+    EXPECT_EQ(e.states()[Auto].rows.count(), 3);
+    EXPECT_EQ(window->Page(Auto)->CountLabel->text(), "(3 ads)");
+    EXPECT_EQ(e.backgroundLoads(), kSectionCount - 1);
+    EXPECT_EQ(window->Page(Tuning)->CountLabel->text(), "(loading...)");
+    EXPECT_FALSE(window->spSkinStatusPanel2->text().isEmpty());
+
+    // The user searches the boats before their background load has arrived.
+    e.states()[Water].quickFilter = SqlCondition(" and (note = ?)", {"first"});
+    ASSERT_TRUE(e.LoadSection(Water));
+    EXPECT_EQ(e.backgroundLoads(), kSectionCount - 2);
+
+    EXPECT_TRUE(e.WaitForLists()) << e.lastError().toStdString();
+    EXPECT_EQ(e.backgroundLoads(), 0);
+    EXPECT_EQ(e.states()[Water].rows.count(), 1);
+    EXPECT_EQ(e.states()[Tuning].rows.count(), 3);
+    EXPECT_EQ(window->Page(Tuning)->CountLabel->text(), "(3 ads)");
+    EXPECT_TRUE(window->spSkinStatusPanel2->text().isEmpty());
 }
 
 TEST(ListTextsTest, CountLineWordForms)

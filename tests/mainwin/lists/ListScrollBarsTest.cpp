@@ -44,6 +44,7 @@ protected:
         w.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
         EXPECT_TRUE(w.Lists->ReloadSections("1")) << w.Lists->lastError().toStdString();
+        EXPECT_TRUE(w.Lists->WaitForLists()) << w.Lists->lastError().toStdString();
         Settle();
         return w;
     }

@@ -26,7 +26,11 @@ public:
     int currentRow(int section) const override { return m_engine.currentRow(section); }
     int confirm(const QString&, const QString&) override { return 1; }
     void loadSection(int section) override { m_engine.LoadSection(section); }
-    void reloadSections() override { m_engine.ReloadSections(" "); }
+    void reloadSections() override
+    {
+        m_engine.ReloadSections(" ");
+        m_engine.WaitForLists();
+    }
 
 private:
     ListEngine& m_engine;
@@ -46,6 +50,7 @@ protected:
     {
         TFrmMain& w = shownWindow();
         EXPECT_TRUE(w.Lists->ReloadSections("1")) << w.Lists->lastError().toStdString();
+        EXPECT_TRUE(w.Lists->WaitForLists()) << w.Lists->lastError().toStdString();
         return w;
     }
 };
@@ -135,6 +140,7 @@ TEST_F(ListViewTest, SoldCaptionStatusAndCountFollowTheCurrentAd)
     // Other sections' loads do not change what the shared controls show.
     addAd(MotoParts, {{"saled", 1}, {"local_value", "1"}});
     ASSERT_TRUE(w.Lists->ReloadSections(" "));
+    ASSERT_TRUE(w.Lists->WaitForLists());
     EXPECT_EQ(w.SeldNoticeBtn->text(), "Sold");
     EXPECT_EQ(w.spSkinStatusPanel1->text(), "not sent on a server");
     EXPECT_EQ(w.Page(MotoParts)->CountLabel->text(), "(1 ad)");

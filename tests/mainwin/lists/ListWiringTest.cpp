@@ -6,6 +6,7 @@
 
 #include "tests/mainwin/lists/ListFixture.h"
 
+#include "core/settings/Settings.h"
 #include "core/widgets/ModalRunner.h"
 #include "mainwin/lists/ColumnFilterEditors.h"
 #include "mainwin/lists/FrmExSearch.h"
@@ -98,6 +99,7 @@ protected:
         w.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
         EXPECT_TRUE(w.Lists->ReloadSections("1")) << w.Lists->lastError().toStdString();
+        EXPECT_TRUE(w.Lists->WaitForLists()) << w.Lists->lastError().toStdString();
         return w;
     }
 
@@ -151,6 +153,70 @@ TEST_F(ListWiringTest, HeaderClicksSortOneOrSeveralColumnsAndAlwaysClear)
     // The right button sorts like the left one.
     HeaderClick(g, Left(g, kYear) + 8, {}, Qt::RightButton);
     EXPECT_EQ(state.sortOrder.OrderText, "ayear Asc, bs.id Asc");
+}
+
+// A new result set starts at its first row and at the top, whether the old
+// position fits it or not; a reload of the same one keeps the current row.
+TEST_F(ListWiringTest, SearchResultsStartAtTheirTop)
+{
+    for (int i = 0; i < 60; ++i)
+        addAd(Auto, {{"note", i % 2 ? "odd" : "even"}, {"origcode", i == 59 ? "last" : ""}});
+    TFrmMain& w = loaded();
+    w.resize(900, 500);
+    QApplication::processEvents();
+    TSectionPage* page = w.Page(Auto);
+    QTableView* g = w.SectionGrid(Auto);
+    const struct {
+        const char* typed;
+        int rows;
+    } cases[] = {{"last", 1}, {"odd", 30}, {"%", 60}};
+    for (const auto& c : cases) {
+        page->EditFind->clear();   // all 60, scrolled down
+        QTest::keyClick(page->EditFind, Qt::Key_Return);
+        w.Lists->setCurrentRow(Auto, 40);
+        g->verticalScrollBar()->setValue(30);
+        QApplication::processEvents();
+        ASSERT_GT(g->verticalScrollBar()->value(), 0);
+        page->EditFind->clear();
+        TypeText(page->EditFind, QString::fromLatin1(c.typed));
+        QTest::keyClick(page->EditFind, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(w.States[Auto].rows.count(), c.rows) << c.typed;
+        EXPECT_EQ(w.Lists->currentRow(Auto), 0) << c.typed;
+        EXPECT_EQ(g->verticalScrollBar()->value(), 0) << c.typed;
+        EXPECT_EQ(g->rowAt(0), 0) << c.typed;
+    }
+    w.Lists->setCurrentRow(Auto, 40);
+    ASSERT_TRUE(w.Lists->LoadSection(Auto));
+    EXPECT_EQ(w.Lists->currentRow(Auto), 40);
+}
+
+// A sort click never moves the list sideways, wherever the current cell is.
+TEST_F(ListWiringTest, SortClicksKeepTheColumnsInPlace)
+{
+    for (int i = 0; i < 5; ++i)
+        addAd(Auto, {{"ayear", 2000 + i}});
+    TFrmMain& w = loaded();
+    w.resize(700, 500);
+    QApplication::processEvents();
+    QTableView* g = w.SectionGrid(Auto);
+    QScrollBar* h = g->horizontalScrollBar();
+    ASSERT_GT(h->maximum(), 1);
+    const int columns = g->model()->columnCount();
+    for (int currentColumn = 0; currentColumn < columns - 1; ++currentColumn) {
+        for (int left = 0; left <= 1; ++left) {
+            for (int clicked = left; clicked < columns - 1; ++clicked) {
+                g->setCurrentIndex(g->model()->index(2, currentColumn));
+                h->setValue(left);
+                QApplication::processEvents();
+                if (Left(g, clicked) + 8 >= g->viewport()->width())
+                    break;
+                SortClick(g, clicked);
+                QApplication::processEvents();
+                EXPECT_EQ(h->value(), left) << currentColumn << " " << left << " " << clicked;
+            }
+        }
+    }
 }
 
 TEST_F(ListWiringTest, DragsAndReleasesNearTheFilterButtonDoNotSort)
@@ -320,6 +386,19 @@ TEST_F(ListWiringTest, ColumnWidthsAreDraggedHeldAtTheCaptionAndKeptAcrossRuns)
     EXPECT_EQ(again.SectionGrid(Auto)->columnWidth(kYear), year);
     EXPECT_EQ(again.SectionGrid(Auto)->columnWidth(kCode), codeWidth);
     EXPECT_EQ(again.SectionGrid(Auto)->columnWidth(16), 1);
+}
+
+// A column no stored width sizes fits its values once they are loaded; a
+// stored width stays as stored, however narrow.
+TEST_F(ListWiringTest, DefaultColumnWidthsFitTheValuesStoredOnesStay)
+{
+    const QString code = QStringLiteral("ORDER-CODE-7711-0042-LONG");
+    addAd(Auto, {{"origcode", code}, {"ayear", 2005}});
+    Settings::Program().WriteIniValues(QStringLiteral("Grid"), {{QStringLiteral("9"), QStringLiteral("0008000014")}});
+    TFrmMain& w = loaded();
+    QTableView* g = w.SectionGrid(Auto);
+    EXPECT_GE(g->columnWidth(kCode), g->fontMetrics().horizontalAdvance(code));
+    EXPECT_EQ(g->columnWidth(kYear), 20);
 }
 
 TEST_F(ListWiringTest, SearchBarFindsQuotesPercentAndCyrillicByEnterAndFind)

@@ -1,0 +1,353 @@
+// KtScreenshots: runs the real program offscreen on a copy of the demo
+// database, opens every window and ad editor it has (each editor tab by tab,
+// the New forms once more after a failed save so that their validation
+// messages show, a drop-down list of each kind open) and saves a PNG of
+// each into a folder, so that a change to a window can be looked at in a
+// minute.
+//
+//   KtScreenshots [OUTPUT_FOLDER [DATABASE]]
+//
+// OUTPUT_FOLDER defaults to ./screenshots, DATABASE to the demo database.
+// The program folder is a temporary copy of the build's one and the program
+// works on a copy of the database: nothing of either changes.
+
+#include "app/ProgramMain.h"
+#include "core/widgets/ModalRunner.h"
+#include "mainwin/dialogs/Form2.h"
+#include "mainwin/dialogs/FrmAbout.h"
+#include "mainwin/dialogs/FrmSummary.h"
+#include "mainwin/dialogs/PhotoViewer.h"
+#include "mainwin/dialogs/Splash.h"
+#include "mainwin/FormMain.h"
+#include "mainwin/lists/SectionPage.h"
+#include "mainwin/MainWindowHooks.h"
+#include "platform/ProgramPaths.h"
+#include "sections/ListColumns.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QDirIterator>
+#include <QEventLoop>
+#include <QFile>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTableView>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace kt;
+
+QString g_out;
+int g_count = 0;
+std::set<QDialog*> g_runnerDialogs;   // shown by the tour itself, not caught
+
+// Lets the windows lay out and paint.
+void Settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QEventLoop loop;
+        QTimer::singleShot(40, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+QString FileName(const QString& name)
+{
+    QString clean = name;
+    for (QChar& c : clean)
+        if (!c.isLetterOrNumber() && c != QLatin1Char('-') && c != QLatin1Char('_'))
+            c = QLatin1Char('_');
+    return g_out + QStringLiteral("/%1-%2.png").arg(++g_count, 3, 10, QLatin1Char('0')).arg(clean);
+}
+
+// The window as on screen: the window itself with the small windows that
+// lie over it (an open drop-down list, a hint) painted where they are
+// (the picture grows when one reaches past the window).
+void Save(QWidget* window, const QString& name)
+{
+    Settle();
+    QPixmap shot = window->grab();
+    QRect all(QPoint(), shot.size());
+    std::vector<std::pair<QPoint, QPixmap>> over;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = top->windowType();
+        if (top == window || !top->isVisible() || (type != Qt::Popup && type != Qt::ToolTip))
+            continue;
+        const QPoint at = top->mapToGlobal(QPoint()) - window->mapToGlobal(QPoint());
+        all = all.united(QRect(at, top->size()));
+        over.emplace_back(at, top->grab());
+    }
+    if (!over.empty()) {
+        QPixmap both(all.size());
+        both.fill(Qt::darkGray);
+        QPainter p(&both);
+        p.drawPixmap(-all.topLeft(), shot);
+        for (const auto& [at, picture] : over)
+            p.drawPixmap(at - all.topLeft(), picture);
+        p.end();
+        shot = both;
+    }
+    const QString file = FileName(name);
+    if (!shot.save(file))
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+}
+
+void SaveTabs(QDialog& d, const QString& name)
+{
+    auto* tabs = d.findChild<QTabWidget*>();
+    if (!tabs) {
+        Save(&d, name);
+        return;
+    }
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        Save(&d, name + QLatin1Char('-') + QString::number(i + 1) + QLatin1Char('-') + tabs->tabText(i));
+    }
+    tabs->setCurrentIndex(0);
+}
+
+// The dialog's own command button with one of these captions (not one on a tab).
+QPushButton* CommandButton(QDialog& d, const QStringList& captions)
+{
+    for (QPushButton* b : d.findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly))
+        if (captions.contains(b->text()) && b->isVisible() && b->isEnabled())
+            return b;
+    return nullptr;
+}
+
+// A drop-down list of the dialog open: its first choice box with items.
+void SaveOpenCombo(QDialog& d, const QString& name)
+{
+    for (QComboBox* combo : d.findChildren<QComboBox*>())
+        if (combo->isVisible() && combo->count() > 2) {
+            combo->showPopup();
+            if (QAbstractItemView* view = combo->view())
+                view->setCurrentIndex(combo->model()->index(std::min(2, combo->count() - 1), 0));
+            Save(&d, name);
+            combo->hidePopup();
+            return;
+        }
+}
+
+// Every dialog the program shows through its modal runner: pictured and
+// closed, without a modal loop. The ad editors tab by tab; a New form also
+// with a choice list open and after a failed save.
+int RunModal(QDialog& d)
+{
+    g_runnerDialogs.insert(&d);
+    d.show();
+    const QString name = d.objectName().isEmpty() ? QString::fromLatin1(d.metaObject()->className()) : d.objectName();
+    SaveTabs(d, name);
+    if (d.findChild<QTabWidget*>()) {
+        // The price hint, shown while the price is entered.
+        for (QLineEdit* price : d.findChildren<QLineEdit*>())
+            if (price->objectName().startsWith(QLatin1String("fPRICE"), Qt::CaseInsensitive) && price->isVisible()) {
+                price->setFocus();
+                price->setText(price->text() + QLatin1Char('0'));
+                Save(&d, name + QStringLiteral("-price-hint"));
+                break;
+            }
+        SaveOpenCombo(d, name + QStringLiteral("-open-list"));
+        if (QPushButton* add = CommandButton(d, {QStringLiteral("Add")})) {
+            add->click();   // an empty New form: the save is refused
+            SaveTabs(d, name + QStringLiteral("-not-filled"));
+        }
+    }
+    d.reject();
+    d.hide();
+    g_runnerDialogs.erase(&d);
+    return QDialog::Rejected;
+}
+
+// Dialogs that run their own loop (message boxes, the photo viewer): caught
+// by a timer while their loop runs, pictured and closed.
+void CatchModal()
+{
+    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!d || g_runnerDialogs.count(d) || !d->isVisible())
+        return;
+    g_runnerDialogs.insert(d);
+    Save(d, QStringLiteral("message-") + (d->objectName().isEmpty() ? QString::fromLatin1(d->metaObject()->className())
+                                                                  : d->objectName()));
+    g_runnerDialogs.erase(d);
+    d->reject();
+}
+
+void Tour(TFrmMain& w)
+{
+    {
+        TSplash splash;
+        splash.show();
+        splash.DrawVersion();
+        Save(&splash, QStringLiteral("Splash"));
+    }
+    // Every section's list, and its editors.
+    MainWindowHooks& hooks = MainHooks();
+    const auto buttons = w.GroupButtons();
+    for (QPushButton* group : buttons) {
+        group->click();
+        const int subs = w.MainBox->isVisible() ? w.MainBox->count() : 1;
+        for (int i = 0; i < subs; ++i) {
+            if (w.MainBox->isVisible()) {
+                w.MainBox->setCurrentIndex(i);
+                emit w.MainBox->activated(i);
+            }
+            const int s = CurrentSection;
+            const QString list = QStringLiteral("main-section-%1").arg(s, 2, 10, QLatin1Char('0'));
+            Save(&w, list);
+            if (w.MainBox->isVisible() && i == 0) {
+                w.MainBox->showPopup();
+                Save(&w, list + QStringLiteral("-sub-sections-open"));
+                w.MainBox->hidePopup();
+            }
+            if (w.TransferDataBtn->isVisible() && w.TransferDataBtn->isEnabled())
+                w.TransferDataBtn->click();   // its question, answered "No"
+            if (hooks.hasAdEditor && hooks.openAdEditor) {
+                if (hooks.hasAdEditor(s, false))
+                    hooks.openAdEditor(w, s, false);
+                if (hooks.hasAdEditor(s, true) && w.EditNoticeBtn->isEnabled())
+                    hooks.openAdEditor(w, s, true);
+            }
+        }
+    }
+    buttons.front()->click();
+
+    // The list's own windows: a column filter with its list open, the
+    // extended search.
+    {
+        const int s = CurrentSection;
+        QTableView* g = w.SectionGrid(s);
+        for (int c = 0; c + 1 < g->model()->columnCount(); ++c) {
+            if (ColumnConvert(s, c).FilterEditor != FilterKind::Combo)
+                continue;
+            g->horizontalScrollBar()->setValue(c);
+            Settle();
+            QHeaderView* header = g->horizontalHeader();
+            const QPointF at(header->sectionViewportPosition(c) + header->sectionSize(c) - 10, header->height() / 2);
+            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QMouseEvent click(type, at, header->viewport()->mapToGlobal(at), Qt::LeftButton,
+                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(header->viewport(), &click);
+            }
+            Settle();
+            for (QComboBox* combo : g->findChildren<QComboBox*>())
+                if (combo->isVisible()) {
+                    combo->showPopup();
+                    Save(&w, QStringLiteral("main-column-filter-open"));
+                    combo->hidePopup();
+                }
+            break;
+        }
+        g->horizontalScrollBar()->setValue(0);
+    }
+    emit w.Page(CurrentSection)->FindEx->clicked();
+
+    // The menus' windows.
+    for (QAction* a : {w.N7, w.N1, w.itmMessages, w.N8})
+        if (a->isVisible() && a->isEnabled())
+            a->trigger();
+
+    // The program's other windows.
+    for (QDialog* d : std::initializer_list<QDialog*>{FrmAbout, Form2, FrmSummary})
+        if (d)
+            RunModal(*d);
+    // The photo viewer on a picture of its own.
+    QImage picture(800, 600, QImage::Format_RGB32);
+    picture.fill(QColor(0x2B, 0x6C, 0xB0));
+    const QString photo = ProgramFolder() + QStringLiteral("photo/auto/screenshot.jpg");
+    if (picture.save(photo, "JPG"))
+        ShowSinglePhoto(photo);
+}
+
+// A program folder of its own: the build's skin, plug-ins and photo folders
+// and a copy of its demo database.
+bool MakeProgramFolder(const QString& from, const QString& to, const QString& database)
+{
+    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    const QDir src(from);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString rel = src.relativeFilePath(path);
+        if (rel == QLatin1String("KtOffline") || rel == QLatin1String("KtOffline.ini")
+            || rel == QLatin1String("KtOffline.kdb"))
+            continue;
+        if (it.fileInfo().isDir())
+            QDir(to).mkpath(rel);
+        else if (!QFile::copy(path, to + QLatin1Char('/') + rel))
+            return false;
+    }
+    QFile ini(to + QStringLiteral("/KtOffline.ini"));
+    if (!ini.open(QIODevice::WriteOnly))
+        return false;
+    ini.write(QStringLiteral("[COMMON]\nDB_PATH=%1/demo.kdb\n\n[Path]\nSkin=Skins\\first\\skin.ini\n").arg(to).toUtf8());
+    if (!database.isEmpty()) {
+        QFile::remove(to + QStringLiteral("/demo.kdb"));
+        if (!QFile::copy(database, to + QStringLiteral("/demo.kdb")))
+            return false;
+        QFile::setPermissions(to + QStringLiteral("/demo.kdb"), QFile::ReadOwner | QFile::WriteOwner);
+    }
+    return QFile::exists(to + QStringLiteral("/demo.kdb"));
+}
+
+// The offscreen platform's notes that it cannot raise or grab say nothing here.
+void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (!text.startsWith(QLatin1String("This plugin does not support")))
+        std::fprintf(stderr, "%s%s\n", type == QtWarningMsg ? "warning: " : "", qPrintable(text));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qInstallMessageHandler(&QuietMessages);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    QApplication app(argc, argv);
+    g_out = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots")).absolutePath();
+    QDir().mkpath(g_out);
+
+    QTemporaryDir folder;
+    const QString database = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    if (!MakeProgramFolder(QStringLiteral(KT_PROGRAM_DIR), folder.path(), database)) {
+        std::fprintf(stderr, "cannot copy the program folder %s\n", KT_PROGRAM_DIR);
+        return 1;
+    }
+    SetProgramFolder(folder.path() + QLatin1Char('/'));
+    SetModalRunner(&RunModal);
+
+    QTimer catcher;
+    QObject::connect(&catcher, &QTimer::timeout, &CatchModal);
+    catcher.start(100);
+    bool done = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (done || !FrmMain || !FrmMain->StartupDone || !FrmMain->isEnabled())
+            return;
+        done = true;
+        Tour(*FrmMain);
+        FrmMain->close();
+    });
+    poll.start(100);
+    const int rc = RunProgramBlock();
+    std::printf("%d pictures in %s\n", g_count, qPrintable(g_out));
+    return rc;
+}
