@@ -288,6 +288,7 @@ private:
     void ClearFields();
     void ApplyRemembered();
     void WriteRemembered(Settings& settings);
+    void WriteRememberedValues(Settings& settings);
     void RebuildYears(QComboBox* combo);
     QString ColumnValue(const ColumnSpec& column, bool* include);
     void LoadColumn(const ColumnSpec& column, const QString& value);
