@@ -95,7 +95,34 @@ LoginChooser DialogLoginChooser(QWidget* parent)
     };
 }
 
+namespace {
+
+bool ChooseAndCheckUser(TDtModMain& dm, const LoginChooser& chooser);
+
+} // namespace
+
 bool Login(TDtModMain& dm, const LoginChooser& chooser)
+{
+    if (!ChooseAndCheckUser(dm, chooser))
+        return false;
+    // Rights and history rows take the user by a number: a user whose id is
+    // not one could do nothing, so the login ends here with a word.
+    bool isNumber = false;
+    LoggedUserId.toLongLong(&isNumber);
+    if (!isNumber) {
+        const QString text = Tr("The user \"%1\" has the id \"%2\", which is not a number: the users table of the "
+                                "database is damaged. The program will be closed")
+                                 .arg(LoggedLogin, LoggedUserId);
+        ClearLoggedUser();
+        SkinMessageDlg(text, MsgDlgType::Error, mbOK);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool ChooseAndCheckUser(TDtModMain& dm, const LoginChooser& chooser)
 {
     Require(dm.OpenSql1(QStringLiteral("SELECT count(*) as cnt from users")), dm);
     int n = dm.SQ1->fieldAsText(QStringLiteral("cnt")).toInt();
@@ -150,6 +177,8 @@ bool Login(TDtModMain& dm, const LoginChooser& chooser)
     }
     return true;
 }
+
+} // namespace
 
 QString NewUserIdent()
 {
