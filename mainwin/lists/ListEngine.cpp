@@ -4,6 +4,7 @@
 #include "core/db/DataModule.h"
 #include "core/login/Login.h"
 #include "core/text/Translate.h"
+#include "core/widgets/SkinMessageDlg.h"
 #include "mainwin/FormMain.h"
 #include "mainwin/lists/CurrentRow.h"
 #include "mainwin/lists/ListCellDelegate.h"
@@ -283,6 +284,8 @@ bool ListEngine::LoadSection(int section)
     const bool ok = loadSection(section, true);
     if (ok && m_states[section].rows.empty())
         grid(section)->viewport()->update();
+    if (!ok && IsSection(section) && model(section))
+        ReportLoadFailure();
     return ok;
 }
 
@@ -297,9 +300,14 @@ bool ListEngine::loadSection(int section, bool refresh)
         m_dm.NewDataPump();   // the loader's slot: its previous query goes
         rows = LoadSectionRows(m_dm.DB1, section, query);
     } catch (const DbError& e) {
-        // The rows of the last load stay; the caller decides what to tell.
+        // A list that did not load shows no rows: it counts 0 ads and its
+        // row commands are off, so nothing acts on rows it does not hold.
+        // The caller tells the user.
         m_lastError = e.message();
-        qWarning("List %d not loaded: %s", section, qPrintable(m_lastError));
+        model(section)->replaceRows(SectionRows());
+        FillSectionGrid(section, -1);
+        if (refresh)
+            UpdateSectionView(section);
         return false;
     }
     QTableView* g = grid(section);
@@ -311,6 +319,11 @@ bool ListEngine::loadSection(int section, bool refresh)
     if (refresh)
         UpdateSectionView(section);
     return true;
+}
+
+void ListEngine::ReportLoadFailure()
+{
+    SkinMessageDlg(Tr("The list could not be loaded: %1").arg(m_lastError), MsgDlgType::Error, mbOK);
 }
 
 bool ListEngine::ReloadSections(const QString& mode)
@@ -328,6 +341,8 @@ bool ListEngine::ReloadSections(const QString& mode)
     }
     // The shared controls show the list on screen, whichever was loaded last.
     UpdateSectionView(CurrentSection);
+    if (!ok)
+        ReportLoadFailure();   // once for the whole reload
     return ok;
 }
 

@@ -75,11 +75,14 @@ public:
     void attach();
 
     // Loads one section: query, rows, grid, view refresh. False when the
-    // list could not be read (the previous rows stay; lastError says why).
+    // list could not be read: it is then shown empty (0 ads, no row
+    // commands) and "The list could not be loaded: <reason>" is shown;
+    // lastError says why.
     bool LoadSection(int section);
     // Loads every section of SectionsToLoad and sets ListsLoaded (also
     // after a failure). Mode does not change the load. False when a section
-    // failed; the others are loaded all the same.
+    // failed (shown empty, and one message for the reload); the others are
+    // loaded all the same.
     bool ReloadSections(const QString& mode = QStringLiteral(" "));
     // The grid shows the section's rows; mode 1 only the enabled state of
     // the row commands.
@@ -112,6 +115,7 @@ public:
 
 private:
     bool loadSection(int section, bool refresh);
+    void ReportLoadFailure();
     QTableView* grid(int section) const;
     void enableRowCommands(int section);
 

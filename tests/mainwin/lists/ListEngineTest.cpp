@@ -4,7 +4,11 @@
 #include "tests/mainwin/lists/ListFixture.h"
 
 #include "mainwin/FormMain.h"
+#include "mainwin/lists/SectionPage.h"
 #include "sections/ListColumns.h"
+
+#include <QLabel>
+#include <QPushButton>
 
 using namespace kt;
 using namespace kt::test;
@@ -161,23 +165,36 @@ TEST_F(ListEngineTest, ConditionsCarryTheirValuesBound)
     EXPECT_EQ(state.rows.count(), 1);
 }
 
-TEST_F(ListEngineTest, AFailedLoadKeepsTheRowsOfTheLastOne)
+// A list that does not load is said to have failed and shows no rows: it
+// counts 0 ads and Edit, Sold and Delete are off.
+TEST_F(ListEngineTest, AFailedLoadIsReportedAndShowsAnEmptyList)
 {
     addAd(Water);
     addAd(Water);
     ASSERT_TRUE(engine().LoadSection(Water));
+    CurrentSection = Water;
+    engine().UpdateSectionView(Water);
+    EXPECT_TRUE(window->EditNoticeBtn->isEnabled());
+    MessageRecorder messages;
     engine().states()[Water].extFilter = SqlCondition(" and (no_such_column = ?)", {1});
     EXPECT_FALSE(engine().LoadSection(Water));
     EXPECT_FALSE(engine().lastError().isEmpty());
-    EXPECT_EQ(engine().states()[Water].rows.count(), 2);
-    EXPECT_EQ(engine().model(Water)->rowCount(), 2);
+    EXPECT_EQ(messages.texts(), QStringList{"The list could not be loaded: " + engine().lastError()});
+    EXPECT_EQ(engine().states()[Water].rows.count(), 0);
+    EXPECT_EQ(window->Page(Water)->CountLabel->text(), CountLineText(0));
+    for (QPushButton* b : {window->EditNoticeBtn, window->SeldNoticeBtn, window->DeleteNoticeBtn})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
 
-    // A full reload goes on with the other sections and still counts as done.
+    // A full reload goes on with the other sections, still counts as done,
+    // and says so once.
     addAd(Half);
     ListsLoaded = false;
+    messages.clear();
     EXPECT_FALSE(engine().ReloadSections(" "));
     EXPECT_TRUE(ListsLoaded);
     EXPECT_EQ(engine().states()[Half].rows.count(), 1);
+    EXPECT_EQ(messages.texts().size(), 1);
+    CurrentSection = 0;
 }
 
 TEST_F(ListEngineTest, EverySectionLoadsOnTheStarterDatabase)
