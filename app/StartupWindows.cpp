@@ -1,6 +1,7 @@
 #include "app/StartupWindows.h"
 
 #include "app/EditorWiring.h"
+#include "app/ProgramHooks.h"
 #include "core/db/DataModule.h"
 #include "core/net/FrmParam.h"
 #include "editors/forms/FrmAuto.h"
@@ -36,6 +37,7 @@ QWidget* AttachMainWork()
     if (FrmMain) {
         AttachMainWindowWork(*FrmMain);
         AttachEditors();
+        InstallProgramHooks();
     }
     return nullptr;
 }
