@@ -3,13 +3,11 @@
 #include "core/activation/SectionModel.h"
 #include "core/db/DataModule.h"
 #include "core/login/DiskIdentity.h"
-#include "core/login/FrmSelectUser.h"
 #include "core/login/PasswordHash.h"
 #include "core/text/TextHelpers.h"
 #include "core/text/Translate.h"
 #include "core/widgets/SkinMessageDlg.h"
 
-#include <QCoreApplication>
 #include <QRandomGenerator>
 
 namespace kt {
@@ -80,19 +78,6 @@ void ClearLoggedUser()
 QString GetProgramId()
 {
     return LoggedDiskIdent + LoggedUserIdent;
-}
-
-LoginChooser DialogLoginChooser(QWidget* parent)
-{
-    return [parent](const QStringList& logins) -> std::optional<LoginChoice> {
-        TFrmSelectUser dialog(parent);
-        dialog.SetLogins(logins);
-        const int result = dialog.exec();
-        QCoreApplication::processEvents();
-        if (result != TFrmSelectUser::SelectResult)
-            return std::nullopt;
-        return dialog.Choice();
-    };
 }
 
 namespace {
