@@ -312,6 +312,7 @@ bool ListEngine::loadSection(int section, bool refresh)
     }
     QTableView* g = grid(section);
     const QModelIndex previous = g->currentIndex();
+    m_loaded[static_cast<std::size_t>(section)] = true;
     model(section)->replaceRows(std::move(rows));
     if (!state.rows.empty())
         SetCurrentListRow(g, previous.isValid() ? previous.row() : 0, previous.isValid() ? previous.column() : 0);
@@ -365,7 +366,7 @@ void ListEngine::enableRowCommands(int section)
     // Edit, Sold and Delete act on the list on screen: only its rows decide.
     if (section != CurrentSection)
         return;
-    const bool rows = !m_states[section].rows.empty();
+    const bool rows = m_loaded[static_cast<std::size_t>(section)] && !m_states[section].rows.empty();
     for (QPushButton* b : {m_window.EditNoticeBtn, m_window.SeldNoticeBtn, m_window.DeleteNoticeBtn})
         b->setEnabled(rows);
 }
@@ -375,7 +376,8 @@ void ListEngine::UpdateSectionView(int section)
     if (!IsSection(section) || !model(section))
         return;
     const SectionState& state = m_states[section];
-    const int count = state.rows.count();
+    // Before the first load a list holds one empty row of its own: no ad.
+    const int count = m_loaded[static_cast<std::size_t>(section)] ? state.rows.count() : 0;
     const bool onScreen = section == CurrentSection;
 
     if (onScreen) {

@@ -126,6 +126,8 @@ private:
     std::array<QPointer<CurrentRowTracker>, kSectionCount> m_trackers{};
     std::array<int, kSectionCount> m_removedCurrent{};
     QString m_lastError;
+    // Whether each list has loaded once: until then its one empty row is no ad.
+    std::array<bool, kSectionCount> m_loaded{};
 };
 
 } // namespace kt

@@ -197,6 +197,25 @@ TEST_F(ListEngineTest, AFailedLoadIsReportedAndShowsAnEmptyList)
     CurrentSection = 0;
 }
 
+// Before the lists have loaded, a list's own empty row is no ad: the count
+// says 0 and Edit, Sold and Delete are off.
+TEST_F(ListEngineTest, BeforeTheFirstLoadAListCountsNoAd)
+{
+    addAd(Auto);
+    ListsLoaded = false;
+    ListEngine& lists = engine();
+    CurrentSection = Auto;
+    lists.FillSectionGrid(Auto, -1);
+    lists.UpdateSectionView(Auto);
+    EXPECT_EQ(window->Page(Auto)->CountLabel->text(), CountLineText(0));
+    for (QPushButton* b : {window->EditNoticeBtn, window->SeldNoticeBtn, window->DeleteNoticeBtn})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    ASSERT_TRUE(lists.ReloadSections(" "));
+    lists.UpdateSectionView(Auto);
+    EXPECT_EQ(window->Page(Auto)->CountLabel->text(), CountLineText(1));
+    EXPECT_TRUE(window->EditNoticeBtn->isEnabled());
+}
+
 TEST_F(ListEngineTest, EverySectionLoadsOnTheStarterDatabase)
 {
     for (int s = 0; s < kSectionCount; ++s)
