@@ -1,5 +1,6 @@
 #include "app/ProgramMain.h"
 
+#include "app/ProgramApplication.h"
 #include "app/StartupWindows.h"
 #include "core/db/DataModule.h"
 #include "core/plugins/PlugHost.h"
@@ -160,7 +161,7 @@ int RunProgramBlock()
 
 int ProgramMain(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    ProgramApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KtOffline"));
     ConnectPlugHost();
     if (qEnvironmentVariable("KT_TEST") == QLatin1String("1"))

@@ -2,6 +2,7 @@
 
 #include "app/EditorWiring.h"
 #include "app/ExchangeWiring.h"
+#include "app/ProgramHooks.h"
 #include "core/db/DataModule.h"
 #include "core/net/FrmParam.h"
 #include "editors/forms/FrmAuto.h"
@@ -51,6 +52,7 @@ QWidget* AttachMainWork()
         AttachMainWindowWork(*FrmMain);
         AttachEditors();
         AttachExchange();
+        InstallProgramHooks();
     }
     return nullptr;
 }

@@ -3,6 +3,7 @@
 #include "core/activation/StartupChecks.h"
 #include "core/db/DataModule.h"
 #include "core/settings/Settings.h"
+#include "core/settings/SettingsWriteFailure.h"
 #include "core/text/Translate.h"
 #include "core/widgets/ModalRunner.h"
 #include "core/widgets/SkinMessageDlg.h"
@@ -299,11 +300,7 @@ void TFrmMain::FormCreate()
 
     // The site's current addresses are asked for from this gateway; the
     // address is written at every start, over what an update stored.
-    try {
-        settings.WriteIniValue(sk::DispatherPath, GatewayAddress());
-    } catch (const IniWriteError& e) {
-        qWarning("Cannot write the settings file %s", qPrintable(e.path()));
-    }
+    WriteSettingsOrReport([&] { settings.WriteIniValue(sk::DispatherPath, GatewayAddress()); });
 
     StartupDone = false;
     ListsLoaded = false;
@@ -337,11 +334,7 @@ void TFrmMain::FormShow()
     // Header clicks, column sizing, the search bars and their hooks.
     AttachListWiring(*this);
 
-    try {
-        Settings::Program().WriteIniValue(sk::Timeout, QStringLiteral("0"));
-    } catch (const IniWriteError& e) {
-        qWarning("Cannot write the settings file %s", qPrintable(e.path()));
-    }
+    WriteSettingsOrReport([] { Settings::Program().WriteIniValue(sk::Timeout, QStringLiteral("0")); });
 }
 
 void TFrmMain::FormActivate()

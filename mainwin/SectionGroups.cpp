@@ -45,6 +45,7 @@ TSectionGroups::TSectionGroups(TFrmMain& window)
     connect(w.GroupButtonGroup, &QButtonGroup::idClicked, this, &TSectionGroups::GroupButtonClick);
     connect(w.MainBox, &QComboBox::activated, this, &TSectionGroups::MainBoxCloseUp);
     w.MainBox->installEventFilter(this);
+    m_mainBox = w.MainBox;
 }
 
 int TSectionGroups::GroupOfPage(int section)
@@ -212,7 +213,7 @@ void TSectionGroups::LayoutSectionCaption()
 
 bool TSectionGroups::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == w.MainBox && event->type() == QEvent::KeyPress) {
+    if (watched == m_mainBox && event->type() == QEvent::KeyPress) {
         // Tab still moves the focus on.
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key != Qt::Key_Tab && key != Qt::Key_Backtab)

@@ -41,6 +41,9 @@ private:
     static int FallbackSection(int group);
 
     TFrmMain& w;
+    // The watched box as a plain object: events reach the filter while the
+    // main window is being destroyed, when nothing of it may be read.
+    const QObject* m_mainBox = nullptr;
 };
 
 } // namespace kt

@@ -7,33 +7,100 @@
 #include <QMutex>
 #include <QSaveFile>
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace kt {
 namespace {
 
-// One lock for every settings write and read of the process: reads are a
-// handful of small file accesses, so sharing one lock costs nothing.
+// One lock for every settings access of the process (threads), and for a
+// write a lock on the file's folder shared with other processes: two copies
+// of the program each read, change and rename the file, and without it one
+// copy's rename would drop what the other wrote in between.
 QMutex& FileLock()
 {
     static QMutex lock;
     return lock;
 }
 
-QStringList ReadLines(const QString& path)
+class FolderLock {
+public:
+    explicit FolderLock(const QString& filePath)
+    {
+        const QByteArray folder = QFile::encodeName(QFileInfo(filePath).absolutePath());
+        m_fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd >= 0) {
+            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    ~FolderLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);   // releases the lock
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+// One line of the file as stored: its bytes, its line end ("\r\n", "\n" or
+// none for a last line without one), and its text. Each line is decoded on
+// its own (UTF-8 when valid, else windows-1251), so one stray byte changes
+// the reading of its own line only; a write puts back every line it does
+// not change byte for byte.
+struct Line {
+    QByteArray raw;
+    QByteArray eol;
+    QString text;
+};
+using Lines = QList<Line>;
+
+QString DecodeLine(const QByteArray& raw)
+{
+    return DecodeStoredText(raw);
+}
+
+Lines SplitLines(const QByteArray& bytes)
+{
+    Lines lines;
+    qsizetype pos = 0;
+    while (pos < bytes.size()) {
+        const qsizetype nl = bytes.indexOf('\n', pos);
+        Line line;
+        if (nl < 0) {
+            line.raw = bytes.mid(pos);
+            pos = bytes.size();
+        } else {
+            qsizetype end = nl;
+            line.eol = "\n";
+            if (end > pos && bytes[end - 1] == '\r') {
+                --end;
+                line.eol = "\r\n";
+            }
+            line.raw = bytes.mid(pos, end - pos);
+            pos = nl + 1;
+        }
+        line.text = DecodeLine(line.raw);
+        lines << line;
+    }
+    // A byte-order mark belongs to the bytes of the first line, not to its text.
+    if (!lines.isEmpty() && lines.front().raw.startsWith("\xEF\xBB\xBF"))
+        lines.front().text = DecodeLine(lines.front().raw.mid(3));
+    return lines;
+}
+
+Lines ReadLines(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray bytes = f.readAll();
-    QString text = DecodeStoredText(bytes);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString& line : lines)
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
+    return SplitLines(f.readAll());
 }
 
 bool IsSectionLine(const QString& line, QString* name)
@@ -75,12 +142,12 @@ struct SectionRange {
     qsizetype end = -1;
 };
 
-SectionRange FindSection(const QStringList& lines, const QString& section)
+SectionRange FindSection(const Lines& lines, const QString& section)
 {
     SectionRange r;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         QString name;
-        if (!IsSectionLine(lines[i], &name))
+        if (!IsSectionLine(lines[i].text, &name))
             continue;
         if (r.header >= 0) {
             r.end = i;
@@ -94,14 +161,14 @@ SectionRange FindSection(const QStringList& lines, const QString& section)
     return r;
 }
 
-void WriteLines(const QString& path, const QStringList& lines)
+void WriteLines(const QString& path, const Lines& lines)
 {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         throw IniWriteError(path);
     QByteArray out;
-    for (const QString& line : lines)
-        out.append(line.toUtf8()).append('\n');
+    for (const Line& line : lines)
+        out.append(line.raw).append(line.eol);
     if (f.write(out) != out.size())
         throw IniWriteError(path);
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -124,7 +191,7 @@ IniFile::IniFile(QString path)
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& def) const
 {
-    QStringList lines;
+    Lines lines;
     {
         QMutexLocker guard(&FileLock());
         lines = ReadLines(m_path);
@@ -134,7 +201,7 @@ QString IniFile::readString(const QString& section, const QString& key, const QS
         return def;
     for (qsizetype i = r.header + 1; i < r.end; ++i) {
         QString k, v;
-        if (SplitKeyLine(lines[i], &k, &v) && SameName(k, key))
+        if (SplitKeyLine(lines[i].text, &k, &v) && SameName(k, key))
             return v.left(kMaxValueLength);
     }
     return def;
@@ -148,7 +215,7 @@ bool IniFile::hasKey(const QString& section, const QString& key) const
 
 QStringList IniFile::keys(const QString& section) const
 {
-    QStringList lines;
+    Lines lines;
     {
         QMutexLocker guard(&FileLock());
         lines = ReadLines(m_path);
@@ -157,7 +224,7 @@ QStringList IniFile::keys(const QString& section) const
     const SectionRange r = FindSection(lines, section);
     for (qsizetype i = r.header + 1; r.header >= 0 && i < r.end; ++i) {
         QString k;
-        if (SplitKeyLine(lines[i], &k, nullptr))
+        if (SplitKeyLine(lines[i].text, &k, nullptr))
             out << k;
     }
     return out;
@@ -172,36 +239,64 @@ QString SingleLine(const QString& value)
     return clean;
 }
 
+Line MakeLine(const QString& text, const QByteArray& eol)
+{
+    return Line{text.toUtf8(), eol, text};
+}
+
+// The line end new lines get: that of the file's first line, else "\n".
+QByteArray LineEnd(const Lines& lines)
+{
+    for (const Line& line : lines)
+        if (!line.eol.isEmpty())
+            return line.eol;
+    return "\n";
+}
+
+// Inserts a line at index; a last line without a line end gets one first.
+void InsertLine(Lines& lines, qsizetype index, const QString& text)
+{
+    const QByteArray eol = LineEnd(lines);
+    if (index > 0 && lines[index - 1].eol.isEmpty())
+        lines[index - 1].eol = eol;
+    lines.insert(index, MakeLine(text, eol));
+}
+
 // Sets key=value in the lines, adding the section or the key when missing.
-void SetInLines(QStringList& lines, const QString& section, const QString& key, const QString& value)
+// Only the line of the key changes (or new lines are added).
+void SetInLines(Lines& lines, const QString& section, const QString& key, const QString& value)
 {
     const QString clean = SingleLine(value);
     SectionRange r = FindSection(lines, section);
     if (r.header < 0) {
-        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
-            lines << QString();
-        lines << QLatin1Char('[') + section + QLatin1Char(']') << key + QLatin1Char('=') + clean;
+        if (!lines.isEmpty() && !lines.last().text.trimmed().isEmpty())
+            InsertLine(lines, lines.size(), QString());
+        InsertLine(lines, lines.size(), QLatin1Char('[') + section + QLatin1Char(']'));
+        InsertLine(lines, lines.size(), key + QLatin1Char('=') + clean);
         return;
     }
     qsizetype lastKeyLine = r.header;
     for (qsizetype i = r.header + 1; i < r.end; ++i) {
         QString k;
-        if (!SplitKeyLine(lines[i], &k, nullptr))
+        if (!SplitKeyLine(lines[i].text, &k, nullptr))
             continue;
         if (SameName(k, key)) {
-            lines[i] = lines[i].left(lines[i].indexOf(QLatin1Char('='))).trimmed() + QLatin1Char('=') + clean;
+            const QString text = lines[i].text.left(lines[i].text.indexOf(QLatin1Char('='))).trimmed()
+                                 + QLatin1Char('=') + clean;
+            if (text != lines[i].text)
+                lines[i] = MakeLine(text, lines[i].eol);
             return;
         }
         lastKeyLine = i;
     }
-    lines.insert(lastKeyLine + 1, key + QLatin1Char('=') + clean);
+    InsertLine(lines, lastKeyLine + 1, key + QLatin1Char('=') + clean);
 }
 
 } // namespace
 
 QHash<QString, QString> IniFile::readSection(const QString& section) const
 {
-    QStringList lines;
+    Lines lines;
     {
         QMutexLocker guard(&FileLock());
         lines = ReadLines(m_path);
@@ -210,7 +305,7 @@ QHash<QString, QString> IniFile::readSection(const QString& section) const
     const SectionRange r = FindSection(lines, section);
     for (qsizetype i = r.header + 1; r.header >= 0 && i < r.end; ++i) {
         QString k, v;
-        if (SplitKeyLine(lines[i], &k, &v) && !out.contains(k.toLower()))
+        if (SplitKeyLine(lines[i].text, &k, &v) && !out.contains(k.toLower()))
             out.insert(k.toLower(), v.left(kMaxValueLength));
     }
     return out;
@@ -219,7 +314,8 @@ QHash<QString, QString> IniFile::readSection(const QString& section) const
 void IniFile::writeString(const QString& section, const QString& key, const QString& value)
 {
     QMutexLocker guard(&FileLock());
-    QStringList lines = ReadLines(m_path);
+    FolderLock processes(m_path);
+    Lines lines = ReadLines(m_path);
     SetInLines(lines, section, key, value);
     WriteLines(m_path, lines);
 }
@@ -229,7 +325,8 @@ void IniFile::writeStrings(const QString& section, const QList<QPair<QString, QS
     if (keyValues.isEmpty())
         return;
     QMutexLocker guard(&FileLock());
-    QStringList lines = ReadLines(m_path);
+    FolderLock processes(m_path);
+    Lines lines = ReadLines(m_path);
     for (const auto& kv : keyValues)
         SetInLines(lines, section, kv.first, kv.second);
     WriteLines(m_path, lines);
@@ -238,11 +335,12 @@ void IniFile::writeStrings(const QString& section, const QList<QPair<QString, QS
 void IniFile::deleteKey(const QString& section, const QString& key)
 {
     QMutexLocker guard(&FileLock());
-    QStringList lines = ReadLines(m_path);
+    FolderLock processes(m_path);
+    Lines lines = ReadLines(m_path);
     const SectionRange r = FindSection(lines, section);
     for (qsizetype i = r.header + 1; r.header >= 0 && i < r.end; ++i) {
         QString k;
-        if (SplitKeyLine(lines[i], &k, nullptr) && SameName(k, key)) {
+        if (SplitKeyLine(lines[i].text, &k, nullptr) && SameName(k, key)) {
             lines.removeAt(i);
             WriteLines(m_path, lines);
             return;

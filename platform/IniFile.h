@@ -5,8 +5,12 @@
 // kMaxValueLength characters; every access opens the file anew, so a change
 // made by another program is seen by the next access. A write rewrites the
 // whole file through a temporary file and a rename (a crash never leaves half
-// a file), with owner-only permissions, under a lock shared by every
-// IniFile of the process, so that writers on several threads lose nothing.
+// a file), with owner-only permissions, changing only the lines of the keys
+// it sets: every other line keeps its bytes. Each line is decoded on its own
+// (UTF-8 when valid, else windows-1251). Accesses are serialised by a lock
+// shared by every IniFile of the process; a write also holds a lock on the
+// file's folder that other processes' writes take too, so that neither
+// threads nor copies of the program lose each other's writes.
 
 #include <QString>
 #include <QHash>

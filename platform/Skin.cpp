@@ -65,6 +65,15 @@ SkinData::LoadError SkinData::loadFromFile(const QString& path)
         return LoadError::Unreadable;
     QByteArray bytes = file.readAll();
     if (packed) {
+        // The first four bytes give the unpacked size (big-endian), and the
+        // unpacking reserves that much before it starts: a damaged header
+        // must not make it reserve gigabytes. No skin text comes near the bound.
+        if (bytes.size() < 4)
+            return LoadError::Damaged;
+        const quint32 claimed = (quint32(quint8(bytes[0])) << 24) | (quint32(quint8(bytes[1])) << 16)
+                                | (quint32(quint8(bytes[2])) << 8) | quint32(quint8(bytes[3]));
+        if (claimed > kMaxSkinTextBytes)
+            return LoadError::Damaged;
         bytes = qUncompress(bytes);
         if (bytes.isEmpty())
             return LoadError::Damaged;

@@ -40,6 +40,8 @@ namespace kt {
 class SkinData {
 public:
     enum class LoadError { None, BadExtension, Unreadable, Damaged };
+    // The largest unpacked text a ".skn" file may claim (its size header).
+    static constexpr quint32 kMaxSkinTextBytes = 16u * 1024 * 1024;
 
     SkinData();
 

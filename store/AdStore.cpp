@@ -176,15 +176,6 @@ AdFields AdFieldsFromText(const QString& fields, const QString& values, QChar se
     return out;
 }
 
-std::optional<QString> DisplayCellText(int section, int column, const QString& value)
-{
-    // A sold flag other than "0" or "1" leaves the cell as it was shown.
-    if (IsSection(section) && column == SaledCols[section] && value != QLatin1String("0")
-        && value != QLatin1String("1"))
-        return std::nullopt;
-    return ShownCellText(section, column, value);
-}
-
 // --- AdStore ------------------------------------------------------------------
 
 AdStore::AdStore(TDtModMain& dm)
@@ -702,26 +693,6 @@ void AdStore::DeleteCurrentGridRow(int section)
     if (row < 0)
         return;
     removeRow(section, row);
-    viewChanged(section);
-}
-
-void AdStore::UpdateGridRows(int section, int row, const QString& mode)
-{
-    if (!IsSection(section) || !m_states)
-        return;
-    const int count = static_cast<int>((*m_states)[section].rows.size());
-    if (m_observer && count > 0) {
-        if (mode == QLatin1String("insert last")) {
-            if (row == count)
-                m_observer->rowsChanged(section, row - 1, row - 1);
-        } else if (mode == QLatin1String("update part")) {
-            if (row >= 0 && row < count)
-                m_observer->rowsChanged(section, row, count - 1);
-        } else if (mode == QLatin1String("update row")) {
-            if (row >= 1 && row <= count)
-                m_observer->rowsChanged(section, row - 1, row - 1);
-        }
-    }
     viewChanged(section);
 }
 

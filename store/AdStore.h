@@ -75,11 +75,6 @@ public:
     virtual void reloadSections() = 0;
 };
 
-// The display rules of a list cell after a store change: the list's own
-// rules (ShownCellText), except that a sold flag other than "0" or "1"
-// keeps what the cell showed (nullopt).
-std::optional<QString> DisplayCellText(int section, int column, const QString& value);
-
 class AdStore {
 public:
     explicit AdStore(TDtModMain& dm);
@@ -174,11 +169,6 @@ public:
     // id_trv := number and local_value "2"; without one, local_value "1".
     bool MarkAdSent(int section, qint64 adId, const QString& siteNumber);
 
-    // Tells the list about rows the caller has changed: "insert last"
-    // (row: the last grid row, i.e. the number of loaded rows), "update
-    // part" (row: the first loaded row changed, to the end) or "update row"
-    // (row: a grid row, loaded row row - 1). Then the view is refreshed.
-    void UpdateGridRows(int section, int row, const QString& mode);
     // Removes the current ad's row from the loaded rows (not from the table).
     void DeleteCurrentGridRow(int section);
 

@@ -6,6 +6,7 @@
 #include "platform/ProgramPaths.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 namespace kt {
@@ -83,6 +84,18 @@ void TDtModMain::ReleaseSlots()
     SDataPump = std::make_shared<Query>(DB1);
 }
 
+QStringList MissingRequiredTables(Database& db)
+{
+    QStringList missing;
+    for (const char* table : {"users", "def", "s_debris"}) {
+        const QString name = QString::fromLatin1(table);
+        if (db.scalar(QStringLiteral("select count(*) from sqlite_master where type = 'table' and lower(name) = ?"), {name})
+                == QLatin1String("0"))
+            missing << name;
+    }
+    return missing;
+}
+
 bool OpenDatabase(const Settings& settings, TDtModMain& dm)
 {
     QString path = settings.ReadIniValue(sk::DbPath);
@@ -102,8 +115,23 @@ bool OpenDatabase(const Settings& settings, TDtModMain& dm)
     try {
         dm.DB1.open(path, Database::OpenMode::MustExist);
     } catch (const DbError& e) {
-        // A file that SQLite refuses leaves the program unusable, as a missing one does.
-        SkinMessageDlg(notFound + QStringLiteral("\n\n") + e.message(), MsgDlgType::Error, mbOK);
+        // A file that SQLite refuses leaves the program unusable, as a missing
+        // one does; the message says which file and that it is there but unreadable.
+        SkinMessageDlg(notFound + QStringLiteral("\n\n")
+                           + QStringLiteral("The file %1 cannot be read: %2").arg(QDir::toNativeSeparators(path), e.message()),
+                       MsgDlgType::Error, mbOK);
+        return false;
+    }
+    // An empty file, or one without the tables nothing works without, is no
+    // database of this program: refused before the structure upgrade or
+    // anything else writes to it.
+    const QStringList missing = MissingRequiredTables(dm.DB1);
+    if (!missing.isEmpty()) {
+        dm.DB1.close();
+        SkinMessageDlg(QStringLiteral("The file %1 is not a database of this program: it lacks the tables %2. "
+                                      "The program will be closed")
+                           .arg(QDir::toNativeSeparators(path), missing.join(QStringLiteral(", "))),
+                       MsgDlgType::Error, mbOK);
         return false;
     }
     return true;

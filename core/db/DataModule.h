@@ -11,6 +11,8 @@
 
 #include "core/db/Database.h"
 
+#include <QStringList>
+
 #include <memory>
 
 namespace kt {
@@ -53,7 +55,13 @@ private:
 
 // Connects DB1 to the file named by [COMMON] DB_PATH. When there is no file
 // there, shows "The database is not found. The program will be closed" and
-// returns false. A file that is not a database is reported the same way.
+// returns false. A file SQLite cannot read gets the same text, the file's
+// name and SQLite's reason; a file without the tables "users", "def" and
+// "s_debris" (an empty file among them) is refused with its name before
+// anything writes to it.
+// Those of "users", "def" and "s_debris" the database lacks.
+QStringList MissingRequiredTables(Database& db);
+
 bool OpenDatabase(const Settings& settings, TDtModMain& dm);
 
 } // namespace kt

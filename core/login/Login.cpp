@@ -3,13 +3,11 @@
 #include "core/activation/SectionModel.h"
 #include "core/db/DataModule.h"
 #include "core/login/DiskIdentity.h"
-#include "core/login/FrmSelectUser.h"
 #include "core/login/PasswordHash.h"
 #include "core/text/TextHelpers.h"
 #include "core/text/Translate.h"
 #include "core/widgets/SkinMessageDlg.h"
 
-#include <QCoreApplication>
 #include <QRandomGenerator>
 
 namespace kt {
@@ -82,20 +80,34 @@ QString GetProgramId()
     return LoggedDiskIdent + LoggedUserIdent;
 }
 
-LoginChooser DialogLoginChooser(QWidget* parent)
-{
-    return [parent](const QStringList& logins) -> std::optional<LoginChoice> {
-        TFrmSelectUser dialog(parent);
-        dialog.SetLogins(logins);
-        const int result = dialog.exec();
-        QCoreApplication::processEvents();
-        if (result != TFrmSelectUser::SelectResult)
-            return std::nullopt;
-        return dialog.Choice();
-    };
-}
+namespace {
+
+bool ChooseAndCheckUser(TDtModMain& dm, const LoginChooser& chooser);
+
+} // namespace
 
 bool Login(TDtModMain& dm, const LoginChooser& chooser)
+{
+    if (!ChooseAndCheckUser(dm, chooser))
+        return false;
+    // Rights and history rows take the user by a number: a user whose id is
+    // not one could do nothing, so the login ends here with a word.
+    bool isNumber = false;
+    LoggedUserId.toLongLong(&isNumber);
+    if (!isNumber) {
+        const QString text = Tr("The user \"%1\" has the id \"%2\", which is not a number: the users table of the "
+                                "database is damaged. The program will be closed")
+                                 .arg(LoggedLogin, LoggedUserId);
+        ClearLoggedUser();
+        SkinMessageDlg(text, MsgDlgType::Error, mbOK);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool ChooseAndCheckUser(TDtModMain& dm, const LoginChooser& chooser)
 {
     Require(dm.OpenSql1(QStringLiteral("SELECT count(*) as cnt from users")), dm);
     int n = dm.SQ1->fieldAsText(QStringLiteral("cnt")).toInt();
@@ -150,6 +162,8 @@ bool Login(TDtModMain& dm, const LoginChooser& chooser)
     }
     return true;
 }
+
+} // namespace
 
 QString NewUserIdent()
 {

@@ -46,9 +46,6 @@ struct LoginChoice {
 // Shows the logins (in this order, the first selected) and returns the
 // choice, or nothing when the user cancelled.
 using LoginChooser = std::function<std::optional<LoginChoice>(const QStringList& logins)>;
-// The login dialog TFrmSelectUser shown modally over `parent`; after it
-// closes, pending events are processed so that the window behind repaints.
-LoginChooser DialogLoginChooser(QWidget* parent = nullptr);
 
 // Logs a user in; true when one is logged in. An empty users table gets a
 // first user "1" without password, who is logged in silently, as is the

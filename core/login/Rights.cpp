@@ -24,11 +24,12 @@ std::optional<qint64> LowestUserId(TDtModMain& dm)
 
 bool RuleGrants(TDtModMain& dm, qint64 user, const QString& ident)
 {
-    // With several rows for one right, the first (oldest) row decides.
+    // With several rows for one right, the first (oldest) row decides; the
+    // table need not have an id column, so the order is that of insertion.
     if (!dm.OpenSql1(QStringLiteral(" SELECT  ur.bit_read  as br, ur.bit_write as bw  FROM  users_rule ur "
                                     "left join users us ON ur.id_users=us.id  "
                                     "left join users_point up ON ur.id_users_point=up.id  "
-                                    "WHERE  us.id = ? and  up.ident = ? ORDER BY ur.id"),
+                                    "WHERE  us.id = ? and  up.ident = ? ORDER BY ur.rowid"),
                      {user, ident}))
         return false;
     if (dm.SQ1->isEmpty())

@@ -270,8 +270,14 @@ struct DecodeJob {
     int outHeight = 0;
     unsigned char* pixels = nullptr;   // malloc'ed, 4 bytes a pixel (RGB32 layout)
     unsigned char* cmykRow = nullptr;  // scratch row for CMYK sources
+    bool tooLarge = false;             // refused before anything was allocated for the pixels
     char message[JMSG_LENGTH_MAX] = {};
 };
+
+// What libjpeg may allocate for its own work (a progressive picture keeps
+// all its coefficients): a damaged header claiming a huge picture fails
+// here instead of taking the machine's memory.
+constexpr long kMaxDecoderMemory = 512L * 1024 * 1024;
 
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
 constexpr J_COLOR_SPACE kRgb32Space = JCS_EXT_BGRX;
@@ -305,6 +311,7 @@ bool RunDecode(DecodeJob* job)
         return false;
     }
     jpeg_create_decompress(&cinfo);
+    cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
     if (job->file)
         jpeg_stdio_src(&cinfo, job->file);
     else
@@ -320,6 +327,14 @@ bool RunDecode(DecodeJob* job)
     cinfo.out_color_space = cmyk ? JCS_CMYK : kRgb32Space;
     cinfo.scale_num = 1;
     cinfo.scale_denom = static_cast<unsigned>(job->scaleDenom);
+    jpeg_calc_output_dimensions(&cinfo);
+    if (static_cast<qint64>(cinfo.output_width) * cinfo.output_height > kMaxDecodedPixels) {
+        job->outWidth = static_cast<int>(cinfo.output_width);
+        job->outHeight = static_cast<int>(cinfo.output_height);
+        job->tooLarge = true;
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
     jpeg_start_decompress(&cinfo);
     job->outWidth = static_cast<int>(cinfo.output_width);
     job->outHeight = static_cast<int>(cinfo.output_height);
@@ -407,26 +422,41 @@ QSize JpegImageSize(const QString& fileName)
     return QSize(job.width, job.height);
 }
 
-QImage DecodeJpegData(const QByteArray& data, int scaleDenom)
+namespace {
+
+// Decodes bytes; fileName, when given, names the file in the messages.
+QImage DecodeBytes(const QByteArray& data, int scaleDenom, const QString& fileName)
 {
+    const QString name = fileName.isEmpty() ? QString() : QStringLiteral("\"%1\" ").arg(fileName);
     if (data.isEmpty())
-        throw PhotoError(QStringLiteral("Empty JPEG data"));
+        throw PhotoError(fileName.isEmpty() ? QStringLiteral("Empty JPEG data")
+                                            : name + QStringLiteral("is not a readable JPEG picture: the file is empty"));
     DecodeJob job;
     job.data = reinterpret_cast<const unsigned char*>(data.constData());
     job.size = static_cast<unsigned long>(data.size());
     job.scaleDenom = scaleDenom == 2 || scaleDenom == 4 || scaleDenom == 8 ? scaleDenom : 1;
-    if (!RunDecode(&job))
-        throw PhotoError(QString::fromLocal8Bit(job.message));
-    return TakeImage(job);
+    if (RunDecode(&job))
+        return TakeImage(job);
+    if (job.tooLarge)
+        throw PhotoError((name.isEmpty() ? QStringLiteral("The picture ") : name)
+                         + QStringLiteral("is too large to show: %1 x %2 pixels; at most %3 million pixels can be shown")
+                               .arg(job.width)
+                               .arg(job.height)
+                               .arg(kMaxDecodedPixels / 1000000));
+    const QString reason = QString::fromLocal8Bit(job.message);
+    throw PhotoError(fileName.isEmpty() ? reason : name + QStringLiteral("is not a readable JPEG picture: ") + reason);
+}
+
+} // namespace
+
+QImage DecodeJpegData(const QByteArray& data, int scaleDenom)
+{
+    return DecodeBytes(data, scaleDenom, QString());
 }
 
 QImage DecodeJpeg(const QString& fileName, int scaleDenom)
 {
-    try {
-        return DecodeJpegData(ReadWhole(fileName), scaleDenom);
-    } catch (const PhotoError& e) {
-        throw PhotoError(QStringLiteral("\"%1\" is not a readable JPEG picture: %2").arg(fileName, e.message()));
-    }
+    return DecodeBytes(ReadWhole(fileName), scaleDenom, fileName);
 }
 
 int JpegScaleFor(QSize full, QSize atLeast)
@@ -453,7 +483,7 @@ QImage DecodeJpegCovering(const QString& fileName, QSize atLeast, QSize* fullSiz
     const QSize full(header.width, header.height);
     if (fullSize)
         *fullSize = full;
-    return DecodeJpegData(bytes, JpegScaleFor(full, atLeast));
+    return DecodeBytes(bytes, JpegScaleFor(full, atLeast), fileName);
 }
 
 ThumbnailPlace ThumbnailGeometry(int w0, int h0, int boxWidth, int boxHeight)

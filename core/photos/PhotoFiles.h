@@ -108,8 +108,13 @@ int CheckJpegFile(const QString& fileName);
 // header does not read.
 QSize JpegImageSize(const QString& fileName);
 
+// The most pixels a decode makes (256 MB of RGB32): a larger picture, or a
+// damaged header claiming one, is refused before any pixel is allocated.
+inline constexpr qint64 kMaxDecodedPixels = 64'000'000;
+
 // Decodes a JPEG file (or bytes) into an RGB32 image, scaled by 1/scaleDenom
-// in the DCT domain (1, 2, 4 or 8). Throws PhotoError.
+// in the DCT domain (1, 2, 4 or 8). Throws PhotoError, also when the decoded
+// picture would exceed kMaxDecodedPixels.
 QImage DecodeJpeg(const QString& fileName, int scaleDenom = 1);
 QImage DecodeJpegData(const QByteArray& data, int scaleDenom = 1);
 

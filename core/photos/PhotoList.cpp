@@ -3,6 +3,7 @@
 #include "core/db/DataModule.h"
 #include "core/photos/PhotoFiles.h"
 #include "core/settings/Settings.h"
+#include "core/settings/SettingsWriteFailure.h"
 #include "core/widgets/SkinMessageDlg.h"
 
 #include "platform/Skin.h"
@@ -403,7 +404,8 @@ void TPhotoList::BrowseClick(int row)
     QString folder = QFileInfo(files.front()).absolutePath();
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
-    settings.WriteIniValue(sk::LastDir, folder);
+    // A settings file that cannot be written forgets the folder, nothing more.
+    WriteSettingsOrReport([&] { settings.WriteIniValue(sk::LastDir, folder); });
 }
 
 void TPhotoList::PutFiles(const QStringList& files, int row)

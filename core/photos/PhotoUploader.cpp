@@ -209,6 +209,7 @@ TIPhoto::TIPhoto(QWidget* owner, QWidget* parent)
     link->adjustSize();
     link->installEventFilter(this);
     Link = link;
+    m_linkObject = link;
     Panel->show();
 }
 
@@ -281,13 +282,18 @@ void TIPhoto::WindowResult(TPhotoWindow* window, bool accepted)
 
 bool TIPhoto::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Link) {
+    // Compared as plain objects: the link may be in its destruction, when it
+    // is no longer a label.
+    if (watched == m_linkObject) {
+        QLabel* link = qobject_cast<QLabel*>(watched);
         switch (event->type()) {
         case QEvent::Enter:
-            Link->setFont(Tahoma(9, true));
+            if (link)
+                link->setFont(Tahoma(9, true));
             break;
         case QEvent::Leave:
-            Link->setFont(Tahoma(9, false));
+            if (link)
+                link->setFont(Tahoma(9, false));
             break;
         case QEvent::MouseButtonRelease:
             LinkClick();

@@ -97,6 +97,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    const QObject* m_linkObject = nullptr;   // the link as the event filter compares it
 };
 
 } // namespace kt

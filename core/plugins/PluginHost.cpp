@@ -19,6 +19,7 @@
 #include <dlfcn.h>
 
 #include <deque>
+#include <optional>
 
 namespace kt {
 namespace {
@@ -365,7 +366,9 @@ void TKTPlug::RunPlugin(int index, const TKTPlugList& list, int kind)
 {
     if (IsRunning(index, kind))
         return;
-    WaitCursor wait;
+    // The hourglass covers the loading and Initalize; the plug-in's own
+    // windows then show the normal cursor for as long as Run lasts.
+    std::optional<WaitCursor> wait(std::in_place);
     const TKTPlugEntry& entry = list[static_cast<size_t>(index)];
     void* module = OpenLibrary(entry.Path);
     if (!module)
@@ -388,7 +391,9 @@ void TKTPlug::RunPlugin(int index, const TKTPlugList& list, int kind)
     bool keep = false;
     try {
         const auto initialize = Export<kt_Initalize_fn>(module, "Initalize");
-        if (initialize && data && initialize(data) != 0) {
+        const bool started = initialize && data && initialize(data) != 0;
+        wait.reset();
+        if (started) {
             if (const auto run = Export<kt_Run_fn>(module, "Run")) {
                 run();
                 keep = true;

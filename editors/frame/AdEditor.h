@@ -329,6 +329,7 @@ private:
     void ClearFields();
     void ApplyRemembered();
     void WriteRemembered(Settings& settings);
+    void WriteRememberedValues(Settings& settings);
     void RebuildYears(QComboBox* combo, const char* lead = nullptr);
     QString ColumnValue(const ColumnSpec& column, bool* include);
     void LoadColumn(const ColumnSpec& column, const QString& value);

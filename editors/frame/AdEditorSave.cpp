@@ -7,6 +7,7 @@
 #include "core/photos/PhotoFiles.h"
 #include "core/photos/PhotoList.h"
 #include "core/settings/Settings.h"
+#include "core/settings/SettingsWriteFailure.h"
 #include "core/widgets/ErrorBox.h"
 #include "core/widgets/RadioTags.h"
 #include "core/widgets/SkinMessageDlg.h"
@@ -131,6 +132,12 @@ void TAdEditor::CollectContacts(AdFields& fields)
 
 void TAdEditor::WriteRemembered(Settings& settings)
 {
+    // A settings file that cannot be written loses the remembered choices, never the ad.
+    WriteSettingsOrReport([&] { WriteRememberedValues(settings); });
+}
+
+void TAdEditor::WriteRememberedValues(Settings& settings)
+{
     for (const RememberedIndex& r : Remembered())
         if (QComboBox* combo = Combo(QString::fromLatin1(r.control)))
             settings.WriteIniValue(r.key, QString::number(combo->currentIndex()));
@@ -190,8 +197,8 @@ bool TAdEditor::SaveClick()
     Settings settings = Settings::Program();
     WriteRemembered(settings);
     if (isNewAd)
-        WriteExtraSettings(settings);
-    WriteChoiceSettings(settings);
+        WriteSettingsOrReport([&] { WriteExtraSettings(settings); });
+    WriteSettingsOrReport([&] { WriteChoiceSettings(settings); });
     bool photosChanged = false;
     if (!SavePhotosInto(fields, &photosChanged))
         return false;

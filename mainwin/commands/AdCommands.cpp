@@ -94,7 +94,11 @@ void OpenAdPage(int section, const QString& siteNumber)
 {
     if (!IsSection(section) || siteNumber.isEmpty())
         return;
-    OpenWebAddress(QUrl(AdViewUrl(section, siteNumber), QUrl::StrictMode));
+    const QUrl url(AdViewUrl(section, siteNumber), QUrl::StrictMode);
+    // No web browser, or none that starts: the user is told where the page is.
+    if (IsOpenableWebAddress(url) && !OpenWebAddress(url))
+        SkinMessageDlg(Tr("No web browser could be started to show the page %1").arg(url.toString()),
+                       MsgDlgType::Warning, mbOK);
 }
 
 TAdCommands::TAdCommands(TFrmMain& window, AdStore& store)

@@ -433,8 +433,10 @@ TRSForm::TRSForm(const QString& fileName, const QString& shownName, QWidget* par
     }
     try {
         RealSizeBitmap = DecodeJpeg(fileName);
-    } catch (const PhotoError&) {
+    } catch (const PhotoError& e) {
+        // Damaged, or larger than a decode may take: said, and nothing opens.
         RealSizeBitmap = QImage();
+        SkinMessageDlg(e.message(), MsgDlgType::Error, mbOK);
     }
     setWindowTitle(QStringLiteral("View photo %1 [%2x%3] - real size")
                        .arg(shownName)

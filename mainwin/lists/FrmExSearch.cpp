@@ -1,5 +1,6 @@
 #include "mainwin/lists/FrmExSearch.h"
 
+#include "core/text/Translate.h"
 #include "core/widgets/ModalRunner.h"
 #include "mainwin/lists/ColumnFilterEditors.h"
 #include "platform/Skin.h"
@@ -46,7 +47,7 @@ TFrmExSearch::TFrmExSearch(SectionStates& states, Database& db, LoadSectionFn lo
     : QDialog(parent), m_states(states), m_db(db), m_load(std::move(loadSection))
 {
     setObjectName(QStringLiteral("FrmExSearch"));
-    setWindowTitle(QStringLiteral("Extended search"));
+    setWindowTitle(Tr("Extended search"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(279, 168);
     spSkinPanel1 = new QWidget(this);
@@ -56,9 +57,9 @@ TFrmExSearch::TFrmExSearch(SectionStates& states, Database& db, LoadSectionFn lo
     bevel->setObjectName(QStringLiteral("spSkinBevel1"));
     bevel->setFrameShape(QFrame::HLine);
     bevel->setGeometry(8, 133, 265, 9);
-    spSkinButton1 = Button(QStringLiteral("Clear"), QStringLiteral("spSkinButton1"), 8, spSkinPanel1);
-    Src_btn = Button(QStringLiteral("Find"), QStringLiteral("Src_btn"), 102, spSkinPanel1);
-    spSkinButton2 = Button(QStringLiteral("Close"), QStringLiteral("spSkinButton2"), 192, spSkinPanel1);
+    spSkinButton1 = Button(Tr("Clear"), QStringLiteral("spSkinButton1"), 8, spSkinPanel1);
+    Src_btn = Button(Tr("Find"), QStringLiteral("Src_btn"), 102, spSkinPanel1);
+    spSkinButton2 = Button(Tr("Close"), QStringLiteral("spSkinButton2"), 192, spSkinPanel1);
     setTabOrder(spSkinButton1, Src_btn);
     setTabOrder(Src_btn, spSkinButton2);
     connect(spSkinButton1, &QPushButton::clicked, this, &TFrmExSearch::spSkinButton1Click);

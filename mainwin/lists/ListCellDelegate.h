@@ -65,10 +65,18 @@ public:
                      QObject* parent = nullptr);
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+    // While an in-grid filter editor is open the band stays on the cell that
+    // was current when it opened, wherever the current row goes meanwhile.
+    void freezeBand(int row, int column);
+    void releaseBand();
+
 private:
     QTableView* m_view;
     const SectionListModel* m_model;
     ListCellColors m_colors;
+    bool m_frozen = false;
+    int m_frozenRow = -1;
+    int m_frozenColumn = -1;
 };
 
 class SectionHeaderView : public QHeaderView {

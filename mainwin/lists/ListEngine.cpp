@@ -4,6 +4,7 @@
 #include "core/db/DataModule.h"
 #include "core/login/Login.h"
 #include "core/text/Translate.h"
+#include "core/widgets/SkinMessageDlg.h"
 #include "mainwin/FormMain.h"
 #include "mainwin/lists/CurrentRow.h"
 #include "mainwin/lists/ListCellDelegate.h"
@@ -357,6 +358,8 @@ bool ListEngine::LoadSection(int section)
     const bool ok = loadSection(section, true);
     if (ok && m_states[section].rows.empty())
         grid(section)->viewport()->update();
+    if (!ok && IsSection(section) && model(section))
+        ReportLoadFailure();
     return ok;
 }
 
@@ -382,9 +385,14 @@ bool ListEngine::loadSection(int section, bool refresh, bool ownConnection)
             rows = LoadSectionRows(m_dm.DB1, section, query);
         }
     } catch (const DbError& e) {
-        // The rows of the last load stay; the caller decides what to tell.
+        // A list that did not load shows no rows: it counts 0 ads and its
+        // row commands are off, so nothing acts on rows it does not hold.
+        // The caller tells the user.
         m_lastError = e.message();
-        qWarning("List %d not loaded: %s", section, qPrintable(m_lastError));
+        model(section)->replaceRows(SectionRows());
+        FillSectionGrid(section, -1);
+        if (refresh)
+            UpdateSectionView(section);
         return false;
     }
     showRows(section, std::move(rows), ResultSetKey(query), refresh);
@@ -402,6 +410,7 @@ void ListEngine::showRows(int section, SectionRows&& rows, const QString& result
     // Setting the current cell scrolls it into view; a reload keeps the
     // columns where they were (a sort click must not move the list sideways).
     const int left = g->horizontalScrollBar()->value();
+    m_loaded[static_cast<std::size_t>(section)] = true;
     model(section)->replaceRows(std::move(rows));
     const int column = previous.isValid() ? previous.column() : 0;
     if (!state.rows.empty()) {
@@ -417,6 +426,11 @@ void ListEngine::showRows(int section, SectionRows&& rows, const QString& result
     FillSectionGrid(section, -1);
     if (refresh)
         UpdateSectionView(section);
+}
+
+void ListEngine::ReportLoadFailure()
+{
+    SkinMessageDlg(Tr("The list could not be loaded: %1").arg(m_lastError), MsgDlgType::Error, mbOK);
 }
 
 bool ListEngine::ReloadSections(const QString& mode)
@@ -443,6 +457,8 @@ bool ListEngine::ReloadSections(const QString& mode)
     }
     // The shared controls show the list on screen.
     UpdateSectionView(CurrentSection);
+    if (!ok)
+        ReportLoadFailure();   // once for the whole reload
     return ok;
 }
 
@@ -481,11 +497,14 @@ void ListEngine::backgroundLoaded(int section, quint64 generation, BackgroundRes
         return;   // a later load of the section took its place
     m_pending[i] = false;
     if (!result.error.isEmpty()) {
-        // The rows of the last load stay, and their count line comes back.
+        // As a load on screen: the list shows no rows (0 ads, no row
+        // commands), and the first failure of the reload is told.
         m_lastError = result.error;
-        m_backgroundFailed = true;
-        qWarning("List %d not loaded: %s", section, qPrintable(m_lastError));
+        model(section)->replaceRows(SectionRows());
+        FillSectionGrid(section, -1);
         UpdateSectionView(section);
+        if (!std::exchange(m_backgroundFailed, true))
+            ReportLoadFailure();
     } else {
         showRows(section, std::move(result.rows), result.resultSet, true);
         grid(section)->viewport()->update();
@@ -580,7 +599,7 @@ void ListEngine::enableRowCommands(int section)
     // Edit, Sold and Delete act on the list on screen: only its rows decide.
     if (section != CurrentSection)
         return;
-    const bool rows = !m_states[section].rows.empty();
+    const bool rows = m_loaded[static_cast<std::size_t>(section)] && !m_states[section].rows.empty();
     for (QPushButton* b : {m_window.EditNoticeBtn, m_window.SeldNoticeBtn, m_window.DeleteNoticeBtn})
         b->setEnabled(rows);
 }
@@ -590,7 +609,8 @@ void ListEngine::UpdateSectionView(int section)
     if (!IsSection(section) || !model(section))
         return;
     const SectionState& state = m_states[section];
-    const int count = state.rows.count();
+    // Before the first load a list holds one empty row of its own: no ad.
+    const int count = m_loaded[static_cast<std::size_t>(section)] ? state.rows.count() : 0;
     const bool onScreen = section == CurrentSection;
 
     if (onScreen) {

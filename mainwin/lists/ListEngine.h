@@ -90,13 +90,16 @@ public:
     void attach();
 
     // Loads one section: query, rows, grid, view refresh. False when the
-    // list could not be read (the previous rows stay; lastError says why).
+    // list could not be read: it is then shown empty (0 ads, no row
+    // commands) and "The list could not be loaded: <reason>" is shown;
+    // lastError says why.
     bool LoadSection(int section);
     // Loads every section of SectionsToLoad and sets ListsLoaded (also
     // after a failure): the section on screen at once, the others in the
     // background (at once too when the database is no file a second
     // connection can open). Mode does not change the load. False when the
-    // section on screen failed; the others are loaded all the same.
+    // section on screen failed (shown empty, and one message for the
+    // reload); the others are loaded all the same.
     bool ReloadSections(const QString& mode = QStringLiteral(" "));
     // Widens the column, at the first load of its section that has rows, to
     // what the widest of the first rows' values needs (a column whose width
@@ -142,6 +145,7 @@ private:
     // ownConnection: read on a connection of its own (memory-mapped) where
     // one can see what the program's connection sees.
     bool loadSection(int section, bool refresh, bool ownConnection = false);
+    void ReportLoadFailure();
     bool canReadElsewhere() const;
     // Shows freshly read rows: a new result set from its first row and top,
     // the same one at the row current before; never a sideways move.
@@ -173,6 +177,8 @@ private:
     // The background connections at work, interrupted when the engine goes.
     std::shared_ptr<std::mutex> m_runningLock = std::make_shared<std::mutex>();
     std::shared_ptr<std::set<sqlite3*>> m_running = std::make_shared<std::set<sqlite3*>>();
+    // Whether each list has loaded once: until then its one empty row is no ad.
+    std::array<bool, kSectionCount> m_loaded{};
 };
 
 } // namespace kt

@@ -4,6 +4,7 @@
 #include "app/ProgramMain.h"
 #include "platform/IniFile.h"
 #include "platform/SingleInstance.h"
+#include "tests/app/ProgramCopy.h"
 #include "tests/support/TestSupport.h"
 
 #include <QElapsedTimer>
@@ -21,73 +22,6 @@ using namespace kt;
 using namespace kt::test;
 
 namespace {
-
-// How long a copy may take to come up or to end before the test gives up on it.
-constexpr int kPatienceMs = 60000;
-
-class ProgramCopy {
-public:
-    explicit ProgramCopy(const QString& aloneInTheDark)
-    {
-        QFile::copy(QStringLiteral(KT_PROGRAM_FILE), m_folder.path(QStringLiteral("KtOffline")));
-        QFile::setPermissions(m_folder.path(QStringLiteral("KtOffline")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        set("COMMON", "ALONE_IN_THE_DARK", aloneInTheDark);
-    }
-    ~ProgramCopy() { kill(); }
-
-    void set(const char* section, const char* key, const QString& value)
-    {
-        IniFile(m_folder.iniPath()).writeString(QLatin1String(section), QLatin1String(key), value);
-    }
-    QString ini(const char* section, const char* key) const
-    {
-        return IniFile(m_folder.iniPath()).readString(QLatin1String(section), QLatin1String(key), QStringLiteral("<none>"));
-    }
-    QString path(const QString& relative) const { return m_folder.path(relative); }
-
-    void start(const QString& runtimeFolder)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("KT_TEST"), QStringLiteral("1"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
-        m_process.setProcessEnvironment(env);
-        m_process.setWorkingDirectory(QStringLiteral("/"));
-        m_process.start(m_folder.path(QStringLiteral("KtOffline")), {});
-        ASSERT_TRUE(m_process.waitForStarted());
-    }
-    // Up and showing its main window (which writes [CONNECT] Timeout at its first showing).
-    bool waitShown()
-    {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < kPatienceMs) {
-            if (ini("CONNECT", "Timeout") == QLatin1String("0"))
-                return true;
-            if (m_process.state() == QProcess::NotRunning)
-                return false;
-            QThread::msleep(50);
-        }
-        return false;
-    }
-    bool waitEnded() { return m_process.waitForFinished(kPatienceMs); }
-    bool running() const { return m_process.state() == QProcess::Running; }
-    int exitCode() const { return m_process.exitCode(); }
-    QString errors() { return QString::fromUtf8(m_process.readAllStandardError()); }
-    // Ends it the hard way, as a crash would: its lock stays behind.
-    void kill()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
-
-private:
-    TempProgramFolder m_folder;
-    QProcess m_process;
-};
 
 const QString kAlreadyRunning = QStringLiteral("Программа Ra Duduvez уже запущена.");
 

@@ -1,10 +1,17 @@
 #include "platform/IniFile.h"
 
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include "tests/support/TestSupport.h"
+
+#include <memory>
+#include <vector>
+
 #include <unistd.h>
 
 using namespace kt;
@@ -114,4 +121,83 @@ TEST(IniFile, WholeSectionInOneRead)
     EXPECT_EQ(grid.value("key"), "first");   // as readString: the first of two equal keys
     EXPECT_EQ(ini.readString("Grid", "KEY", ""), "first");
     EXPECT_TRUE(ini.readSection("Missing").isEmpty());
+}
+
+namespace {
+QByteArray ReadBytes(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+} // namespace
+
+// A file of mixed line ends and code pages: each line reads in its own code
+// page, and a write changes the bytes of its own line and nothing else.
+TEST(IniFile, EachLineReadsOnItsOwnAndWritesKeepOtherLines)
+{
+    const QByteArray original = "\xEF\xBB\xBF[A]\r\nname=\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\r\n"
+                                "old=\xC0\xE1\r\n; note \xFF\n\n[B]\nx=1";
+    QTemporaryDir dir;
+    const QString path = WriteText(dir, original);
+    IniFile ini(path);
+    EXPECT_EQ(ini.readString("A", "name", ""), QStringLiteral("Привет"));
+    EXPECT_EQ(ini.readString("A", "old", ""), QStringLiteral("Аб"));
+    EXPECT_EQ(ini.readString("B", "x", ""), QStringLiteral("1"));
+
+    struct Case {
+        const char* section;
+        const char* key;
+        QString value;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {"b", "X", "2", QByteArray(original).replace("x=1", "x=2")},
+        {"A", "name", QStringLiteral("Привет"), original},
+        {"A", "new", QStringLiteral("ё"), QByteArray(original).replace("old=\xC0\xE1\r\n", "old=\xC0\xE1\r\nnew=\xD1\x91\r\n")},
+        {"C", "k", "v", original + "\r\n\r\n[C]\r\nk=v\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        WriteText(dir, original);
+        ini.writeString(QString::fromLatin1(c.section), QString::fromLatin1(c.key), c.value);
+        EXPECT_EQ(ReadBytes(path), c.expected);
+    }
+    WriteText(dir, original);
+    ini.deleteKey("A", "old");
+    EXPECT_EQ(ReadBytes(path), QByteArray(original).replace("old=\xC0\xE1\r\n", ""));
+}
+
+// Writers in two processes, each writing keys of its own: every key is kept.
+// The second process is this test program again, running only the writer below.
+TEST(IniFileProcesses, TwoProcessesLoseNoWrites)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shared.ini"));
+    constexpr int kKeys = 150;
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (const char* prefix : {"p", "q"}) {
+        auto proc = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KT_INI_WRITER"), path + QLatin1Char('|') + QLatin1String(prefix) + QLatin1Char('|')
+                                                         + QString::number(kKeys));
+        proc->setProcessEnvironment(env);
+        proc->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=IniFileProcesses.Writer")});
+        writers.push_back(std::move(proc));
+    }
+    for (auto& w : writers) {
+        ASSERT_TRUE(w->waitForFinished(120000));
+        EXPECT_EQ(w->exitCode(), 0) << w->readAllStandardOutput().toStdString();
+    }
+    EXPECT_EQ(IniFile(path).keys(QStringLiteral("S")).size(), 2 * kKeys);
+}
+
+TEST(IniFileProcesses, Writer)
+{
+    const QStringList job = qEnvironmentVariable("KT_INI_WRITER").split(QLatin1Char('|'));
+    if (job.size() != 3)
+        GTEST_SKIP() << "runs only as the second process of TwoProcessesLoseNoWrites";
+    IniFile ini(job[0]);
+    for (int i = 0; i < job[2].toInt(); ++i)
+        ini.writeString(QStringLiteral("S"), job[1] + QString::number(i), QString::number(i));
 }

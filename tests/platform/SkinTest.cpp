@@ -137,3 +137,25 @@ TEST(Skin, RelativeImagesLieBesideTheSkinFile)
     ASSERT_EQ(shipped.loadFromFile(QStringLiteral(KT_SOURCE_DIR "/data/Skins/first/skin.ini")), SkinData::LoadError::None);
     EXPECT_TRUE(QFile::exists(QStringLiteral(KT_SOURCE_DIR "/data/Skins/first/arrow-down.png")));
 }
+
+// A packed skin whose size header is damaged: refused by the claimed size,
+// without unpacking (which would first reserve what the header claims).
+TEST(Skin, PackedSkinClaimingAHugeSizeIsDamaged)
+{
+    QTemporaryDir dir;
+    const QByteArray good = SkinData::Compress(kSkinText);
+    struct Case {
+        QByteArray header;
+        SkinData::LoadError result;
+    } cases[] = {
+        {QByteArray("\xFF\xFF\xFF\xF0", 4), SkinData::LoadError::Damaged},
+        {QByteArray("\x01\x00\x00\x01", 4), SkinData::LoadError::Damaged},   // just over the bound
+        {QByteArray("\x00\x00", 2), SkinData::LoadError::Damaged},
+        {good.left(4), SkinData::LoadError::None},
+    };
+    for (const Case& c : cases) {
+        SkinData skin;
+        const QByteArray bytes = c.header.size() == 4 ? c.header + good.mid(4) : c.header;
+        EXPECT_EQ(skin.loadFromFile(WriteFile(dir, QStringLiteral("s.skn"), bytes)), c.result) << c.header.toHex().constData();
+    }
+}

@@ -176,15 +176,6 @@ TEST_F(StoreTest, LoadedRowsFollowTheChanges)
     EXPECT_EQ(Row("autobase", b, "note"), QStringList({"say \"b\""}));
     EXPECT_FALSE(store.SetCurrentRowField(Auto, "note = 'x', model", "y"));
 
-    // Rows changed by the caller: "insert last" only for the last grid row; the view refreshes always.
-    observer.log.clear();
-    store.UpdateGridRows(Auto, 1, "insert last");
-    store.UpdateGridRows(Auto, 2, "insert last");
-    store.UpdateGridRows(Auto, 0, "update part");
-    store.UpdateGridRows(Auto, 2, "update row");
-    EXPECT_EQ(observer.log, QStringList({"view 0", "change 0 1 1", "view 0", "change 0 0 1", "view 0",
-                                         "change 0 1 1", "view 0"}));
-
     observer.log.clear();
     ASSERT_TRUE(store.DeleteCurrentAd(Auto));
     EXPECT_EQ(observer.log, QStringList({"before remove 0 1", "remove 0 1", "view 0"}));
@@ -238,30 +229,4 @@ TEST_F(StoreTest, OptionRowsAreWrittenWithTheAdOrNotAtAll)
     EXPECT_TRUE(InsertNameValues(dm, "basesound_options", {"hash_basesound|\"x\"", "id_s_sound_options|5"}));
     EXPECT_FALSE(InsertNameValues(dm, "no_such_table", {"a|1"}));
     EXPECT_EQ(db2.scalar("select hash_basesound from basesound_options where id_s_sound_options = 5"), "\"x\"");
-}
-
-TEST(DisplayRules, CellTexts)
-{
-    struct Case {
-        int section;
-        int column;
-        const char* value;
-        std::optional<QString> shown;
-    };
-    const Case cases[] = {
-        {Auto, PhotoCols[Auto], "", QStringLiteral("No")},
-        {Auto, PhotoCols[Auto], "a.jpg", QString()},
-        {Auto, SaledCols[Auto], "1", QStringLiteral("Sold")},
-        {Auto, SaledCols[Auto], "0", QString()},
-        {Auto, SaledCols[Auto], "x", std::nullopt},
-        {Auto, PriceCols[Auto], "0", QStringLiteral("Haggle")},
-        {Auto, PriceCols[Auto], "1500", QStringLiteral("1500")},
-        {Auto, IdCols[Auto], "0", QStringLiteral("0")},
-        {Tyre, UseCols[Tyre], "zz-no-such", QString()},
-        {Tyre, ComplCols[Tyre], "zz-no-such", QString()},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.section) + " " + std::to_string(c.column) + " " + c.value);
-        EXPECT_EQ(DisplayCellText(c.section, c.column, c.value), c.shown);
-    }
 }

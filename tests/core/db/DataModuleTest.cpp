@@ -2,6 +2,10 @@
 #include "core/settings/Settings.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using namespace kt;
@@ -75,4 +79,57 @@ TEST(OpenDatabase, AnyNameAndARelativePathFromTheProgramFolder)
     TDtModMain dm;
     ASSERT_TRUE(OpenDatabase(Settings::Program(), dm));
     EXPECT_EQ(dm.DB1.path(), folder.path("base.data"));
+}
+
+// A file that is there but is no database of this program is refused with
+// its name, and nothing is written to it.
+TEST(OpenDatabase, UnusableFileIsRefusedByNameAndLeftUnchanged)
+{
+    QByteArray partial;
+    {
+        QTemporaryDir dir;
+        const QString p = dir.filePath(QStringLiteral("p.kdb"));
+        Database db;
+        db.open(p, Database::OpenMode::CreateIfMissing);
+        db.exec("create table users (id integer, name text)");
+        db.close();
+        QFile f(p);
+        f.open(QIODevice::ReadOnly);
+        partial = f.readAll();
+    }
+    QByteArray damaged = partial;
+    damaged.replace(0, 16, QByteArray(16, 'x'));
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"empty", QByteArray(), "is not a database of this program: it lacks the tables users, def, s_debris"},
+        {"only users", partial, "is not a database of this program: it lacks the tables def, s_debris"},
+        {"garbage", QByteArray(3000, '\x5a'), "The database is not found. The program will be closed\n\nThe file "},
+        {"damaged header", damaged, "cannot be read: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempProgramFolder folder(QString{});
+        const QString path = folder.path(QStringLiteral("broken.kdb"));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.bytes);
+        }
+        Settings::Program().WriteIniValue(sk::DbPath, path);
+        MessageRecorder messages;
+        TDtModMain dm;
+        EXPECT_FALSE(OpenDatabase(Settings::Program(), dm));
+        EXPECT_FALSE(dm.DB1.isOpen());
+        ASSERT_EQ(messages.messages().size(), 1u);
+        EXPECT_TRUE(messages.messages()[0].text.contains(path)) << messages.messages()[0].text.toStdString();
+        EXPECT_TRUE(messages.messages()[0].text.contains(QString::fromUtf8(c.says))) << messages.messages()[0].text.toStdString();
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), c.bytes);
+        EXPECT_EQ(QDir(folder.path(QString())).entryList({QStringLiteral("broken.kdb*")}, QDir::Files).size(), 1);
+    }
 }

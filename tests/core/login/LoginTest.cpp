@@ -340,3 +340,23 @@ TEST(FrmNewUser, AddNeedsAName)
     QTest::keyClick(dialog.edLogin, Qt::Key_Escape);
     EXPECT_EQ(dialog.result(), TFrmNewUser::CloseResult);
 }
+
+// A users table whose ids are not numbers (a database of another make): the
+// login is refused with a word, whether it needs the dialog or not.
+TEST_F(LoginTest, UserIdThatIsNoNumberIsRefusedWithAWord)
+{
+    dm.DB1.exec("drop table users");
+    dm.DB1.exec("create table users (id varchar(10), login text, pass text, name text, lname text, disk_ident text, "
+                "user_ident text, all_ident text)");
+    dm.DB1.exec("insert into users values ('abc', 'solo', '', '', '', '', '', '')");
+    EXPECT_FALSE(Login(dm, chooser.fn()));
+    EXPECT_EQ(LoggedUserId, QString());
+    EXPECT_EQ(messages.texts(), QStringList{"The user \"solo\" has the id \"abc\", which is not a number: the users "
+                                            "table of the database is damaged. The program will be closed"});
+    dm.DB1.exec("insert into users values ('12', 'other', '', '', '', '', '', '')");
+    messages.clear();
+    chooser.answer = LoginChoice{1, QStringLiteral("solo"), QString()};   // listed by login: other, solo
+    EXPECT_FALSE(Login(dm, chooser.fn()));
+    EXPECT_EQ(chooser.calls, 1);
+    EXPECT_EQ(messages.texts().size(), 1);
+}

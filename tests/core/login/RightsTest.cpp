@@ -98,3 +98,19 @@ TEST_F(RightsTest, UnreadableTablesRefuse)
     dm.DB1.exec("drop table users");
     EXPECT_FALSE(HasRight(dm, "adv_add", false));
 }
+
+// A rules table without an id column: the rows still decide in the order
+// they were written.
+TEST_F(RightsTest, RulesTableWithoutIdColumn)
+{
+    dm.DB1.exec("drop table users_rule");
+    dm.DB1.exec("create table users_rule (id_users integer, id_users_point integer, bit_read text, bit_write text)");
+    dm.DB1.exec("insert into users_rule values (7, 1, 'y', 'y'), (9, 1, 'n', 'y'), (9, 1, 'y', 'y'), (9, 3, 'y', 'y')");
+    const std::pair<const char*, const char*> granted[] = {{"7", "adv_add"}, {"9", "adv_edit"}};
+    for (const auto& [user, ident] : granted) {
+        LoggedUserId = user;
+        EXPECT_TRUE(HasRight(dm, ident, false)) << user << " " << ident;
+    }
+    LoggedUserId = "9";
+    EXPECT_FALSE(HasRight(dm, "adv_add", false));   // the first row refuses
+}

@@ -255,3 +255,41 @@ TEST(PhotoJpeg, ThumbnailDrawsThePictureOnBlack)
     EXPECT_EQ(DecodeJpeg(folder.path("big.jpg")).size(), QSize(1600, 1200));
     EXPECT_EQ(JpegThumbnail(60, 80, folder.path("big.jpg")).size(), QSize(80, 60));
 }
+
+// A small file whose header claims a huge picture: a full-size decode is
+// refused with the claimed size before any pixel is allocated; a thumbnail
+// decodes at 1/8 and never takes more than its bound.
+TEST(PhotoJpeg, HeaderClaimingAHugePictureIsRefusedByItsSize)
+{
+    TempProgramFolder folder(QString{});
+    const QByteArray small = MakeJpeg(16, 16);
+    const qsizetype sof = small.indexOf("\xFF\xC0");
+    ASSERT_GT(sof, 0);
+    struct Case {
+        int side;
+        bool thumbnailDecodes;
+    } cases[] = {{30000, true}, {65500, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.side);
+        QByteArray claimed = small;
+        for (int at : {5, 7}) {   // height, then width, big-endian after length and precision
+            claimed[sof + at] = static_cast<char>(c.side >> 8);
+            claimed[sof + at + 1] = static_cast<char>(c.side & 0xff);
+        }
+        const QString path = folder.path(QStringLiteral("claim%1.jpg").arg(c.side));
+        WriteFile(path, claimed);
+        EXPECT_EQ(JpegImageSize(path), QSize(c.side, c.side));
+        try {
+            DecodeJpeg(path);
+            ADD_FAILURE() << "decoded";
+        } catch (const PhotoError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("\"%1\" is too large to show: %2 x %2 pixels; at most 64 million "
+                                                  "pixels can be shown").arg(path).arg(c.side));
+        }
+        if (c.thumbnailDecodes) {
+            EXPECT_EQ(JpegThumbnail(60, 80, path).size(), QSize(80, 60));
+        } else {
+            EXPECT_THROW(JpegThumbnail(60, 80, path), PhotoError);
+        }
+    }
+}

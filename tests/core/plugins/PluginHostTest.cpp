@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QMap>
@@ -52,6 +53,7 @@ public:
     struct Seen {
         quintptr wParam;
         qintptr lParam;
+        bool hourglass;   // the host's wait cursor was over the application
     };
     std::vector<Seen> seen;
     TKTPlug* host = nullptr;
@@ -64,7 +66,7 @@ protected:
         if (e->type() != UserMessageEvent::EventType())
             return QObject::event(e);
         auto& m = static_cast<UserMessageEvent&>(*e);
-        seen.push_back({m.wParam(), m.lParam()});
+        seen.push_back({m.wParam(), m.lParam(), QGuiApplication::overrideCursor() != nullptr});
         if (m.lParam() == KT_CODE_RESTORE_VERSION)
             m.result = 5;
         if (m.lParam() == 100 && host) {
@@ -407,6 +409,8 @@ TEST_F(PluginHostTest, MessagesFromAPlugInReachTheirWindows)
     ASSERT_EQ(mainWindow.seen.size(), 1u);
     EXPECT_EQ(mainWindow.seen[0].wParam, 42u);
     EXPECT_EQ(mainWindow.seen[0].lParam, KT_CODE_RESTORE_VERSION);
+    // Sent from Run: the hourglass of the start is gone once Initalize returned.
+    EXPECT_FALSE(mainWindow.seen[0].hourglass);
     const QMap<QString, QStringList> report = Report();
     EXPECT_EQ(report.value(QStringLiteral("restore_result")), QStringList{QStringLiteral("5")});
     EXPECT_EQ(report.value(QStringLiteral("bad_message")), QStringList{QStringLiteral("0")});

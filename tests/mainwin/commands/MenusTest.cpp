@@ -224,3 +224,16 @@ TEST_F(MenusTest, ViewLinksOpenOnlyWebAddresses)
     EXPECT_TRUE(opened[0].endsWith(QStringLiteral("val=A731001")));
     EXPECT_TRUE(opened[1].contains(QStringLiteral("/kt/view/powerparts/J12%2F..%2Fx%3Fy.html"))) << opened[1].toStdString();
 }
+
+// Without a web browser the page of an ad is not opened, and the user is told.
+TEST(LinkOpener, AnAdPageWithoutABrowserIsTold)
+{
+    const UrlOpener previous = SetUrlOpener([](const QUrl&) { return false; });
+    MessageRecorder messages;
+    OpenAdPage(Auto, QStringLiteral("731001"));
+    SetUrlOpener(previous);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts()[0].startsWith(QStringLiteral("No web browser could be started to show the page http")));
+    EXPECT_TRUE(messages.texts()[0].endsWith(QStringLiteral("val=A731001")));
+}
+

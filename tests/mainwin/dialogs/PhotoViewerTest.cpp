@@ -160,3 +160,24 @@ TEST(PhotoViewer, RealSizeScrollsAndPansUpToTheEdges)
     big.resize(1900, 600);
     EXPECT_LE(big.RealSizeOffset.x() + big.RealSizeImage->width(), 2000);
 }
+
+// "Real size" on a file whose header claims more than a decode may take.
+TEST(PhotoViewer, RealSizeOfAHugeClaimIsRefusedWithAMessage)
+{
+    TempProgramFolder folder(QString{});
+    const QString path = WriteJpeg(folder.path("huge.jpg"), 16, 16);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    const qsizetype sof = bytes.indexOf("\xFF\xC0");
+    ASSERT_GT(sof, 0);
+    bytes.replace(sof + 5, 4, "\xFF\xDC\xFF\xDC");   // 65500 x 65500
+    f.seek(0);
+    f.write(bytes);
+    f.close();
+    MessageRecorder messages;
+    TRSForm real(path, "huge.jpg");
+    EXPECT_FALSE(real.loaded());
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("is too large to show: 65500 x 65500 pixels")));
+}

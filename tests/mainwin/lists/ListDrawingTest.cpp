@@ -4,7 +4,9 @@
 #include "tests/mainwin/lists/ListFixture.h"
 
 #include "mainwin/FormMain.h"
+#include "mainwin/lists/ColumnFilterEditors.h"
 #include "mainwin/lists/ListCellDelegate.h"
+#include "sections/ListColumns.h"
 
 #include <QHeaderView>
 #include <QImage>
@@ -157,4 +159,36 @@ TEST_F(ListDrawingTest, HeaderShowsSortDirectionsAndFilterMarks)
     ASSERT_TRUE(w.Lists->LoadSection(Auto));
     image = grab();
     EXPECT_NE(markPixel(image, 12, 3), 0x464646u);
+}
+
+// While an in-grid filter editor is open the band stays on its row; it
+// follows the current row once the editor closes.
+TEST_F(ListDrawingTest, BandHoldsStillWhileAFilterEditorIsOpen)
+{
+    TFrmMain& w = drawn();
+    QTableView* grid = w.SectionGrid(Auto);
+    int filtered = -1;
+    for (int c = 0; c + 1 < grid->model()->columnCount() && filtered < 0; ++c)
+        if (ColumnConvert(Auto, c).FilterEditor != FilterKind::None)
+            filtered = c;
+    ASSERT_GE(filtered, 0);
+    auto bandAt = [grid](const QImage& image, int row) {
+        const QRect cell = Cell(grid, row, 6);
+        return At(image, {cell.left() + 2, cell.center().y()}) != 0xFFFFFFu;
+    };
+    Database db;
+    db.open(folder.dbPath());
+    ColumnFilterEditors editors(w.Lists->states(), db, [grid](int) { return grid; }, [](int) { return true; });
+    grid->setCurrentIndex(grid->model()->index(0, 2));
+    editors.OpenFilterEditor(Auto, filtered);
+    ASSERT_TRUE(editors.isOpen());
+    grid->setCurrentIndex(grid->model()->index(1, 2));
+    QImage image = Grab(grid);
+    EXPECT_TRUE(bandAt(image, 0));
+    EXPECT_FALSE(bandAt(image, 1));
+
+    editors.CloseFilterEditor();
+    image = Grab(grid);
+    EXPECT_FALSE(bandAt(image, 0));
+    EXPECT_TRUE(bandAt(image, 1));
 }

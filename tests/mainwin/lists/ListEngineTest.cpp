@@ -8,6 +8,7 @@
 #include "sections/ListColumns.h"
 
 #include <QLabel>
+#include <QPushButton>
 
 using namespace kt;
 using namespace kt::test;
@@ -165,24 +166,56 @@ TEST_F(ListEngineTest, ConditionsCarryTheirValuesBound)
     EXPECT_EQ(state.rows.count(), 1);
 }
 
-TEST_F(ListEngineTest, AFailedLoadKeepsTheRowsOfTheLastOne)
+// A list that does not load is said to have failed and shows no rows: it
+// counts 0 ads and Edit, Sold and Delete are off.
+TEST_F(ListEngineTest, AFailedLoadIsReportedAndShowsAnEmptyList)
 {
     addAd(Water);
     addAd(Water);
     ASSERT_TRUE(engine().LoadSection(Water));
+    CurrentSection = Water;
+    engine().UpdateSectionView(Water);
+    EXPECT_TRUE(window->EditNoticeBtn->isEnabled());
+    MessageRecorder messages;
     engine().states()[Water].extFilter = SqlCondition(" and (no_such_column = ?)", {1});
     EXPECT_FALSE(engine().LoadSection(Water));
     EXPECT_FALSE(engine().lastError().isEmpty());
-    EXPECT_EQ(engine().states()[Water].rows.count(), 2);
-    EXPECT_EQ(engine().model(Water)->rowCount(), 2);
+    EXPECT_EQ(messages.texts(), QStringList{"The list could not be loaded: " + engine().lastError()});
+    EXPECT_EQ(engine().states()[Water].rows.count(), 0);
+    EXPECT_EQ(window->Page(Water)->CountLabel->text(), CountLineText(0));
+    for (QPushButton* b : {window->EditNoticeBtn, window->SeldNoticeBtn, window->DeleteNoticeBtn})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
 
-    // A full reload goes on with the other sections and still counts as done.
+    // A full reload goes on with the other sections, still counts as done,
+    // and says so once.
     addAd(Half);
     ListsLoaded = false;
-    EXPECT_TRUE(engine().ReloadSections(" "));   // the list on screen loads
-    EXPECT_FALSE(engine().WaitForLists());
+    messages.clear();
+    EXPECT_FALSE(engine().ReloadSections(" "));
+    EXPECT_TRUE(engine().WaitForLists());   // the others load in the background
     EXPECT_TRUE(ListsLoaded);
     EXPECT_EQ(engine().states()[Half].rows.count(), 1);
+    EXPECT_EQ(messages.texts().size(), 1);
+    CurrentSection = 0;
+}
+
+// Before the lists have loaded, a list's own empty row is no ad: the count
+// says 0 and Edit, Sold and Delete are off.
+TEST_F(ListEngineTest, BeforeTheFirstLoadAListCountsNoAd)
+{
+    addAd(Auto);
+    ListsLoaded = false;
+    ListEngine& lists = engine();
+    CurrentSection = Auto;
+    lists.FillSectionGrid(Auto, -1);
+    lists.UpdateSectionView(Auto);
+    EXPECT_EQ(window->Page(Auto)->CountLabel->text(), CountLineText(0));
+    for (QPushButton* b : {window->EditNoticeBtn, window->SeldNoticeBtn, window->DeleteNoticeBtn})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    ASSERT_TRUE(lists.ReloadSections(" "));
+    lists.UpdateSectionView(Auto);
+    EXPECT_EQ(window->Page(Auto)->CountLabel->text(), CountLineText(1));
+    EXPECT_TRUE(window->EditNoticeBtn->isEnabled());
 }
 
 TEST_F(ListEngineTest, EverySectionLoadsOnTheStarterDatabase)

@@ -1,0 +1,38 @@
+#include "app/ProgramApplication.h"
+
+#include "core/widgets/SkinMessageDlg.h"
+
+#include <exception>
+
+namespace kt {
+
+ProgramApplication::ProgramApplication(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+}
+
+bool ProgramApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        ReportUnexpectedError(QString::fromUtf8(e.what()));
+    } catch (...) {
+        ReportUnexpectedError(QStringLiteral("unknown exception"));
+    }
+    return false;
+}
+
+void ReportUnexpectedError(const QString& what)
+{
+    // The message box runs its own loop; a second exception while it shows
+    // is reported the same way, never thrown on.
+    try {
+        SkinMessageDlg(QStringLiteral("Unexpected error: %1\nThe program keeps running; the last action may not have been completed.")
+                           .arg(what),
+                       MsgDlgType::Error, mbOK);
+    } catch (...) {
+    }
+}
+
+} // namespace kt

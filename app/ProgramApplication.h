@@ -1,0 +1,22 @@
+#pragma once
+// The program's application object: a QApplication whose event delivery
+// lets no exception out. An exception thrown by any event handler, timer or
+// slot of the program is shown in the program's message box ("Unexpected
+// error: ...") and the program keeps running; without this, one escaping
+// exception would end the program and lose whatever the user had typed.
+
+#include <QApplication>
+
+namespace kt {
+
+class ProgramApplication : public QApplication {
+public:
+    ProgramApplication(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// Reports an exception that reached the application level.
+void ReportUnexpectedError(const QString& what);
+
+} // namespace kt

@@ -1,0 +1,16 @@
+// The main of the program block's tests: the program's own application
+// object (as ProgramMain makes it), headless, then the tests.
+#include "app/ProgramApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    kt::ProgramApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
