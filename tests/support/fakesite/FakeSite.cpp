@@ -2,7 +2,6 @@
 
 #include <httplib.h>
 
-#include <stdexcept>
 
 namespace kt::fakesite {
 
@@ -124,8 +123,11 @@ void FakeSite::dispatch(const httplib::Request& req, httplib::Response& res)
         res.set_content(garbage, "text/html");
         return;
     case Behaviour::Drop:
-        // The request is never answered as the protocol says.
-        throw std::runtime_error("connection dropped on purpose");
+        // The status line and headers promise a body that never comes: the
+        // connection closes in the middle of the reply.
+        res.set_content_provider(
+            64, "text/plain", [](size_t, size_t, httplib::DataSink&) { return false; });
+        return;
     case Behaviour::Stall:
         std::this_thread::sleep_for(stall);
         break;

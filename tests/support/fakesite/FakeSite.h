@@ -36,7 +36,7 @@ enum class Behaviour {
     Normal,   // the route's own handler answers
     Garbage,  // 200 with a body that is no reply of the protocol
     Stall,    // waits stallFor before answering normally
-    Drop,     // closes the connection without an answer
+    Drop,     // closes the connection in the middle of its answer
 };
 
 class FakeSite {
