@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include <cerrno>
+#include <chrono>
 #include <mutex>
 
 namespace kt {
@@ -41,19 +42,26 @@ int WinsockCode(int err)
 
 struct Progress {
     const PostCallbacks* callbacks = nullptr;
+    long timeoutSeconds = 90;
     curl_off_t lastSent = -1;
     bool written = false;
     bool aborted = false;
+    std::chrono::steady_clock::time_point writtenAt;
 };
 
-int OnProgress(void* p, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow)
+int OnProgress(void* p, curl_off_t, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow)
 {
     auto* progress = static_cast<Progress*>(p);
     const PostCallbacks& cb = *progress->callbacks;
-    if (progress->written)
-        return 0;
+    if (progress->written) {
+        // A site that takes the request and then says nothing fails the ad
+        // after the time-out.
+        const auto waited = std::chrono::steady_clock::now() - progress->writtenAt;
+        return dlnow == 0 && waited > std::chrono::seconds(progress->timeoutSeconds) ? 1 : 0;
+    }
     if (ultotal > 0 && ulnow >= ultotal) {
         progress->written = true;
+        progress->writtenAt = std::chrono::steady_clock::now();
         if (cb.work && ulnow != progress->lastSent)
             cb.work(ulnow);
         if (cb.workEnd)
@@ -168,6 +176,7 @@ PostResult UploadPoster::post(const QString& url, const QByteArray& body, const 
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.constData());
     Progress progress;
     progress.callbacks = &callbacks;
+    progress.timeoutSeconds = d->timeout;
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &OnProgress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &progress);
