@@ -348,7 +348,7 @@ struct UploadWorker::Run {
                 log(QStringLiteral("[Message from server]"));
                 log(QStringLiteral("\t") + a.Message);
             }
-            pendingRows[parsed.section].push_back(a.Id);
+            pendingRows[s].push_back(a.Id);
         } else if (!a.Error) {
             // Accepted, but no row of ours took the mark: it waits for the next upload.
             log(AdLine(a.Id, "Not sent."));

@@ -6,10 +6,10 @@
 
 namespace kt::fakesite {
 
-void UploadService::refuseId(long id)
+void UploadService::refuse(const std::string& type, long id)
 {
     std::lock_guard lock(m_mutex);
-    m_refused.insert(id);
+    m_refused.insert({type, id});
 }
 
 void UploadService::setRefusalText(const std::string& text)
@@ -52,7 +52,7 @@ std::string UploadService::reply(const std::string& body)
     std::string refusal, message;
     {
         std::lock_guard lock(m_mutex);
-        if (m_refused.count(std::atol(id.c_str())))
+        if (m_refused.count({type, std::atol(id.c_str())}))
             mode = Mode::Refuse;
         refusal = m_refusal;
         message = m_message;

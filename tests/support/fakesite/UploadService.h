@@ -24,8 +24,8 @@ public:
         OtherUser,        // accepted, but the reply names another user
     };
     void setMode(Mode m) { m_mode.store(m); }
-    // Ads (by local id) refused whatever the mode.
-    void refuseId(long id);
+    // The ad of this type code ("auto", "tyre", ...) and local id is refused whatever the mode.
+    void refuse(const std::string& type, long id);
     void setRefusalText(const std::string& text);
     // A "Message:" line added to every accepting reply ("" for none).
     void setMessage(const std::string& text);
@@ -41,7 +41,7 @@ private:
     std::atomic<Mode> m_mode{Mode::Accept};
     std::atomic<long> m_next{500000};
     std::mutex m_mutex;
-    std::set<long> m_refused;
+    std::set<std::pair<std::string, long>> m_refused;
     std::string m_refusal = "duplicate";
     std::string m_message;
 };
