@@ -79,6 +79,12 @@ void FakeSite::setGarbage(const std::string& body)
     m_garbage = body;
 }
 
+void FakeSite::setRecording(bool on)
+{
+    std::lock_guard lock(m_mutex);
+    m_recording = on;
+}
+
 std::vector<RecordedRequest> FakeSite::requests() const
 {
     std::lock_guard lock(m_mutex);
@@ -108,7 +114,8 @@ void FakeSite::dispatch(const httplib::Request& req, httplib::Response& res)
         for (const auto& [k, v] : req.headers)
             r.headers.emplace(k, v);
         r.body = req.body;
-        m_requests.push_back(std::move(r));
+        if (m_recording)
+            m_requests.push_back(std::move(r));
         auto it = m_routes.find({req.method, req.path});
         if (it == m_routes.end())
             it = m_routes.find({req.method, "*"});
