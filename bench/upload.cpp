@@ -18,10 +18,12 @@
 #include "exchange/upload/PhotoEncoding.h"
 #include "exchange/upload/UploadWorker.h"
 #include "platform/ProgramPaths.h"
+#include "sections/SqlTexts.h"
 #include "tests/support/fakesite/FakeSite.h"
 #include "tests/support/fakesite/UploadService.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -32,6 +34,7 @@
 #include <jpeglib.h>
 
 #include <cmath>
+#include <cstdio>
 #include <csetjmp>
 #include <map>
 #include <memory>
@@ -89,7 +92,9 @@ struct UploadSetup {
         ini.close();
         kt::Database d;
         d.open(db);
-        d.exec(QStringLiteral("UPDATE autobase SET local_value = 2"));
+        for (const char* table : {"autobase", "specbase", "motobase", "waterbase", "halfbase", "hlambase", "constrbase",
+                                  "basetuning", "basetyre", "basesound", "basepowerparts", "basemotoparts"})
+            d.exec(QStringLiteral("UPDATE %1 SET local_value = 2").arg(QLatin1String(table)));
         kt::Transaction t(d);
         for (int i = 0; i < n; ++i)
             d.exec(QStringLiteral("INSERT INTO autobase (id_user, local_param, local_value, note, model, contact, "
@@ -117,9 +122,12 @@ struct UploadSetup {
     {
         kt::UploadUi ui;
         kt::UploadWorker worker(kt::MakeUploadJob(db, false), &ui);
+        // The reports are served by an event loop, as the program's window serves them.
+        QEventLoop loop;
+        QObject::connect(&worker, &QThread::finished, &loop, &QEventLoop::quit);
         worker.start();
-        while (!worker.wait(2))
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        loop.exec();
+        worker.wait();
         return worker.counts();
     }
 };
@@ -145,10 +153,45 @@ void BM_Upload(benchmark::State& state)
         setup.site.clearRequests();
         state.ResumeTiming();
         const kt::UploadCounts c = setup.upload();
-        if (c.sent != n)
+        if (c.sent != n) {
+            std::fprintf(stderr, "sent %d of %d (posted %d, to send %d)\n", c.sent, n, c.posted, c.toSend);
             state.SkipWithError("not every ad was sent");
+            break;
+        }
     }
     state.counters["per_ad"] = benchmark::Counter(double(n) * state.iterations(),
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The worker's own part without the database writes and the window: every
+// selected ad's body composed from its row and posted with the upload's poster.
+void BM_ComposeAndPost(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    UploadSetup& setup = Setup(n, false);
+    setup.reset();
+    setup.site.setRecording(false);
+    kt::Database d;
+    d.open(setup.db);
+    kt::Query q(d);
+    q.open(kt::SqlText(0, kt::kEditQuery) + QStringLiteral(" WHERE (LOCAL_VALUE=0 ) and ID_USER=? ORDER BY bs.ID"),
+           {QStringLiteral("DE30000010001a100_EN")});
+    const kt::UploadJob job = kt::MakeUploadJob(setup.db, false);
+    kt::UploadPoster poster(job.proxy, job.timeoutSeconds);
+    kt::UploadBodyOptions options;
+    options.onlyOnePhoto = job.onlyOnePhoto;
+    options.photoFolder = job.photoFolders[0];
+    const kt::UploadRowReader reader = kt::IndexedRowOf(q);
+    for (auto _ : state) {
+        for (int r = 0; r < q.recordCount(); ++r) {
+            q.setRow(r);
+            const kt::UploadBody body = kt::ComposeUploadBody(0, reader, kt::SoundOptionsOf(d), job.who, options);
+            if (!poster.post(job.noticeUrl, body.bytes).ok)
+                state.SkipWithError("post failed");
+        }
+    }
+    setup.site.setRecording(true);
+    state.counters["per_ad"] = benchmark::Counter(double(q.recordCount()) * state.iterations(),
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
@@ -286,6 +329,7 @@ void BM_ScaleFloor(benchmark::State& state)
 BENCHMARK(BM_ScaleFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScalePhoto)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PostFloor)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ComposeAndPost)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Upload)->Args({1000, 0})->Args({10000, 0})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Upload)->Args({100, 1})->Args({1000, 1})->Args({10000, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

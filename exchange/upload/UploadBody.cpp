@@ -1,11 +1,15 @@
 #include "exchange/upload/UploadBody.h"
 
+#include "core/db/Database.h"
 #include "core/photos/PhotoFiles.h"
 #include "core/text/TextHelpers.h"
 #include "exchange/upload/PhotoEncoding.h"
 #include "platform/TextCodec.h"
 
 #include <QFileInfo>
+#include <QHash>
+
+#include <memory>
 
 #include <exception>
 
@@ -78,6 +82,21 @@ void AppendPhotos(UploadBody& body, const QString& photoText, const UploadBodyOp
 
 } // namespace
 
+UploadRowReader IndexedRowOf(const Query& query)
+{
+    auto index = std::make_shared<QHash<QString, int>>();
+    for (int c = 0; c < query.fieldCount(); ++c)
+        index->insert(query.fieldName(c).toUpper(), c);   // later equal names are replaced below
+    for (int c = query.fieldCount() - 1; c >= 0; --c)
+        index->insert(query.fieldName(c).toUpper(), c);   // so the first one wins
+    return [&query, index](const QString& column) -> std::optional<QString> {
+        const auto it = index->constFind(column.toUpper());
+        if (it == index->constEnd() || query.eof())
+            return std::nullopt;
+        return query.text(it.value());
+    };
+}
+
 QByteArray UploadBodyHead(const UploadIdentity& who)
 {
     const QString head = QStringLiteral("DATA_TRANS_START=1") + QStringLiteral("&USER=") + who.programId +
@@ -106,15 +125,17 @@ UploadBody ComposeUploadBody(int section, const UploadRowReader& row, const Soun
     UploadFieldsResult fields = ReadUploadFields(section, row, read, soundOptions);
     body.bytes.append(ToCp1251(JoinUploadFields(fields.fields)));
     body.errors = fields.errors;
-    int lastEntry = -1;
-    for (const UploadField& f : fields.fields) {
-        if (f.entry == lastEntry || TransParams[section][f.entry].Column.empty())
-            continue;
-        lastEntry = f.entry;
-        Trace(hooks, QStringLiteral("параметр(%1) - добавлен").arg(f.entry));
+    if (hooks.trace) {
+        int lastEntry = -1;
+        for (const UploadField& f : fields.fields) {
+            if (f.entry == lastEntry || TransParams[section][f.entry].Column.empty())
+                continue;
+            lastEntry = f.entry;
+            Trace(hooks, QStringLiteral("параметр(%1) - добавлен").arg(f.entry));
+        }
+        const QString id = row(QStringLiteral("ID")).value_or(QString());
+        Trace(hooks, QStringLiteral("объявление № %1 сформированно").arg(id));
     }
-    const QString id = row(QStringLiteral("ID")).value_or(QString());
-    Trace(hooks, QStringLiteral("объявление № %1 сформированно").arg(id));
 
     try {
         const QString photo = row(QStringLiteral("PHOTO")).value_or(QString());

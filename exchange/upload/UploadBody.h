@@ -54,6 +54,12 @@ struct UploadBody {
     int photosSent = 0;
 };
 
+// A reader of the current row of an open query (the section's selection)
+// that finds its columns through an index built once, not by a search per
+// field; it refers to the query, which must outlive it. Columns are matched
+// without regard to case, the first of equal names winning.
+UploadRowReader IndexedRowOf(const Query& query);
+
 // "DATA_TRANS_START=1&USER=..&NAME=..&LNAME=..&LANG=EN&VERSION=KO 3.1 [date]", wire-encoded.
 QByteArray UploadBodyHead(const UploadIdentity& who);
 

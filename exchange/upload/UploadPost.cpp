@@ -107,6 +107,7 @@ QString ConnectionErrorText(const PostFailure& f)
 
 struct UploadPoster::Impl {
     CURL* curl = nullptr;
+    curl_slist* headers = nullptr;
     QByteArray server, user, password;
     long port = 0;
     long timeout = 90;
@@ -115,7 +116,6 @@ struct UploadPoster::Impl {
 UploadPoster::UploadPoster(const UploadProxy& proxy, long timeoutSeconds) : d(std::make_unique<Impl>())
 {
     InitCurlOnce();
-    d->curl = curl_easy_init();
     d->server = proxy.server.trimmed().toUtf8();
     d->user = proxy.user.toUtf8();
     d->password = proxy.password.toUtf8();
@@ -124,38 +124,22 @@ UploadPoster::UploadPoster(const UploadProxy& proxy, long timeoutSeconds) : d(st
     if (!ok)
         d->port = 0;
     d->timeout = timeoutSeconds > 0 ? timeoutSeconds : 90;
-}
-
-UploadPoster::~UploadPoster()
-{
-    if (d->curl)
-        curl_easy_cleanup(d->curl);
-}
-
-PostResult UploadPoster::post(const QString& url, const QByteArray& body, const PostCallbacks& callbacks)
-{
-    PostResult result;
+    d->curl = curl_easy_init();
     CURL* c = d->curl;
-    if (!c || !IsHttpUrl(url)) {
-        result.failure.curlCode = CURLE_URL_MALFORMAT;
-        result.errorText = ConnectionErrorText(result.failure);
-        return result;
-    }
-    curl_easy_reset(c);   // keeps the open connection
-    const QByteArray address = url.toUtf8();
-    curl_easy_setopt(c, CURLOPT_URL, address.constData());
+    if (!c)
+        return;
+    // What stays the same for every ad is set once; the handle keeps its
+    // connection open from one ad to the next.
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, d->timeout);
-    // A site that stops answering fails the ad after the time-out.
+    // A site that stops taking the request fails the ad after the time-out.
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, d->timeout);
-    QByteArray reply;
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &AppendReply);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply);
     if (!d->server.isEmpty()) {
         curl_easy_setopt(c, CURLOPT_PROXY, d->server.constData());
         curl_easy_setopt(c, CURLOPT_PROXYPORT, d->port);
@@ -168,22 +152,42 @@ PostResult UploadPoster::post(const QString& url, const QByteArray& body, const 
     } else {
         curl_easy_setopt(c, CURLOPT_PROXY, "");
     }
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
-    headers = curl_slist_append(headers, "Expect:");
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+    d->headers = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
+    d->headers = curl_slist_append(d->headers, "Expect:");
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, d->headers);
     curl_easy_setopt(c, CURLOPT_POST, 1L);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+}
+
+UploadPoster::~UploadPoster()
+{
+    if (d->curl)
+        curl_easy_cleanup(d->curl);
+    curl_slist_free_all(d->headers);
+}
+
+PostResult UploadPoster::post(const QString& url, const QByteArray& body, const PostCallbacks& callbacks)
+{
+    PostResult result;
+    CURL* c = d->curl;
+    if (!c || !IsHttpUrl(url)) {
+        result.failure.curlCode = CURLE_URL_MALFORMAT;
+        result.errorText = ConnectionErrorText(result.failure);
+        return result;
+    }
+    const QByteArray address = url.toUtf8();
+    curl_easy_setopt(c, CURLOPT_URL, address.constData());
+    QByteArray reply;
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply);
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.constData());
     Progress progress;
     progress.callbacks = &callbacks;
     progress.timeoutSeconds = d->timeout;
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &OnProgress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &progress);
 
     const CURLcode code = curl_easy_perform(c);
-    curl_slist_free_all(headers);
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
 
     if (code == CURLE_OK) {
         if (!progress.written && callbacks.workEnd) {

@@ -80,8 +80,11 @@ struct UploadWorker::Run {
         ui([this, line] { w.m_ui->appendLog(line); });
     }
 
+    // The step trace only serves log.txt: nothing is kept when it is off.
     void addTrace(const QString& step)
     {
+        if (!job.writeLog)
+            return;
         if (!trace.isEmpty())
             trace += QStringLiteral("\r\n");
         trace += QStringLiteral("\t\t- ") + step;
@@ -190,11 +193,12 @@ struct UploadWorker::Run {
                 if (!q)
                     continue;
                 const int rows = q->recordCount();
+                const UploadRowReader reader = IndexedRowOf(*q);
                 for (int r = 0; r < rows; ++r) {
                     if (!boundary())
                         return;
                     q->setRow(r);
-                    oneAd(s, *q);
+                    oneAd(s, *q, reader);
                     if (stopped())
                         return;
                 }
@@ -219,7 +223,7 @@ struct UploadWorker::Run {
         }
     }
 
-    void oneAd(int s, const Query& q)
+    void oneAd(int s, const Query& q, const UploadRowReader& reader)
     {
         const QString id = q.hasField(QStringLiteral("ID")) ? q.fieldAsText(QStringLiteral("ID")) : QString();
         trace.clear();
@@ -236,7 +240,8 @@ struct UploadWorker::Run {
         options.onlyOnePhoto = job.onlyOnePhoto;
         options.photoFolder = job.photoFolders[s];
         UploadBodyHooks hooks;
-        hooks.trace = [this](const QString& step) { addTrace(step); };
+        if (job.writeLog)
+            hooks.trace = [this](const QString& step) { addTrace(step); };
         hooks.photoStart = [this](qint64 max) {
             photoMax = max;
             showPhotoBar(true, true);
@@ -247,7 +252,7 @@ struct UploadWorker::Run {
             showPhotoBar(true, false);
         };
         hooks.beforePhoto = [this] { return boundary(); };
-        UploadBody body = ComposeUploadBody(s, RowOfQuery(q), SoundOptionsOf(db), job.who, options, hooks);
+        UploadBody body = ComposeUploadBody(s, reader, SoundOptionsOf(db), job.who, options, hooks);
         for (const QString& e : body.errors)
             logException(QStringLiteral("UploadFieldError"), e);
         if (photoMax > 0)

@@ -9,6 +9,7 @@
 #include "tests/support/fakesite/UploadService.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QDir>
 #include <QFile>
 
@@ -117,10 +118,11 @@ protected:
 
     static void RunToEnd(UploadWorker& worker)
     {
+        QEventLoop loop;
+        QObject::connect(&worker, &QThread::finished, &loop, &QEventLoop::quit);
         worker.start();
-        while (!worker.wait(5))
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QCoreApplication::processEvents();
+        loop.exec();
+        worker.wait();
     }
 
     QString Cell(const QString& table, qint64 id, const char* column)

@@ -13,6 +13,8 @@ FakeSite::FakeSite() : m_server(std::make_unique<httplib::Server>())
     // A stalled answer must outlast the client's timeout, not the server's.
     m_server->set_read_timeout(60, 0);
     m_server->set_write_timeout(60, 0);
+    // Headers and body leave at once: no wait on the client's delayed ACK.
+    m_server->set_tcp_nodelay(true);
 }
 
 FakeSite::~FakeSite() { stop(); }
