@@ -2,6 +2,7 @@
 
 #include "core/activation/SectionModel.h"
 #include "core/settings/Settings.h"
+#include "exchange/upload/PhotoEncoding.h"
 #include "exchange/upload/ServerReply.h"
 #include "exchange/upload/UploadJob.h"
 #include "tests/exchange/upload/UploadFixture.h"
@@ -248,6 +249,24 @@ TEST_F(UploadWorkerTest, MessageOfTheSiteAndNumberlessAcceptance)
     EXPECT_EQ(ui.log.mid(1), QStringList({QStringLiteral("\tAd №%1\t\t-\t Sent. ").arg(id),
                                           QStringLiteral("[Message from server]"), QStringLiteral("\tYour ad is moderated")}));
     EXPECT_EQ(Cell("basepowerparts", id, "local_value"), "1");
+}
+
+TEST_F(UploadWorkerTest, CameraPhotosGoOutScaled)
+{
+    MakePhoto(0, "big.jpg", 2048, 1536);
+    const qint64 id = AddAd(0, {{"photo", "big.jpg"}});
+    RecordingUi ui;
+    UploadWorker worker(Job(), &ui);
+    RunToEnd(worker);
+    const auto requests = site.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const std::string& body = requests[0].body;
+    QByteArray expected;
+    EncodeStreamBase64(ScalePhoto(1024, PhotoDir(0) + "big.jpg"), expected);
+    const size_t at = body.find("&FOTO=");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(body.substr(at), "&FOTO=" + expected.toStdString() + "&DATA_TRANS_END=1");
+    EXPECT_EQ(Cell("autobase", id, "local_value"), "2");
 }
 
 TEST_F(UploadWorkerTest, PausedUploadWaitsThenGoesOn)

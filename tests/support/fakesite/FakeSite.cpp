@@ -9,7 +9,18 @@ FakeSite::FakeSite() : m_server(std::make_unique<httplib::Server>())
 {
     auto handler = [this](const httplib::Request& req, httplib::Response& res) { dispatch(req, res); };
     m_server->Get(".*", handler);
-    m_server->Post(".*", handler);
+    // A POST body is read here, whole: the library's own reading refuses
+    // form-typed bodies over 8 KB, and the upload's bodies carry photos.
+    m_server->Post(".*", [this](const httplib::Request& req, httplib::Response& res,
+                                const httplib::ContentReader& content) {
+        httplib::Request whole = req;
+        whole.body.clear();
+        content([&whole](const char* data, size_t length) {
+            whole.body.append(data, length);
+            return true;
+        });
+        dispatch(whole, res);
+    });
     // A stalled answer must outlast the client's timeout, not the server's.
     m_server->set_read_timeout(60, 0);
     m_server->set_write_timeout(60, 0);
