@@ -153,10 +153,9 @@ struct UploadWorker::Run {
         } catch (const DbError& e) {
             logException(QStringLiteral("DbError"), e.message());
         }
-        ui([this] {
-            const int n = w.m_ui->takeMessages();
-            (void)n;
-        });
+        // The site's links and messages first: the upload's addresses may change.
+        status(QStringLiteral("Taking messages from a server..."));
+        ui([this] { w.m_ui->takeMessages(); });
         if (!ui([this] { w.m_ui->lockControls(true); }) && stopped())
             return;
         status(job.connectingText);

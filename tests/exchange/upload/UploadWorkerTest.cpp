@@ -163,6 +163,9 @@ TEST_F(UploadWorkerTest, FiftyAdsAgreeWithWhatTheSiteRecorded)
     EXPECT_EQ(ui.result, kUploadDoneText);
     EXPECT_EQ(ui.finishedCalls, 1);
     EXPECT_EQ(ui.messagesTaken, 1);
+    EXPECT_EQ(ui.statuses.first(), "Taking messages from a server...");
+    EXPECT_TRUE(ui.statuses.contains("Waiting for response from server"));
+    EXPECT_EQ(ui.statuses.last(), "Sending ad #50 completed.");
     EXPECT_EQ(ui.counts.first(), "0  from  50");
     EXPECT_EQ(ui.counts.last(), "49  from  50");
     EXPECT_FALSE(ui.outOfRange);
