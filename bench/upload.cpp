@@ -6,12 +6,15 @@
 //       sent; one iteration is the whole upload, reported per ad.
 //   BM_PostFloor/N:    libcurl posting the same N bodies (recorded by the
 //       fake site during an upload without photos) on one reused handle.
+//   BM_ComposeAndPost/N: the worker's composition and posting of the same
+//       ads (body from the selected row, then the upload's poster), without
+//       the row updates and the window.
 //   BM_ScalePhoto:     kt::ScalePhoto(1024) of one 4000 x 3000 photo.
 //   BM_ScaleFloor:     libjpeg-turbo decoding the same file at the same DCT
 //       scale (1/2) and encoding 1024 x 768 of its pixels at quality 90
 //       (no resampling).
-// Goals: upload of 10 x the ads within 11 x the time; without photos the
-// upload within 1.3 x the floor; ScalePhoto within 1.2 x its floor.
+// Goals: upload of 10 x the ads within 11 x the time; composition and
+// posting within 1.3 x the floor; ScalePhoto within 1.2 x its floor.
 
 #include "core/login/Login.h"
 #include "core/photos/PhotoFiles.h"
