@@ -1,8 +1,8 @@
 #include "exchange/upload/ServerReply.h"
 
 #include "core/db/Database.h"
-#include "sections/SectionRegistry.h"
 #include "platform/TextCodec.h"
+#include "sections/SectionRegistry.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -11,8 +11,8 @@ namespace kt {
 
 namespace {
 
-// The text after the first occurrence of token (any case) to the end of the
-// line, trimmed; nullopt-like empty flag when the token is absent.
+// value := the text after the first occurrence of token (any case) to the
+// end of the line, trimmed; false, value untouched, when the token is absent.
 bool ValueAfter(const QString& line, const QString& token, QString& value)
 {
     const qsizetype at = line.indexOf(token, 0, Qt::CaseInsensitive);
