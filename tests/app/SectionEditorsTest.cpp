@@ -9,6 +9,7 @@
 #include "core/widgets/ModalRunner.h"
 #include "editors/frame/AdEditor.h"
 #include "mainwin/FormMain.h"
+#include "mainwin/lists/ListEngine.h"
 #include "mainwin/MainWindowHooks.h"
 #include "tests/support/TestSupport.h"
 
@@ -80,6 +81,7 @@ TEST(SectionEditors, EverySectionOpensItsOwnEditorForNewAndEdit)
         if (done || !FrmMain || !FrmMain->StartupDone || !FrmMain->isEnabled())
             return;
         done = true;
+        FrmMain->Lists->WaitForLists();   // the lists not on screen load in the background
         const MainWindowHooks& hooks = MainHooks();
         for (int s = 0; s < kSectionCount; ++s) {
             Seen& out = seen[static_cast<size_t>(s)];

@@ -2,7 +2,6 @@
 
 #include <httplib.h>
 
-#include <stdexcept>
 
 namespace kt::fakesite {
 
@@ -10,10 +9,23 @@ FakeSite::FakeSite() : m_server(std::make_unique<httplib::Server>())
 {
     auto handler = [this](const httplib::Request& req, httplib::Response& res) { dispatch(req, res); };
     m_server->Get(".*", handler);
-    m_server->Post(".*", handler);
+    // A POST body is read here, whole: the library's own reading refuses
+    // form-typed bodies over 8 KB, and the upload's bodies carry photos.
+    m_server->Post(".*", [this](const httplib::Request& req, httplib::Response& res,
+                                const httplib::ContentReader& content) {
+        httplib::Request whole = req;
+        whole.body.clear();
+        content([&whole](const char* data, size_t length) {
+            whole.body.append(data, length);
+            return true;
+        });
+        dispatch(whole, res);
+    });
     // A stalled answer must outlast the client's timeout, not the server's.
     m_server->set_read_timeout(60, 0);
     m_server->set_write_timeout(60, 0);
+    // Headers and body leave at once: no wait on the client's delayed ACK.
+    m_server->set_tcp_nodelay(true);
 }
 
 FakeSite::~FakeSite() { stop(); }
@@ -80,6 +92,12 @@ void FakeSite::setGarbage(const std::string& body)
     m_garbage = body;
 }
 
+void FakeSite::setRecording(bool on)
+{
+    std::lock_guard lock(m_mutex);
+    m_recording = on;
+}
+
 std::vector<RecordedRequest> FakeSite::requests() const
 {
     std::lock_guard lock(m_mutex);
@@ -109,7 +127,8 @@ void FakeSite::dispatch(const httplib::Request& req, httplib::Response& res)
         for (const auto& [k, v] : req.headers)
             r.headers.emplace(k, v);
         r.body = req.body;
-        m_requests.push_back(std::move(r));
+        if (m_recording)
+            m_requests.push_back(std::move(r));
         auto it = m_routes.find({req.method, req.path});
         if (it == m_routes.end())
             it = m_routes.find({req.method, "*"});
@@ -124,8 +143,11 @@ void FakeSite::dispatch(const httplib::Request& req, httplib::Response& res)
         res.set_content(garbage, "text/html");
         return;
     case Behaviour::Drop:
-        // The request is never answered as the protocol says.
-        throw std::runtime_error("connection dropped on purpose");
+        // The status line and headers promise a body that never comes: the
+        // connection closes in the middle of the reply.
+        res.set_content_provider(
+            64, "text/plain", [](size_t, size_t, httplib::DataSink&) { return false; });
+        return;
     case Behaviour::Stall:
         std::this_thread::sleep_for(stall);
         break;

@@ -36,7 +36,7 @@ enum class Behaviour {
     Normal,   // the route's own handler answers
     Garbage,  // 200 with a body that is no reply of the protocol
     Stall,    // waits stallFor before answering normally
-    Drop,     // closes the connection without an answer
+    Drop,     // closes the connection in the middle of its answer
 };
 
 class FakeSite {
@@ -68,6 +68,8 @@ public:
     void setStall(std::chrono::milliseconds d);
     void setGarbage(const std::string& body);
 
+    // Whether requests are recorded (on by default; a long benchmark turns it off).
+    void setRecording(bool on);
     std::vector<RecordedRequest> requests() const;
     void clearRequests();
 
@@ -82,6 +84,7 @@ private:
     mutable std::mutex m_mutex;
     std::map<std::pair<std::string, std::string>, Handler> m_routes;
     std::vector<RecordedRequest> m_requests;
+    bool m_recording = true;
     Behaviour m_behaviour = Behaviour::Normal;
     std::chrono::milliseconds m_stall{5000};
     std::string m_garbage = "<html>garbage</html>\n";

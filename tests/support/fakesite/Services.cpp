@@ -3,6 +3,7 @@
 #include "tests/support/fakesite/DispatcherService.h"
 #include "tests/support/fakesite/HandbookService.h"
 #include "tests/support/fakesite/NewsService.h"
+#include "tests/support/fakesite/UploadService.h"
 
 namespace kt::fakesite {
 
@@ -12,6 +13,8 @@ void InstallAllServices(FakeSite& site)
     InstallDispatcherService(site);
     InstallNewsService(site);
     InstallHandbookService(site);
+    static UploadService upload;
+    InstallUploadService(site, upload);
 }
 
 }  // namespace kt::fakesite

@@ -1,0 +1,346 @@
+// The upload of N ads to the site stand-in on loopback, against floors
+// doing the same work directly through the C libraries.
+//
+//   BM_Upload/N/photos: the upload thread sends N car ads (photos = 1: two
+//       4000 x 3000 photos each, both sent) to the fake site and marks them
+//       sent; one iteration is the whole upload, reported per ad.
+//   BM_PostFloor/N:    libcurl posting the same N bodies (recorded by the
+//       fake site during an upload without photos) on one reused handle.
+//   BM_ComposeAndPost/N: the worker's composition and posting of the same
+//       ads (body from the selected row, then the upload's poster), without
+//       the row updates and the window.
+//   BM_ScalePhoto:     kt::ScalePhoto(1024) of one 4000 x 3000 photo.
+//   BM_ScaleFloor:     libjpeg-turbo decoding the same file at the same DCT
+//       scale (1/2) and encoding 1024 x 768 of its pixels at quality 90
+//       (no resampling).
+// Goals: upload of 10 x the ads within 11 x the time; composition and
+// posting within 1.3 x the floor; ScalePhoto within 1.2 x its floor.
+
+#include "core/login/Login.h"
+#include "core/photos/PhotoFiles.h"
+#include "exchange/upload/PhotoEncoding.h"
+#include "exchange/upload/UploadWorker.h"
+#include "platform/ProgramPaths.h"
+#include "sections/SqlTexts.h"
+#include "tests/support/fakesite/FakeSite.h"
+#include "tests/support/fakesite/UploadService.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <jpeglib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <csetjmp>
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr int kWidth = 4000;
+constexpr int kHeight = 3000;
+
+QByteArray CameraPhoto(int variant)
+{
+    QImage img(kWidth, kHeight, QImage::Format_RGB32);
+    for (int y = 0; y < kHeight; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < kWidth; ++x) {
+            const int r = (x * 255 / kWidth + ((x * 7 + y * 3 + variant) % 23)) & 255;
+            const int g = (y * 255 / kHeight + ((x * 5 ^ y * 11) % 29)) & 255;
+            const int b = (128 + static_cast<int>(60 * std::sin(x / 37.0) * std::cos(y / 53.0))) & 255;
+            line[x] = qRgb(r, g, b);
+        }
+    }
+    return kt::EncodeJpeg(img, 90);
+}
+
+// A program folder with the demo database holding n unsent car ads of the
+// demo user, and the fake site the settings point at.
+struct UploadSetup {
+    QTemporaryDir dir;
+    QString db;
+    kt::fakesite::UploadService service;
+    kt::fakesite::FakeSite site;
+
+    UploadSetup(int n, bool photos)
+    {
+        kt::SetProgramFolder(dir.path());
+        QDir(dir.path()).mkpath(QStringLiteral("photo/auto"));
+        db = dir.filePath(QStringLiteral("bench.kdb"));
+        QFile::copy(QStringLiteral(KT_DEMO_DB), db);
+        QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
+        if (photos)
+            for (int i = 0; i < 2; ++i) {
+                QFile f(dir.filePath(QStringLiteral("photo/auto/p%1.jpg").arg(i)));
+                f.open(QIODevice::WriteOnly);
+                f.write(CameraPhoto(i));
+            }
+        kt::fakesite::InstallUploadService(site, service);
+        site.start();
+        site.setRecording(!photos);
+        QFile ini(dir.filePath(QStringLiteral("KtOffline.ini")));
+        ini.open(QIODevice::WriteOnly);
+        ini.write(QStringLiteral("[COMMON]\nDB_PATH=%1\nUSE_ONLY_ONE_PHOTO=0\nNOTICE_PATH=http://%2/kpoffline/base.php4\n"
+                                 "[CONNECT]\nShowParamProxy=off\n")
+                      .arg(db, QString::fromStdString(site.hostPort()))
+                      .toUtf8());
+        ini.close();
+        kt::Database d;
+        d.open(db);
+        for (const char* table : {"autobase", "specbase", "motobase", "waterbase", "halfbase", "hlambase", "constrbase",
+                                  "basetuning", "basetyre", "basesound", "basepowerparts", "basemotoparts"})
+            d.exec(QStringLiteral("UPDATE %1 SET local_value = 2").arg(QLatin1String(table)));
+        kt::Transaction t(d);
+        for (int i = 0; i < n; ++i)
+            d.exec(QStringLiteral("INSERT INTO autobase (id_user, local_param, local_value, note, model, contact, "
+                                  "pricein, run, ayear, l_s_town, photo) VALUES (?, 'add', 0, ?, ?, ?, ?, ?, ?, 1, ?)"),
+                   {QStringLiteral("DE30000010001a100_EN"),
+                    QStringLiteral("Машина в хорошем состоянии, один владелец, ad %1").arg(i),
+                    QStringLiteral("Corolla"), QStringLiteral("+7 900 000 00 00"), 1500.5 + i, 120000 + i, 2005,
+                    photos ? QStringLiteral("p0.jpg;p1.jpg") : QString()});
+        t.commit();
+        kt::LoggedDiskIdent = QStringLiteral("DE300000");
+        kt::LoggedUserIdent = QStringLiteral("10001a100_EN");
+        kt::LoggedName = QStringLiteral("Demo");
+        kt::LoggedLName = QStringLiteral("Seller");
+    }
+
+    void reset()
+    {
+        kt::Database d;
+        d.open(db);
+        d.exec(QStringLiteral("UPDATE autobase SET local_value = 0, id_trv = '' WHERE id_user = 'DE30000010001a100_EN' "
+                              "AND note LIKE 'Машина%'"));
+    }
+
+    kt::UploadCounts upload()
+    {
+        kt::UploadUi ui;
+        kt::UploadWorker worker(kt::MakeUploadJob(db, false), &ui);
+        // The reports are served by an event loop, as the program's window serves them.
+        QEventLoop loop;
+        QObject::connect(&worker, &QThread::finished, &loop, &QEventLoop::quit);
+        worker.start();
+        loop.exec();
+        worker.wait();
+        return worker.counts();
+    }
+};
+
+UploadSetup& Setup(int n, bool photos)
+{
+    static std::map<std::pair<int, bool>, std::unique_ptr<UploadSetup>> setups;
+    auto& s = setups[{n, photos}];
+    if (!s)
+        s = std::make_unique<UploadSetup>(n, photos);
+    kt::SetProgramFolder(s->dir.path());
+    return *s;
+}
+
+void BM_Upload(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    const bool photos = state.range(1) != 0;
+    UploadSetup& setup = Setup(n, photos);
+    for (auto _ : state) {
+        state.PauseTiming();
+        setup.reset();
+        setup.site.clearRequests();
+        state.ResumeTiming();
+        const kt::UploadCounts c = setup.upload();
+        if (c.sent != n) {
+            std::fprintf(stderr, "sent %d of %d (posted %d, to send %d)\n", c.sent, n, c.posted, c.toSend);
+            state.SkipWithError("not every ad was sent");
+            break;
+        }
+    }
+    state.counters["per_ad"] = benchmark::Counter(double(n) * state.iterations(),
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The worker's own part without the database writes and the window: every
+// selected ad's body composed from its row and posted with the upload's poster.
+void BM_ComposeAndPost(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    UploadSetup& setup = Setup(n, false);
+    setup.reset();
+    setup.site.setRecording(false);
+    kt::Database d;
+    d.open(setup.db);
+    kt::Query q(d);
+    q.open(kt::SqlText(0, kt::kEditQuery) + QStringLiteral(" WHERE (LOCAL_VALUE=0 ) and ID_USER=? ORDER BY bs.ID"),
+           {QStringLiteral("DE30000010001a100_EN")});
+    const kt::UploadJob job = kt::MakeUploadJob(setup.db, false);
+    kt::UploadPoster poster(job.proxy, job.timeoutSeconds);
+    kt::UploadBodyOptions options;
+    options.onlyOnePhoto = job.onlyOnePhoto;
+    options.photoFolder = job.photoFolders[0];
+    const kt::UploadRowReader reader = kt::IndexedRowOf(q);
+    for (auto _ : state) {
+        for (int r = 0; r < q.recordCount(); ++r) {
+            q.setRow(r);
+            const kt::UploadBody body = kt::ComposeUploadBody(0, reader, kt::SoundOptionsOf(d), job.who, options);
+            if (!poster.post(job.noticeUrl, body.bytes).ok)
+                state.SkipWithError("post failed");
+        }
+    }
+    setup.site.setRecording(true);
+    state.counters["per_ad"] = benchmark::Counter(double(q.recordCount()) * state.iterations(),
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+size_t Discard(char*, size_t size, size_t count, void* reply)
+{
+    static_cast<std::string*>(reply)->append(size * count, ' ');
+    return size * count;
+}
+
+void BM_PostFloor(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    UploadSetup& setup = Setup(n, false);
+    setup.reset();
+    setup.site.clearRequests();
+    setup.upload();
+    std::vector<std::string> bodies;
+    for (const auto& r : setup.site.requests())
+        bodies.push_back(r.body);
+    setup.site.clearRequests();
+    setup.site.setRecording(false);
+    const std::string url = "http://" + setup.site.hostPort() + kt::fakesite::kUploadPath;
+    CURL* c = curl_easy_init();
+    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
+    headers = curl_slist_append(headers, "Expect:");
+    std::string reply;
+    for (auto _ : state) {
+        for (const std::string& body : bodies) {
+            reply.clear();
+            curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+            curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+            curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+            curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.data());
+            curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Discard);
+            curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply);
+            if (curl_easy_perform(c) != CURLE_OK)
+                state.SkipWithError("post failed");
+        }
+    }
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(c);
+    setup.site.setRecording(true);
+    state.counters["per_ad"] = benchmark::Counter(double(bodies.size()) * state.iterations(),
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+QString PhotoFile()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString p = dir.filePath(QStringLiteral("camera.jpg"));
+        QFile f(p);
+        f.open(QIODevice::WriteOnly);
+        f.write(CameraPhoto(0));
+        return p;
+    }();
+    return path;
+}
+
+void BM_ScalePhoto(benchmark::State& state)
+{
+    const QString path = PhotoFile();
+    for (auto _ : state) {
+        QByteArray jpeg = kt::ScalePhoto(1024, path);
+        benchmark::DoNotOptimize(jpeg.data());
+    }
+}
+
+struct FloorError {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+extern "C" void FloorErrorExit(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<FloorError*>(cinfo->err)->jump, 1); }
+
+void BM_ScaleFloor(benchmark::State& state)
+{
+    const QString path = PhotoFile();
+    std::vector<unsigned char> pixels;
+    for (auto _ : state) {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        const QByteArray bytes = f.readAll();
+        jpeg_decompress_struct d;
+        FloorError err;
+        d.err = jpeg_std_error(&err.pub);
+        err.pub.error_exit = FloorErrorExit;
+        if (setjmp(err.jump)) {
+            state.SkipWithError("decode failed");
+            break;
+        }
+        jpeg_create_decompress(&d);
+        jpeg_mem_src(&d, reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
+        jpeg_read_header(&d, TRUE);
+        d.out_color_space = JCS_EXT_BGRX;
+        d.scale_num = 1;   // the smallest of 1/8, 1/4, 1/2 that still covers 1024 x 768
+        d.scale_denom = 2;
+        jpeg_start_decompress(&d);
+        const size_t stride = size_t(d.output_width) * 4;
+        pixels.resize(stride * d.output_height);
+        while (d.output_scanline < d.output_height) {
+            JSAMPROW row = pixels.data() + stride * d.output_scanline;
+            jpeg_read_scanlines(&d, &row, 1);
+        }
+        jpeg_finish_decompress(&d);
+        jpeg_destroy_decompress(&d);
+
+        jpeg_compress_struct e;
+        jpeg_error_mgr eerr;
+        e.err = jpeg_std_error(&eerr);
+        jpeg_create_compress(&e);
+        unsigned char* out = nullptr;
+        unsigned long outSize = 0;
+        jpeg_mem_dest(&e, &out, &outSize);
+        e.image_width = 1024;
+        e.image_height = 768;
+        e.input_components = 4;
+        e.in_color_space = JCS_EXT_BGRX;
+        jpeg_set_defaults(&e);
+        jpeg_set_quality(&e, 90, TRUE);
+        jpeg_start_compress(&e, TRUE);
+        while (e.next_scanline < e.image_height) {
+            JSAMPROW row = pixels.data() + stride * e.next_scanline;
+            jpeg_write_scanlines(&e, &row, 1);
+        }
+        jpeg_finish_compress(&e);
+        jpeg_destroy_compress(&e);
+        benchmark::DoNotOptimize(out);
+        free(out);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_ScaleFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScalePhoto)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PostFloor)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ComposeAndPost)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Upload)->Args({1000, 0})->Args({10000, 0})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Upload)->Args({100, 1})->Args({1000, 1})->Args({10000, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,229 @@
+#include "exchange/upload/PhotoEncoding.h"
+
+#include "core/photos/PhotoFiles.h"
+
+#include <QFile>
+#include <QImage>
+
+#include <cfenv>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace kt {
+
+namespace {
+
+struct DecodeError {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+extern "C" void DecodeErrorExit(j_common_ptr cinfo)
+{
+    std::longjmp(reinterpret_cast<DecodeError*>(cinfo->err)->jump, 1);
+}
+extern "C" void DecodeQuiet(j_common_ptr) {}
+
+// Pixel memory kept by the thread from one photo to the next: a fresh
+// buffer of a camera picture's size per photo costs more in page faults
+// than the resampling itself.
+QImage ImageOnBuffer(std::vector<uchar>& buffer, int width, int height)
+{
+    const size_t need = size_t(width) * 4 * size_t(height);
+    if (buffer.size() < need)
+        buffer.resize(need);
+    return QImage(buffer.data(), width, height, width * 4, QImage::Format_RGB32);
+}
+
+// Decodes the JPEG at the smallest DCT scale (1/8, 1/4, 1/2 or 1: the
+// scales libjpeg-turbo does fastest) whose picture still covers target,
+// straight into an RGB32 image on buffer; a null image when it does not
+// decode.
+QImage DecodeCovering(const QByteArray& bytes, QSize target, std::vector<uchar>& buffer)
+{
+    jpeg_decompress_struct cinfo;
+    DecodeError err;
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = DecodeErrorExit;
+    err.pub.output_message = DecodeQuiet;
+    QImage image;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return QImage();
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                 static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_EXT_BGRX;
+    cinfo.scale_denom = 8;
+    cinfo.scale_num = 8;
+    for (unsigned m : {1u, 2u, 4u}) {
+        const qint64 w = (qint64(cinfo.image_width) * m + 7) / 8;
+        const qint64 h = (qint64(cinfo.image_height) * m + 7) / 8;
+        if (w >= target.width() && h >= target.height()) {
+            cinfo.scale_num = m;
+            break;
+        }
+    }
+    jpeg_start_decompress(&cinfo);
+    image = ImageOnBuffer(buffer, int(cinfo.output_width), int(cinfo.output_height));
+    if (image.isNull()) {
+        jpeg_destroy_decompress(&cinfo);
+        return QImage();
+    }
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = image.scanLine(int(cinfo.output_scanline));
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return image;
+}
+
+// Bilinear resampling of an RGB32 picture to size (the DCT scale has
+// already brought it within a factor of two, where two taps per direction
+// lose no detail worth keeping).
+QImage Resample(const QImage& src, QSize size, std::vector<uchar>& buffer)
+{
+    QImage dst = ImageOnBuffer(buffer, size.width(), size.height());
+    const int sw = src.width(), sh = src.height(), dw = size.width(), dh = size.height();
+    struct Tap {
+        int i0, i1, w1;   // source indexes and the weight of i1 out of 256
+    };
+    auto taps = [](int srcLen, int dstLen) {
+        std::vector<Tap> t(static_cast<size_t>(dstLen));
+        for (int d = 0; d < dstLen; ++d) {
+            double pos = (d + 0.5) * srcLen / dstLen - 0.5;
+            pos = qBound(0.0, pos, double(srcLen - 1));
+            const int i0 = int(pos);
+            t[size_t(d)] = {i0, qMin(i0 + 1, srcLen - 1), int((pos - i0) * 256.0 + 0.5)};
+        }
+        return t;
+    };
+    const std::vector<Tap> xs = taps(sw, dw), ys = taps(sh, dh);
+    // Two channels per multiply: red and blue, then green (weights sum to 256).
+    auto blend = [](quint32 p, quint32 q, quint32 w) -> quint32 {
+        const quint32 v = 256 - w;
+        const quint32 rb = (((p & 0xFF00FFu) * v + (q & 0xFF00FFu) * w) >> 8) & 0xFF00FFu;
+        const quint32 g = (((p & 0x00FF00u) * v + (q & 0x00FF00u) * w) >> 8) & 0x00FF00u;
+        return rb | g;
+    };
+    for (int y = 0; y < dh; ++y) {
+        const Tap& ty = ys[size_t(y)];
+        const auto* a = reinterpret_cast<const quint32*>(src.constScanLine(ty.i0));
+        const auto* b = reinterpret_cast<const quint32*>(src.constScanLine(ty.i1));
+        auto* out = reinterpret_cast<quint32*>(dst.scanLine(y));
+        const quint32 wy = quint32(ty.w1);
+        for (int x = 0; x < dw; ++x) {
+            const Tap& tx = xs[size_t(x)];
+            const quint32 wx = quint32(tx.w1);
+            out[x] = 0xFF000000u | blend(blend(a[tx.i0], a[tx.i1], wx), blend(b[tx.i0], b[tx.i1], wx), wy);
+        }
+    }
+    return dst;
+}
+
+// A baseline JPEG of quality 90 (the defaults the site has always had)
+// straight from RGB32 rows; empty when it cannot be encoded.
+QByteArray EncodeQuality90(const QImage& image)
+{
+    jpeg_compress_struct cinfo;
+    DecodeError err;
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = DecodeErrorExit;
+    err.pub.output_message = DecodeQuiet;
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        std::free(out);
+        return {};
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, &out, &outSize);
+    cinfo.image_width = JDIMENSION(image.width());
+    cinfo.image_height = JDIMENSION(image.height());
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_EXT_BGRX;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        auto* row = const_cast<JSAMPROW>(image.constScanLine(int(cinfo.next_scanline)));
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(outSize));
+    std::free(out);
+    return bytes;
+}
+
+} // namespace
+
+int ScaledPhotoHeight(int width, int height, int newWidth)
+{
+    if (width <= 0)
+        return 0;
+    // nearbyint rounds halves to even in the default rounding mode.
+    const int saved = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    const double h = std::nearbyint(static_cast<double>(height) * newWidth / width);
+    std::fesetround(saved);
+    return static_cast<int>(h);
+}
+
+QByteArray ScalePhoto(int newWidth, const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const QSize full = JpegImageSize(fileName);
+    if (!full.isValid() || full.width() <= newWidth)
+        return bytes;
+    const QSize target(newWidth, qMax(1, ScaledPhotoHeight(full.width(), full.height(), newWidth)));
+    try {
+        thread_local std::vector<uchar> decodeBuffer, scaledBuffer;
+        const QImage decoded = DecodeCovering(bytes, target, decodeBuffer);
+        if (decoded.isNull())
+            return bytes;
+        const QImage scaled = decoded.size() == target
+                                  ? decoded
+                                  : Resample(decoded, target, scaledBuffer);
+        const QByteArray jpeg = EncodeQuality90(scaled);
+        return jpeg.isEmpty() ? bytes : jpeg;
+    } catch (const PhotoError&) {
+        return bytes;
+    }
+}
+
+void EncodeStreamBase64(const QByteArray& input, QByteArray& output, const std::function<void(qint64)>& blockRead)
+{
+    if (input.isEmpty())
+        return;
+    // A block is a whole number of 3-byte groups, so encoding the input in
+    // one piece gives the same characters as block by block.
+    const QByteArray text = input.toBase64();
+    const qsizetype lineChars = kBase64LineBytes / 3 * 4;   // 76
+    const bool endsWithBreak = input.size() % kBase64BlockBytes == 0;
+    output.reserve(output.size() + text.size() + text.size() / lineChars * 2 + 2);
+    for (qsizetype at = 0; at < text.size(); at += lineChars) {
+        const qsizetype n = qMin(lineChars, text.size() - at);
+        output.append(text.constData() + at, n);
+        if (at + n < text.size() || endsWithBreak)
+            output.append("\r\n", 2);
+    }
+    if (blockRead)
+        for (qsizetype at = kBase64BlockBytes; at < input.size(); at += kBase64BlockBytes)
+            blockRead(qMin<qsizetype>(kBase64BlockBytes, input.size() - at));
+}
+
+} // namespace kt

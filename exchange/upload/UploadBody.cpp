@@ -1,0 +1,153 @@
+#include "exchange/upload/UploadBody.h"
+
+#include "core/db/Database.h"
+#include "core/photos/PhotoFiles.h"
+#include "core/text/TextHelpers.h"
+#include "exchange/upload/PhotoEncoding.h"
+#include "platform/TextCodec.h"
+
+#include <QFileInfo>
+#include <QHash>
+
+#include <memory>
+
+#include <exception>
+
+namespace kt {
+
+namespace {
+
+void Trace(const UploadBodyHooks& hooks, const QString& step)
+{
+    if (hooks.trace)
+        hooks.trace(step);
+}
+
+// Whether the ad's photos go with it: it has some, and it is not a plain
+// update (unless everything is sent again) nor a deletion.
+bool SendsPhotos(const QString& photo, const QString& localParam, bool fullSync)
+{
+    if (photo.isEmpty())
+        return false;
+    if (!fullSync && DecodeCharRefs(localParam) == QLatin1String("update"))
+        return false;
+    return localParam != QLatin1String("del");
+}
+
+void AppendPhotos(UploadBody& body, const QString& photoText, const UploadBodyOptions& options,
+                  const UploadBodyHooks& hooks)
+{
+    Trace(hooks, QStringLiteral("формирование блока фотографий"));
+    QStringList names = SplitPhotoList(DecodeCharRefs(photoText));
+    if (options.onlyOnePhoto) {
+        body.bytes.append("&FOTO=");
+        names = names.mid(0, 1);
+    }
+    // Each photo is scaled once: the bar's maximum and the body both use it.
+    struct Scaled {
+        QString name;
+        QByteArray jpeg;
+        bool valid = false;
+    };
+    std::vector<Scaled> photos;
+    qint64 total = 0;
+    for (const QString& name : names) {
+        Scaled s{name, {}, false};
+        // Only a plain file name can name a photo: anything else is refused,
+        // so that a stored list can never send a file from elsewhere.
+        const QString path = IsPlainPhotoName(name) ? options.photoFolder + name : QString();
+        if (!path.isEmpty() && QFileInfo(path).isFile()) {
+            s.valid = CheckJpegFile(path) > 0;
+            s.jpeg = ScalePhoto(kUploadPhotoWidth, path);
+            total += s.jpeg.size();
+        }
+        photos.push_back(std::move(s));
+    }
+    if (hooks.photoStart)
+        hooks.photoStart(PhotoProgressMaximum(total));
+    for (const Scaled& s : photos) {
+        if (hooks.beforePhoto && !hooks.beforePhoto())
+            return;
+        if (!s.valid)
+            continue;
+        Trace(hooks, QStringLiteral("фотография: ") + s.name);
+        Trace(hooks, QStringLiteral("преобразование в base64 "));
+        if (!options.onlyOnePhoto)
+            body.bytes.append("&FOTO[]=");
+        EncodeStreamBase64(s.jpeg, body.bytes, hooks.photoBytes);
+        ++body.photosSent;
+        Trace(hooks, QStringLiteral("преобразование завершено"));
+    }
+}
+
+} // namespace
+
+UploadRowReader IndexedRowOf(const Query& query)
+{
+    auto index = std::make_shared<QHash<QString, int>>();
+    for (int c = 0; c < query.fieldCount(); ++c)
+        index->insert(query.fieldName(c).toUpper(), c);   // later equal names are replaced below
+    for (int c = query.fieldCount() - 1; c >= 0; --c)
+        index->insert(query.fieldName(c).toUpper(), c);   // so the first one wins
+    return [&query, index](const QString& column) -> std::optional<QString> {
+        const auto it = index->constFind(column.toUpper());
+        if (it == index->constEnd() || query.eof())
+            return std::nullopt;
+        return query.text(it.value());
+    };
+}
+
+QByteArray UploadBodyHead(const UploadIdentity& who)
+{
+    const QString head = QStringLiteral("DATA_TRANS_START=1") + QStringLiteral("&USER=") + who.programId +
+                         QStringLiteral("&NAME=") + who.name + QStringLiteral("&LNAME=") + who.lname +
+                         QStringLiteral("&LANG=") + QLatin1String(kUploadLang) + QStringLiteral("&VERSION=") +
+                         QLatin1String(kUploadVersion) + QStringLiteral(" [") + who.programDate + QStringLiteral("]");
+    return ToCp1251(head);
+}
+
+qint64 PhotoProgressMaximum(qint64 a)
+{
+    // Integer division truncating toward zero, as the bar has always counted.
+    return ((a + 2) / 3) * 3 + ((a - 1) / 100) * 2;
+}
+
+UploadBody ComposeUploadBody(int section, const UploadRowReader& row, const SoundOptionsReader& soundOptions,
+                             const UploadIdentity& who, const UploadBodyOptions& options,
+                             const UploadBodyHooks& hooks)
+{
+    UploadBody body;
+    Trace(hooks, QStringLiteral("заполнение постоянного болка"));
+    body.bytes = UploadBodyHead(who);
+    Trace(hooks, QStringLiteral("заполнение изменяемого блока"));
+    UploadReadOptions read;
+    read.fullSync = options.fullSync;
+    UploadFieldsResult fields = ReadUploadFields(section, row, read, soundOptions);
+    body.bytes.append(ToCp1251(JoinUploadFields(fields.fields)));
+    body.errors = fields.errors;
+    if (hooks.trace) {
+        int lastEntry = -1;
+        for (const UploadField& f : fields.fields) {
+            if (f.entry == lastEntry || TransParams[section][f.entry].Column.empty())
+                continue;
+            lastEntry = f.entry;
+            Trace(hooks, QStringLiteral("параметр(%1) - добавлен").arg(f.entry));
+        }
+        const QString id = row(QStringLiteral("ID")).value_or(QString());
+        Trace(hooks, QStringLiteral("объявление № %1 сформированно").arg(id));
+    }
+
+    try {
+        const QString photo = row(QStringLiteral("PHOTO")).value_or(QString());
+        const QString localParam = row(QStringLiteral("LOCAL_PARAM")).value_or(QString());
+        if (SendsPhotos(photo, localParam, options.fullSync))
+            AppendPhotos(body, photo, options, hooks);
+    } catch (const std::exception& e) {
+        body.errors << QStringLiteral("photos: ") + QString::fromUtf8(e.what());
+    }
+    body.bytes.append("&DATA_TRANS_END=1");
+    Trace(hooks, QStringLiteral("поток подготовлен"));
+    return body;
+}
+
+} // namespace kt

@@ -1,0 +1,218 @@
+#include "exchange/upload/UploadPost.h"
+
+#include "core/net/Http.h"
+
+#include <curl/curl.h>
+
+#include <cerrno>
+#include <chrono>
+#include <mutex>
+
+namespace kt {
+
+namespace {
+
+void InitCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+size_t AppendReply(char* data, size_t size, size_t count, void* userdata)
+{
+    static_cast<QByteArray*>(userdata)->append(data, static_cast<qsizetype>(size * count));
+    return size * count;
+}
+
+// The Winsock number of a socket errno, as the messages have always shown it.
+int WinsockCode(int err)
+{
+    switch (err) {
+    case ECONNABORTED: return 10053;
+    case ECONNRESET: return 10054;
+    case ETIMEDOUT: return 10060;
+    case ECONNREFUSED: return 10061;
+    case EHOSTUNREACH: return 10065;
+    case ENETUNREACH: return 10051;
+    case ENETDOWN: return 10050;
+    case EPIPE: return 10053;
+    default: return err > 0 ? 10000 + err : 0;
+    }
+}
+
+struct Progress {
+    const PostCallbacks* callbacks = nullptr;
+    long timeoutSeconds = 90;
+    curl_off_t lastSent = -1;
+    bool written = false;
+    bool aborted = false;
+    std::chrono::steady_clock::time_point writtenAt;
+};
+
+int OnProgress(void* p, curl_off_t, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow)
+{
+    auto* progress = static_cast<Progress*>(p);
+    const PostCallbacks& cb = *progress->callbacks;
+    if (progress->written) {
+        // A site that takes the request and then says nothing fails the ad
+        // after the time-out.
+        const auto waited = std::chrono::steady_clock::now() - progress->writtenAt;
+        return dlnow == 0 && waited > std::chrono::seconds(progress->timeoutSeconds) ? 1 : 0;
+    }
+    if (ultotal > 0 && ulnow >= ultotal) {
+        progress->written = true;
+        progress->writtenAt = std::chrono::steady_clock::now();
+        if (cb.work && ulnow != progress->lastSent)
+            cb.work(ulnow);
+        if (cb.workEnd)
+            cb.workEnd(true);
+        return 0;
+    }
+    // A stop while the request is still being written gives it up: the site
+    // sees an incomplete body. Once written, the reply is awaited, so that
+    // an ad the site took is also marked here.
+    if (cb.abortRequested && cb.abortRequested()) {
+        progress->aborted = true;
+        return 1;
+    }
+    if (ulnow != progress->lastSent) {
+        progress->lastSent = ulnow;
+        if (cb.work)
+            cb.work(ulnow);
+    }
+    return 0;
+}
+
+} // namespace
+
+QString ConnectionErrorText(const PostFailure& f)
+{
+    const bool sendBroken = f.curlCode == CURLE_SEND_ERROR &&
+                            (f.osErrno == ECONNABORTED || f.osErrno == ECONNRESET || f.osErrno == EPIPE);
+    if (sendBroken)
+        return QStringLiteral("There was an error at connection with a server.\n\rAn error code: %1 \n\rThe maximum "
+                              "volume of the transferred data is probably exceeded.\n\rThe maximum volume of the data "
+                              "transferred to a server in one ad: no more than 5 Mb.")
+            .arg(10053);
+    if (f.curlCode == CURLE_COULDNT_RESOLVE_HOST || f.curlCode == CURLE_COULDNT_RESOLVE_PROXY)
+        return QStringLiteral("The server is not found.\n\rAn error code: %1\n\rProbably there is no network connect.")
+            .arg(11004);
+    if ((f.curlCode == CURLE_SEND_ERROR || f.curlCode == CURLE_RECV_ERROR) && WinsockCode(f.osErrno) != 0)
+        return QStringLiteral("There was an error at connection with a server. An error code: %1")
+            .arg(WinsockCode(f.osErrno));
+    if (f.curlCode == CURLE_OK && f.httpStatus >= 400)
+        return QStringLiteral("There was an error on a server.\n\rAn error code: %1").arg(f.httpStatus);
+    return QStringLiteral("There was an error at connection to a server.");
+}
+
+struct UploadPoster::Impl {
+    CURL* curl = nullptr;
+    curl_slist* headers = nullptr;
+    QByteArray server, user, password;
+    long port = 0;
+    long timeout = 90;
+};
+
+UploadPoster::UploadPoster(const UploadProxy& proxy, long timeoutSeconds) : d(std::make_unique<Impl>())
+{
+    InitCurlOnce();
+    d->server = proxy.server.trimmed().toUtf8();
+    d->user = proxy.user.toUtf8();
+    d->password = proxy.password.toUtf8();
+    bool ok = false;
+    d->port = proxy.port.trimmed().toLong(&ok);
+    if (!ok)
+        d->port = 0;
+    d->timeout = timeoutSeconds > 0 ? timeoutSeconds : 90;
+    d->curl = curl_easy_init();
+    CURL* c = d->curl;
+    if (!c)
+        return;
+    // What stays the same for every ad is set once; the handle keeps its
+    // connection open from one ad to the next.
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, d->timeout);
+    // A site that stops taking the request fails the ad after the time-out.
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, d->timeout);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &AppendReply);
+    if (!d->server.isEmpty()) {
+        curl_easy_setopt(c, CURLOPT_PROXY, d->server.constData());
+        curl_easy_setopt(c, CURLOPT_PROXYPORT, d->port);
+        curl_easy_setopt(c, CURLOPT_NOPROXY, "");
+        if (!d->user.isEmpty()) {
+            curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, d->user.constData());
+            curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, d->password.constData());
+            curl_easy_setopt(c, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+        }
+    } else {
+        curl_easy_setopt(c, CURLOPT_PROXY, "");
+    }
+    d->headers = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
+    d->headers = curl_slist_append(d->headers, "Expect:");
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, d->headers);
+    curl_easy_setopt(c, CURLOPT_POST, 1L);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+}
+
+UploadPoster::~UploadPoster()
+{
+    if (d->curl)
+        curl_easy_cleanup(d->curl);
+    curl_slist_free_all(d->headers);
+}
+
+PostResult UploadPoster::post(const QString& url, const QByteArray& body, const PostCallbacks& callbacks)
+{
+    PostResult result;
+    CURL* c = d->curl;
+    if (!c || !IsHttpUrl(url)) {
+        result.failure.curlCode = CURLE_URL_MALFORMAT;
+        result.errorText = ConnectionErrorText(result.failure);
+        return result;
+    }
+    const QByteArray address = url.toUtf8();
+    curl_easy_setopt(c, CURLOPT_URL, address.constData());
+    QByteArray reply;
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply);
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.constData());
+    Progress progress;
+    progress.callbacks = &callbacks;
+    progress.timeoutSeconds = d->timeout;
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &progress);
+
+    const CURLcode code = curl_easy_perform(c);
+
+    if (code == CURLE_OK) {
+        if (!progress.written && callbacks.workEnd) {
+            if (callbacks.work)
+                callbacks.work(body.size());
+            callbacks.workEnd(true);
+        }
+        if (callbacks.workEnd)
+            callbacks.workEnd(false);
+    }
+    result.aborted = progress.aborted;
+    result.failure.curlCode = code;
+    if (code != CURLE_OK) {
+        long err = 0;
+        curl_easy_getinfo(c, CURLINFO_OS_ERRNO, &err);
+        result.failure.osErrno = static_cast<int>(err);
+    } else {
+        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.failure.httpStatus);
+    }
+    result.ok = code == CURLE_OK && result.failure.httpStatus < 400;
+    if (result.ok)
+        result.reply = reply;
+    else
+        result.errorText = ConnectionErrorText(result.failure);
+    return result;
+}
+
+} // namespace kt

@@ -1,0 +1,423 @@
+#include "exchange/upload/UploadWorker.h"
+
+#include "exchange/upload/ServerReply.h"
+#include "sections/SqlTexts.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QMetaObject>
+#include <QSaveFile>
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+
+namespace kt {
+
+namespace {
+
+constexpr qint64 kAdUnits = 1000;          // the overall bar's units per ad when no byte total is known
+constexpr int kProgressIntervalMs = 50;    // at most this often a bar moves
+constexpr int kRowsIntervalMs = 500;       // at most this often the lists are told of sent rows
+
+QString AdLine(qint32 id, const char* what) { return QStringLiteral("\tAd №%1\t\t-\t %2 ").arg(id).arg(QLatin1String(what)); }
+
+} // namespace
+
+// One run of the upload on the worker thread.
+struct UploadWorker::Run {
+    UploadWorker& w;
+    const UploadJob& job;
+    Database db;
+    std::unique_ptr<UploadPoster> poster;
+    UploadCounts& counts;
+    QString trace;
+    QByteArray replyLog;
+    int lastLoggedSection = -1;
+    qint64 bytesBefore = 0;
+    qint64 workCount = 0;
+    qint64 bodySize = 0;
+    qint64 overallMax = 0;
+    QElapsedTimer progressClock;
+    QElapsedTimer rowsClock;
+    std::map<int, QList<qint64>> pendingRows;
+    qint64 photoValue = 0;
+    qint64 photoMax = 0;
+
+    Run(UploadWorker& worker) : w(worker), job(worker.m_job), counts(worker.m_counts) {}
+
+    bool stopped() const { return w.m_stop.load(); }
+
+    // Waits while paused; false once a stop is asked.
+    bool boundary()
+    {
+        while (w.m_paused.load() && !stopped())
+            QThread::msleep(20);
+        return !stopped();
+    }
+
+    // Runs fn on the window's thread and waits for it; nothing once a stop is asked.
+    template <typename Fn>
+    bool ui(Fn&& fn)
+    {
+        if (stopped() || !w.m_ui)
+            return false;
+        QMetaObject::invokeMethod(w.m_ui, std::forward<Fn>(fn), Qt::BlockingQueuedConnection);
+        return boundary();
+    }
+
+    void status(const QString& text)
+    {
+        ui([this, text] { w.m_ui->showStatus(text); });
+    }
+    void log(const QString& line)
+    {
+        ui([this, line] { w.m_ui->appendLog(line); });
+    }
+
+    // The step trace only serves log.txt: nothing is kept when it is off.
+    void addTrace(const QString& step)
+    {
+        if (!job.writeLog)
+            return;
+        if (!trace.isEmpty())
+            trace += QStringLiteral("\r\n");
+        trace += QStringLiteral("\t\t- ") + step;
+    }
+
+    // One entry of log.txt in the program folder, when the settings ask for it.
+    void logException(const QString& kind, const QString& message)
+    {
+        if (!job.writeLog)
+            return;
+        QFile file(job.programFolder + QStringLiteral("log.txt"));
+        if (!file.open(QIODevice::Append))
+            return;
+        QString entry = QStringLiteral("[ ") +
+                        QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) +
+                        QStringLiteral(" ] \r\n\t") + kind.trimmed() + QStringLiteral("\r\n\t") +
+                        message.trimmed().replace(QStringLiteral("\r\n"), QStringLiteral(" ")) +
+                        QStringLiteral("\r\n\tПодробная информация: \r\n") + trace + QStringLiteral("\r\n\r\n");
+        file.write(entry.toUtf8());
+    }
+
+    void showProgress(bool force)
+    {
+        if (!force && progressClock.isValid() && progressClock.elapsed() < kProgressIntervalMs)
+            return;
+        progressClock.restart();
+        qint64 value;
+        if (job.preCountBytes > 0)
+            value = bytesBefore + workCount;
+        else
+            value = qint64(counts.posted > 0 ? counts.posted - 1 : 0) * kAdUnits +
+                    (bodySize > 0 ? workCount * kAdUnits / bodySize : 0);
+        value = qBound<qint64>(0, value, overallMax);
+        const int percent = overallMax <= 0 ? 100 : int(std::lround(double(value) * 100.0 / double(overallMax)));
+        ui([this, value, percent] { w.m_ui->showProgress(value, overallMax, percent); });
+    }
+
+    void showPhotoBar(bool visible, bool force)
+    {
+        if (!force && progressClock.isValid() && progressClock.elapsed() < kProgressIntervalMs)
+            return;
+        progressClock.restart();
+        const qint64 value = qMin(photoValue, photoMax);
+        ui([this, visible, value] { w.m_ui->showPhotoProgress(visible, value, photoMax); });
+    }
+
+    void flushRows(bool force)
+    {
+        if (pendingRows.empty() || (!force && rowsClock.isValid() && rowsClock.elapsed() < kRowsIntervalMs))
+            return;
+        rowsClock.restart();
+        auto rows = std::move(pendingRows);
+        pendingRows.clear();
+        for (auto& [section, ids] : rows) {
+            const int s = section;
+            const QList<qint64> list = ids;
+            ui([this, s, list] { w.m_ui->rowsSent(s, list); });
+        }
+    }
+
+    void execute()
+    {
+        try {
+            db.open(job.dbPath);
+            sqlite3_busy_timeout(db.handle(), 10000);
+        } catch (const DbError& e) {
+            logException(QStringLiteral("DbError"), e.message());
+        }
+        // The site's links and messages first: the upload's addresses may change.
+        status(QStringLiteral("Taking messages from a server..."));
+        ui([this] { w.m_ui->takeMessages(); });
+        if (!ui([this] { w.m_ui->lockControls(true); }) && stopped())
+            return;
+        status(job.connectingText);
+        poster = std::make_unique<UploadPoster>(job.proxy, job.timeoutSeconds);
+
+        // Every section's selection, read whole before the first request.
+        std::array<std::unique_ptr<Query>, kSectionCount> selections;
+        for (int s = 0; s < kSectionCount && db.isOpen(); ++s) {
+            QString sql = SqlText(s, kEditQuery) + QStringLiteral(" WHERE ") + WhereFragment(s, kWhereHead);
+            SqlParams params;
+            if (job.fullSync) {
+                sql += QStringLiteral(" ") + job.dateFilter + QStringLiteral(" ID_USER=?");
+                params = job.dateParams;
+            } else {
+                sql += QStringLiteral(" (LOCAL_VALUE=0 ) and ID_USER=?");
+            }
+            params.push_back(job.who.programId);
+            sql += QStringLiteral(" ORDER BY bs.ID");
+            auto q = std::make_unique<Query>(db);
+            try {
+                q->open(sql, params);
+                counts.toSend += q->recordCount();
+                selections[s] = std::move(q);
+            } catch (const DbError& e) {
+                logException(QStringLiteral("DbError"), e.message());   // an unreadable selection sends nothing
+            }
+        }
+        overallMax = job.preCountBytes > 0 ? job.preCountBytes : qint64(counts.toSend) * kAdUnits;
+        ui([this] { w.m_ui->showCounts(counts.sent, counts.toSend); });
+
+        try {
+            for (int s = 0; s < kSectionCount; ++s) {
+                Query* q = selections[s].get();
+                if (!q)
+                    continue;
+                const int rows = q->recordCount();
+                const UploadRowReader reader = IndexedRowOf(*q);
+                for (int r = 0; r < rows; ++r) {
+                    if (!boundary())
+                        return;
+                    q->setRow(r);
+                    oneAd(s, *q, reader);
+                    if (stopped())
+                        return;
+                }
+            }
+        } catch (const std::exception& e) {
+            // An error outside an ad's own handling ends the loop; the end still runs.
+            logException(QStringLiteral("std::exception"), QString::fromUtf8(e.what()));
+        }
+        if (stopped())
+            return;
+        flushRows(true);
+        // Nothing to send is a completed upload, not a connection failure.
+        const bool ok = counts.connectionOk || counts.posted == 0;
+        const QString result = ok ? QString::fromLatin1(kUploadDoneText) : QString::fromLatin1(kCantConnectText);
+        ui([this, result] { w.m_ui->finished(result); });
+        if (job.traceReplies && !stopped()) {
+            QSaveFile file(job.traceFile);
+            if (file.open(QIODevice::WriteOnly)) {
+                file.write(replyLog);
+                file.commit();
+            }
+        }
+    }
+
+    void oneAd(int s, const Query& q, const UploadRowReader& reader)
+    {
+        const QString id = q.hasField(QStringLiteral("ID")) ? q.fieldAsText(QStringLiteral("ID")) : QString();
+        trace.clear();
+        addTrace(QStringLiteral("сбор информации. ") + job.sectionTitles[s]);
+        addTrace(QStringLiteral("объявление № ") + id);
+        addTrace(QStringLiteral("вывод информации пользователю"));
+        status(QStringLiteral("Preparea ad #%1").arg(counts.posted + 1));
+        photoValue = photoMax = 0;
+        showPhotoBar(false, true);
+        addTrace(QStringLiteral("инициализация объекта информации в памяти"));
+
+        UploadBodyOptions options;
+        options.fullSync = job.fullSync;
+        options.onlyOnePhoto = job.onlyOnePhoto;
+        options.photoFolder = job.photoFolders[s];
+        UploadBodyHooks hooks;
+        if (job.writeLog)
+            hooks.trace = [this](const QString& step) { addTrace(step); };
+        hooks.photoStart = [this](qint64 max) {
+            photoMax = max;
+            showPhotoBar(true, true);
+            status(QString::fromLatin1(kPhotoStatusText));
+        };
+        hooks.photoBytes = [this](qint64 n) {
+            photoValue += n;
+            showPhotoBar(true, false);
+        };
+        hooks.beforePhoto = [this] { return boundary(); };
+        UploadBody body = ComposeUploadBody(s, reader, SoundOptionsOf(db), job.who, options, hooks);
+        for (const QString& e : body.errors)
+            logException(QStringLiteral("UploadFieldError"), e);
+        if (photoMax > 0)
+            showPhotoBar(false, true);
+        if (!boundary())
+            return;
+        addTrace(QStringLiteral("передача"));
+        if (send(body.bytes, s)) {
+            ++counts.sent;
+        }
+        addTrace(QStringLiteral("передача окончена"));
+        ui([this] { w.m_ui->showCounts(counts.sent, counts.toSend); });
+        bytesBefore += workCount;
+        workCount = 0;
+        flushRows(false);
+    }
+
+    // Posts one body and handles the reply; true when the ad counts as sent.
+    bool send(const QByteArray& body, int s)
+    {
+        counts.connectionOk = true;
+        addTrace(QStringLiteral("инициализация компонента передачи данных"));
+        status(job.connectingText);
+        ++counts.posted;
+        if (job.showProxyInfo) {
+            // The password is never shown: only that there is one.
+            const QString text =
+                QStringLiteral(" Proxy Server:    ") + job.proxy.server + QStringLiteral("\r\n Proxy Port:      ") +
+                job.proxy.port + QStringLiteral("\r\n Proxy User Name: ") + job.proxy.user +
+                QStringLiteral("\r\n Proxy Password:  ") +
+                (job.proxy.password.isEmpty() ? QString() : QStringLiteral("********")) +
+                QStringLiteral("\r\n Basic Autorification: True\r\n");
+            ui([this, text] { w.m_ui->showProxyInfo(text); });
+        }
+        if (stopped())
+            return false;
+        addTrace(QStringLiteral("инициализация объекта ответа"));
+        bodySize = body.size();
+        workCount = 0;
+        PostCallbacks cb;
+        cb.work = [this](qint64 sent) {
+            workCount = sent;
+            showProgress(false);
+        };
+        cb.workEnd = [this](bool written) {
+            if (written) {
+                showProgress(true);
+                status(QString::fromLatin1(kWaitingText));
+                if (counts.posted == counts.toSend) {
+                    const qint64 max = overallMax;
+                    ui([this, max] { w.m_ui->showProgress(max, max, 100); });
+                }
+            } else {
+                status(QStringLiteral("Sending ad #%1 completed.").arg(counts.posted));
+            }
+        };
+        cb.abortRequested = [this] { return stopped(); };
+        addTrace(QStringLiteral("начало отправки объявления"));
+        PostResult posted = poster->post(job.noticeUrl, body, cb);
+        QByteArray reply;
+        if (posted.ok) {
+            addTrace(QStringLiteral("окончание отправки объявления"));
+            reply = posted.reply;
+        } else {
+            if (posted.aborted || stopped())
+                return false;
+            const QString error = posted.errorText;
+            ui([this] { w.m_ui->showMainWindow(); });
+            ui([this, error] { w.m_ui->showErrorText(error); });
+            counts.connectionOk = false;
+            bool abort = false;
+            const QString question = QString::fromLatin1(kCantConnectText) + QStringLiteral("\n\rCancel uploading?");
+            ui([this, &abort, question] { abort = w.m_ui->askAbort(question); });
+            if (abort) {
+                w.requestStop();
+                return false;
+            }
+        }
+        addTrace(QStringLiteral("начало обработки запроса от сервера"));
+        AppendReplyLog(replyLog, reply);
+        const ServerReply parsed = ParseReply(reply);
+        const RServerAns& a = parsed.answer;
+        const int changed = a.Error ? 0 : MarkAdSent(db, parsed);
+        const bool sent = !a.Error && changed == 1;
+        addTrace(QStringLiteral("окончание обработки запроса от сервера"));
+
+        addTrace(QStringLiteral("определение текущего раздела"));
+        if (s != lastLoggedSection) {
+            if (lastLoggedSection >= 0)
+                log(QStringLiteral(" "));
+            log(job.sectionTitles[s]);
+            lastLoggedSection = s;
+        }
+        addTrace(QStringLiteral("вывод информации о результате передачи объявления"));
+        if (sent) {
+            log(AdLine(a.Id, "Sent."));
+            if (a.HasMessage) {
+                log(QStringLiteral("[Message from server]"));
+                log(QStringLiteral("\t") + a.Message);
+            }
+            pendingRows[s].push_back(a.Id);
+        } else if (!a.Error) {
+            // Accepted, but no row of ours took the mark: it waits for the next upload.
+            log(AdLine(a.Id, "Not sent."));
+        } else if (a.Id > 0) {
+            QString line = AdLine(a.Id, "Connection error.");
+            if (!a.ErrorText.isEmpty())
+                line += a.ErrorText;
+            log(line);
+        } else {
+            log(a.ErrorText);
+        }
+        addTrace(QStringLiteral("освобождение объекта ответа"));
+        addTrace(QStringLiteral("объект ответа от сервера освобожден"));
+
+        if (!job.otherSite.isEmpty()) {
+            addTrace(QStringLiteral("попытка отправки на сторонний сайт"));
+            bool otherOk = false;
+            if (posted.ok) {
+                UploadPoster other(job.proxy, job.timeoutSeconds);
+                otherOk = other.post(job.otherSite, body).ok;
+            }
+            log(QStringLiteral("\tAd №%1\t\t-\t %2 [%3] ")
+                    .arg(a.Id)
+                    .arg(otherOk ? QStringLiteral("Sent.") : QStringLiteral("Not sent."), job.otherSite));
+            addTrace(QStringLiteral("завершение отправки на сторонний сайт"));
+        }
+        addTrace(QStringLiteral("освобождение объекта передачи данных"));
+        addTrace(QStringLiteral("объект передачи данных освобожден"));
+        return sent;
+    }
+};
+
+UploadWorker::UploadWorker(UploadJob job, UploadUi* ui, QObject* parent)
+    : QThread(parent), m_job(std::move(job)), m_ui(ui)
+{
+}
+
+UploadWorker::~UploadWorker()
+{
+    if (isRunning())
+        stopAndWait();
+}
+
+void UploadWorker::stopAndWait()
+{
+    requestStop();
+    if (!isRunning())
+        return;
+    // The worker may be waiting for a report on this thread: keep serving
+    // events until it has ended.
+    while (!wait(5))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    wait();
+}
+
+void UploadWorker::run()
+{
+    Run r(*this);
+    try {
+        r.execute();
+    } catch (const std::exception& e) {
+        r.logException(QStringLiteral("std::exception"), QString::fromUtf8(e.what()));
+    } catch (...) {
+        r.logException(QStringLiteral("unknown"), QStringLiteral("unknown error"));
+    }
+}
+
+} // namespace kt

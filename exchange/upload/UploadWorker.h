@@ -1,0 +1,102 @@
+#pragma once
+// The upload thread: walks the fourteen sections, selects the user's ads
+// that are to be sent, composes and posts one request per ad, reads the
+// reply and marks the row as sent, and reports every step to the window.
+//
+// The thread has its own database connection and reads every section's
+// selection whole before sending. It touches no widget: each report is a
+// call on the UploadUi object, run on that object's (the user-interface)
+// thread while the worker waits; once a stop is asked, reports are dropped.
+// The window pauses or stops the upload only through two atomic flags,
+// which the worker reads between its steps (before each ad, each photo and
+// each request, and after each report); a request still being written when
+// a stop comes is given up, one already written gets its reply.
+//
+// An ad counts as sent only when the site accepted it and its row update
+// changed exactly one row; anything else is logged as not sent and the ad
+// waits for the next upload. Each row update commits at once, so ending the
+// program at any moment leaves every ad either marked with the site's
+// number or still waiting.
+
+#include "exchange/upload/UploadJob.h"
+
+#include <QList>
+#include <QObject>
+#include <QThread>
+
+#include <atomic>
+
+namespace kt {
+
+// The window's side of an upload. Every function runs on the thread of the
+// object; the defaults do nothing.
+class UploadUi : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // Before the ads: fetches the site's links and messages; the count of new messages.
+    virtual int takeMessages() { return 0; }
+    virtual void lockControls(bool locked) { (void)locked; }
+    virtual void showStatus(const QString& text) { (void)text; }
+    virtual void appendLog(const QString& line) { (void)line; }
+    // "sent  from  toSend"
+    virtual void showCounts(int sent, int toSend) { (void)sent, (void)toSend; }
+    // The overall bar (value never above max) and the percentage for the title.
+    virtual void showProgress(qint64 value, qint64 max, int percent) { (void)value, (void)max, (void)percent; }
+    // The photo bar: shown or hidden, its value and maximum.
+    virtual void showPhotoProgress(bool visible, qint64 value, qint64 max) { (void)visible, (void)value, (void)max; }
+    virtual void showProxyInfo(const QString& text) { (void)text; }
+    virtual void showErrorText(const QString& text) { (void)text; }
+    // The main window to the front after a connection failure.
+    virtual void showMainWindow() {}
+    // "Can't connect to server\n\rCancel uploading?": true stops the upload.
+    virtual bool askAbort(const QString& question) { (void)question; return false; }
+    // These rows of the section were marked as sent: refresh them in the lists.
+    virtual void rowsSent(int section, const QList<qint64>& ids) { (void)section, (void)ids; }
+    // The end (not after a stop): the result text; the controls are unlocked.
+    virtual void finished(const QString& result) { (void)result; }
+};
+
+inline constexpr const char* kUploadDoneText = "Sending of ads comleted";
+inline constexpr const char* kWaitingText = "Waiting for response from server";
+inline constexpr const char* kPhotoStatusText = "Preparing photos...";
+
+// Counts of one upload, for the window and the tests.
+struct UploadCounts {
+    int toSend = 0;
+    int posted = 0;
+    int sent = 0;
+    bool connectionOk = false;
+};
+
+class UploadWorker : public QThread {
+    Q_OBJECT
+public:
+    UploadWorker(UploadJob job, UploadUi* ui, QObject* parent = nullptr);
+    ~UploadWorker() override;
+
+    void setPaused(bool paused) { m_paused.store(paused); }
+    void requestStop() { m_stop.store(true); }
+    bool stopRequested() const { return m_stop.load(); }
+    bool paused() const { return m_paused.load(); }
+
+    // Asks for a stop and waits for the thread while the calling (user
+    // interface) thread keeps serving the worker's reports.
+    void stopAndWait();
+
+    // Valid once the thread has finished.
+    UploadCounts counts() const { return m_counts; }
+
+protected:
+    void run() override;
+
+private:
+    struct Run;
+    UploadJob m_job;
+    UploadUi* m_ui;
+    std::atomic<bool> m_paused{false};
+    std::atomic<bool> m_stop{false};
+    UploadCounts m_counts;
+};
+
+} // namespace kt

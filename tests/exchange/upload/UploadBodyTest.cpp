@@ -1,0 +1,160 @@
+#include "exchange/upload/UploadBody.h"
+
+#include "core/db/Database.h"
+#include "exchange/upload/PhotoEncoding.h"
+#include "sections/SqlTexts.h"
+#include "tests/exchange/upload/UploadFixture.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace kt {
+namespace {
+
+using test::kDemoProgramId;
+
+const UploadIdentity kWho{kDemoProgramId, QStringLiteral("Demo"), QStringLiteral("Seller"), QStringLiteral("05.11.26")};
+const QByteArray kHead = "DATA_TRANS_START=1&USER=DE30000010001a100_EN&NAME=Demo&LNAME=Seller&LANG=EN&VERSION=KO 3.1 [05.11.26]";
+
+class UploadBodyTest : public test::UploadFixture {
+protected:
+    // The body of the ad with this id, read through the section's edit query.
+    QByteArray Body(int section, qint64 id, UploadBodyOptions options = {})
+    {
+        Query q(db);
+        q.open(SqlText(section, kEditQuery) + QStringLiteral(" WHERE bs.id = ?"), {id});
+        EXPECT_EQ(q.recordCount(), 1);
+        if (options.photoFolder.isEmpty())
+            options.photoFolder = PhotoDir(section);
+        return ComposeUploadBody(section, RowOfQuery(q), SoundOptionsOf(db), kWho, options).bytes;
+    }
+    static QByteArray B64(const QByteArray& bytes)
+    {
+        QByteArray out;
+        EncodeStreamBase64(bytes, out);
+        return out;
+    }
+};
+
+TEST_F(UploadBodyTest, CarAdGoesOutByteForByte)
+{
+    MakePhoto(0, "wide.jpg", 2048, 1536);
+    const QByteArray narrow = MakePhoto(0, "narrow.jpg", 800, 600);
+    const QString note = QStringLiteral("  Машина \"как новая\" & AT&T=ok \r\n");
+    const qint64 id = AddAd(0, {{"pricein", 1500.5},
+                                {"run", 120000},
+                                {"note", note},
+                                {"volume", 1800},
+                                {"origcode", "&#1058;&#1086;"},
+                                {"model", "&#x41;"},
+                                {"contact", QStringLiteral("☎ 555")},
+                                {"l_s_firms", 1},
+                                {"l_s_town", 2},
+                                {"id_s_typecurrency", 2},
+                                {"photo", "wide.jpg;narrow.jpg;missing.jpg;../secret.jpg"}});
+    // The file a crafted name would point at exists: it must still not go out.
+    QFile secret(folder.path("photo/secret.jpg"));
+    ASSERT_TRUE(QFile::copy(PhotoDir(0) + "narrow.jpg", secret.fileName()));
+
+    UploadBodyOptions options;
+    options.onlyOnePhoto = false;
+    const QByteArray body = Body(0, id, options);
+
+    QByteArray expected = kHead;
+    expected += "&TYPE_DATA=auto&ACT=add&PRICEIN=1500,5&RUN=120000"
+                "&NOTE=\xCC\xE0\xF8\xE8\xED\xE0 \"\xEA\xE0\xEA \xED\xEE\xE2\xE0\xFF\" & AT&T=ok"
+                "&VOLUME=1800&ORIGCODE=\xD2\xEE&ENGINETYPE=0&NAME_ENGINE=&TRANSTYPE=0&NAME_TRANS=&HELMTYPE=0"
+                "&NAME_HELM=&SALED=0&OPTIONS=0&MODEL=&#x41;&L_S_FIRMS=1&NAME_FIRMS=Demo Motors&L_S_MARKS=0"
+                "&NAME_MARKS=&L_S_TOWN=2&NAME_TOWN=Nakhodka&L_FIRMS=0&CONTACT=&#9742; 555&ENGINE=&L_S_TYPE=0"
+                "&NAME_TYPE=&ID_S_TYPECURRENCY=2&NAME_CURRENCY=USD&AMONTH=0&AYEAR=0&MAINCONTACT="
+                "&ID_USER=DE30000010001a100_EN&ID=" +
+                QByteArray::number(id) +
+                "&L_AUTOBASE_DRIVING_GEAR=0&L_AUTOBASE_COLOR=0&RUN_BY_RUSSIA=2&PTS_RECORD=1&VIDEO_URL=&USE_=1"
+                "&ID_S_PRESENCE=1&NAME_PRESENCE=in stock";
+    expected += "&FOTO[]=" + B64(ScalePhoto(1024, PhotoDir(0) + "wide.jpg"));
+    expected += "&FOTO[]=" + B64(narrow);
+    expected += "&DATA_TRANS_END=1";
+    EXPECT_EQ(body, expected);
+
+    // One-photo mode: "&FOTO=" and the first photo only.
+    options.onlyOnePhoto = true;
+    const QByteArray one = Body(0, id, options);
+    EXPECT_TRUE(one.endsWith("&FOTO=" + B64(ScalePhoto(1024, PhotoDir(0) + "wide.jpg")) + "&DATA_TRANS_END=1"));
+    EXPECT_EQ(one.count("&FOTO"), 1);
+}
+
+TEST_F(UploadBodyTest, WhenPhotosGoAndWhatActSays)
+{
+    const QByteArray photo = MakePhoto(7, "p.jpg", 300, 200);
+    struct Case {
+        const char* localParam;
+        bool fullSync;
+        bool onePhoto;
+        const char* act;
+        int photos;
+    } cases[] = {
+        {"add", false, false, "add", 1},   {"update", false, false, "update", 0},
+        {"update", true, false, "update_repair", 1}, {"update_photo", false, false, "update_photo", 1},
+        {"del", false, false, "del", 0},   {"del", true, false, "del", 0},
+        {"add", true, false, "update_repair", 1},
+        {"update", false, true, "update", 0},   // no photo block at all, not even the key
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.localParam) + (c.fullSync ? " full" : ""));
+        const qint64 id = AddAd(7, {{"local_param", c.localParam}, {"photo", "p.jpg;gone.jpg"}});
+        UploadBodyOptions options;
+        options.fullSync = c.fullSync;
+        options.onlyOnePhoto = c.onePhoto;
+        const QByteArray body = Body(7, id, options);
+        EXPECT_TRUE(body.contains("&ACT=" + QByteArray(c.act) + "&"));
+        EXPECT_EQ(body.count("&FOTO[]="), c.photos);
+        EXPECT_EQ(body.contains("&FOTO="), false);
+        if (c.photos)
+            EXPECT_TRUE(body.endsWith("&FOTO[]=" + B64(photo) + "&DATA_TRANS_END=1"));
+    }
+    // One-photo mode keeps its key when the photo is skipped.
+    const qint64 gone = AddAd(7, {{"photo", "gone.jpg"}});
+    EXPECT_TRUE(Body(7, gone).endsWith("&FOTO=&DATA_TRANS_END=1"));
+}
+
+TEST_F(UploadBodyTest, CarAudioSendsItsOptionsInStoredOrder)
+{
+    const qint64 with = AddAd(11, {{"hash", "H1"}});
+    const qint64 without = AddAd(11, {{"hash", "H2"}});
+    for (int option : {7, 3, 12})
+        db.exec("INSERT INTO basesound_options (hash_basesound, id_s_sound_options) VALUES (?, ?)", {"H1", option});
+    EXPECT_TRUE(Body(11, with).contains("&SOUND_OPTIONS_ID[]=7&SOUND_OPTIONS_ID[]=3&SOUND_OPTIONS_ID[]=12&VIDEO_URL="));
+    EXPECT_TRUE(Body(11, without).contains("&ID=" + QByteArray::number(without) + "&SOUND_OPTIONS_ID[]=&VIDEO_URL="));
+}
+
+// One ad of every section against its reviewed body (KT_WRITE_GOLDEN=1
+// writes the files anew for review).
+TEST_F(UploadBodyTest, EverySectionMatchesItsGoldenBody)
+{
+    const QString dir = QStringLiteral(KT_SOURCE_DIR "/tests/exchange/upload/golden/");
+    const bool write = qEnvironmentVariableIsSet("KT_WRITE_GOLDEN");
+    for (int s = 0; s < kSectionCount; ++s) {
+        SCOPED_TRACE(s);
+        MakePhoto(s, QStringLiteral("g%1.jpg").arg(s), 64, 48);
+        // A fixed id, so that the golden body does not depend on the demo's rows.
+        const qint64 id = AddAd(s, {{"id", 900 + s}, {"note", QStringLiteral("Ad \"%1\" — №%1").arg(s)},
+                                    {"contact", "a&b=c"}, {"photo", QStringLiteral("g%1.jpg").arg(s)}});
+        const QByteArray body = Body(s, id);
+        QFile file(dir + QStringLiteral("section%1.body").arg(s, 2, 10, QLatin1Char('0')));
+        if (write) {
+            QDir().mkpath(dir);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(body);
+            continue;
+        }
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        EXPECT_EQ(body, file.readAll());
+        EXPECT_TRUE(body.startsWith(kHead + "&TYPE_DATA=" + QByteArray(TypeDataValues[s].data(), TypeDataValues[s].size()) + "&ACT=add&"));
+        EXPECT_TRUE(body.contains("&ID=" + QByteArray::number(900 + s) + "&"));
+    }
+}
+
+} // namespace
+} // namespace kt

@@ -1,0 +1,88 @@
+#pragma once
+// A program folder with the demo database (its user "Demo Seller" logged
+// in), ads put straight into the section tables, and JPEG photos of a given
+// size in the sections' photo folders.
+
+#include "core/db/Database.h"
+#include "core/login/Login.h"
+#include "core/photos/PhotoFiles.h"
+#include "sections/SectionRegistry.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace kt::test {
+
+inline const QString kDemoProgramId = QStringLiteral("DE30000010001a100_EN");
+
+class UploadFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db.open(folder.dbPath());
+        LoggedDiskIdent = QStringLiteral("DE300000");
+        LoggedUserIdent = QStringLiteral("10001a100_EN");
+        LoggedName = QStringLiteral("Demo");
+        LoggedLName = QStringLiteral("Seller");
+        // The demo's own ads are left out of the uploads the tests count.
+        for (const std::string_view t : BaseTables)
+            db.exec(QStringLiteral("UPDATE %1 SET local_value = 2").arg(QLatin1String(t.data(), qsizetype(t.size()))));
+    }
+    void TearDown() override { ClearLoggedUser(); }
+
+    static QString Table(int section) { return QString::fromLatin1(BaseTables[section].data(), qsizetype(BaseTables[section].size())); }
+
+    // Inserts an ad of section owned by the demo user (unless values say
+    // otherwise), pending "add"; returns its id.
+    qint64 AddAd(int section, std::map<QString, QVariant> values = {})
+    {
+        values.try_emplace(QStringLiteral("id_user"), kDemoProgramId);
+        values.try_emplace(QStringLiteral("local_param"), QStringLiteral("add"));
+        values.try_emplace(QStringLiteral("local_value"), 0);
+        if (section >= 8 && section <= 10)
+            values[QStringLiteral("id_s_typetyre")] = section - 7;
+        QStringList columns, marks;
+        SqlParams params;
+        for (const auto& [c, v] : values) {
+            columns << c;
+            marks << QStringLiteral("?");
+            params.push_back(v);
+        }
+        db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(Table(section), columns.join(','), marks.join(',')),
+                params);
+        return db.lastInsertRowId();
+    }
+
+    // A JPEG of width x height in the section's photo folder; returns its bytes.
+    QByteArray MakePhoto(int section, const QString& name, int width, int height)
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        QPainter p(&image);
+        p.fillRect(image.rect(), QColor(40, 90, 160));
+        p.setPen(Qt::yellow);
+        for (int x = 0; x < width; x += 37)
+            p.drawLine(x, 0, width - x, height);
+        p.end();
+        const QByteArray bytes = EncodeJpeg(image, 80);
+        QFile f(PhotoDir(section) + name);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return bytes;
+    }
+
+    static QString PhotoDir(int section)
+    {
+        return PhotoFolder(QString::fromLatin1(PhotoDirs[section].data(), qsizetype(PhotoDirs[section].size())));
+    }
+
+    TempProgramFolder folder{QStringLiteral(KT_PROGRAM_DEMO_DB)};
+    Database db;
+};
+
+} // namespace kt::test

@@ -1,0 +1,95 @@
+// Killing the program in the middle of an upload: every ad is afterwards
+// either marked as sent with the number the site gave it, or still waiting.
+// The test runs the upload in a copy of this test program and kills it.
+
+#include "core/login/Login.h"
+#include "exchange/upload/UploadWorker.h"
+#include "platform/ProgramPaths.h"
+#include "tests/exchange/upload/UploadFixture.h"
+#include "tests/support/fakesite/FakeSite.h"
+#include "tests/support/fakesite/UploadService.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace kt {
+namespace {
+
+// The child's part: uploads from the program folder it is given, until killed.
+TEST(UploadKillChild, Upload)
+{
+    const QString folder = qEnvironmentVariable("KT_UPLOAD_CHILD_FOLDER");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "run by UploadKillTest only";
+    SetProgramFolder(folder);
+    LoggedDiskIdent = QStringLiteral("DE300000");
+    LoggedUserIdent = QStringLiteral("10001a100_EN");
+    UploadUi ui;
+    UploadWorker worker(MakeUploadJob(folder + QStringLiteral("test.kdb"), false), &ui);
+    QEventLoop loop;
+    QObject::connect(&worker, &QThread::finished, &loop, &QEventLoop::quit);
+    worker.start();
+    loop.exec();
+    worker.wait();
+}
+
+class UploadKillTest : public test::UploadFixture {};
+
+TEST_F(UploadKillTest, EveryAdIsMarkedWithItsNumberOrStillWaiting)
+{
+    std::vector<qint64> ids;
+    for (int i = 0; i < 40; ++i)
+        ids.push_back(AddAd(0, {{"note", QStringLiteral("ad %1").arg(i)}}));
+    db.close();
+    fakesite::UploadService service;
+    fakesite::FakeSite site;
+    fakesite::InstallUploadService(site, service);
+    // Each reply takes a while, so that the kill falls in the middle of the upload.
+    site.setBehaviour(fakesite::Behaviour::Stall);
+    site.setStall(std::chrono::milliseconds(30));
+    ASSERT_GT(site.start(), 0);
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KT_UPLOAD_CHILD_FOLDER", folder.folder());
+    env.insert("KTOFFLINE_SITE", QString::fromStdString(site.hostPort()));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=UploadKillChild.Upload"});
+    ASSERT_TRUE(child.waitForStarted());
+    while (site.requests().size() < 10 && child.state() == QProcess::Running)
+        child.waitForFinished(5);
+    child.kill();
+    child.waitForFinished();
+    const auto requests = site.requests();
+    ASSERT_GE(requests.size(), 10u);
+    ASSERT_LT(requests.size(), ids.size()) << "the upload ended before the kill";
+
+    // The site numbers its accepted ads in the order of the requests.
+    std::map<qint64, QString> numbers;
+    long number = 500000;
+    for (const auto& r : requests)
+        numbers[std::stoll(fakesite::UploadService::field(r.body, "ID"))] = QString::number(number++);
+    test::SecondConnection check(folder.dbPath());
+    EXPECT_EQ(check.scalar("pragma integrity_check"), "ok");
+    int marked = 0;
+    for (qint64 id : ids) {
+        const auto row = check.rows(QStringLiteral("select local_value, id_trv from autobase where id = %1").arg(id)).at(0);
+        if (row[0] == "2") {
+            ++marked;
+            ASSERT_TRUE(numbers.count(id)) << id;
+            EXPECT_EQ(row[1], numbers[id]) << id;
+        } else {
+            EXPECT_EQ(row, QStringList({"0", ""})) << id;
+        }
+    }
+    EXPECT_GE(marked, int(requests.size()) - 1);
+}
+
+} // namespace
+} // namespace kt

@@ -1,0 +1,443 @@
+#include "exchange/upload/UploadWorker.h"
+
+#include "core/activation/SectionModel.h"
+#include "core/settings/Settings.h"
+#include "exchange/upload/PhotoEncoding.h"
+#include "exchange/upload/ServerReply.h"
+#include "exchange/upload/UploadJob.h"
+#include "tests/exchange/upload/UploadFixture.h"
+#include "tests/support/fakesite/FakeSite.h"
+#include "tests/support/fakesite/UploadService.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QDir>
+#include <QFile>
+
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+namespace kt {
+namespace {
+
+using fakesite::Behaviour;
+using fakesite::FakeSite;
+using fakesite::UploadService;
+using test::kDemoProgramId;
+
+// Records every report of the upload.
+class RecordingUi : public UploadUi {
+public:
+    int takeMessages() override { return ++messagesTaken, 0; }
+    void lockControls(bool locked) override { locks << locked; }
+    void showStatus(const QString& text) override { statuses << text; }
+    void appendLog(const QString& line) override { log << line; }
+    void showCounts(int sent, int toSend) override
+    {
+        counts << QStringLiteral("%1  from  %2").arg(sent).arg(toSend);
+        if (onCounts)
+            onCounts();
+    }
+    void showProgress(qint64 value, qint64 max, int percent) override
+    {
+        if (value > max || percent > 100 || percent < 0)
+            outOfRange = true;
+        lastValue = value;
+        lastMax = max;
+    }
+    void showProxyInfo(const QString& text) override { proxyInfos << text; }
+    void showErrorText(const QString& text) override { errors << text; }
+    void showMainWindow() override { ++mainShown; }
+    bool askAbort(const QString& question) override
+    {
+        questions << question;
+        return abortAnswer;
+    }
+    void rowsSent(int section, const QList<qint64>& ids) override
+    {
+        for (qint64 id : ids)
+            sentRows.insert({section, id});
+    }
+    void finished(const QString& text) override { result = text, ++finishedCalls; }
+
+    int messagesTaken = 0;
+    QList<bool> locks;
+    QStringList statuses, log, counts, proxyInfos, errors, questions;
+    std::set<std::pair<int, qint64>> sentRows;
+    QString result;
+    int finishedCalls = 0;
+    int mainShown = 0;
+    bool abortAnswer = false;
+    bool outOfRange = false;
+    qint64 lastValue = -1, lastMax = -1;
+    std::function<void()> onCounts;
+};
+
+class UploadWorkerTest : public test::UploadFixture {
+protected:
+    void SetUp() override
+    {
+        UploadFixture::SetUp();
+        fakesite::InstallUploadService(site, service);
+        ASSERT_GT(site.start(), 0);
+        qputenv("KTOFFLINE_SITE", QByteArray::fromStdString(site.hostPort()));
+        // The section model gives the log's headings: the program's rows.
+        VolumGroups.assign(kGroupButtonCount, {});
+        for (const VolumRowDef& row : kVolumRows) {
+            const QString code = QString::fromUtf8(row.code.data(), qsizetype(row.code.size()));
+            const QString caption = QString::fromUtf8(row.caption.data(), qsizetype(row.caption.size()));
+            RVolum v;
+            const qsizetype two = code.indexOf(QLatin1Char('2'));
+            v.GroupCode = two < 0 ? code : code.left(two);
+            v.SubCode = two < 0 ? QString() : code.mid(two + 1);
+            const qsizetype slash = caption.indexOf(QLatin1Char('/'));
+            v.GroupCaption = slash < 0 ? caption : caption.left(slash);
+            v.SubCaption = slash < 0 ? QString() : caption.mid(slash + 1);
+            for (int g = 0; g < kGroupButtonCount; ++g)
+                if (v.GroupCode == QLatin1String(kGroupCodes[g].data(), qsizetype(kGroupCodes[g].size())))
+                    VolumGroups[g].push_back(v);
+        }
+    }
+    void TearDown() override
+    {
+        qunsetenv("KTOFFLINE_SITE");
+        VolumGroups.clear();
+        UploadFixture::TearDown();
+    }
+
+    UploadJob Job()
+    {
+        UploadJob job = MakeUploadJob(folder.dbPath(), false);
+        job.timeoutSeconds = 5;
+        job.traceFile = folder.path("trace_get.ktt");
+        return job;
+    }
+
+    static void RunToEnd(UploadWorker& worker)
+    {
+        QEventLoop loop;
+        QObject::connect(&worker, &QThread::finished, &loop, &QEventLoop::quit);
+        worker.start();
+        loop.exec();
+        worker.wait();
+    }
+
+    QString Cell(const QString& table, qint64 id, const char* column)
+    {
+        test::SecondConnection check(folder.dbPath());
+        return check.scalar(QStringLiteral("select %1 from %2 where id = %3").arg(QLatin1String(column), table).arg(id));
+    }
+
+    UploadService service;
+    FakeSite site;
+};
+
+TEST_F(UploadWorkerTest, FiftyAdsAgreeWithWhatTheSiteRecorded)
+{
+    std::vector<std::pair<int, qint64>> ads;
+    for (int i = 0; i < 50; ++i) {
+        const int s = (i * 5) % kSectionCount;
+        ads.push_back({s, AddAd(s, {{"note", QStringLiteral("ad %1").arg(i)}})});
+    }
+    // Somebody else's ad and an ad already sent are not selected.
+    AddAd(0, {{"id_user", "OTHER"}});
+    AddAd(0, {{"local_value", 2}});
+    const qint64 refused = ads[7].second;
+    const int refusedSection = ads[7].first;
+    service.refuse(std::string(TypeDataValues[refusedSection]), refused);
+    service.setRefusalText("duplicate ad");
+
+    RecordingUi ui;
+    UploadWorker worker(Job(), &ui);
+    RunToEnd(worker);
+
+    const auto requests = site.requests();
+    ASSERT_EQ(requests.size(), 50u);
+    EXPECT_EQ(worker.counts().posted, 50);
+    EXPECT_EQ(worker.counts().toSend, 50);
+    EXPECT_EQ(worker.counts().sent, 49);
+    EXPECT_EQ(ui.result, kUploadDoneText);
+    EXPECT_EQ(ui.finishedCalls, 1);
+    EXPECT_EQ(ui.messagesTaken, 1);
+    EXPECT_EQ(ui.statuses.first(), "Taking messages from a server...");
+    EXPECT_TRUE(ui.statuses.contains("Waiting for response from server"));
+    EXPECT_EQ(ui.statuses.last(), "Sending ad #50 completed.");
+    EXPECT_EQ(ui.counts.first(), "0  from  50");
+    EXPECT_EQ(ui.counts.last(), "49  from  50");
+    EXPECT_FALSE(ui.outOfRange);
+    EXPECT_EQ(ui.lastValue, ui.lastMax);
+
+    // Every request names one of our ads, each once, in section order; the
+    // site's numbers are given in request order.
+    std::set<std::pair<int, qint64>> posted;
+    long previousNumber = 0;
+    int lastSection = -1;
+    for (const auto& r : requests) {
+        const std::string type = UploadService::field(r.body, "TYPE_DATA");
+        const qint64 id = std::stoll(UploadService::field(r.body, "ID"));
+        int section = -1;
+        for (const auto& [s, adId] : ads)
+            if (adId == id && QString::fromStdString(type) == QLatin1String(TypeDataValues[s].data(), TypeDataValues[s].size()))
+                section = s;
+        ASSERT_GE(section, 0) << type << id;
+        EXPECT_GE(section, lastSection);
+        lastSection = section;
+        EXPECT_TRUE(posted.insert({section, id}).second);
+        EXPECT_EQ(UploadService::field(r.body, "USER"), kDemoProgramId.toStdString());
+        if (id == refused && section == refusedSection)
+            continue;
+        const long number = Cell(Table(section), id, "id_trv").toLong();
+        EXPECT_GT(number, previousNumber);
+        previousNumber = number;
+    }
+    // Rows: sent ads carry the site's numbers in the order they were given.
+    for (const auto& [s, id] : ads) {
+        const QString table = Table(s);
+        if (id == refused && s == refusedSection) {
+            EXPECT_EQ(Cell(table, id, "local_value"), "0");
+            EXPECT_EQ(Cell(table, id, "id_trv"), "");
+            continue;
+        }
+        EXPECT_EQ(Cell(table, id, "local_value"), "2") << s << " " << id;
+        EXPECT_TRUE(ui.sentRows.count({s, id}));
+    }
+    EXPECT_EQ(ui.sentRows.size(), 49u);
+
+    // The log: one heading per section, a line of one blank between sections.
+    const int sentLines = int(ui.log.filter(QStringLiteral(" Sent. ")).size());
+    EXPECT_EQ(sentLines, 49);
+    EXPECT_TRUE(ui.log.contains(QStringLiteral("\tAd №%1\t\t-\t Connection error. duplicate ad").arg(refused)));
+    EXPECT_EQ(ui.log.first(), SectionTitle(0));
+    EXPECT_EQ(ui.log.count(QStringLiteral(" ")), ui.log.filter(QStringLiteral("Section \"")).size() - 1);
+    EXPECT_EQ(ui.locks, QList<bool>({true}));
+    EXPECT_FALSE(QFile::exists(folder.path("trace_get.ktt")));
+}
+
+TEST_F(UploadWorkerTest, NothingToSendCompletes)
+{
+    RecordingUi ui;
+    UploadWorker worker(Job(), &ui);
+    RunToEnd(worker);
+    EXPECT_TRUE(site.requests().empty());
+    EXPECT_EQ(ui.result, kUploadDoneText);
+    EXPECT_EQ(ui.counts.last(), "0  from  0");
+    EXPECT_FALSE(ui.outOfRange);
+}
+
+TEST_F(UploadWorkerTest, AcceptedButUnmarkedAdIsNotCountedAsSent)
+{
+    const qint64 id = AddAd(0);
+    service.setMode(UploadService::Mode::OtherUser);
+    RecordingUi ui;
+    UploadWorker worker(Job(), &ui);
+    RunToEnd(worker);
+    EXPECT_EQ(worker.counts().sent, 0);
+    EXPECT_TRUE(ui.log.contains(QStringLiteral("\tAd №%1\t\t-\t Not sent. ").arg(id)));
+    EXPECT_EQ(Cell("autobase", id, "local_value"), "0");
+    EXPECT_TRUE(ui.sentRows.empty());
+}
+
+TEST_F(UploadWorkerTest, MessageOfTheSiteAndNumberlessAcceptance)
+{
+    const qint64 id = AddAd(12);
+    service.setMode(UploadService::Mode::AcceptNoNumber);
+    service.setMessage("Your ad is moderated");
+    RecordingUi ui;
+    UploadWorker worker(Job(), &ui);
+    RunToEnd(worker);
+    EXPECT_EQ(ui.log.mid(1), QStringList({QStringLiteral("\tAd №%1\t\t-\t Sent. ").arg(id),
+                                          QStringLiteral("[Message from server]"), QStringLiteral("\tYour ad is moderated")}));
+    EXPECT_EQ(Cell("basepowerparts", id, "local_value"), "1");
+}
+
+TEST_F(UploadWorkerTest, CameraPhotosGoOutScaled)
+{
+    MakePhoto(0, "big.jpg", 2048, 1536);
+    const qint64 id = AddAd(0, {{"photo", "big.jpg"}});
+    RecordingUi ui;
+    UploadWorker worker(Job(), &ui);
+    RunToEnd(worker);
+    const auto requests = site.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const std::string& body = requests[0].body;
+    QByteArray expected;
+    EncodeStreamBase64(ScalePhoto(1024, PhotoDir(0) + "big.jpg"), expected);
+    const size_t at = body.find("&FOTO=");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(body.substr(at), "&FOTO=" + expected.toStdString() + "&DATA_TRANS_END=1");
+    EXPECT_EQ(Cell("autobase", id, "local_value"), "2");
+}
+
+TEST_F(UploadWorkerTest, PausedUploadWaitsThenGoesOn)
+{
+    AddAd(0);
+    AddAd(1);
+    RecordingUi ui;
+    UploadWorker worker(Job(), &ui);
+    ui.onCounts = [&] {
+        if (ui.counts.size() == 1)
+            worker.setPaused(true);
+    };
+    worker.start();
+    while (ui.counts.isEmpty())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // Paused before its first ad: however long the events run, nothing is posted.
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(site.requests().empty());
+    EXPECT_TRUE(worker.isRunning());
+    worker.setPaused(false);
+    while (!worker.wait(5))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(site.requests().size(), 2u);
+    EXPECT_EQ(worker.counts().sent, 2);
+}
+
+TEST_F(UploadWorkerTest, StopDuringARequestKeepsWhatTheSiteTook)
+{
+    const qint64 first = AddAd(0);
+    const qint64 second = AddAd(0);
+    site.setBehaviour(Behaviour::Stall);
+    site.setStall(std::chrono::milliseconds(1500));
+    Settings::Program().WritePlain("TRACE", "DA_GET", "on");
+    RecordingUi ui;
+    UploadWorker worker(Job(), &ui);
+    worker.start();
+    while (site.requests().empty())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    worker.stopAndWait();
+    // The request was written whole: its reply is read and the ad marked.
+    EXPECT_EQ(site.requests().size(), 1u);
+    EXPECT_EQ(Cell("autobase", first, "local_value"), "2");
+    EXPECT_EQ(Cell("autobase", second, "local_value"), "0");
+    EXPECT_EQ(ui.finishedCalls, 0);
+    EXPECT_FALSE(QFile::exists(folder.path("trace_get.ktt")));
+}
+
+TEST_F(UploadWorkerTest, ConnectionFailureAsksWhetherToStop)
+{
+    for (bool stop : {false, true}) {
+        SCOPED_TRACE(stop);
+        site.clearRequests();
+        const qint64 a = AddAd(3);
+        const qint64 b = AddAd(3);
+        site.setBehaviour(Behaviour::Drop);
+        RecordingUi ui;
+        ui.abortAnswer = stop;
+        UploadWorker worker(Job(), &ui);
+        RunToEnd(worker);
+        EXPECT_EQ(site.requests().size(), stop ? 1u : 2u);
+        EXPECT_EQ(ui.questions.first(), QStringLiteral("Can't connect to server\n\rCancel uploading?"));
+        EXPECT_EQ(ui.errors.first(), QStringLiteral("There was an error at connection to a server."));
+        EXPECT_GE(ui.mainShown, 1);
+        EXPECT_EQ(Cell("waterbase", a, "local_value"), "0");
+        EXPECT_EQ(Cell("waterbase", b, "local_value"), "0");
+        if (stop) {
+            EXPECT_EQ(ui.finishedCalls, 0);
+        } else {
+            EXPECT_EQ(ui.result, kCantConnectText);
+            EXPECT_TRUE(ui.log.contains(QString::fromLatin1(kNoAnswerText)));
+        }
+        db.exec("UPDATE waterbase SET local_value = 2");
+    }
+}
+
+TEST_F(UploadWorkerTest, ThroughTheProxyWithItsPasswordHidden)
+{
+    // The proxy passes every request on to the site's gateway.
+    FakeSite proxy;
+    proxy.route("POST", "*", [this](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(service.reply(req.body), "text/plain");
+    });
+    ASSERT_GT(proxy.start(), 0);
+    Settings ini = Settings::Program();
+    ini.WritePlain("CONNECT", "ProxyServer", "127.0.0.1");
+    ini.WritePlain("CONNECT", "ProxyPort", QString::number(proxy.port()));
+    ini.WritePlain("CONNECT", "ProxyUsername", "me");
+    ini.WritePlain("CONNECT", "ProxyPassword", "s3cret");
+    ini.WritePlain("CONNECT", "ShowParamProxy", "On");
+    const qint64 id = AddAd(0);
+    RecordingUi ui;
+    UploadWorker worker(Job(), &ui);
+    RunToEnd(worker);
+    ASSERT_EQ(proxy.requests().size(), 1u);
+    EXPECT_EQ(proxy.requests()[0].headers.find("Proxy-Authorization")->second, "Basic bWU6czNjcmV0");
+    EXPECT_EQ(Cell("autobase", id, "local_value"), "2");
+    ASSERT_EQ(ui.proxyInfos.size(), 1);
+    EXPECT_TRUE(ui.proxyInfos[0].contains(" Proxy User Name: me\r\n"));
+    EXPECT_FALSE(ui.proxyInfos[0].contains("s3cret"));
+}
+
+TEST_F(UploadWorkerTest, RepliesAndErrorsGoToTheirFiles)
+{
+    AddAd(0);
+    AddAd(0, {{"photo", "../outside.jpg"}});
+    // A section whose table is gone sends nothing and is logged.
+    db.exec("DROP TABLE basemotoparts");
+    Settings ini = Settings::Program();
+    ini.WritePlain("TRACE", "DA_GET", "On");
+    ini.WritePlain("TRACE", "WRITE_LOG", "yes");
+    RecordingUi ui;
+    UploadWorker worker(Job(), &ui);
+    RunToEnd(worker);
+    QFile trace(folder.path("trace_get.ktt"));
+    ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+    const QByteArray replies = trace.readAll();
+    EXPECT_EQ(replies.count("\rOk\r\nMsg: user: "), 2);
+    EXPECT_EQ(replies.size() % 76, 2);   // two CR bytes, then whole blocks
+    EXPECT_EQ(worker.counts().sent, 2);
+    QFile log(folder.path("log.txt"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString entry = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(entry.startsWith("[ ")) << entry.toStdString();
+    EXPECT_TRUE(entry.contains("no such table")) << entry.toStdString();
+    EXPECT_TRUE(entry.contains("\tПодробная информация: \r\n")) << entry.toStdString();
+}
+
+TEST(UploadJobSettings, ReadAsTheSettingsSay)
+{
+    test::TempProgramFolder folder;
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;   // nullptr: missing
+        std::function<bool(const UploadJob&)> holds;
+    };
+    const QString gateway = DefaultNoticeUrl();
+    const Case cases[] = {
+        {"COMMON", "NOTICE_PATH", nullptr, [&](const UploadJob& j) { return j.noticeUrl == gateway; }},
+        {"COMMON", "NOTICE_PATH", "", [&](const UploadJob& j) { return j.noticeUrl == gateway; }},
+        {"COMMON", "NOTICE_PATH", "http://h/x.php?", [](const UploadJob& j) { return j.noticeUrl == "http://h/x.php"; }},
+        {"COMMON", "USE_ONLY_ONE_PHOTO", nullptr, [](const UploadJob& j) { return j.onlyOnePhoto; }},
+        {"COMMON", "USE_ONLY_ONE_PHOTO", "0", [](const UploadJob& j) { return !j.onlyOnePhoto; }},
+        {"Plus", "OtherSite", nullptr, [](const UploadJob& j) { return j.otherSite.isEmpty(); }},
+        {"Plus", "OtherSite", "none", [](const UploadJob& j) { return j.otherSite.isEmpty(); }},
+        {"Plus", "OtherSite", "http://mirror/x", [](const UploadJob& j) { return j.otherSite == "http://mirror/x"; }},
+        {"TRACE", "WRITE_LOG", "Yes", [](const UploadJob& j) { return !j.writeLog; }},
+        {"TRACE", "WRITE_LOG", "yes", [](const UploadJob& j) { return j.writeLog; }},
+        {"TRACE", "DA_GET", "On", [](const UploadJob& j) { return j.traceReplies; }},
+        {"TRACE", "DA_GET", "none", [](const UploadJob& j) { return !j.traceReplies; }},
+        {"CONNECT", "ShowParamProxy", "oN", [](const UploadJob& j) { return j.showProxyInfo; }},
+        {"CONNECT", "ShowParamProxy", "OFF", [](const UploadJob& j) { return !j.showProxyInfo; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + (c.value ? c.value : "(missing)"));
+        Settings ini = Settings::Program();
+        if (c.value)
+            ini.WritePlain(c.section, c.key, c.value);
+        else
+            ini.DeleteKey(c.section, c.key);
+        EXPECT_TRUE(c.holds(MakeUploadJob(folder.dbPath(), false)));
+    }
+    // A missing or odd ShowParamProxy is written as "off".
+    Settings::Program().DeleteKey("CONNECT", "ShowParamProxy");
+    MakeUploadJob(folder.dbPath(), false);
+    EXPECT_EQ(Settings::Program().ReadPlain("CONNECT", "ShowParamProxy", "?"), "off");
+}
+
+} // namespace
+} // namespace kt
