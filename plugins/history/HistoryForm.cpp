@@ -159,6 +159,7 @@ bool TForm1::Start()
         grid.Refresh(true);
         LoadLayout(grid);
         SelectAd(m_run.CurrentAdId);
+        m_ready = true;
         return true;
     } catch (const std::exception&) {
         // The progress window goes with the failed load.

@@ -57,6 +57,8 @@ public:
     // the version the restore logged, with the ad's restored values.
     void RestoreBtnClick();
 
+    // Whether Start has filled the window.
+    bool Ready() const { return m_ready; }
     TGridExt* Grid() const;
     TGridComplex* GridPanel() const { return m_grid; }
     TPForm* Progress() const { return m_progress.get(); }
@@ -82,6 +84,7 @@ private:
     std::unique_ptr<TPForm> m_progress;
     TGridComplex* m_grid = nullptr;
     bool m_started = false;
+    bool m_ready = false;
     bool m_layoutStored = false;
 };
 
