@@ -32,9 +32,17 @@ TPForm::TPForm(QWidget* owner)
 
 void TPForm::SetProgress(int maxValue, int curValue)
 {
+    const int maximum = std::max(maxValue, 1);
+    const int value = std::clamp(curValue, 0, maximum);
+    // A load of 100,000 ads reports every one: the gauge is drawn again
+    // only when its percentage changes, and at the end.
+    const auto percent = [](qint64 v, qint64 m) { return v * 100 / m; };
+    if (maximum == PrBar->maximum() && value != maximum
+        && percent(value, maximum) == percent(PrBar->value(), PrBar->maximum()))
+        return;
     PrBar->setMinimum(0);
-    PrBar->setMaximum(std::max(maxValue, 1));
-    PrBar->setValue(std::clamp(curValue, 0, PrBar->maximum()));
+    PrBar->setMaximum(maximum);
+    PrBar->setValue(value);
     PrBar->repaint();
 }
 
