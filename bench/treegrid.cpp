@@ -2,7 +2,9 @@
 // versions: building its configuration and refreshing it (every master row
 // with its child count), against the floor of stepping the same master
 // query (every column read as text) and the grouped child-count query
-// through the C API; then opening 1,000 masters.
+// through the C API; then opening 1,000 masters; then opening the
+// change-history viewer on one ad (its configuration built, the window
+// made and filled, the stored layout applied, the ad opened and current).
 //
 // The database is a copy of the build's starter database (at the target
 // structure, so every history table has its par_id index), filled by SQL:
@@ -14,6 +16,7 @@
 #include "bench/RawDatabase.h"
 #include "core/db/Database.h"
 #include "core/Section.h"
+#include "plugins/history/HistoryForm.h"
 #include "treegrid/HistoryGrid.h"
 #include "treegrid/TGridExt.h"
 
@@ -92,7 +95,7 @@ struct Fixture {
 };
 
 Fixture* g_fixture = nullptr;
-double g_floorMs = 0, g_refreshMs = 0, g_expandMs = 0;
+double g_floorMs = 0, g_refreshMs = 0, g_expandMs = 0, g_viewerMs = 0;
 std::size_t g_gridBytes = 0;
 int g_rows = 0, g_versions = 0;
 
@@ -176,11 +179,35 @@ void BM_Expand1000(benchmark::State& state)
     state.counters["child_rows"] = g_versions;
 }
 
+// The viewer as the plug-in opens it, on an ad in the middle of the section.
+void BM_OpenViewer(benchmark::State& state)
+{
+    const qint64 ad = g_fixture->db.scalar(QStringLiteral("select par_id from autobase_res where par_id >= ? limit 1"),
+                                           {kAds / 2}).toLongLong();
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto config = BuildHistoryGrid(Auto, g_fixture->db);
+        history::HistoryRun run;
+        run.Connection = g_fixture->db.handle();
+        run.Config = config.get();
+        run.CurrentAdId = ad;
+        history::TForm1 form(std::move(run), SkinData(), nullptr);
+        if (!form.Start())
+            throw std::runtime_error("the viewer did not start");
+        total += Ms(std::chrono::steady_clock::now() - start);
+        state.counters["rows"] = form.Grid()->RowCount() - 1;
+        state.counters["current"] = form.Grid()->CurrentRow();
+    }
+    g_viewerMs = total / double(state.iterations());
+}
+
 } // namespace
 
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BuildAndRefresh)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Expand1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenViewer)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)
 {
@@ -198,9 +225,10 @@ int main(int argc, char** argv)
         std::printf("\nHistory grid of %d ads: build and refresh %.1f ms; floor (master query stepped, every column "
                     "as text, and the grouped count query): %.1f ms; ratio %.2f (goal <= 1.5)\n"
                     "Opening 1,000 masters (%d version rows): %.1f ms\n"
+                    "Opening the change-history viewer on one ad: %.1f ms\n"
                     "Grid rows and records held: %.1f MB; peak resident memory of the run: %.1f MB\n",
                     g_rows, g_refreshMs, g_floorMs, g_floorMs > 0 ? g_refreshMs / g_floorMs : 0.0, g_versions,
-                    g_expandMs, double(g_gridBytes) / (1024.0 * 1024.0), double(usage.ru_maxrss) / 1024.0);
+                    g_expandMs, g_viewerMs, double(g_gridBytes) / (1024.0 * 1024.0), double(usage.ru_maxrss) / 1024.0);
         g_fixture = nullptr;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_treegrid: %s\n", e.what());

@@ -140,7 +140,6 @@ void TFrmMain::buildMenus()
     N5->setObjectName(QStringLiteral("N5"));
     N6 = N16->addAction(Tr("History of changes"));
     N6->setObjectName(QStringLiteral("N6"));
-    N6->setVisible(false);
     N20 = N16->addAction(Tr("Exit"));
     N20->setObjectName(QStringLiteral("N20"));
     connect(N20, &QAction::triggered, this, &QWidget::close);

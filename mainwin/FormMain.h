@@ -88,7 +88,7 @@ public:
     QMenu* ExtensionsMenu = nullptr;   // built at the first showing
     QAction* N7 = nullptr;             // Connection setup
     QAction* N5 = nullptr;             // User management
-    QAction* N6 = nullptr;             // History of changes (hidden)
+    QAction* N6 = nullptr;             // History of changes
     QAction* N20 = nullptr;            // Exit
     QAction* N1 = nullptr;             // Update directories
     QAction* N3 = nullptr;             // Send ads to Torvane

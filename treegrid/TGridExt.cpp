@@ -545,6 +545,92 @@ void TGridExt::Collapse(int row)
     }
 }
 
+int TGridExt::PriorMasterRow(int row) const
+{
+    const TKRow* r = Row(row);
+    if (!r || r->Kind != 1)
+        return -1;
+    for (int m = row - 1; m >= 1; --m)
+        if (m_rows[std::size_t(m - 1)].Kind != 1)
+            return m;
+    return -1;
+}
+
+int TGridExt::NextMasterRow(int row) const
+{
+    const TKRow* r = Row(row);
+    if (!r || r->Kind != 1)
+        return -1;
+    for (int m = row; m < RowCount(); ++m)
+        if (m_rows[std::size_t(m - 1)].Kind != 1)
+            return m;
+    return -1;
+}
+
+int TGridExt::LoadNewChildRows(int row)
+{
+    const int m = PriorMasterRow(row);
+    if (m < 1 || Busy || !Connection || !Connection->isOpen())
+        return 0;
+    BusyScope busy(*this);
+    sqlite3* db = Connection->handle();
+    const qint64 key = m_rows[std::size_t(m - 1)].m_key;
+    const qint64 masterId = m_rows[std::size_t(m - 1)].MasterId;
+    const int next = NextMasterRow(row);
+    const int last = (next > 0 ? next : RowCount()) - 1;   // the master's last child row shown
+    const qint64 lastId = m_rows[std::size_t(last - 1)].RowId;
+
+    QString text = ChildSql + QStringLiteral(" WHERE (") + ChildKeyField + QStringLiteral(" = ?) AND (") + ChildIdField
+                   + QStringLiteral(" > ?)");
+    if (!FixedCondition.trimmed().isEmpty())
+        text += QStringLiteral(" and (") + FixedCondition + QLatin1Char(')');
+    if (m_childRecords.count() == 0)
+        m_childRecords.reset(ChildFields());
+    std::vector<TKRow> added;
+    {
+        GridStatement statement(db, text, {key, lastId});
+        const int idColumn = statement.column(ChildIdField);
+        m_childRecords.bind(statement);
+        const int extra1 = m_childRecords.slot(ChildExtra1Field);
+        const int extra2 = m_childRecords.slot(ChildExtra2Field);
+        while (statement.step()) {
+            TKRow child;
+            child.Kind = 1;
+            child.MasterId = masterId;
+            child.RowId = statement.integer(idColumn);
+            child.m_record = m_childRecords.append(statement);
+            child.Extra1 = m_childRecords.text(child.m_record, extra1);
+            child.Extra2 = m_childRecords.text(child.m_record, extra2);
+            added.push_back(std::move(child));
+        }
+    }
+    const int count = int(added.size());
+    if (count == 0)
+        return 0;
+
+    // The master's record as it is now (the restore has rewritten the ad).
+    {
+        GridStatement statement(db, MasterSql + QStringLiteral(" WHERE ") + MasterIdField + QStringLiteral(" = ?"),
+                                {masterId});
+        if (statement.step()) {
+            m_masterRecords.bind(statement);
+            TKRow& master = m_rows[std::size_t(m - 1)];
+            master.m_record = m_masterRecords.append(statement);
+            master.Extra1 = m_masterRecords.text(master.m_record, m_masterRecords.slot(MasterExtra1Field));
+            master.Extra2 = m_masterRecords.text(master.m_record, m_masterRecords.slot(MasterExtra2Field));
+        }
+    }
+
+    emit rowsAboutToBeInserted(last + 1, last + count);
+    m_rows.insert(m_rows.begin() + last, std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+    m_rows[std::size_t(m - 1)].ChildCount += count;
+    if (m_currentRow > last)
+        m_currentRow += count;
+    emit rowsInserted();
+    emit rowChanged(m);
+    return count;
+}
+
 // --- Cell texts -------------------------------------------------------------------------
 
 QString TGridExt::ApplyValueMap(const TKColumn& column, const QString& raw) const
@@ -557,6 +643,27 @@ QString TGridExt::ApplyValueMap(const TKColumn& column, const QString& raw) cons
             return entry.mid(bar + 1);
     }
     return raw;
+}
+
+QString TGridExt::FormatCellValue(const QString& value, const TKColumn& column, bool line1, int mode) const
+{
+    const QString* field = nullptr;
+    if (mode == 0)
+        field = line1 ? &column.MasterField : &column.MasterField2;
+    else if (mode == 1)
+        field = line1 ? &column.ChildField : &column.ChildField2;
+    if (!field || field->isEmpty())
+        return QString();
+    const unsigned char kind = line1 ? column.ValueKind : column.ValueKind2;
+    if (kind == 0)
+        return ApplyValueMap(column, value);
+    if (kind == 1) {
+        // A date that is empty or no number shows nothing.
+        double days = 0;
+        return TextToReal(value, &days) ? FormatDayCount(days, line1 ? column.DateFormat : column.DateFormat2)
+                                        : QString();
+    }
+    return QString();
 }
 
 QString TGridExt::Line(const TKColumn& column, int row, bool second) const
@@ -572,17 +679,7 @@ QString TGridExt::Line(const TKColumn& column, int row, bool second) const
     if (field.isEmpty())
         return QString();
     const GridRecords& records = master ? m_masterRecords : m_childRecords;
-    const QString raw = records.text(r->m_record, records.slot(field));
-    const unsigned char kind = second ? column.ValueKind2 : column.ValueKind;
-    if (kind == 0)
-        return ApplyValueMap(column, raw);
-    if (kind == 1) {
-        // A date that is empty or no number shows nothing.
-        double days = 0;
-        return TextToReal(raw, &days) ? FormatDayCount(days, second ? column.DateFormat2 : column.DateFormat)
-                                      : QString();
-    }
-    return QString();
+    return FormatCellValue(records.text(r->m_record, records.slot(field)), column, !second, master ? 0 : 1);
 }
 
 QString TGridExt::Lines1(const TKColumn& column, int row) const

@@ -139,6 +139,17 @@ public:
     void Refresh(bool activate);
     void Expand(int row);
     void Collapse(int row);
+    // Row navigation from a child row: its master's row (the nearest master
+    // row above it), and the first master row at or below it. -1 for a
+    // master row, a row outside the grid, or when there is none.
+    int PriorMasterRow(int row) const;
+    int NextMasterRow(int row) const;
+    // After new versions of an ad were written: the child records of the
+    // master of child row `row` whose ChildIdField is above that of its last
+    // child row shown are added after that row, in the order the child query
+    // gives them, and the master's own record is read again. Returns the
+    // number of rows added (0 also when `row` is no child row).
+    int LoadNewChildRows(int row);
     // The SQL texts the grid runs; "?" stands for the bound master key.
     QString MasterSelectText() const;
     QString ChildSelectText() const;
@@ -146,6 +157,12 @@ public:
 
     // --- Cell texts ----------------------------------------------------------------
     QString ApplyValueMap(const TKColumn& column, const QString& raw) const;
+    // The text a stored value shows as in a line of the column (line1: line
+    // 1, else line 2) of a master row (mode 0) or a child row (mode 1): ""
+    // when the column names no field there; kind 0 through the value map,
+    // kind 1 a day count in the line's date format ("" when it is no
+    // number), any other kind "".
+    QString FormatCellValue(const QString& value, const TKColumn& column, bool line1, int mode) const;
     // Line 1 / line 2 of a cell (row 0: the caption and "").
     QString Lines1(const TKColumn& column, int row) const;
     QString Lines2(const TKColumn& column, int row) const;

@@ -23,6 +23,7 @@ bool PlugLink::Read(void*** dataBlockVar)
     std::memcpy(&m_info, info, sizeof(kt_info_block));
     m_connection = *database;
     m_host = host;
+    m_mainWindow = static_cast<const kt_handle*>(block[KT_SLOT_HOST_MAIN_WINDOW]);
     return true;
 }
 
@@ -48,6 +49,13 @@ void PlugLink::PostClosed()
         return;
     m_closed = true;
     m_host->post_message(m_hostApp, KT_WM_USER, m_module, KT_CODE_PLUGIN_CLOSED);
+}
+
+intptr_t PlugLink::SendToMainWindow(uintptr_t wParam, intptr_t lParam) const
+{
+    if (!m_host || !m_host->send_message || !m_mainWindow || !*m_mainWindow)
+        return 0;
+    return m_host->send_message(*m_mainWindow, KT_WM_USER, wParam, lParam);
 }
 
 } // namespace kt::plug

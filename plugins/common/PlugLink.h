@@ -16,7 +16,8 @@ class PlugLink {
 public:
     // Reads the data block at Initalize: the application window (slot 0),
     // the module id (slot 1), a copy of the information block (slot 2), the
-    // program's connection (slot 3) and the host services (slot 10). Every
+    // program's connection (slot 3), the host services (slot 10) and where
+    // the main window's id stands (slot 11, optional). Every
     // earlier value is forgotten first (the library may be run again).
     // False when one of them is missing.
     bool Read(void*** dataBlockVar);
@@ -37,10 +38,16 @@ public:
     void PostClosed();
     bool Closed() const { return m_closed; }
 
+    // Sends a message to the program's main window (slot 11, read when the
+    // message goes) and returns the host's answer once it has handled it;
+    // 0 when the program named no main window.
+    intptr_t SendToMainWindow(uintptr_t wParam, intptr_t lParam) const;
+
 private:
     kt_handle m_module = 0;
     kt_handle m_hostApp = 0;
     const kt_host_api* m_host = nullptr;
+    const kt_handle* m_mainWindow = nullptr;
     sqlite3* m_connection = nullptr;
     kt_info_block m_info{};
     bool m_closed = false;

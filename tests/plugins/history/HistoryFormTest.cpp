@@ -1,0 +1,101 @@
+// The viewer window filled offscreen on a copy of the demo database from
+// the program's own history grid configuration.
+#include "core/db/DataModule.h"
+#include "plugin_api/kt_plugin.h"
+#include "plugins/history/HistoryForm.h"
+#include "sections/SectionRegistry.h"
+#include "tests/support/TestSupport.h"
+#include "treegrid/HistoryGrid.h"
+#include "treegrid/TGridExt.h"
+
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+using namespace kt;
+using namespace kt::history;
+using namespace kt::test;
+
+namespace {
+
+class HistoryWindow : public ::testing::Test {
+protected:
+    void SetUp() override { db.open(folder.dbPath()); }
+
+    // The window on section `section`, standing on ad `adId`.
+    std::unique_ptr<TForm1> Open(int section, qint64 adId)
+    {
+        config = BuildHistoryGrid(section, db);
+        HistoryRun run;
+        run.Connection = db.handle();
+        run.Config = config.get();
+        run.VolumeId = db.scalar(QStringLiteral("select id from s_debris where value_ = ?"),
+                                 {ToQString(SiteModes[section])}).toInt();
+        run.CurrentAdId = adId;
+        run.SendToMain = [this](std::uintptr_t w, std::intptr_t l) { sent.emplace_back(w, l); };
+        auto form = std::make_unique<TForm1>(std::move(run), SkinData(), nullptr);
+        EXPECT_TRUE(form->Start());
+        return form;
+    }
+
+    TempProgramFolder folder{QStringLiteral(KT_PROGRAM_DEMO_DB)};
+    Database db;
+    std::unique_ptr<TGridExt> config;
+    std::vector<std::pair<std::uintptr_t, std::intptr_t>> sent;
+};
+
+TEST_F(HistoryWindow, AnAdWithVersionsOpensOnThemAndTheRuleFollowsTheRow)
+{
+    db.exec(QStringLiteral("insert into autobase_res (par_id, model, pr) values (2, 'Old', 'add'), (2, 'Older', 'edit'),"
+                           " (2, 'R', 'update'), (2, 'S', 'saled'), (2, 'N', '')"));
+    auto form = Open(Auto, 2);
+    const TGridExt& grid = *form->Grid();
+    EXPECT_TRUE(form->windowTitle().startsWith(QStringLiteral("История изменений раздела \"Cars / cars\" на ")))
+        << form->windowTitle().toStdString();
+    // The three ads, the second open on its five versions and current.
+    ASSERT_EQ(grid.RowCount(), 1 + 3 + 5);
+    EXPECT_EQ(grid.CurrentRow(), 2);
+    EXPECT_EQ(grid.TreeMark(1), QStringLiteral("o"));
+    EXPECT_EQ(grid.TreeMark(2), QStringLiteral("-"));
+    EXPECT_EQ(grid.ColumnCount(), config->ColumnCount());
+    EXPECT_EQ(grid.VisibleColumns, config->VisibleColumns);
+    EXPECT_FALSE(form->RestoreBtn->isEnabled());
+    const struct {
+        int row;
+        bool enabled;
+    } rule[] = {{3, true}, {5, false}, {6, true}, {7, false}, {4, true}, {1, false}, {8, false}};
+    for (const auto& c : rule) {
+        form->GridCursorPosChange(c.row);
+        EXPECT_EQ(form->RestoreBtn->isEnabled(), c.enabled) << c.row;
+    }
+    // On a version the restore is asked for by its id; on an ad's own row nothing.
+    form->Grid()->SelectCell(1, 4);
+    form->RestoreBtnClick();
+    form->Grid()->SelectCell(1, 1);
+    form->RestoreBtnClick();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].second, KT_CODE_RESTORE_VERSION);
+    EXPECT_EQ(qint64(sent[0].first), grid.Row(4)->RowId);
+}
+
+TEST_F(HistoryWindow, AnAdWithoutVersionsAndASectionWithoutColumns)
+{
+    auto form = Open(Auto, 3);
+    EXPECT_EQ(form->Grid()->RowCount(), 1 + 3);
+    EXPECT_EQ(form->Grid()->CurrentRow(), 3);
+    EXPECT_EQ(form->Grid()->TreeMark(3), QStringLiteral("o"));
+    EXPECT_FALSE(form->RestoreBtn->isEnabled());
+    form->reject();
+    // Closing stored the layout of the section's row.
+    EXPECT_TRUE(SecondConnection(folder.dbPath())
+                    .scalar(QStringLiteral("select grid_res_info from s_debris where value_ = 'auto'"))
+                    .startsWith(QStringLiteral("CBZ0I0O0V")));
+
+    auto bare = Open(PowerParts, -1);
+    EXPECT_EQ(bare->Grid()->VisibleColumns, QStringList{QStringLiteral("0")});
+}
+
+} // namespace
