@@ -45,6 +45,7 @@
 
 class QAbstractButton;
 class QComboBox;
+class QContextMenuEvent;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -326,6 +327,13 @@ private:
     void FormActivate();
     void FormClose();
     bool KeyPress(QWidget* target, QKeyEvent* event);
+    // Pasted and dropped text: the fields with a filter or a length limit
+    // take it through them (AdEditorKeys.cpp).
+    bool TakesLimitedText(const QWidget* target) const;
+    void InsertLimited(QWidget* target, const QString& text);
+    void LimitedContextMenu(QWidget* target, QContextMenuEvent* event);
+    // The price hint leaves the screen while another program is active.
+    void ApplicationStateChanged(Qt::ApplicationState state);
     void ClearFields();
     void ApplyRemembered();
     void WriteRemembered(Settings& settings);

@@ -165,6 +165,11 @@ QWidget* TAdEditor::MakeField(const FieldSpec& spec, QWidget* page, int x, int y
         if (rt.maxLength == 0)
             rt.maxLength = 4096;
         m_runtime.insert(m->viewport(), rt);
+        // The memo hands its viewport's mouse events (its menu, drops) to
+        // itself in a filter of its own: the form's must come before it.
+        m->viewport()->removeEventFilter(this);
+        m->viewport()->installEventFilter(this);
+        m->viewport()->setProperty("kt_keys", true);
         control = m;
         break;
     }

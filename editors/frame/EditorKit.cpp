@@ -78,6 +78,19 @@ QString FilterTypedChar(KeyFilter filter, QChar ch, const QString& currentText, 
     return typed;
 }
 
+QString FilterInsertedText(KeyFilter filter, const QString& text, const QString& currentText, int selected,
+                           int maxLength, bool multiLine)
+{
+    QString taken;
+    for (const QChar ch : text) {
+        const bool lineBreak = ch == QLatin1Char('\n');
+        if ((ch.unicode() < 32 && !(lineBreak && multiLine)) || ch.unicode() == 127)
+            continue;
+        taken += FilterTypedChar(filter, ch, currentText + taken, selected, maxLength);
+    }
+    return taken;
+}
+
 QString PriceHintText(const QString& price, const QString& currency)
 {
     double value = 0;
