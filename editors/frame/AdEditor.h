@@ -189,6 +189,7 @@ struct EditorTraits {
     const char* formKeysIn = nullptr;     // Enter and Esc act only in these controls ("a|b"); null: everywhere
     bool typeAheadSelector = false;       // a TComboBoxSel serves the editable lists while the form is shown
     bool keepVideoOnClear = false;        // clearing leaves the video link
+    bool noteLineBreakLabel = true;       // "Press [Ctrl] + [Enter] for new line" under the memo of the Additional tab
 };
 
 // An ad row as read for an Edit form: column name in lower case -> text.

@@ -292,6 +292,19 @@ void TAdEditor::BuildFields(std::span<const FieldSpec> fields)
             }
         }
         previous = MakeField(spec, page, x, y, width);
+        // The memo of the Additional tab says under it how a line is broken.
+        if (spec.kind == FieldKind::Memo && t == 1 && m_traits.noteLineBreakLabel) {
+            const int bottom = y + RowsHeight(spec.rows, m_traits.rowHeight);
+            auto* hint = new QLabel(QString::fromLatin1(kCtrlEnterHint), page);
+            hint->setObjectName(QStringLiteral("lNoteCtrlEnter"));
+            m_labels.insert(QStringLiteral("lnotectrlenter"), hint);
+            hint->move(x, bottom);
+            hint->adjustSize();
+            const int below = bottom + hint->height() + 6;
+            for (int col = 0; col < 2; ++col)
+                if (spec.fullRow || col == c)
+                    cursor[t][col] = std::max(cursor[t][col], below);
+        }
         // A check box whose caption is longer than the caption column stands
         // right after its caption instead of under it.
         if (label && spec.kind == FieldKind::Check) {
