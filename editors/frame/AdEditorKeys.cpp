@@ -20,6 +20,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextCursor>
 
 namespace kt {
 namespace {
@@ -206,14 +207,17 @@ void TAdEditor::InsertLimited(QWidget* target, const QString& text)
     const FieldRuntime rt = m_runtime.value(target);
     QWidget* field = rt.memo && !IsMemo(target) ? target->parentWidget() : target;
     if (auto* e = qobject_cast<QLineEdit*>(field); e && !e->isReadOnly()) {
-        const QString taken = FilterInsertedText(rt.filter, text, e->text(), static_cast<int>(e->selectedText().size()),
-                                                 rt.maxLength, false);
+        QString kept = e->text();
+        if (e->hasSelectedText())
+            kept.remove(e->selectionStart(), e->selectedText().size());
+        const QString taken = FilterInsertedText(rt.filter, text, kept, rt.maxLength, false);
         if (!taken.isEmpty())
             e->insert(taken);
     } else if (auto* m = qobject_cast<QPlainTextEdit*>(field); m && !m->isReadOnly()) {
-        const QString taken = FilterInsertedText(rt.filter, text, m->toPlainText(),
-                                                 static_cast<int>(m->textCursor().selectedText().size()), rt.maxLength,
-                                                 true);
+        const QTextCursor cursor = m->textCursor();
+        QString kept = m->toPlainText();
+        kept.remove(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart());
+        const QString taken = FilterInsertedText(rt.filter, text, kept, rt.maxLength, true);
         if (!taken.isEmpty())
             m->insertPlainText(taken);
     }

@@ -40,9 +40,10 @@ QString FilterTypedChar(KeyFilter filter, QChar ch, const QString& currentText, 
 
 // The part of a pasted or dropped text the field takes: its characters one
 // after the other as if typed, control characters left out (a memo keeps its
-// line breaks), and no more than fits in maxLength.
-QString FilterInsertedText(KeyFilter filter, const QString& text, const QString& currentText, int selected,
-                           int maxLength, bool multiLine);
+// line breaks), and no more than fits in maxLength. keptText: the field's
+// text that stays (without the selection the insertion replaces).
+QString FilterInsertedText(KeyFilter filter, const QString& text, const QString& keptText, int maxLength,
+                           bool multiLine);
 
 // --- Price hint ------------------------------------------------------------------
 

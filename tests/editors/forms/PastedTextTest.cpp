@@ -151,6 +151,17 @@ TEST_F(PastedTextTest, APasteReplacesTheSelectionOnlyWithWhatTheFieldTakes)
     QTest::keyClick(volume, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(volume->text(), QStringLiteral("2000"));
     f.CancelClick();
+
+    // A price of one comma: the comma of the replaced selection makes room for the pasted one.
+    TAdEditor& machinery = Open(1, false);
+    QLineEdit* price = Edit(machinery, "fPRICEIN");
+    price->setText(QStringLiteral("1,5"));
+    price->setFocus();
+    price->setSelection(1, 2);
+    QGuiApplication::clipboard()->setText(QStringLiteral(".25,"));
+    QTest::keyClick(price, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(price->text(), QStringLiteral("1,25"));
+    machinery.CancelClick();
 }
 
 // Switching to another program takes the price hint off the screen; coming
