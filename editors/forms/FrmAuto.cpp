@@ -156,7 +156,8 @@ TFrmAuto::TFrmAuto(EditorMode mode, QWidget* parent)
         names << OptionBoxName(n);
         captions << QString::fromLatin1(kOptionCaptions[n - 1]);
     }
-    AddCheckGrid(1, 10 + 5 * 27 + 10, names, captions, 4);
+    // Under the note memo, its message and its line-break label.
+    AddCheckGrid(1, 10 + 5 * 27 + 10 + 24, names, captions, 4);
     BuildFields(fields);
     if (isNew()) {
         PopupMenu1 = new QMenu(this);

@@ -21,6 +21,7 @@ EditorTraits MotoTraits(EditorMode mode)
 {
     EditorTraits t;
     t.section = 2;
+    t.noteLineBreakLabel = false;
     t.mode = mode;
     t.pageControl = "MotoPC";
     if (mode == EditorMode::New) {

@@ -34,7 +34,7 @@ EditorTraits PartsMotoTraits()
     t.clearEveryShow = true;
     t.keepVideoOnClear = true;
     t.formKeysIn = "fPHOTO_1|fPricein";
-    t.rowHeight = 34;
+    t.rowHeight = 36;
     return t;
 }
 
@@ -138,7 +138,7 @@ void TFrmPartsMoto::BuildRules(TErrorBox& box)
     for (const char* list : {"cbYear", "cb_posRL", "cb_posFR", "cb_posUD"})
         Rules(box, list, nullptr, 0, {{kNotFilled, null}, {kIncorrect, incorrect}});
     Rules(box, "cb_use_new", "cb_use_new_lbl", 2, {{QStringLiteral("specify one of variants"), null, true}});
-    Rules(box, "cb_use_old", "cb_use_new_lbl", 2, {{QString(), null, true}});
+    Rules(box, "cb_use_old", nullptr, 2, {{QString(), null, true}});
     PresenceRules(box, 4);
     for (const char* list : {"cbFirm", "cbType"})
         Rules(box, list, nullptr, 0, {{kNotFilled, null}, {kIncorrect, incorrect}});

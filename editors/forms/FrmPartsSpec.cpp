@@ -21,7 +21,7 @@ const QString kNecessarily = QStringLiteral("necessarily for filling");
 const QString kIncorrect = QStringLiteral("incorrect value");
 const QString kAbsent = QStringLiteral("<absent in the list>");
 
-constexpr int kRowHeight = 34;
+constexpr int kRowHeight = 36;
 
 EditorTraits PartsSpecTraits()
 {

@@ -39,7 +39,7 @@ EditorTraits SoundTraits()
     t.focusOnActivate = "fORIGCODE";
     t.singleForm = true;
     t.formKeysIn = "fPricein|fORIGCODE|fModel|fOptions|ReView_1";
-    t.rowHeight = 34;
+    t.rowHeight = 36;
     return t;
 }
 

@@ -21,6 +21,7 @@ EditorTraits SpecTraits(EditorMode mode)
 {
     EditorTraits t;
     t.section = 1;
+    t.noteLineBreakLabel = false;
     t.mode = mode;
     t.pageControl = "SpecPC";
     t.tabs = {"NoticeTs", "AdditionalTS", "PrivateTs"};

@@ -34,7 +34,7 @@ EditorTraits TuningTraits()
     t.currencyField = "fCurrType";
     t.focusOnActivate = "CBFirms";
     t.singleForm = true;
-    t.rowHeight = 34;
+    t.rowHeight = 36;
     return t;
 }
 

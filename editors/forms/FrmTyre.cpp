@@ -30,7 +30,7 @@ EditorTraits TyreTraits()
     t.priceField = "fPricein";
     t.currencyField = "fCurrType";
     t.singleForm = true;
-    t.rowHeight = 34;
+    t.rowHeight = 36;
     t.typeAheadSelector = true;
     return t;
 }

@@ -34,7 +34,7 @@ EditorTraits TyreWheelTraits()
     t.focusOnActivate = "fWheelMarka";
     t.singleForm = true;
     t.typeAheadSelector = true;
-    t.rowHeight = 34;
+    t.rowHeight = 36;
     return t;
 }
 

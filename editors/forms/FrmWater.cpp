@@ -26,6 +26,7 @@ EditorTraits WaterTraits(EditorMode mode)
 {
     EditorTraits t;
     t.section = 3;
+    t.noteLineBreakLabel = false;
     t.mode = mode;
     t.pageControl = "WaterPC";
     t.focusOnActivate = "CBType";

@@ -33,7 +33,7 @@ EditorTraits WheelTraits()
     t.singleForm = true;
     t.townWithoutDefault = true;
     t.typeAheadSelector = true;
-    t.rowHeight = 34;
+    t.rowHeight = 36;
     return t;
 }
 

@@ -12,6 +12,7 @@
 #include "sections/SectionRegistry.h"
 
 #include <QAbstractButton>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -72,6 +73,8 @@ TAdEditor::TAdEditor(const EditorTraits& traits, QWidget* parent)
 
     BuildContacts();
     RegisterEditor(this);
+    // The application's switches to and from other programs (the price hint).
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &TAdEditor::ApplicationStateChanged);
 }
 
 TAdEditor::~TAdEditor()
@@ -264,6 +267,23 @@ void TAdEditor::ShowPriceHint(bool create)
         EditorHint = ShowControlHint(price);
     }
     EditorHint->ShowText(text);
+}
+
+void TAdEditor::ApplicationStateChanged(Qt::ApplicationState state)
+{
+    // An always-on-top window would otherwise stand over the other
+    // program; it comes back as it was when the price is still being entered.
+    if (!EditorHint || !EditorHint->owner() || EditorHint->owner()->window() != this)
+        return;
+    if (state != Qt::ApplicationActive) {
+        EditorHint->hide();
+        return;
+    }
+    const QWidget* focus = focusWidget();
+    const QWidget* price = m_traits.priceField ? Control(QString::fromLatin1(m_traits.priceField)) : nullptr;
+    const QWidget* currency = m_traits.currencyField ? Control(QString::fromLatin1(m_traits.currencyField)) : nullptr;
+    if (m_showing && focus && (focus == price || focus == currency))
+        EditorHint->show();
 }
 
 void TAdEditor::PriceChanged()

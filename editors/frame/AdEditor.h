@@ -45,6 +45,7 @@
 
 class QAbstractButton;
 class QComboBox;
+class QContextMenuEvent;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -188,6 +189,7 @@ struct EditorTraits {
     const char* formKeysIn = nullptr;     // Enter and Esc act only in these controls ("a|b"); null: everywhere
     bool typeAheadSelector = false;       // a TComboBoxSel serves the editable lists while the form is shown
     bool keepVideoOnClear = false;        // clearing leaves the video link
+    bool noteLineBreakLabel = true;       // "Press [Ctrl] + [Enter] for new line" under the memo of the Additional tab
 };
 
 // An ad row as read for an Edit form: column name in lower case -> text.
@@ -326,6 +328,13 @@ private:
     void FormActivate();
     void FormClose();
     bool KeyPress(QWidget* target, QKeyEvent* event);
+    // Pasted and dropped text: the fields with a filter or a length limit
+    // take it through them (AdEditorKeys.cpp).
+    bool TakesLimitedText(const QWidget* target) const;
+    void InsertLimited(QWidget* target, const QString& text);
+    void LimitedContextMenu(QWidget* target, QContextMenuEvent* event);
+    // The price hint leaves the screen while another program is active.
+    void ApplicationStateChanged(Qt::ApplicationState state);
     void ClearFields();
     void ApplyRemembered();
     void WriteRemembered(Settings& settings);

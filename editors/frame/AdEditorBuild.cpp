@@ -165,6 +165,11 @@ QWidget* TAdEditor::MakeField(const FieldSpec& spec, QWidget* page, int x, int y
         if (rt.maxLength == 0)
             rt.maxLength = 4096;
         m_runtime.insert(m->viewport(), rt);
+        // The memo hands its viewport's mouse events (its menu, drops) to
+        // itself in a filter of its own: the form's must come before it.
+        m->viewport()->removeEventFilter(this);
+        m->viewport()->installEventFilter(this);
+        m->viewport()->setProperty("kt_keys", true);
         control = m;
         break;
     }
@@ -287,6 +292,19 @@ void TAdEditor::BuildFields(std::span<const FieldSpec> fields)
             }
         }
         previous = MakeField(spec, page, x, y, width);
+        // The memo of the Additional tab says under it how a line is broken.
+        if (spec.kind == FieldKind::Memo && t == 1 && m_traits.noteLineBreakLabel) {
+            const int bottom = y + RowsHeight(spec.rows, m_traits.rowHeight);
+            auto* hint = new QLabel(QString::fromLatin1(kCtrlEnterHint), page);
+            hint->setObjectName(QStringLiteral("lNoteCtrlEnter"));
+            m_labels.insert(QStringLiteral("lnotectrlenter"), hint);
+            hint->move(x, bottom);
+            hint->adjustSize();
+            const int below = bottom + hint->height() + 6;
+            for (int col = 0; col < 2; ++col)
+                if (spec.fullRow || col == c)
+                    cursor[t][col] = std::max(cursor[t][col], below);
+        }
         // A check box whose caption is longer than the caption column stands
         // right after its caption instead of under it.
         if (label && spec.kind == FieldKind::Check) {

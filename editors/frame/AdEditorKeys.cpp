@@ -1,5 +1,6 @@
 // The editor frame: the keys, seen before the focused control (Enter, Esc,
-// type-ahead in the choice lists, the fields' character filters).
+// type-ahead in the choice lists, the fields' character filters), and text
+// put in a field by pasting or dropping, which meets the same filters.
 
 #include "editors/frame/AdEditor.h"
 
@@ -8,10 +9,18 @@
 #include "editors/frame/EditorCombo.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QGuiApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextCursor>
 
 namespace kt {
 namespace {
@@ -19,6 +28,16 @@ namespace {
 bool IsMemo(const QWidget* w)
 {
     return qobject_cast<const QPlainTextEdit*>(w) != nullptr;
+}
+
+// The Paste item of a field's own context menu.
+bool IsPasteAction(const QAction* action)
+{
+    if (action->objectName() == QLatin1String("edit-paste"))
+        return true;
+    const QString text = action->text().section(QLatin1Char('\t'), 0, 0);
+    return text == QCoreApplication::translate("QLineEdit", "&Paste")
+           || text == QCoreApplication::translate("QWidgetTextControl", "&Paste");
 }
 
 } // namespace
@@ -56,6 +75,28 @@ bool TAdEditor::eventFilter(QObject* watched, QEvent* event)
             FreeHintWindow(EditorHint);
         break;
     }
+    case QEvent::ContextMenu:
+        if (w && TakesLimitedText(w)) {
+            LimitedContextMenu(w, static_cast<QContextMenuEvent*>(event));
+            return true;
+        }
+        break;
+    case QEvent::Drop:
+        if (auto* drop = static_cast<QDropEvent*>(event); w && TakesLimitedText(w) && drop->mimeData()->hasText()) {
+            const QPoint at = drop->position().toPoint();
+            if (auto* e = qobject_cast<QLineEdit*>(w)) {
+                e->deselect();
+                e->setCursorPosition(e->cursorPositionAt(at));
+            } else if (auto* m = qobject_cast<QPlainTextEdit*>(w->parentWidget())) {
+                m->setTextCursor(m->cursorForPosition(at));
+            }
+            InsertLimited(w, drop->mimeData()->text());
+            // Copied, never moved: a drag from the field itself keeps its text.
+            drop->setDropAction(Qt::CopyAction);
+            drop->accept();
+            return true;
+        }
+        break;
     case QEvent::MouseButtonPress:
         if (auto* label = qobject_cast<QLabel*>(watched); label && label->property("kt_toggles").isValid()) {
             // The caption of a check box toggles it.
@@ -98,6 +139,10 @@ bool TAdEditor::KeyPress(QWidget* target, QKeyEvent* event)
             FreeHintWindow(EditorHint);
         else
             CancelClick();
+        return true;
+    }
+    if (event->matches(QKeySequence::Paste) && TakesLimitedText(target)) {
+        InsertLimited(target, QGuiApplication::clipboard()->text());
         return true;
     }
     const QString text = event->text();
@@ -147,6 +192,59 @@ bool TAdEditor::KeyPress(QWidget* target, QKeyEvent* event)
     else if (auto* m = qobject_cast<QPlainTextEdit*>(field))
         m->insertPlainText(typed);
     return true;
+}
+
+// --- Pasted and dropped text ------------------------------------------------------------
+
+bool TAdEditor::TakesLimitedText(const QWidget* target) const
+{
+    const FieldRuntime rt = m_runtime.value(const_cast<QWidget*>(target));
+    return !rt.choice && (rt.filter != KeyFilter::None || rt.maxLength > 0);
+}
+
+void TAdEditor::InsertLimited(QWidget* target, const QString& text)
+{
+    const FieldRuntime rt = m_runtime.value(target);
+    QWidget* field = rt.memo && !IsMemo(target) ? target->parentWidget() : target;
+    if (auto* e = qobject_cast<QLineEdit*>(field); e && !e->isReadOnly()) {
+        QString kept = e->text();
+        if (e->hasSelectedText())
+            kept.remove(e->selectionStart(), e->selectedText().size());
+        const QString taken = FilterInsertedText(rt.filter, text, kept, rt.maxLength, false);
+        if (!taken.isEmpty())
+            e->insert(taken);
+    } else if (auto* m = qobject_cast<QPlainTextEdit*>(field); m && !m->isReadOnly()) {
+        const QTextCursor cursor = m->textCursor();
+        QString kept = m->toPlainText();
+        kept.remove(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart());
+        const QString taken = FilterInsertedText(rt.filter, text, kept, rt.maxLength, true);
+        if (!taken.isEmpty())
+            m->insertPlainText(taken);
+    }
+}
+
+void TAdEditor::LimitedContextMenu(QWidget* target, QContextMenuEvent* event)
+{
+    const FieldRuntime rt = m_runtime.value(target);
+    QWidget* field = rt.memo && !IsMemo(target) ? target->parentWidget() : target;
+    QMenu* menu = nullptr;
+    if (auto* e = qobject_cast<QLineEdit*>(field))
+        menu = e->createStandardContextMenu();
+    else if (auto* m = qobject_cast<QPlainTextEdit*>(field))
+        menu = m->createStandardContextMenu(event->pos());
+    if (!menu)
+        return;
+    // The field's own menu, but its Paste goes through the field's filter.
+    for (QAction* action : menu->actions())
+        if (IsPasteAction(action)) {
+            disconnect(action, &QAction::triggered, nullptr, nullptr);
+            connect(action, &QAction::triggered, this, [this, guard = QPointer<QWidget>(target)] {
+                if (guard)
+                    InsertLimited(guard, QGuiApplication::clipboard()->text());
+            });
+        }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 } // namespace kt

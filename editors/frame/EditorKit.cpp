@@ -78,6 +78,28 @@ QString FilterTypedChar(KeyFilter filter, QChar ch, const QString& currentText, 
     return typed;
 }
 
+QString FilterInsertedText(KeyFilter filter, const QString& text, const QString& keptText, int maxLength,
+                           bool multiLine)
+{
+    QString taken;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        const bool lineBreak = ch == QLatin1Char('\n');
+        if ((ch.unicode() < 32 && !(lineBreak && multiLine)) || ch.unicode() == 127)
+            continue;
+        if (ch.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            // A character outside the basic plane is taken whole or not at all.
+            const QString pair = text.mid(i++, 2);
+            if (!FilterTypedChar(filter, ch, keptText + taken, 0, maxLength).isEmpty()
+                && (maxLength <= 0 || keptText.size() + taken.size() + 2 <= maxLength))
+                taken += pair;
+            continue;
+        }
+        taken += FilterTypedChar(filter, ch, keptText + taken, 0, maxLength);
+    }
+    return taken;
+}
+
 QString PriceHintText(const QString& price, const QString& currency)
 {
     double value = 0;

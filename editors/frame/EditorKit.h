@@ -38,6 +38,13 @@ enum class KeyFilter : unsigned char {
 // characters the key replaces; maxLength: typed input limit (0: none).
 QString FilterTypedChar(KeyFilter filter, QChar ch, const QString& currentText, int selected, int maxLength);
 
+// The part of a pasted or dropped text the field takes: its characters one
+// after the other as if typed, control characters left out (a memo keeps its
+// line breaks), and no more than fits in maxLength. keptText: the field's
+// text that stays (without the selection the insertion replaces).
+QString FilterInsertedText(KeyFilter filter, const QString& text, const QString& keptText, int maxLength,
+                           bool multiLine);
+
 // --- Price hint ------------------------------------------------------------------
 
 // The price as the hint shows it: the number (decimal comma; 0 when the text

@@ -112,7 +112,7 @@ TEST_F(FrmPartsTest, TheNewNameRowComesWithTheFirstItemOfTheNameList)
         names->setCurrentIndex(step.index);
         EXPECT_EQ(f.NewNameMode(), step.newName) << step.index;
         EXPECT_EQ(Edit(f, "fPartName")->isHidden(), !step.newName) << step.index;
-        EXPECT_EQ(Combo(f, "cbProducer")->y(), producerInNewNameMode - (step.newName ? 0 : 34)) << step.index;
+        EXPECT_EQ(Combo(f, "cbProducer")->y(), producerInNewNameMode - (step.newName ? 0 : 36)) << step.index;
         EXPECT_EQ(f.Label(QStringLiteral("cb_use_new_lbl"))->y() - Box(f, "cb_use_new")->y(), conditionLabelAbove);
     }
     // In list mode the hidden name is not asked for: the chosen name is stored.

@@ -64,6 +64,34 @@ TEST(FilterTypedChar, EachFieldKindTakesItsCharacters)
     EXPECT_EQ(FilterTypedChar(KeyFilter::WholeNumber, '1', QStringLiteral("123456789"), 1, 9), QStringLiteral("1"));
 }
 
+// Pasted text: each character as if typed, up to what the field has room for.
+TEST(FilterInsertedText, PastedTextIsTakenAsFarAsTheFieldAllows)
+{
+    struct Case {
+        KeyFilter filter;
+        QString text;
+        QString kept;
+        int max;
+        bool multiLine;
+        QString expected;
+    };
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");   // two UTF-16 units
+    const Case cases[] = {
+        {KeyFilter::WholeNumber, "12abc3", "", 0, false, "123"},
+        {KeyFilter::Decimal, "1.5.0", "", 0, false, "1,5,0"},
+        {KeyFilter::DecimalOneComma, "1.5.0", "", 0, false, "1,50"},
+        {KeyFilter::DecimalOneComma, "5,0", "1,", 0, false, "50"},
+        {KeyFilter::FreeText, "ab|cd", "xyz", 5, false, "ab"},
+        {KeyFilter::FreeText, "a\r\nb\tc", "", 0, false, "abc"},
+        {KeyFilter::FreeText, "a\r\nb", "", 0, true, "a\nb"},
+        {KeyFilter::FreeText, "a" + emoji + "b", "", 2, false, "ab"},    // no half character
+        {KeyFilter::FreeText, emoji, "", 2, false, emoji},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FilterInsertedText(c.filter, c.text, c.kept, c.max, c.multiLine), c.expected)
+            << static_cast<int>(c.filter) << " " << c.text.toStdString() << " " << c.kept.toStdString();
+}
+
 TEST(PriceHintText, TwoDecimalsWithGroupingAndTheCurrency)
 {
     const QString hint = PriceHintText(QStringLiteral("1500,5"), QStringLiteral("USD"));

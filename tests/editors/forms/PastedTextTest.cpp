@@ -1,0 +1,196 @@
+// Text that reaches an editor field other than by typing: pasted with the
+// keyboard or the field's menu, or dropped on it, meets the field's
+// character filter and length limit as typed text does. And the price hint
+// leaves the screen while the user works in another program.
+
+#include "tests/editors/forms/SectionEditorFixture.h"
+
+#include "core/widgets/HintWindow.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
+
+#include <functional>
+
+namespace kt::test {
+namespace {
+
+class PastedTextTest : public SectionEditorTest {
+protected:
+    // The form showing, as the main window opens it.
+    TAdEditor& Open(int section, bool edit)
+    {
+        if (!edit) {
+            EXPECT_TRUE(OpenNewAdEditor(section));
+            return NewForm(section);
+        }
+        static const char* const tables[] = {"autobase", "specbase", "motobase", "waterbase"};
+        StoreAd(section, QString::fromLatin1(tables[section]), {{QStringLiteral("origcode"), QStringLiteral("E-1")}});
+        EXPECT_TRUE(OpenEditAdEditor(section));
+        return EditForm(section);
+    }
+};
+
+// The widget that takes a field's mouse events (a memo's viewport).
+QWidget* MouseTarget(QWidget* field)
+{
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(field))
+        return memo->viewport();
+    return field;
+}
+
+void ClickMenuPaste(QWidget* field)
+{
+    QWidget* target = MouseTarget(field);
+    const QPoint at(4, 4);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+    QCoreApplication::sendEvent(target, &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QAction* paste = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text().startsWith(QLatin1String("&Paste")))
+            paste = action;
+    ASSERT_NE(paste, nullptr);
+    paste->trigger();
+    menu->close();
+}
+
+void Drop(QWidget* field, const QString& text)
+{
+    QWidget* target = MouseTarget(field);
+    QMimeData data;
+    data.setText(text);
+    const QPoint at(target->width() - 2, 4);   // after the text of one line
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+}
+
+QString Text(QWidget* field)
+{
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(field))
+        return memo->toPlainText();
+    return static_cast<QLineEdit*>(field)->text();
+}
+
+struct PasteCase {
+    int section;
+    bool edit;
+    const char* field;
+    QString pasted;
+    QString expected;
+};
+
+TEST_F(PastedTextTest, PastedAndDroppedTextMeetsTheFieldsFilterAndLength)
+{
+    const QString bar301 = QStringLiteral("|") + QString(300, QLatin1Char('x'));
+    const std::vector<PasteCase> cases{
+        {0, false, "fVOLUME", QStringLiteral("12abc"), QStringLiteral("12")},                       // whole number
+        {0, false, "fPRICEIN", QStringLiteral("1 500.5 RUB"), QStringLiteral("1500,5")},            // decimal
+        {0, false, "fORIGCODE", bar301, QString(255, QLatin1Char('x'))},                            // free text, 255
+        {0, false, "fCON2", QStringLiteral("a|b\tc\r\nd"), QStringLiteral("abcd")},                 // one line
+        {0, false, "fNOTE", QStringLiteral("a|b\r\nc"), QStringLiteral("ab\nc")},                   // memo lines
+        {0, false, "fNOTE", QString(5000, QLatin1Char('y')), QString(4096, QLatin1Char('y'))},      // memo, 4096
+        {0, true, "fRUN", QStringLiteral("1234567890123"), QStringLiteral("123456789")},            // Edit Cars, 9
+        {1, false, "fPRICEIN", QStringLiteral("1,5,7"), QStringLiteral("1,57")},                    // one comma
+        {3, true, "fVOLUME", QStringLiteral("1.5,2"), QStringLiteral("15,2")},                      // no conversion
+    };
+    const std::vector<std::pair<const char*, std::function<void(QWidget*, const QString&)>>> ways{
+        {"Ctrl+V",
+         [](QWidget* w, const QString& text) {
+             QGuiApplication::clipboard()->setText(text);
+             QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
+         }},
+        {"Shift+Insert",
+         [](QWidget* w, const QString& text) {
+             QGuiApplication::clipboard()->setText(text);
+             QTest::keyClick(w, Qt::Key_Insert, Qt::ShiftModifier);
+         }},
+        {"menu",
+         [](QWidget* w, const QString& text) {
+             QGuiApplication::clipboard()->setText(text);
+             ClickMenuPaste(w);
+         }},
+        {"drop", [](QWidget* w, const QString& text) { Drop(w, text); }},
+    };
+    for (const PasteCase& c : cases) {
+        TAdEditor& f = Open(c.section, c.edit);
+        QWidget* field = f.Control(QString::fromLatin1(c.field));
+        ASSERT_NE(field, nullptr) << c.field;
+        for (const auto& [way, put] : ways) {
+            SCOPED_TRACE(testing::Message() << c.section << (c.edit ? " edit " : " new ") << c.field << " " << way);
+            TAdEditor::SetFieldText(field, QString());
+            field->setFocus();
+            put(field, c.pasted);
+            EXPECT_EQ(Text(field), c.expected);
+        }
+        f.CancelClick();
+    }
+}
+
+// A paste that the filter takes whole replaces the selection; one it
+// refuses whole leaves the field as it was.
+TEST_F(PastedTextTest, APasteReplacesTheSelectionOnlyWithWhatTheFieldTakes)
+{
+    TAdEditor& f = Open(0, false);
+    QLineEdit* volume = Edit(f, "fVOLUME");
+    volume->setText(QStringLiteral("1500"));
+    volume->setFocus();
+    volume->selectAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("abc"));
+    QTest::keyClick(volume, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(volume->text(), QStringLiteral("1500"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("2 000"));
+    QTest::keyClick(volume, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(volume->text(), QStringLiteral("2000"));
+    f.CancelClick();
+
+    // A price of one comma: the comma of the replaced selection makes room for the pasted one.
+    TAdEditor& machinery = Open(1, false);
+    QLineEdit* price = Edit(machinery, "fPRICEIN");
+    price->setText(QStringLiteral("1,5"));
+    price->setFocus();
+    price->setSelection(1, 2);
+    QGuiApplication::clipboard()->setText(QStringLiteral(".25,"));
+    QTest::keyClick(price, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(price->text(), QStringLiteral("1,25"));
+    machinery.CancelClick();
+}
+
+// Switching to another program takes the price hint off the screen; coming
+// back with the price still being entered shows it again as it was.
+TEST_F(PastedTextTest, PriceHintLeavesWithTheApplicationAndComesBack)
+{
+    TAdEditor& f = Open(0, false);
+    QLineEdit* price = Edit(f, "fPRICEIN");
+    price->setFocus();
+    Type(price, QStringLiteral("5"));
+    ASSERT_NE(EditorHint, nullptr);
+    ASSERT_TRUE(EditorHint->isVisible());
+    const QString text = EditorHint->text();
+    const QRect where = EditorHint->geometry();
+
+    // What the platform reports when another program takes the screen.
+    auto send = [](Qt::ApplicationState state) { emit qGuiApp->applicationStateChanged(state); };
+    send(Qt::ApplicationInactive);
+    ASSERT_NE(EditorHint, nullptr);
+    EXPECT_FALSE(EditorHint->isVisible());
+    send(Qt::ApplicationActive);
+    ASSERT_NE(EditorHint, nullptr);
+    EXPECT_TRUE(EditorHint->isVisible());
+    EXPECT_EQ(EditorHint->text(), text);
+    EXPECT_EQ(EditorHint->geometry(), where);
+
+    f.CancelClick();
+    EXPECT_EQ(EditorHint, nullptr);
+}
+
+} // namespace
+} // namespace kt::test
