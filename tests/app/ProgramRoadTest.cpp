@@ -18,6 +18,7 @@
 #include "editors/forms/FrmSoundOptions.h"
 #include "editors/forms/FrmTyre.h"
 #include "mainwin/FormMain.h"
+#include "mainwin/lists/ListEngine.h"
 #include "mainwin/MainWindowHooks.h"
 #include "tests/support/TestSupport.h"
 
@@ -82,6 +83,7 @@ TEST(ProgramRoad, ACarAdIsCreatedListedEditedAndKeptInHistory)
         if (done || !FrmMain || !FrmMain->StartupDone || !FrmMain->isEnabled() || !FrmNewAuto)
             return;
         done = true;
+        FrmMain->Lists->WaitForLists();   // the lists not on screen load in the background
         // "Create new ad" in the cars section.
         FrmMain->AddNoticeBtn->click();
         TFrmNewAuto& add = *FrmNewAuto;
@@ -203,6 +205,7 @@ TEST(ProgramRoad, TuningAndTyreAdsAreCreatedEditedAndKeptInHistory)
         if (done || !FrmMain || !FrmMain->StartupDone || !FrmMain->isEnabled() || !FrmTuning || !FrmTyre)
             return;
         done = true;
+        FrmMain->Lists->WaitForLists();   // the lists not on screen load in the background
         road(4, 7, FrmTuning,
              [](TAdEditor& f) { Type(f.Edit(QStringLiteral("fName")), QStringLiteral("Wing")); },
              [](TAdEditor& f) { Type(f.Edit(QStringLiteral("fName")), QStringLiteral(" GT")); });
@@ -296,6 +299,7 @@ TEST(ProgramRoad, TheOtherSingleFormsCreateListAndEditAds)
         if (done || !FrmMain || !FrmMain->StartupDone || !FrmMain->isEnabled())
             return;
         done = true;
+        FrmMain->Lists->WaitForLists();   // the lists not on screen load in the background
         const MainWindowHooks& hooks = MainHooks();
         for (const auto& [section, fill] : fills) {
             hooks.openAdEditor(*FrmMain, section, false);

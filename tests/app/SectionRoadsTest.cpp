@@ -14,6 +14,7 @@
 #include "editors/frame/AdEditor.h"
 #include "editors/frame/EditorRegistry.h"
 #include "mainwin/FormMain.h"
+#include "mainwin/lists/ListEngine.h"
 #include "mainwin/MainWindowHooks.h"
 #include "tests/support/TestSupport.h"
 
@@ -94,6 +95,7 @@ TEST(SectionRoads, AdsOfSixSectionsAreCreatedListedEditedAndKeptInHistory)
         if (done || !FrmMain || !FrmMain->StartupDone || !FrmMain->isEnabled())
             return;
         done = true;
+        FrmMain->Lists->WaitForLists();   // the lists not on screen load in the background
         for (const Road& road : kRoads) {
             ShowSection(road);
             sectionsShown.push_back(CurrentSection);
