@@ -35,7 +35,7 @@ INSERT INTO basetyre (tr_size, tr_marka, tr_model, tr_year, wh_size, wh_off, wh_
     id_s_typecurrency, id_s_town, id_s_typetyre_weather, id_s_typetyre, origcode, saled, id_user, id_trv,
     local_value, local_param, hash, use_, pricein, note, datein, id_s_typetyre_category, video_url,
     id_s_presence) VALUES
-    ('205/55R16', 'Demo Grip', 'Snow 2', '2021', '', '', '', 0, '', '', '', '4', '', '', '+7 000 000-00-01',
+    ('205/55/16', 'Demo Grip', 'Snow 2', '2021', '', '', '', 0, '', '', '', '4', '', '', '+7 000 000-00-01',
      'Ivan', 'seller@example.org', 1, 1, 1, 2, 1, 'T-001', 0, 'DE30000010001a100_EN', '', '0', 'add',
      'D0000000000000000000000000000021', 1, 16000, 'Demo ad: a set of four winter tyres.', '46004,5', 1, '', 1);
 
@@ -72,13 +72,13 @@ INSERT INTO basetuning (name, model, body, id_s_typecurrency, saled, contact, ma
 INSERT INTO basetyre (wh_size, wh_off, wh_pcb, wh_hole, wh_marka, wh_model, compl, maincontact, contact, l_ktuser,
     id_s_typecurrency, id_s_town, id_s_typetyre, origcode, saled, id_user, id_trv, local_value, local_param, hash, use_,
     pricein, note, datein, id_s_typetyre_category, id_s_presence)
-    VALUES ('R16 6.5J', '45', '5x114.3', 5, 'Sample Rims', 'Star', '4', '+7 000 000-00-01', 'Ivan', 1, 1, 1, 2, 'T-002', 0,
+    VALUES ('16', '45', '5x114.3', 5, 'Sample Rims', 'Star', '4', '+7 000 000-00-01', 'Ivan', 1, 1, 1, 2, 'T-002', 0,
     'DE30000010001a100_EN', '', '0', 'add', 'D0000000000000000000000000000022', 1, 24000, 'Demo ad: four alloy wheels.',
     '46011,5', 1, 1),
-    ('R15 6J', '40', '4x100', 4, 'Sample Rims', 'Wave', '4', '+7 000 000-00-01', 'Ivan', 1, 1, 2, 3, 'T-003', 0,
+    ('15', '40', '4x100', 4, 'Sample Rims', 'Wave', '4', '+7 000 000-00-01', 'Ivan', 1, 1, 2, 3, 'T-003', 0,
     'DE30000010001a100_EN', '', '0', 'add', 'D0000000000000000000000000000023', 1, 30000,
     'Demo ad: summer tyres on steel wheels.', '46012,5', 1, 1);
-UPDATE basetyre SET tr_size = '185/65R15', tr_marka = 'Demo Grip', tr_model = 'Sun 1', id_s_typetyre_weather = 1
+UPDATE basetyre SET tr_size = '185/65/15', tr_marka = 'Demo Grip', tr_model = 'Sun 1', id_s_typetyre_weather = 1
     WHERE hash = 'D0000000000000000000000000000023';
 INSERT INTO basesound (pricein, id_s_typecurrency, saled, contact, maincontact, origcode, datein, note, id_s_sound_type,
     id_s_sound_class, id_s_sound_size, id_s_town, id_s_firms, model, id_user, l_ktuser, local_param, local_value, hash,

@@ -52,6 +52,13 @@ QStringList QuickSearchColumns(int section)
     case Section::PowerParts:
         return Columns({"bs.id_trv", "bs.mark", "bs.name", "bs.oem", "sf.name", "pr.name", "pf.name", "pu.name",
                         "maincontact", "contact", "contact_email", "note", "sc.name", "st.name"});
+    case Section::Sound:
+        // The columns of the list and the ad's texts, as the other sections search.
+        return Columns({"bs.id_trv", "bs.origcode", "bs.model", "bs.note", "bs.maincontact", "bs.contact",
+                        "bs.contact_email", "fs_a.name", "fs_s.name", "st.name", "sc.name", "ss.name", "tn.name"});
+    case Section::MotoParts:
+        return Columns({"bs.id_trv", "bs.name", "bs.mark", "bs.ayear", "bs.note", "bs.maincontact", "bs.contact",
+                        "bs.contact_email", "stm.name", "sf.name", "spr.name", "spf.name", "spu.name", "st.name"});
     default:
         return {};
     }

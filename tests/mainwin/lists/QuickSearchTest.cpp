@@ -84,7 +84,38 @@ TEST_F(QuickSearchTest, EverySectionsSearchRunsInItsListQuery)
         Query q(db);
         EXPECT_NO_THROW(q.open(listQuery(s, c.text), c.params)) << "section " << s;
     }
-    EXPECT_TRUE(BuildQuickSearchCondition(int(Section::Sound), QStringLiteral("x")).isEmpty());
+}
+
+// Car audio and motorcycle parts search their own texts too: a search
+// that found nothing there used to leave the whole list on screen.
+TEST_F(QuickSearchTest, CarAudioAndMotorcyclePartsFindTheirAds)
+{
+    db.exec(QStringLiteral("insert into basesound (id, model, note, local_value, id_user) values "
+                           "(1, 'Bass Box 300', '', '0', 1), (2, 'Tweeter', 'ask for Пётр', '0', 1)"));
+    db.exec(QStringLiteral("insert into basemotoparts (id, name, mark, note, local_value, id_user) values "
+                           "(1, 'Chain kit', 'CBR', '', '0', 1), (2, 'Mirror', 'YZF', '', '0', 1)"));
+    struct Case {
+        Section section;
+        const char* typed;
+        QStringList ids;
+    } cases[] = {
+        {Section::Sound, "bass", {"1"}},
+        {Section::Sound, "пётр", {"2"}},
+        {Section::Sound, "zzzz-nothing", {}},
+        {Section::MotoParts, "CHAIN", {"1"}},
+        {Section::MotoParts, "yzf", {"2"}},
+        {Section::MotoParts, "zzzz-nothing", {}},
+    };
+    for (const Case& c : cases) {
+        const SqlCondition condition = BuildQuickSearchCondition(int(c.section), QString::fromUtf8(c.typed));
+        ASSERT_FALSE(condition.isEmpty()) << c.typed;
+        Query q(db);
+        q.open(listQuery(int(c.section), condition.text), condition.params);
+        QStringList ids;
+        for (q.first(); !q.eof(); q.next())
+            ids << q.fieldAsText(QStringLiteral("id"));
+        EXPECT_EQ(ids, c.ids) << c.typed;
+    }
 }
 
 TEST_F(QuickSearchTest, StoresTheConditionUnlessTheLoadFails)
