@@ -27,13 +27,15 @@ QPixmap Blank()
     return p;
 }
 
-QPixmap SortBars(bool lightFirst)
+// Three dark bars that grow downwards (ascending) or shrink (descending).
+QPixmap SortBars(bool ascending)
 {
     QPixmap p = Blank();
     QPainter g(&p);
-    const std::array<QColor, 3> shades{QColor(0xC8, 0xC8, 0xC8), QColor(0x8C, 0x8C, 0x8C), QColor(0x46, 0x46, 0x46)};
-    for (int i = 0; i < 3; ++i)
-        g.fillRect(3, 3 + 4 * i, 9, 2, shades[static_cast<std::size_t>(lightFirst ? i : 2 - i)]);
+    for (int i = 0; i < 3; ++i) {
+        const int width = 3 * ((ascending ? i : 2 - i) + 1);
+        g.fillRect(3, 3 + 4 * i, width, 2, QColor(0x46, 0x46, 0x46));
+    }
     return p;
 }
 

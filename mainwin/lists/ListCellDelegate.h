@@ -37,8 +37,8 @@ inline constexpr QRgb kSoldBandColor = 0xF5F5F5;   // sold ad; the current cell 
 class ListImages {
 public:
     enum Image {
-        SortAscending = 0,    // three bars, light to dark
-        SortDescending = 1,   // three bars, dark to light
+        SortAscending = 0,    // three bars growing downwards
+        SortDescending = 1,   // three bars shrinking downwards
         FilterMark = 2,       // a downward chevron
         FilterMarkPressed = 3,
         CameraGrey = 4,       // photo cell of a row with photos

@@ -135,13 +135,16 @@ TEST_F(ListDrawingTest, HeaderShowsSortDirectionsAndFilterMarks)
         return header->viewport()->grab().toImage();
     };
     const auto markPixel = [&](const QImage& image, int column, int y) {
-        return At(image, {header->sectionViewportPosition(column) + 2 + 5, 1 + y});
+        return At(image, {header->sectionViewportPosition(column) + 2 + 9, 1 + y});
     };
     QImage image = grab();
-    // The top bar is dark for descending, light for ascending.
+    // The bars shrink downwards for descending and grow for ascending.
     EXPECT_EQ(markPixel(image, 12, 3), 0x464646u);
-    EXPECT_EQ(markPixel(image, 8, 3), 0xC8C8C8u);
+    EXPECT_NE(markPixel(image, 12, 11), 0x464646u);
+    EXPECT_NE(markPixel(image, 8, 3), 0x464646u);
+    EXPECT_EQ(markPixel(image, 8, 11), 0x464646u);
     EXPECT_NE(markPixel(image, 6, 3), 0x464646u);
+    EXPECT_NE(markPixel(image, 6, 11), 0x464646u);
 
     // Pressing a filter mark draws it pressed.
     const auto chevronBox = [&](const QImage& img, int column) {
