@@ -440,16 +440,16 @@ bool ListEngine::ReloadSections(const QString& mode)
     m_backgroundFailed = false;
     const bool onScreenListed = std::find(SectionsToLoad.begin(), SectionsToLoad.end(), CurrentSection)
                                 != SectionsToLoad.end();
-    // The list on screen first, alone: the machine's cores are all its own
-    // until it shows; then the others, in parallel.
-    if (onScreenListed) {
-        WaitCursor wait;
-        ok = loadSection(CurrentSection, true, true);
-    }
+    // The others start loading in parallel on the pool's threads while the
+    // list on screen loads here, on a core of its own, and shows at once.
     ListsLoaded = true;
     for (int s : SectionsToLoad)
         if (s != CurrentSection)
             startBackgroundLoad(s);
+    if (onScreenListed) {
+        WaitCursor wait;
+        ok = loadSection(CurrentSection, true, true);
+    }
     showLoadingState();
     for (int s = 0; s < kSectionCount; ++s) {
         grid(s)->viewport()->update();
