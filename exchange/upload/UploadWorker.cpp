@@ -29,6 +29,21 @@ QString AdLine(qint32 id, const char* what) { return QStringLiteral("\tAd №%1\
 
 } // namespace
 
+void OpenUploadSelection(Query& query, int section, const UploadJob& job)
+{
+    QString sql = SqlText(section, kEditQuery) + QStringLiteral(" WHERE ") + WhereFragment(section, kWhereHead);
+    SqlParams params;
+    if (job.fullSync) {
+        sql += QStringLiteral(" ") + job.dateFilter + QStringLiteral(" ID_USER=?");
+        params = job.dateParams;
+    } else {
+        sql += QStringLiteral(" (LOCAL_VALUE=0 ) and ID_USER=?");
+    }
+    params.push_back(job.who.programId);
+    sql += QStringLiteral(" ORDER BY bs.ID");
+    query.open(sql, params);
+}
+
 // One run of the upload on the worker thread.
 struct UploadWorker::Run {
     UploadWorker& w;
@@ -164,19 +179,9 @@ struct UploadWorker::Run {
         // Every section's selection, read whole before the first request.
         std::array<std::unique_ptr<Query>, kSectionCount> selections;
         for (int s = 0; s < kSectionCount && db.isOpen(); ++s) {
-            QString sql = SqlText(s, kEditQuery) + QStringLiteral(" WHERE ") + WhereFragment(s, kWhereHead);
-            SqlParams params;
-            if (job.fullSync) {
-                sql += QStringLiteral(" ") + job.dateFilter + QStringLiteral(" ID_USER=?");
-                params = job.dateParams;
-            } else {
-                sql += QStringLiteral(" (LOCAL_VALUE=0 ) and ID_USER=?");
-            }
-            params.push_back(job.who.programId);
-            sql += QStringLiteral(" ORDER BY bs.ID");
             auto q = std::make_unique<Query>(db);
             try {
-                q->open(sql, params);
+                OpenUploadSelection(*q, s, job);
                 counts.toSend += q->recordCount();
                 selections[s] = std::move(q);
             } catch (const DbError& e) {
