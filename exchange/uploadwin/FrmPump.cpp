@@ -138,6 +138,18 @@ QPushButton* Button(const QString& text, const char* name, QWidget* parent)
     return b;
 }
 
+// A dialog of the program made here when the start-up did not make it; the
+// global forgets it when it goes with this window.
+template <typename Dialog>
+Dialog& Ensure(Dialog*& global, QWidget* parent)
+{
+    if (!global) {
+        global = new Dialog(parent);
+        QObject::connect(global, &QObject::destroyed, [&global] { global = nullptr; });
+    }
+    return *global;
+}
+
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
@@ -277,18 +289,15 @@ void TForm1::FormShow()
     CountMesLbl->setText(QStringLiteral("0"));
     CountMesLbl->setStyleSheet(QString());
     FullSyncCB->setEnabled(true);
-    if (!FrmPumpCust)
-        FrmPumpCust = new TFrmPumpCust(this);
-    FrmPumpCust->LoadOptions();
+    BPumpWork->setEnabled(false);   // until the count has run
+    Ensure(FrmPumpCust, this).LoadOptions();
     label_state->setText(FrmPumpCust->GetDescription());
     BuildDateFilter();
 }
 
 void TForm1::BuildDateFilter()
 {
-    if (!FrmPumpCust)
-        FrmPumpCust = new TFrmPumpCust(this);
-    m_filter = kt::BuildDateFilter(FrmPumpCust->Choice(), QDateTime::currentDateTime());
+    m_filter = kt::BuildDateFilter(Ensure(FrmPumpCust, this).Choice(), QDateTime::currentDateTime());
 }
 
 void TForm1::FullSyncCBClick()
@@ -302,8 +311,7 @@ void TForm1::label_stateClick()
 {
     if (!label_state->isEnabled() || m_counting || m_running)
         return;
-    if (!FrmPumpCust)
-        FrmPumpCust = new TFrmPumpCust(this);
+    Ensure(FrmPumpCust, this);
     FrmPumpCust->OnChoiceChanged = [this](const QString& text) {
         label_state->setText(text);
         BuildDateFilter();
@@ -363,6 +371,7 @@ void TForm1::CalcUploadSize()
     }
     SndProcLabel->setText(Tr("Not started"));
     PhotoProc->setVisible(false);
+    ++m_countsDone;
 }
 
 void TForm1::BPumpWorkClick()
@@ -427,9 +436,7 @@ bool TForm1::StopUpload(const QString& msg)
         stop = SkinMessageDlg(msg + QStringLiteral("\n\r") + Tr("Cancel uploading?"), MsgDlgType::Confirmation,
                               mbYesNo) == mrYes;
     } else {
-        if (!FrmAbort)
-            FrmAbort = new TFrmAbort(this);
-        stop = ShowModal(*FrmAbort) == TFrmAbort::Stop;
+        stop = ShowModal(Ensure(FrmAbort, this)) == TFrmAbort::Stop;
     }
     if (!stop) {
         m_worker->setPaused(false);

@@ -62,6 +62,8 @@ public:
     void label_stateClick();
 
     bool Counting() const { return m_counting; }
+    // Counts run to their end (not cancelled) since the window was made.
+    int CountsDone() const { return m_countsDone; }
     bool UploadRunning() const { return m_running; }
     int AdsToSend() const { return m_adsToSend; }
     qint64 PreCountBytes() const { return m_preCountBytes; }
@@ -110,6 +112,7 @@ private:
     bool m_counting = false;
     bool m_cancelCount = false;
     int m_adsToSend = 0;
+    int m_countsDone = 0;
     qint64 m_preCountBytes = 0;
     bool m_firstActivation = true;
     DateFilter m_filter;
