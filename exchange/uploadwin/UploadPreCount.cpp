@@ -17,13 +17,14 @@ PreCountResult CountUpload(Database& db, const UploadJob& job, const PreCountSte
             options.fullSync = job.fullSync;
             options.onlyOnePhoto = job.onlyOnePhoto;
             options.photoFolder = job.photoFolders[s];
+            options.sizeOnly = true;
             for (int r = 0; r < q.recordCount(); ++r) {
                 if (step && !step(result.ads, result.bytes)) {
                     result.cancelled = true;
                     return result;
                 }
                 q.setRow(r);
-                result.bytes += ComposeUploadBody(s, reader, sound, job.who, options).bytes.size();
+                result.bytes += ComposeUploadBody(s, reader, sound, job.who, options).size();
                 ++result.ads;
             }
         }

@@ -1,8 +1,9 @@
 #pragma once
 // The pre-count of an upload: how many ads the job's selection holds and
 // how many bytes their request bodies take, composed as the upload composes
-// them (photos scaled and encoded), so the upload's overall bar runs
-// against the bytes it will really write.
+// them, so the upload's overall bar runs against the bytes it will really
+// write. A photo that goes as its file stands is counted from the file's
+// size without being read; only wider photos are scaled to be measured.
 
 #include "exchange/upload/UploadJob.h"
 
