@@ -151,13 +151,32 @@ struct UploadWorker::Run {
         if (pendingRows.empty() || (!force && rowsClock.isValid() && rowsClock.elapsed() < kRowsIntervalMs))
             return;
         rowsClock.restart();
-        auto rows = std::move(pendingRows);
-        pendingRows.clear();
-        for (auto& [section, ids] : rows) {
+        while (!pendingRows.empty() && !stopped() && w.m_ui) {
+            // Taken off the list only once handed over: after a stop the
+            // rest wait for postRowsAfterStop.
+            const auto first = pendingRows.begin();
+            const int s = first->first;
+            const QList<qint64> list = first->second;
+            pendingRows.erase(first);
+            QMetaObject::invokeMethod(w.m_ui, [this, s, list] { w.m_ui->rowsSent(s, list); },
+                                      Qt::BlockingQueuedConnection);
+        }
+        boundary();
+    }
+
+    // After a stop no report is waited for, but the lists still learn of
+    // the rows marked since the last report: handed over without waiting.
+    void postRowsAfterStop()
+    {
+        if (!w.m_ui)
+            return;
+        UploadUi* target = w.m_ui;
+        for (auto& [section, ids] : pendingRows) {
             const int s = section;
             const QList<qint64> list = ids;
-            ui([this, s, list] { w.m_ui->rowsSent(s, list); });
+            QMetaObject::invokeMethod(target, [target, s, list] { target->rowsSent(s, list); }, Qt::QueuedConnection);
         }
+        pendingRows.clear();
     }
 
     void execute()
@@ -423,6 +442,8 @@ void UploadWorker::run()
     } catch (...) {
         r.logException(QStringLiteral("unknown"), QStringLiteral("unknown error"));
     }
+    if (stopRequested())
+        r.postRowsAfterStop();
 }
 
 } // namespace kt
