@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -31,6 +32,10 @@
 namespace kt {
 
 TForm1* Form1 = nullptr;
+
+namespace {
+constexpr qint64 kCountEventsMs = 30;   // how often the pre-count lets events through
+}
 
 QString ByteCountText(double size)
 {
@@ -341,10 +346,16 @@ void TForm1::CalcUploadSize()
     UploadJob job = MakeUploadJob(db().path(), FullSyncCB->isChecked());
     job.dateFilter = m_filter.sql;
     job.dateParams = m_filter.params;
-    const PreCountResult count = CountUpload(db(), job, [this](int ads, qint64 bytes) {
-        if (ads > 0)
-            WholeSizeLabel->setText(QStringLiteral("%1 (%2)").arg(ads).arg(ByteCountText(double(bytes))));
-        QCoreApplication::processEvents();
+    // The window stays responsive: events are let through (and the figures
+    // shown) a few times a second, the cancel flag is read before every ad.
+    QElapsedTimer sinceEvents;
+    const PreCountResult count = CountUpload(db(), job, [&](int ads, qint64 bytes) {
+        if (!sinceEvents.isValid() || sinceEvents.elapsed() >= kCountEventsMs) {
+            if (ads > 0)
+                WholeSizeLabel->setText(QStringLiteral("%1 (%2)").arg(ads).arg(ByteCountText(double(bytes))));
+            QCoreApplication::processEvents();
+            sinceEvents.restart();
+        }
         return !m_cancelCount;
     });
     QApplication::restoreOverrideCursor();
