@@ -182,6 +182,7 @@ TFrmPumpCust::TFrmPumpCust(QWidget* parent)
         SetSkinElement(box, QStringLiteral("kt_checkradio"));
     FromDateLbl->installEventFilter(this);
     ToDateLbl->installEventFilter(this);
+    DetCB->installEventFilter(this);
 
     auto* dates = new QHBoxLayout;
     dates->setSpacing(4);
@@ -238,6 +239,12 @@ void TFrmPumpCust::showEvent(QShowEvent* e)
 
 bool TFrmPumpCust::eventFilter(QObject* watched, QEvent* e)
 {
+    // Typing into the preset list picks nothing (arrows and the like still work).
+    if (watched == DetCB && e->type() == QEvent::KeyPress) {
+        const QString text = static_cast<QKeyEvent*>(e)->text();
+        if (!text.isEmpty() && text.at(0).isPrint())
+            return true;
+    }
     if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
         if (watched == FromDateLbl && FromDateLbl->isEnabled())
             PickFromDate();

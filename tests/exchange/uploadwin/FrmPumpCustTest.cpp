@@ -60,6 +60,8 @@ TEST_F(FrmPumpCustTest, BoxesOfAGroupKeepOneChecked)
     d.SendAllCB->setChecked(false);   // the last checked one unchecked: the other takes over
     EXPECT_TRUE(d.CustomCB->isChecked());
     EXPECT_TRUE(d.DetCB->isEnabled());
+    QTest::keyClicks(d.DetCB, QStringLiteral("for last w"));   // typing picks no preset
+    EXPECT_EQ(d.DetCB->currentText(), QStringLiteral("for last 2 month"));
     d.CustUnDet->setChecked(true);
     EXPECT_FALSE(d.CustDet->isChecked());
     EXPECT_FALSE(d.DetCB->isEnabled());
