@@ -219,6 +219,26 @@ TEST_F(FrmPumpTest, StopAsksAndContinueKeepsTheUploadRunning)
     EXPECT_EQ(LocalValue(0, id), QStringLiteral("0"));
 }
 
+TEST_F(FrmPumpTest, StopAfterAConnectionFailureLeavesTheWindowOpenAndDone)
+{
+    const qint64 id = AddAd(0);
+    AddAd(0);
+    Open();
+    site.setBehaviour(fakesite::Behaviour::Drop);
+    w.BPumpWork->click();   // the message handler answers the stop question with Yes
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !w.UploadRunning(); }));
+    w.Worker()->stopAndWait();
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages.last(), QStringLiteral("Can't connect to server\n\rCancel uploading?"));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.SndProcLabel->text(), QStringLiteral("Can't connect to server"));
+    EXPECT_EQ(w.Button1->text(), QStringLiteral("Close"));
+    EXPECT_FALSE(w.BPumpWork->isEnabled());
+    EXPECT_TRUE(w.FullSyncCB->isEnabled());
+    EXPECT_EQ(PostedIds().size(), 1u);
+    EXPECT_EQ(LocalValue(0, id), QStringLiteral("0"));
+}
+
 TEST_F(FrmPumpTest, FullSynchronisationOverAPeriodSendsThatPeriodLastDayIncluded)
 {
     fakesite::InstallUploadService(site, service);
