@@ -4,9 +4,13 @@
 #include "exchange/handbook/FrmHandBook.h"
 #include "exchange/messages/FrmNews.h"
 #include "exchange/messages/Messeger.h"
+#include "exchange/uploadwin/FrmPump.h"
 #include "mainwin/commands/LinkOpener.h"
 #include "mainwin/FormMain.h"
 #include "mainwin/MainWindowHooks.h"
+#include "store/AdStore.h"
+
+#include <QGuiApplication>
 
 namespace kt {
 
@@ -26,6 +30,20 @@ void AttachExchange()
                 QMetaObject::invokeMethod(&w, [&w] { w.close(); }, Qt::QueuedConnection);
             };
             ShowModal(*FrmHandBook);
+        };
+    if (!hooks.showUpload)
+        hooks.showUpload = [](TFrmMain& w) {
+            if (!Form1)
+                Form1 = new TForm1(&w);
+            Form1->SavedTitle = QGuiApplication::applicationDisplayName();
+            // Only the rows the upload marked are read again.
+            Form1->OnRowsSent = [](int section, const QList<qint64>& ids) { AdStore::Program().RefreshAds(section, ids); };
+            Form1->OnShowMainWindow = [&w] {
+                w.showNormal();
+                w.raise();
+            };
+            Form1->OnMinimize = [&w] { w.showMinimized(); };
+            ShowModal(*Form1);
         };
     if (!GetMessageLinkOpener())
         SetMessageLinkOpener([](const QUrl& url) { return OpenWebAddress(url); });

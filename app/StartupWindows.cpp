@@ -19,6 +19,8 @@
 #include "editors/forms/FrmWheel.h"
 #include "exchange/handbook/FrmHandBook.h"
 #include "exchange/messages/FrmNews.h"
+#include "exchange/uploadwin/FrmPump.h"
+#include "exchange/uploadwin/FrmPumpCust.h"
 #include "mainwin/commands/MainMenus.h"
 #include "mainwin/commands/SendPrompts.h"
 #include "mainwin/dialogs/Form2.h"
@@ -68,8 +70,8 @@ QWidget* Make(Form*& global)
 constexpr std::array<StartupWindow, 11> kFirstGroup{{
     {"DtModMain", &MakeDataModule, nullptr},
     {"FrmMain work", &AttachMainWork, nullptr},
-    {"FrmPumpCust", nullptr, nullptr},
-    {"CalendarFrm", nullptr, nullptr},
+    {"FrmPumpCust", [] { return Make(FrmPumpCust); }, [] { FrmPumpCust = nullptr; }},
+    {"CalendarFrm", nullptr, nullptr},   // made by FrmPumpCust, which owns it
     {"FrmNews", [] { return Make(FrmNews); }, [] { FrmNews = nullptr; }},
     {"FrmSound", [] { return Make(FrmSound); }, [] { FrmSound = nullptr; }},
     {"SoundOptionsFrm", nullptr, nullptr},   // made by FrmSound, which owns it
@@ -100,7 +102,7 @@ constexpr std::array<StartupWindow, 32> kSecondGroup{{
     {"FrmEditHlam", [] { return Make(FrmEditHlam); }, [] { FrmEditHlam = nullptr; }},
     {"FrmNewConstr", [] { return Make(FrmNewConstr); }, [] { FrmNewConstr = nullptr; }},
     {"FrmEditConstr", [] { return Make(FrmEditConstr); }, [] { FrmEditConstr = nullptr; }},
-    {"Form1", nullptr, nullptr},
+    {"Form1", [] { return Make(Form1); }, [] { Form1 = nullptr; }},
     {"FrmMes", [] { return static_cast<QWidget*>(FrmMes = new TFrmMes); }, [] { FrmMes = nullptr; }},
     {"FrmExSearch", nullptr, nullptr},
     {"Form2", [] { return Make(Form2); }, [] { Form2 = nullptr; }},
@@ -110,7 +112,7 @@ constexpr std::array<StartupWindow, 32> kSecondGroup{{
     {"FrmTyreWheel", [] { return Make(FrmTyreWheel); }, [] { FrmTyreWheel = nullptr; }},
     {"FrmSummary", [] { return Make(FrmSummary); }, [] { FrmSummary = nullptr; }},
     {"frmUpdate", [] { return Make(frmUpdate); }, [] { frmUpdate = nullptr; }},
-    {"FrmAbort", nullptr, nullptr},
+    {"FrmAbort", [] { return Make(FrmAbort); }, [] { FrmAbort = nullptr; }},
     {"RSForm", nullptr, nullptr},
 }};
 

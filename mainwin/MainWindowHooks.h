@@ -52,6 +52,8 @@ struct MainWindowHooks {
     // "Update directories" and the start-up check (each after its right
     // check): the directories update window.
     std::function<void(TFrmMain&)> showDirectoriesUpdate;
+    // The upload window, shown modally by the send commands and prompts.
+    std::function<void(TFrmMain&)> showUpload;
 };
 
 // The hooks of the program's main window.

@@ -16,6 +16,7 @@
 #include "store/StoreSql.h"
 
 #include <QCoreApplication>
+#include <QSet>
 
 namespace kt {
 
@@ -675,6 +676,25 @@ void AdStore::refreshRow(int section, int row, qint64 adId)
     rows[static_cast<size_t>(row)] = std::move(fresh.front());
     if (m_observer)
         m_observer->rowsChanged(section, row, row);
+}
+
+void AdStore::RefreshAds(int section, const QList<qint64>& adIds)
+{
+    if (!m_states || !IsSection(section))
+        return;
+    // One pass over the loaded rows finds every ad's row.
+    QSet<QString> wanted;
+    for (const qint64 id : adIds)
+        wanted.insert(QString::number(id));
+    const int idCol = IdCols[section];
+    const auto& rows = (*m_states)[section].rows;
+    std::vector<std::pair<int, qint64>> found;
+    for (size_t i = 0; i < rows.size() && found.size() < size_t(wanted.size()); ++i)
+        if (idCol < rows[i].size() && wanted.contains(rows[i][idCol]))
+            found.emplace_back(int(i), rows[i][idCol].toLongLong());
+    for (const auto& [row, id] : found)
+        refreshRow(section, row, id);
+    viewChanged(section);
 }
 
 void AdStore::removeRow(int section, int row)

@@ -18,6 +18,7 @@
 #include "core/db/Database.h"
 #include "store/RestoreStruct.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -168,6 +169,10 @@ public:
     // The upload's reply for one ad of the program ID's: with a site number,
     // id_trv := number and local_value "2"; without one, local_value "1".
     bool MarkAdSent(int section, qint64 adId, const QString& siteNumber);
+
+    // Reads these ads' loaded rows afresh (after the upload marked them as
+    // sent) and refreshes the section's view; ads not loaded are skipped.
+    void RefreshAds(int section, const QList<qint64>& adIds);
 
     // Removes the current ad's row from the loaded rows (not from the table).
     void DeleteCurrentGridRow(int section);

@@ -13,6 +13,9 @@
 
 #include "app/ProgramMain.h"
 #include "core/widgets/ModalRunner.h"
+#include "exchange/upload/UploadWorker.h"
+#include "exchange/uploadwin/FrmPump.h"
+#include "exchange/uploadwin/FrmPumpCust.h"
 #include "mainwin/dialogs/Form2.h"
 #include "mainwin/dialogs/FrmAbout.h"
 #include "mainwin/dialogs/FrmSummary.h"
@@ -26,18 +29,23 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QTabWidget>
@@ -189,6 +197,53 @@ void CatchModal()
     d->reject();
 }
 
+// Lets events through until done() or a few seconds have passed.
+template <typename Done>
+bool WaitFor(Done done, int ms = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+// The upload window after its count and its dialogs; with the site stand-in
+// running (KTOFFLINE_SITE set) also during an upload, held at its second ad,
+// and at its end.
+void UploadTour()
+{
+    if (!Form1)
+        return;
+    Form1->SavedTitle = QGuiApplication::applicationDisplayName();
+    const int counted = Form1->CountsDone();
+    Form1->show();
+    WaitFor([&] { return Form1->CountsDone() > counted; });
+    Save(Form1, QStringLiteral("Form1"));
+    for (QDialog* d : std::initializer_list<QDialog*>{FrmPumpCust, FrmAbort})
+        if (d)
+            RunModal(*d);
+    if (FrmPumpCust) {
+        FrmPumpCust->CustomCB->setChecked(true);
+        FrmPumpCust->CustUnDet->setChecked(true);
+        Save(FrmPumpCust, QStringLiteral("FrmPumpCust-dates"));
+        RunModal(*FrmPumpCust->CalendarFrm);
+        FrmPumpCust->hide();
+    }
+    if (!qEnvironmentVariableIsEmpty("KTOFFLINE_SITE") && Form1->BPumpWork->isEnabled()) {
+        Form1->BPumpWork->click();
+        WaitFor([] { return !Form1->UploadRunning() || Form1->FileCountLabel->text().startsWith(QLatin1String("2  from")); });
+        if (UploadWorker* worker = Form1->Worker(); worker && Form1->UploadRunning()) {
+            worker->setPaused(true);   // held still while it is pictured
+            Save(Form1, QStringLiteral("Form1-uploading"));
+            worker->setPaused(false);
+        }
+        WaitFor([] { return !Form1->UploadRunning(); }, 60000);
+        Save(Form1, QStringLiteral("Form1-done"));
+    }
+    Form1->hide();
+}
+
 void Tour(TFrmMain& w)
 {
     {
@@ -262,6 +317,8 @@ void Tour(TFrmMain& w)
     for (QAction* a : {w.N7, w.N1, w.itmMessages, w.N8})
         if (a->isVisible() && a->isEnabled())
             a->trigger();
+
+    UploadTour();
 
     // The program's other windows.
     for (QDialog* d : std::initializer_list<QDialog*>{FrmAbout, Form2, FrmSummary})

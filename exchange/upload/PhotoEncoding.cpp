@@ -226,4 +226,15 @@ void EncodeStreamBase64(const QByteArray& input, QByteArray& output, const std::
             blockRead(qMin<qsizetype>(kBase64BlockBytes, input.size() - at));
 }
 
+qint64 Base64TextSize(qint64 inputBytes)
+{
+    if (inputBytes <= 0)
+        return 0;
+    const qint64 chars = (inputBytes + 2) / 3 * 4;
+    const qint64 lineChars = kBase64LineBytes / 3 * 4;
+    const qint64 lines = (chars + lineChars - 1) / lineChars;
+    const qint64 breaks = lines - 1 + (inputBytes % kBase64BlockBytes == 0 ? 1 : 0);
+    return chars + 2 * breaks;
+}
+
 } // namespace kt

@@ -39,4 +39,7 @@ int ScaledPhotoHeight(int width, int height, int newWidth);
 void EncodeStreamBase64(const QByteArray& input, QByteArray& output,
                         const std::function<void(qint64 bytes)>& blockRead = {});
 
+// The length of the text EncodeStreamBase64 makes of inputBytes bytes.
+qint64 Base64TextSize(qint64 inputBytes);
+
 } // namespace kt

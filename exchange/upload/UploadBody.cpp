@@ -48,6 +48,7 @@ void AppendPhotos(UploadBody& body, const QString& photoText, const UploadBodyOp
         QString name;
         QByteArray jpeg;
         bool valid = false;
+        qint64 fileSize = -1;   // sent as the file stands, counted only
     };
     std::vector<Scaled> photos;
     qint64 total = 0;
@@ -58,8 +59,14 @@ void AppendPhotos(UploadBody& body, const QString& photoText, const UploadBodyOp
         const QString path = IsPlainPhotoName(name) ? options.photoFolder + name : QString();
         if (!path.isEmpty() && QFileInfo(path).isFile()) {
             s.valid = CheckJpegFile(path) > 0;
-            s.jpeg = ScalePhoto(kUploadPhotoWidth, path);
-            total += s.jpeg.size();
+            const QSize size = options.sizeOnly && s.valid ? JpegImageSize(path) : QSize();
+            if (size.isValid() && size.width() <= kUploadPhotoWidth) {
+                s.fileSize = QFileInfo(path).size();   // ScalePhoto would return the file unchanged
+                total += s.fileSize;
+            } else {
+                s.jpeg = ScalePhoto(kUploadPhotoWidth, path);
+                total += s.jpeg.size();
+            }
         }
         photos.push_back(std::move(s));
     }
@@ -74,7 +81,10 @@ void AppendPhotos(UploadBody& body, const QString& photoText, const UploadBodyOp
         Trace(hooks, QStringLiteral("преобразование в base64 "));
         if (!options.onlyOnePhoto)
             body.bytes.append("&FOTO[]=");
-        EncodeStreamBase64(s.jpeg, body.bytes, hooks.photoBytes);
+        if (s.fileSize >= 0)
+            body.notComposed += Base64TextSize(s.fileSize);
+        else
+            EncodeStreamBase64(s.jpeg, body.bytes, hooks.photoBytes);
         ++body.photosSent;
         Trace(hooks, QStringLiteral("преобразование завершено"));
     }

@@ -36,6 +36,10 @@ struct UploadBodyOptions {
     bool fullSync = false;       // the upload runs with full synchronisation
     bool onlyOnePhoto = true;    // [COMMON] USE_ONLY_ONE_PHOTO is exactly "1"
     QString photoFolder;         // the section's photo folder, native, trailing '/'
+    // Only the size is wanted: a photo sent as its file stands (a JPEG no
+    // wider than the upload width) is counted from the file's size, neither
+    // read nor encoded (UploadBody::notComposed).
+    bool sizeOnly = false;
 };
 
 // What the composition tells as it goes; every member may be empty.
@@ -52,6 +56,9 @@ struct UploadBody {
     // failed options read, a photo error); the body goes on after each.
     QStringList errors;
     int photosSent = 0;
+    // With sizeOnly: the bytes of the photo texts counted but not composed.
+    qint64 notComposed = 0;
+    qint64 size() const { return bytes.size() + notComposed; }
 };
 
 // A reader of the current row of an open query (the section's selection)

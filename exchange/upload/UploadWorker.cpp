@@ -29,6 +29,21 @@ QString AdLine(qint32 id, const char* what) { return QStringLiteral("\tAd №%1\
 
 } // namespace
 
+void OpenUploadSelection(Query& query, int section, const UploadJob& job)
+{
+    QString sql = SqlText(section, kEditQuery) + QStringLiteral(" WHERE ") + WhereFragment(section, kWhereHead);
+    SqlParams params;
+    if (job.fullSync) {
+        sql += QStringLiteral(" ") + job.dateFilter + QStringLiteral(" ID_USER=?");
+        params = job.dateParams;
+    } else {
+        sql += QStringLiteral(" (LOCAL_VALUE=0 ) and ID_USER=?");
+    }
+    params.push_back(job.who.programId);
+    sql += QStringLiteral(" ORDER BY bs.ID");
+    query.open(sql, params);
+}
+
 // One run of the upload on the worker thread.
 struct UploadWorker::Run {
     UploadWorker& w;
@@ -136,13 +151,32 @@ struct UploadWorker::Run {
         if (pendingRows.empty() || (!force && rowsClock.isValid() && rowsClock.elapsed() < kRowsIntervalMs))
             return;
         rowsClock.restart();
-        auto rows = std::move(pendingRows);
-        pendingRows.clear();
-        for (auto& [section, ids] : rows) {
+        while (!pendingRows.empty() && !stopped() && w.m_ui) {
+            // Taken off the list only once handed over: after a stop the
+            // rest wait for postRowsAfterStop.
+            const auto first = pendingRows.begin();
+            const int s = first->first;
+            const QList<qint64> list = first->second;
+            pendingRows.erase(first);
+            QMetaObject::invokeMethod(w.m_ui, [this, s, list] { w.m_ui->rowsSent(s, list); },
+                                      Qt::BlockingQueuedConnection);
+        }
+        boundary();
+    }
+
+    // After a stop no report is waited for, but the lists still learn of
+    // the rows marked since the last report: handed over without waiting.
+    void postRowsAfterStop()
+    {
+        if (!w.m_ui)
+            return;
+        UploadUi* target = w.m_ui;
+        for (auto& [section, ids] : pendingRows) {
             const int s = section;
             const QList<qint64> list = ids;
-            ui([this, s, list] { w.m_ui->rowsSent(s, list); });
+            QMetaObject::invokeMethod(target, [target, s, list] { target->rowsSent(s, list); }, Qt::QueuedConnection);
         }
+        pendingRows.clear();
     }
 
     void execute()
@@ -164,19 +198,9 @@ struct UploadWorker::Run {
         // Every section's selection, read whole before the first request.
         std::array<std::unique_ptr<Query>, kSectionCount> selections;
         for (int s = 0; s < kSectionCount && db.isOpen(); ++s) {
-            QString sql = SqlText(s, kEditQuery) + QStringLiteral(" WHERE ") + WhereFragment(s, kWhereHead);
-            SqlParams params;
-            if (job.fullSync) {
-                sql += QStringLiteral(" ") + job.dateFilter + QStringLiteral(" ID_USER=?");
-                params = job.dateParams;
-            } else {
-                sql += QStringLiteral(" (LOCAL_VALUE=0 ) and ID_USER=?");
-            }
-            params.push_back(job.who.programId);
-            sql += QStringLiteral(" ORDER BY bs.ID");
             auto q = std::make_unique<Query>(db);
             try {
-                q->open(sql, params);
+                OpenUploadSelection(*q, s, job);
                 counts.toSend += q->recordCount();
                 selections[s] = std::move(q);
             } catch (const DbError& e) {
@@ -418,6 +442,8 @@ void UploadWorker::run()
     } catch (...) {
         r.logException(QStringLiteral("unknown"), QStringLiteral("unknown error"));
     }
+    if (stopRequested())
+        r.postRowsAfterStop();
 }
 
 } // namespace kt

@@ -69,6 +69,10 @@ struct UploadCounts {
     bool connectionOk = false;
 };
 
+// Opens the section's selection of the job: the user's unsent ads, or with
+// full synchronisation all of them (within the job's date filter).
+void OpenUploadSelection(Query& query, int section, const UploadJob& job);
+
 class UploadWorker : public QThread {
     Q_OBJECT
 public:

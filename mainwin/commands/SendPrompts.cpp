@@ -9,6 +9,7 @@
 #include "core/widgets/SkinMessageDlg.h"
 #include "mainwin/FormMain.h"
 #include "mainwin/LazyForm.h"
+#include "mainwin/MainWindowHooks.h"
 #include "platform/Skin.h"
 #include "sections/SqlTexts.h"
 
@@ -153,6 +154,10 @@ bool OfferUnsentUpload(TFrmMain& w)
 
 void ShowUploadWindow(TFrmMain& w)
 {
+    if (MainHooks().showUpload) {
+        MainHooks().showUpload(w);
+        return;
+    }
     SkinMessageDlg(Tr("Sending ads to Torvane\n\nThis version of the program cannot send ads to the site yet. Your "
                       "ads stay in the program, marked as not sent, and are sent once sending is available."),
                    MsgDlgType::Information, mbOK, 0, &w.spSkinData1);

@@ -47,8 +47,8 @@ bool HasUnsentAds(TDtModMain& dm);
 // upload window. True when the upload window was shown.
 bool OfferUnsentUpload(TFrmMain& w);
 
-// The upload window. The upload to the site is not part of this version of
-// the program: its place says so. The application's title is kept.
+// The upload window (the program's, set in the main window's hooks; without
+// one, a message that this version cannot send). The application's title is kept.
 void ShowUploadWindow(TFrmMain& w);
 
 // "Upload ads to Torvane": needs "adv_send_to_torvane".

@@ -316,6 +316,9 @@ TEST_F(UploadWorkerTest, StopDuringARequestKeepsWhatTheSiteTook)
     EXPECT_EQ(Cell("autobase", second, "local_value"), "0");
     EXPECT_EQ(ui.finishedCalls, 0);
     EXPECT_FALSE(QFile::exists(folder.path("trace_get.ktt")));
+    // The lists still learn of the ad marked after the stop.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ui.sentRows, (std::set<std::pair<int, qint64>>{{0, first}}));
 }
 
 TEST_F(UploadWorkerTest, ConnectionFailureAsksWhetherToStop)

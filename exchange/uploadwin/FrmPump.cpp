@@ -1,0 +1,513 @@
+#include "exchange/uploadwin/FrmPump.h"
+
+#include "core/db/DataModule.h"
+#include "core/text/Translate.h"
+#include "core/widgets/ModalRunner.h"
+#include "core/widgets/SkinMessageDlg.h"
+#include "exchange/links/SiteLinks.h"
+#include "exchange/messages/FrmNews.h"
+#include "exchange/messages/NewsFetch.h"
+#include "exchange/upload/UploadWorker.h"
+#include "exchange/uploadwin/FrmPumpCust.h"
+#include "exchange/uploadwin/UploadPreCount.h"
+#include "platform/Skin.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace kt {
+
+TForm1* Form1 = nullptr;
+
+namespace {
+constexpr qint64 kCountEventsMs = 30;   // how often the pre-count lets events through
+}
+
+QString ByteCountText(double size)
+{
+    static const char* const kUnits[] = {"bytes", "KB", "Mb", "GB", "TB"};
+    int unit = 0;
+    while (size >= 1024 && unit < 4) {
+        size /= 1024;
+        ++unit;
+    }
+    QString number = QString::number(size, 'g', 4).toUpper();
+    number.replace(QLatin1Char('.'), QLatin1Char(','));
+    return number + QLatin1Char(' ') + Tr(kUnits[unit]);
+}
+
+// The window's side of the upload thread: every call runs on the window's thread.
+class PumpUi : public UploadUi {
+public:
+    explicit PumpUi(TForm1& w) : m_w(w) {}
+
+    int takeMessages() override
+    {
+        int fresh = 0;
+        try {
+            UpdateLinks();
+            fresh = FetchNews(m_w.db());
+        } catch (const std::exception&) {
+            // No messages: the upload goes on.
+        }
+        m_w.CountMesLbl->setText(QString::number(fresh));
+        m_w.CountMesLbl->setStyleSheet(fresh > 0 ? QStringLiteral("color: red;") : QString());
+        return fresh;
+    }
+    void lockControls(bool locked) override { m_w.LockControls(locked); }
+    void showStatus(const QString& text) override { m_w.SndProcLabel->setText(text); }
+    void appendLog(const QString& line) override
+    {
+        m_w.m_connectionOk = true;   // only a reply is logged
+        m_w.ErrorLog->appendPlainText(line);
+    }
+    void showCounts(int sent, int toSend) override { m_w.ShowCounts(sent, toSend); }
+    void showProgress(qint64 value, qint64 max, int percent) override
+    {
+        // The bar counts in units that fit its int range.
+        const qint64 scale = max > 1000000000 ? max / 1000000000 + 1 : 1;
+        m_w.ProgressBar2->setVisible(true);
+        m_w.ProgressBar2->setRange(0, int(max / scale));
+        m_w.ProgressBar2->setValue(int(value / scale));
+        QGuiApplication::setApplicationDisplayName(m_w.SavedTitle + QStringLiteral(" %1%").arg(percent));
+    }
+    void showPhotoProgress(bool visible, qint64 value, qint64 max) override
+    {
+        m_w.PhotoProc->setVisible(visible);
+        m_w.PhotoProc->setRange(0, int(qMin<qint64>(max, INT_MAX)));
+        m_w.PhotoProc->setValue(int(qMin<qint64>(value, INT_MAX)));
+    }
+    void showProxyInfo(const QString& text) override
+    {
+        SkinMessageDlg(text, MsgDlgType::Information, mbOK);
+    }
+    void showErrorText(const QString& text) override
+    {
+        m_w.m_connectionOk = false;
+        m_w.ErrorLog->appendPlainText(text);
+    }
+    void showMainWindow() override
+    {
+        if (m_w.OnShowMainWindow)
+            m_w.OnShowMainWindow();
+    }
+    bool askAbort(const QString& question) override
+    {
+        // The worker waits for the answer and stops itself on a yes.
+        const bool stop = SkinMessageDlg(question, MsgDlgType::Confirmation, mbYesNo) == mrYes;
+        if (stop && m_w.m_running)
+            m_w.StopSteps();
+        return stop;
+    }
+    void rowsSent(int section, const QList<qint64>& ids) override
+    {
+        if (m_w.OnRowsSent)
+            m_w.OnRowsSent(section, ids);
+    }
+    void finished(const QString& result) override { m_w.Finished(result); }
+
+private:
+    TForm1& m_w;
+};
+
+namespace {
+
+QLabel* Label(const QString& text, const char* name, QWidget* parent, const char* element = "kt_stdlabel")
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    SetSkinElement(l, QLatin1String(element));
+    return l;
+}
+
+QPushButton* Button(const QString& text, const char* name, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    SetSkinElement(b, QStringLiteral("kt_simple_button"));
+    return b;
+}
+
+// A dialog of the program made here when the start-up did not make it; the
+// global forgets it when it goes with this window.
+template <typename Dialog>
+Dialog& Ensure(Dialog*& global, QWidget* parent)
+{
+    if (!global) {
+        global = new Dialog(parent);
+        QObject::connect(global, &QObject::destroyed, [&global] { global = nullptr; });
+    }
+    return *global;
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(Tr("upload to Torvane"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    m_ui = std::make_unique<PumpUi>(*this);
+
+    BPumpWork = Button(Tr("Upload"), "BPumpWork", this);
+    Button1 = Button(Tr("Close"), "Button1", this);
+    spSkinButton1 = Button(Tr("Minimize"), "spSkinButton1", this);
+    SndProcLabel = Label(Tr("Not started"), "SndProcLabel", this, "kt_stdlabel_b");
+    WholeSizeLabel = Label(Tr("not defined"), "WholeSizeLabel", this, "kt_stdlabel_b");
+    FileCountLabel = Label(Tr("not defined"), "FileCountLabel", this, "kt_stdlabel_b");
+    CountMesLbl = Label(QStringLiteral("0"), "CountMesLbl", this, "kt_stdlabel_b");
+    MesLabel = Label(Tr("View"), "MesLabel", this, "kt_stdlabel_b");
+    MesLabel->setCursor(Qt::PointingHandCursor);
+    MesLabel->installEventFilter(this);
+    ProgressBar2 = new QProgressBar(this);
+    ProgressBar2->setObjectName(QStringLiteral("ProgressBar2"));
+    ProgressBar2->setRange(0, 100);
+    ProgressBar2->setValue(0);
+    SetSkinElement(ProgressBar2, QStringLiteral("kt_gauge"));
+    PhotoProc = new QProgressBar(this);
+    PhotoProc->setObjectName(QStringLiteral("PhotoProc"));
+    PhotoProc->setRange(0, 100);
+    PhotoProc->setValue(50);
+    PhotoProc->setVisible(false);
+    SetSkinElement(PhotoProc, QStringLiteral("kt_gauge"));
+    ErrorLog = new QPlainTextEdit(this);
+    ErrorLog->setObjectName(QStringLiteral("ErrorLog"));
+    ErrorLog->setReadOnly(true);
+    ErrorLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    SetSkinElement(ErrorLog, QStringLiteral("kt_memo"));
+    SetSkinElement(ErrorLog->verticalScrollBar(), QStringLiteral("kt_vscrollbar"));
+    FullSyncCB = new QCheckBox(Tr("Synchronizing with Torvane"), this);
+    FullSyncCB->setObjectName(QStringLiteral("FullSyncCB"));
+    FullSyncCB->setToolTip(
+        Tr("if choosing this option, all ads will be uploaded, including those that were uploaded earlier"));
+    SetSkinElement(FullSyncCB, QStringLiteral("kt_checkradio"));
+    label_state = Label(Tr("All ads"), "label_state", this, "kt_stdlabel_b");
+    label_state->setCursor(Qt::PointingHandCursor);
+    label_state->installEventFilter(this);
+
+    auto* info = new QGridLayout;
+    info->setHorizontalSpacing(8);
+    info->addWidget(Label(Tr("Sending process"), "lblProcess", this), 0, 0);
+    info->addWidget(SndProcLabel, 0, 1, 1, 2);
+    info->addWidget(Label(Tr("Count of ads:"), "lblCount", this), 1, 0);
+    info->addWidget(WholeSizeLabel, 1, 1, 1, 2);
+    info->addWidget(Label(Tr("Sent:"), "lblSent", this), 2, 0);
+    info->addWidget(FileCountLabel, 2, 1, 1, 2);
+    info->addWidget(Label(Tr("Messages:"), "lblMessages", this), 3, 0);
+    auto* messages = new QHBoxLayout;
+    messages->setSpacing(10);
+    messages->addWidget(CountMesLbl);
+    messages->addWidget(MesLabel);
+    messages->addStretch(1);
+    info->addLayout(messages, 3, 1, 1, 2);
+    info->setColumnStretch(2, 1);
+    auto* sync = new QHBoxLayout;
+    sync->addWidget(FullSyncCB);
+    sync->addWidget(label_state, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(spSkinButton1);
+    buttons->addStretch(1);
+    buttons->addWidget(BPumpWork);
+    buttons->addWidget(Button1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(info);
+    layout->addWidget(ProgressBar2);
+    layout->addWidget(PhotoProc);
+    layout->addWidget(ErrorLog, 1);
+    layout->addLayout(sync);
+    layout->addLayout(buttons);
+    resize(494, 398);
+
+    connect(BPumpWork, &QPushButton::clicked, this, [this] { BPumpWorkClick(); });
+    connect(Button1, &QPushButton::clicked, this, [this] { close(); });
+    connect(spSkinButton1, &QPushButton::clicked, this, [this] {
+        if (OnMinimize)
+            OnMinimize();
+    });
+    connect(FullSyncCB, &QCheckBox::toggled, this, [this] { FullSyncCBClick(); });
+}
+
+TForm1::~TForm1()
+{
+    m_cancelCount = true;
+    if (m_worker)
+        m_worker->stopAndWait();
+}
+
+Database& TForm1::db()
+{
+    return database ? database() : TDtModMain::Instance().DB1;
+}
+
+void TForm1::showEvent(QShowEvent* e)
+{
+    FormShow();
+    QDialog::showEvent(e);
+    // The first activation of the showing: a fresh count, without full synchronisation.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_firstActivation || !isVisible())
+            return;
+        m_firstActivation = false;
+        if (FullSyncCB->isChecked())
+            FullSyncCB->setChecked(false);   // runs the recount
+        else
+            FullSyncCBClick();
+        label_state->setEnabled(FullSyncCB->isChecked());
+    });
+}
+
+void TForm1::FormShow()
+{
+    if (m_worker && m_worker->isRunning())
+        m_worker->stopAndWait();
+    m_worker.reset();
+    m_running = false;
+    m_stopped = false;
+    m_firstActivation = true;
+    ProgressBar2->setVisible(true);
+    ProgressBar2->setRange(0, 100);
+    ProgressBar2->setValue(0);
+    PhotoProc->setValue(50);
+    PhotoProc->setVisible(false);
+    SndProcLabel->setText(Tr("Not started"));
+    Button1->setText(Tr("Close"));
+    Button1->setFocus();
+    ErrorLog->clear();
+    WholeSizeLabel->setText(Tr("Not defined"));
+    FileCountLabel->setText(Tr("Not defined"));
+    CountMesLbl->setText(QStringLiteral("0"));
+    CountMesLbl->setStyleSheet(QString());
+    FullSyncCB->setEnabled(true);
+    BPumpWork->setEnabled(false);   // until the count has run
+    Ensure(FrmPumpCust, this).LoadOptions();
+    label_state->setText(FrmPumpCust->GetDescription());
+    BuildDateFilter();
+}
+
+void TForm1::BuildDateFilter()
+{
+    m_filter = kt::BuildDateFilter(Ensure(FrmPumpCust, this).Choice(), QDateTime::currentDateTime());
+}
+
+void TForm1::FullSyncCBClick()
+{
+    label_state->setEnabled(FullSyncCB->isChecked());
+    BuildDateFilter();
+    CalcUploadSize();
+}
+
+void TForm1::label_stateClick()
+{
+    if (!label_state->isEnabled() || m_counting || m_running)
+        return;
+    Ensure(FrmPumpCust, this);
+    FrmPumpCust->OnChoiceChanged = [this](const QString& text) {
+        label_state->setText(text);
+        BuildDateFilter();
+    };
+    const int r = ShowModal(*FrmPumpCust);
+    FrmPumpCust->OnChoiceChanged = nullptr;
+    FrmPumpCust->LoadOptions();   // the stored choice: a cancelled dialog leaves no trace
+    label_state->setText(FrmPumpCust->GetDescription());
+    BuildDateFilter();
+    if (r == TFrmPumpCust::Saved)
+        CalcUploadSize();
+}
+
+void TForm1::CalcUploadSize()
+{
+    if (m_counting || m_running)
+        return;
+    m_counting = true;
+    m_cancelCount = false;
+    BPumpWork->setEnabled(false);
+    FullSyncCB->setEnabled(false);
+    const bool labelWasEnabled = label_state->isEnabled();
+    label_state->setEnabled(false);
+    SndProcLabel->setText(Tr("Calculating of the size of the transferred data..."));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+
+    UploadJob job = MakeUploadJob(db().path(), FullSyncCB->isChecked());
+    job.dateFilter = m_filter.sql;
+    job.dateParams = m_filter.params;
+    // The window stays responsive: events are let through (and the figures
+    // shown) a few times a second, the cancel flag is read before every ad.
+    QElapsedTimer sinceEvents;
+    const PreCountResult count = CountUpload(db(), job, [&](int ads, qint64 bytes) {
+        if (!sinceEvents.isValid() || sinceEvents.elapsed() >= kCountEventsMs) {
+            if (ads > 0)
+                WholeSizeLabel->setText(QStringLiteral("%1 (%2)").arg(ads).arg(ByteCountText(double(bytes))));
+            QCoreApplication::processEvents();
+            sinceEvents.restart();
+        }
+        return !m_cancelCount;
+    });
+    QApplication::restoreOverrideCursor();
+    m_counting = false;
+    FullSyncCB->setEnabled(true);
+    label_state->setEnabled(labelWasEnabled);
+    if (count.cancelled)
+        return;
+    if (!count.error.isEmpty()) {
+        // The count stays unfinished: nothing is offered for upload.
+        SkinMessageDlg(count.error, MsgDlgType::Error, mbOK);
+        return;
+    }
+    m_adsToSend = count.ads;
+    m_preCountBytes = count.bytes;
+    if (count.ads < 1) {
+        FileCountLabel->setText(QStringLiteral("0"));
+        WholeSizeLabel->setText(QStringLiteral("0"));
+        BPumpWork->setEnabled(false);
+    } else {
+        WholeSizeLabel->setText(QStringLiteral("%1 (%2)").arg(count.ads).arg(ByteCountText(double(count.bytes))));
+        FileCountLabel->setText(QStringLiteral("0  from  %1").arg(count.ads));
+        BPumpWork->setEnabled(true);
+    }
+    SndProcLabel->setText(Tr("Not started"));
+    PhotoProc->setVisible(false);
+    ++m_countsDone;
+}
+
+void TForm1::BPumpWorkClick()
+{
+    if (m_counting || (m_worker && (!m_stopped || m_worker->isRunning())))
+        return;
+    UploadJob job = MakeUploadJob(db().path(), FullSyncCB->isChecked());
+    job.dateFilter = m_filter.sql;
+    job.dateParams = m_filter.params;
+    job.preCountBytes = m_preCountBytes;
+    job.connectingText = job.proxy.server.isEmpty() ? Tr("Connecting") : Tr("Connecting via proxy");
+    m_worker = std::make_unique<UploadWorker>(std::move(job), m_ui.get());
+    m_stopped = false;
+    m_running = true;
+    m_connectionOk = false;
+    Button1->setText(Tr("Stop"));
+    LockControls(true);
+    m_worker->start();
+}
+
+void TForm1::LockControls(bool locked)
+{
+    BPumpWork->setEnabled(!locked && !m_running);
+    FullSyncCB->setEnabled(!locked);
+    label_state->setEnabled(!locked && FullSyncCB->isChecked());
+}
+
+void TForm1::ShowCounts(int sent, int toSend)
+{
+    FileCountLabel->setText(QStringLiteral("%1  from  %2").arg(sent).arg(toSend));
+}
+
+void TForm1::Finished(const QString& result)
+{
+    m_running = false;
+    RestoreTitle();
+    SndProcLabel->setText(result);
+    ProgressBar2->setVisible(false);
+    PhotoProc->setVisible(false);
+    Button1->setText(Tr("Close"));
+    BPumpWork->setEnabled(false);
+    FullSyncCB->setEnabled(true);
+    label_state->setEnabled(FullSyncCB->isChecked());
+}
+
+void TForm1::RestoreTitle()
+{
+    QGuiApplication::setApplicationDisplayName(SavedTitle);
+}
+
+bool TForm1::StopUpload(const QString& msg)
+{
+    if (!m_worker)
+        m_running = false;
+    if (!m_running) {
+        label_state->setEnabled(FullSyncCB->isChecked());
+        return true;
+    }
+    m_worker->setPaused(true);   // the worker waits at its next step
+    bool stop;
+    if (!msg.isEmpty()) {
+        stop = SkinMessageDlg(msg + QStringLiteral("\n\r") + Tr("Cancel uploading?"), MsgDlgType::Confirmation,
+                              mbYesNo) == mrYes;
+    } else {
+        stop = ShowModal(Ensure(FrmAbort, this)) == TFrmAbort::Stop;
+    }
+    if (!stop) {
+        m_worker->setPaused(false);
+        return false;
+    }
+    StopSteps();
+    return true;
+}
+
+void TForm1::StopSteps()
+{
+    m_worker->requestStop();
+    m_worker->setPaused(false);
+    m_stopped = true;
+    m_running = false;
+    RestoreTitle();
+    SndProcLabel->setText(m_connectionOk ? Tr("Sending of ads comleted") : Tr("Can't connect to server"));
+    ProgressBar2->setVisible(false);
+    PhotoProc->setVisible(false);
+    BPumpWork->setEnabled(false);
+    Button1->setText(Tr("Close"));
+    FullSyncCB->setEnabled(true);
+    label_state->setEnabled(true);
+}
+
+void TForm1::closeEvent(QCloseEvent* e)
+{
+    // Every way of closing passes the same question.
+    e->ignore();
+    reject();
+}
+
+void TForm1::reject()
+{
+    if (m_counting)
+        m_cancelCount = true;   // the count ends at its next ad
+    else if (!StopUpload(QString()))
+        return;
+    QDialog::reject();
+}
+
+void TForm1::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        if (!m_counting)
+            BPumpWorkClick();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+        if (watched == MesLabel)
+            ShowNews(false, this);
+        else if (watched == label_state)
+            label_stateClick();
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
+} // namespace kt

@@ -1,0 +1,128 @@
+#pragma once
+// The upload window "upload to Torvane": counts, when it opens, how many of
+// the user's ads would be sent and how many bytes their requests take (the
+// pre-count), then runs one upload per showing on the upload thread and
+// shows its status, counts, bars and log. It also holds the
+// full-synchronisation choice with its period, the count of new server
+// messages with the link "View", "Minimize", and the stop of a running
+// upload (closing during an upload asks "Cancel uploading?").
+//
+// The pre-count runs on this thread and keeps the window responsive; Close
+// (or Escape) during it ends it at the next ad. Closing during an upload
+// asks first; a stopped upload ends at its next step and reports nothing
+// more.
+
+#include "exchange/uploadwin/FullSyncOptions.h"
+
+#include <QDialog>
+#include <QList>
+
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace kt {
+
+class Database;
+class UploadUi;
+class UploadWorker;
+
+class TForm1 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The program's database (the data module's connection when not set).
+    std::function<Database&()> database;
+    // Sent rows of a section, to be refreshed in the main window's lists.
+    std::function<void(int section, const QList<qint64>& ids)> OnRowsSent;
+    // The main window to the front (after a connection failure), and the
+    // whole program minimised ("Minimize").
+    std::function<void()> OnShowMainWindow;
+    std::function<void()> OnMinimize;
+
+    // The application's title as the opener found it; put back at the end.
+    QString SavedTitle;
+
+    // The pre-count with its status texts and the Upload button's state.
+    void CalcUploadSize();
+    // "Upload": starts the upload, unless one ran in this showing (and was not stopped).
+    void BPumpWorkClick();
+    // Asks (with the abort dialog when msg is empty) whether to stop a
+    // running upload and stops it; true when the window may close.
+    bool StopUpload(const QString& msg);
+    void RestoreTitle();
+    // The full-synchronisation choice's label clicked: the options dialog.
+    void label_stateClick();
+
+    bool Counting() const { return m_counting; }
+    // Counts run to their end (not cancelled) since the window was made.
+    int CountsDone() const { return m_countsDone; }
+    bool UploadRunning() const { return m_running; }
+    int AdsToSend() const { return m_adsToSend; }
+    qint64 PreCountBytes() const { return m_preCountBytes; }
+    UploadWorker* Worker() const { return m_worker.get(); }
+    // The date filter of the full synchronisation (empty without it).
+    const DateFilter& CurrentDateFilter() const { return m_filter; }
+
+    QPushButton* BPumpWork = nullptr;      // Upload
+    QPushButton* Button1 = nullptr;        // Close / Stop
+    QPushButton* spSkinButton1 = nullptr;  // Minimize
+    QLabel* SndProcLabel = nullptr;
+    QLabel* WholeSizeLabel = nullptr;
+    QLabel* FileCountLabel = nullptr;
+    QLabel* CountMesLbl = nullptr;
+    QLabel* MesLabel = nullptr;            // View
+    QProgressBar* ProgressBar2 = nullptr;
+    QProgressBar* PhotoProc = nullptr;
+    QPlainTextEdit* ErrorLog = nullptr;
+    QCheckBox* FullSyncCB = nullptr;
+    QLabel* label_state = nullptr;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void reject() override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    friend class PumpUi;
+    void FormShow();
+    void BuildDateFilter();
+    void FullSyncCBClick();
+    void LockControls(bool locked);
+    void Finished(const QString& result);
+    void ShowCounts(int sent, int toSend);
+    // The stop of a running upload once it is decided.
+    void StopSteps();
+    Database& db();
+
+    std::unique_ptr<UploadUi> m_ui;
+    std::unique_ptr<UploadWorker> m_worker;
+    bool m_running = false;
+    bool m_stopped = false;          // the last upload was stopped: a new one may start once it ended
+    bool m_connectionOk = false;     // a reply of the site was logged in this upload
+    bool m_counting = false;
+    bool m_cancelCount = false;
+    int m_adsToSend = 0;
+    int m_countsDone = 0;
+    qint64 m_preCountBytes = 0;
+    bool m_firstActivation = true;
+    DateFilter m_filter;
+};
+
+// The program's upload window (made at start-up).
+extern TForm1* Form1;
+
+// "1000 bytes", "1,5 KB", "1 Mb": divided by 1024 while at least 1024 (up
+// to "TB"), four significant digits.
+QString ByteCountText(double size);
+
+} // namespace kt

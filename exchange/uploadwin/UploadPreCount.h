@@ -1,0 +1,26 @@
+#pragma once
+// The pre-count of an upload: how many ads the job's selection holds and
+// how many bytes their request bodies take, composed as the upload composes
+// them, so the upload's overall bar runs against the bytes it will really
+// write. A photo that goes as its file stands is counted from the file's
+// size without being read; only wider photos are scaled to be measured.
+
+#include "exchange/upload/UploadJob.h"
+
+#include <functional>
+
+namespace kt {
+
+struct PreCountResult {
+    int ads = 0;
+    qint64 bytes = 0;
+    bool cancelled = false;
+    QString error;           // a selection or row that could not be read ends the count
+};
+
+// Called before each ad with the counts so far; false cancels the count.
+using PreCountStep = std::function<bool(int ads, qint64 bytes)>;
+
+PreCountResult CountUpload(Database& db, const UploadJob& job, const PreCountStep& step = {});
+
+} // namespace kt

@@ -1,0 +1,118 @@
+// The real start-up sets the upload window behind the send prompt: on the
+// demo database with the site stand-in running, the prompt at start opens
+// the window, its upload sends every unsent ad, and the lists show them
+// sent at once.
+
+#include "app/ProgramMain.h"
+#include "core/widgets/ModalRunner.h"
+#include "exchange/uploadwin/FrmPump.h"
+#include "mainwin/FormMain.h"
+#include "mainwin/MainWindowHooks.h"
+#include "sections/SectionRegistry.h"
+#include "sections/SiteAddress.h"
+#include "tests/support/fakesite/FakeSite.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace kt::test {
+namespace {
+
+int UnsentInLists(const TFrmMain& w)
+{
+    int unsent = 0;
+    for (int section = 0; section < kSectionCount; ++section) {
+        const SectionState& s = w.States[section];
+        for (int r = 0; r < s.rows.count(); ++r) {
+            const QStringList row = s.rows.row(r);
+            if (!row.isEmpty() && !row.join(QString()).isEmpty() && row.back() == QLatin1String("0"))
+                ++unsent;
+        }
+    }
+    return unsent;
+}
+
+TEST(UploadRoad, TheSendPromptAtStartOpensTheWindowAndEveryAdIsSent)
+{
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    fakesite::FakeSite site;
+    fakesite::InstallAllServices(site);
+    ASSERT_GT(site.start(), 0);
+    const QByteArray savedSite = qgetenv(kSiteEnvVariable);
+    qputenv(kSiteEnvVariable, QByteArray::fromStdString(site.hostPort()));
+    QTemporaryDir runtime;
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    const MainWindowHooks savedHooks = MainHooks();
+    MessageRecorder messages(mrNo);
+
+    QStringList shown;
+    int unsentBefore = -1, unsentAfter = -1;
+    QString toSend, sent, status;
+    bool hooked = false;
+    const ModalRunner previousModal = SetModalRunner([&](QDialog& d) {
+        shown << d.objectName();
+        if (d.objectName() == QLatin1String("frmUpdate"))
+            return shown.count(d.objectName()) == 1 ? 1 : 2;   // "Send" the first time
+        if (&d != Form1)
+            return int(mrCancel);
+        hooked = static_cast<bool>(MainHooks().showUpload);
+        unsentBefore = UnsentInLists(*FrmMain);
+        Form1->show();
+        EXPECT_TRUE(QTest::qWaitFor([] { return Form1->CountsDone() > 0; }, 20000));
+        toSend = Form1->FileCountLabel->text();
+        Form1->BPumpWork->click();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !Form1->UploadRunning(); }, 60000));
+        sent = Form1->FileCountLabel->text();
+        status = Form1->SndProcLabel->text();
+        unsentAfter = UnsentInLists(*FrmMain);
+        Form1->close();
+        return 0;
+    });
+
+    bool done = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (done || !FrmMain || !FrmMain->StartupDone || shown.isEmpty())
+            return;
+        done = true;
+        FrmMain->close();
+    });
+    poll.start(50);
+    QTimer::singleShot(120000, qApp, [] { QApplication::exit(1); });
+    EXPECT_EQ(RunProgramBlock(), 0);
+
+    SetModalRunner(previousModal);
+    MainHooks() = savedHooks;
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    if (savedSite.isNull())
+        qunsetenv(kSiteEnvVariable);
+    else
+        qputenv(kSiteEnvVariable, savedSite);
+    qApp->setStyleSheet(QString());
+
+    EXPECT_TRUE(hooked) << messages.texts().join(QStringLiteral(" | ")).toStdString();
+    ASSERT_GE(shown.size(), 2);
+    EXPECT_EQ(shown.mid(0, 2), (QStringList{QStringLiteral("frmUpdate"), QStringLiteral("Form1")}));
+    EXPECT_GT(unsentBefore, 0);
+    EXPECT_EQ(unsentAfter, 0);
+    EXPECT_TRUE(toSend.startsWith(QStringLiteral("0  from  "))) << toSend.toStdString();
+    const QString count = toSend.mid(9);
+    EXPECT_EQ(sent, count + QStringLiteral("  from  ") + count);
+    EXPECT_EQ(status, QStringLiteral("Sending of ads comleted"));
+    SecondConnection check(folder.dbPath());
+    for (const std::string_view t : BaseTables)
+        EXPECT_EQ(check.count(QStringLiteral("select id from %1 where local_value = '0'").arg(QLatin1String(t.data(), qsizetype(t.size())))), 0)
+            << t;
+    EXPECT_EQ(Form1, nullptr);   // freed with the program's windows
+}
+
+} // namespace
+} // namespace kt::test

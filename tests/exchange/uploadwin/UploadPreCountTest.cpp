@@ -1,0 +1,74 @@
+#include "exchange/uploadwin/UploadPreCount.h"
+
+#include "exchange/upload/PhotoEncoding.h"
+#include "exchange/upload/UploadWorker.h"
+#include "tests/exchange/upload/UploadFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace kt {
+namespace {
+
+TEST(Base64TextSize, AgreesWithTheEncoder)
+{
+    for (const qint64 n : {0, 1, 2, 3, 56, 57, 58, 2735, 2736, 2737, 5472, 10000}) {
+        QByteArray text;
+        EncodeStreamBase64(QByteArray(qsizetype(n), 'x'), text);
+        EXPECT_EQ(Base64TextSize(n), text.size()) << n;
+    }
+}
+
+class UploadPreCountTest : public test::UploadFixture {};
+
+// The count is the size of the bodies the upload composes, photos included,
+// whether a photo goes as its file stands or scaled down.
+TEST_F(UploadPreCountTest, CountsTheBytesTheUploadComposes)
+{
+    MakePhoto(0, QStringLiteral("narrow.jpg"), 800, 600);
+    MakePhoto(0, QStringLiteral("wide.jpg"), 2000, 1500);
+    AddAd(0, {{QStringLiteral("photo"), QStringLiteral("narrow.jpg")}});
+    AddAd(0, {{QStringLiteral("photo"), QStringLiteral("wide.jpg")}});
+    AddAd(0, {{QStringLiteral("photo"), QStringLiteral("narrow.jpg,wide.jpg,missing.jpg")}});
+    AddAd(4);
+    for (const bool onlyOne : {true, false}) {
+        UploadJob job = MakeUploadJob(folder.dbPath(), false);
+        job.onlyOnePhoto = onlyOne;
+        qint64 composed = 0;
+        int ads = 0;
+        for (int s = 0; s < kSectionCount; ++s) {
+            Query q(db);
+            OpenUploadSelection(q, s, job);
+            const UploadRowReader reader = IndexedRowOf(q);
+            UploadBodyOptions options;
+            options.onlyOnePhoto = onlyOne;
+            options.photoFolder = job.photoFolders[s];
+            for (int r = 0; r < q.recordCount(); ++r, ++ads) {
+                q.setRow(r);
+                const UploadBody body = ComposeUploadBody(s, reader, SoundOptionsOf(db), job.who, options);
+                EXPECT_EQ(body.notComposed, 0);
+                composed += body.bytes.size();
+            }
+        }
+        const PreCountResult count = CountUpload(db, job);
+        EXPECT_EQ(count.ads, 4);
+        EXPECT_EQ(ads, 4);
+        EXPECT_EQ(count.bytes, composed) << onlyOne;
+        EXPECT_GT(count.bytes, 100000);   // the photos are in it
+        EXPECT_TRUE(count.error.isEmpty());
+    }
+}
+
+TEST_F(UploadPreCountTest, AStepAnsweringFalseCancelsBeforeTheNextAd)
+{
+    for (int i = 0; i < 5; ++i)
+        AddAd(0);
+    int steps = 0;
+    const PreCountResult count =
+        CountUpload(db, MakeUploadJob(folder.dbPath(), false), [&](int ads, qint64) { return ++steps, ads < 2; });
+    EXPECT_TRUE(count.cancelled);
+    EXPECT_EQ(count.ads, 2);
+    EXPECT_EQ(steps, 3);
+}
+
+} // namespace
+} // namespace kt
