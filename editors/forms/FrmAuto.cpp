@@ -2,6 +2,7 @@
 
 #include "core/settings/Settings.h"
 #include "core/widgets/SkinMessageDlg.h"
+#include "editors/forms/FormCommon.h"
 #include "editors/frame/DictionaryModels.h"
 
 #include <QAbstractButton>
@@ -19,10 +20,6 @@ namespace {
 
 const char* const kMonths = "don't know|january|february|march|april|may|June|July|august|ceptember|october|"
                             "november|december";
-
-const QString kNotFilled = QStringLiteral("field is not filled");
-const QString kNecessarily = QStringLiteral("necessarily for filling");
-const QString kIncorrect = QStringLiteral("incorrect value");
 
 EditorTraits CarsTraits(EditorMode mode)
 {
@@ -201,8 +198,7 @@ void TFrmAuto::BuildRules(TErrorBox& box)
     const QString incorrect = QStringLiteral("incorrect_value");
     ContactRules(box);
     PairRules(box, "cb_run_yes", "cb_run_no", "cb_run_yes_lbl", 2, QStringLiteral("specify one of variants"));
-    PairRules(box, "cb_use_new", "cb_use_use", "cb_use_new_lbl", 3, kNecessarily);
-    PresenceRules(box, 4);
+    ConditionRules(box);
     Rules(box, "fPRICEIN", nullptr, 0, {{kIncorrect, QStringLiteral("not_float")}});
     Rules(box, "fMODEL", nullptr, 0, {{kIncorrect, incorrect}});
     Rules(box, "fAYEAR", "fAYEAR_lbl", 0, {{kNecessarily, null}, {kIncorrect, incorrect}});

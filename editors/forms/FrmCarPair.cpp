@@ -1,5 +1,6 @@
 #include "editors/forms/FrmCarPair.h"
 
+#include "editors/forms/FormCommon.h"
 #include "editors/frame/DictionaryModels.h"
 
 #include <QComboBox>
@@ -17,12 +18,6 @@ TFrmNewConstr* FrmNewConstr = nullptr;
 TFrmEditConstr* FrmEditConstr = nullptr;
 
 namespace {
-
-const QString kNotFilled = QStringLiteral("field is not filled");
-const QString kNecessarily = QStringLiteral("necessarily for filling");
-const QString kIncorrect = QStringLiteral("incorrect value");
-const QString kNull = QStringLiteral("null");
-const QString kIncorrectValue = QStringLiteral("incorrect_value");
 
 // What the three sections' forms differ in.
 struct PairForm {
@@ -181,8 +176,7 @@ void TFrmCarPair::BuildRules(TErrorBox& box)
 {
     ContactRules(box);
     if (hasCondition()) {
-        PairRules(box, "cb_use_new", "cb_use_use", "cb_use_new_lbl", 3, kNecessarily);
-        PresenceRules(box, 4);
+        ConditionRules(box);
     }
     for (const char* field : {"fMODEL", "fENGINE", "fORIGCODE"})
         Rules(box, field, nullptr, 0, {{kIncorrect, kIncorrectValue}});

@@ -1,5 +1,6 @@
 #include "editors/forms/FrmMoto.h"
 
+#include "editors/forms/FormCommon.h"
 #include "editors/frame/DictionaryModels.h"
 
 #include <vector>
@@ -11,27 +12,12 @@ TFrmEditMoto* FrmEditMoto = nullptr;
 
 namespace {
 
-const QString kNotFilled = QStringLiteral("field is not filled");
-const QString kNecessarily = QStringLiteral("necessarily for filling");
-const QString kIncorrect = QStringLiteral("incorrect value");
-const QString kNull = QStringLiteral("null");
-const QString kIncorrectValue = QStringLiteral("incorrect_value");
-
 EditorTraits MotoTraits(EditorMode mode)
 {
-    EditorTraits t;
-    t.section = 2;
-    t.noteLineBreakLabel = false;
-    t.mode = mode;
-    t.pageControl = "MotoPC";
-    if (mode == EditorMode::New) {
-        t.objectName = "FrmNewMoto";
-        t.caption = "New ad \"Motorcycles\"";
-    } else {
-        t.objectName = "FrmEditMoto";
-        t.caption = "Edit ad \"Motorcycles\"";
+    EditorTraits t = PairFormTraits(2, mode, "FrmNewMoto", "FrmEditMoto", "New ad \"Motorcycles\"",
+                                    "Edit ad \"Motorcycles\"", "MotoPC");
+    if (mode == EditorMode::Edit)
         t.focusOnActivate = "CBFirms";
-    }
     return t;
 }
 
@@ -127,12 +113,8 @@ std::span<const RememberedIndex> TFrmMoto::Remembered() const
 void TFrmMoto::BuildRules(TErrorBox& box)
 {
     ContactRules(box);
-    auto condition = [&] {
-        PairRules(box, "cb_use_new", "cb_use_use", "cb_use_new_lbl", 3, kNecessarily);
-        PresenceRules(box, 4);
-    };
     if (isNew()) {
-        condition();
+        ConditionRules(box);
         Rules(box, "fORIGCODE", nullptr, 0, {{kIncorrect, kIncorrectValue}});
         for (const char* list : {"CBFirms", "CBMarks", "CBType", "CBTown", "fTypeCurr"})
             Rules(box, list, qstrcmp(list, "CBMarks") == 0 ? "CBMarks_lbl" : nullptr, 0,
@@ -141,7 +123,7 @@ void TFrmMoto::BuildRules(TErrorBox& box)
         Rules(box, "fORIGCODE", nullptr, 0, {{kIncorrect, kIncorrectValue}});
         for (const char* list : {"CBFirms", "CBMarks", "CBType", "CBTown", "fTypeCurr"})
             Rules(box, list, nullptr, 0, {{kNotFilled, kNull}});
-        condition();
+        ConditionRules(box);
     }
     Rules(box, "fAYEAR", nullptr, 0, {{kNotFilled, kNull}});
     Rules(box, "fPRICEIN", nullptr, 0, {{kIncorrect, QStringLiteral("not_float")}});

@@ -1,6 +1,7 @@
 #include "editors/forms/FrmPartsMoto.h"
 
 #include "core/db/DataModule.h"
+#include "editors/forms/FormCommon.h"
 #include "editors/frame/DictionaryModels.h"
 
 #include <QAbstractButton>
@@ -12,29 +13,14 @@ TFrmPartsMoto* FrmPartsMoto = nullptr;
 
 namespace {
 
-const QString kNotFilled = QStringLiteral("field is not filled");
-const QString kNecessarily = QStringLiteral("necessarily for filling");
-const QString kIncorrect = QStringLiteral("incorrect value");
-
 EditorTraits PartsMotoTraits()
 {
-    EditorTraits t;
-    t.section = 13;
-    t.objectName = "FrmPartsMoto";
-    t.caption = "New ad \"Spare parts for motorcycles\"";
-    t.editCaption = "Edit ad \"Spare parts for motorcycles\"";
-    t.pageControl = "MotoPartsPC";
-    t.saveButton = "SaveBtn";
-    t.cancelButton = "CancelBtn";
-    t.clearButton = "ClearFormBtn";
-    t.priceField = "fPricein";
-    t.currencyField = "fCurrType";
+    EditorTraits t = SingleFormTraits(13, "FrmPartsMoto", "New ad \"Spare parts for motorcycles\"",
+                                      "Edit ad \"Spare parts for motorcycles\"", "MotoPartsPC");
     t.focusOnActivate = "cbPartCat";
-    t.singleForm = true;
     t.clearEveryShow = true;
     t.keepVideoOnClear = true;
     t.formKeysIn = "fPHOTO_1|fPricein";
-    t.rowHeight = 36;
     return t;
 }
 
@@ -160,9 +146,7 @@ void TFrmPartsMoto::ClearExtra()
     QComboBox* categories = Combo(QStringLiteral("cbPartCat"));
     categories->setCurrentIndex(categories->count() > 0 ? 0 : -1);
     LoadDependent(Combo(QStringLiteral("cbPartType")));
-    for (const char* list : kLists)
-        if (QComboBox* c = Combo(QString::fromLatin1(list)); c->currentIndex() < 0 && c->count() > 0)
-            c->setCurrentIndex(0);
+    SelectFirstWhereNone(*this, kLists);
 }
 
 QString TFrmPartsMoto::SaveCustom(const ColumnSpec& column, bool* include)
@@ -180,14 +164,7 @@ void TFrmPartsMoto::LoadCustom(const ColumnSpec& column, const QString& value)
 {
     const QString name = QString::fromLatin1(column.column);
     if (name == QLatin1String("ayear")) {
-        // A stored year outside the list is kept as an item of its own.
-        QComboBox* years = Combo(QStringLiteral("cbYear"));
-        int i = years->findText(value);
-        if (i < 0 && !value.trimmed().isEmpty()) {
-            years->addItem(value);
-            i = years->count() - 1;
-        }
-        years->setCurrentIndex(i);
+        SelectStoredYear(Combo(QStringLiteral("cbYear")), value);
         return;
     }
     if (name == QLatin1String("use_")) {
@@ -215,9 +192,7 @@ void TFrmPartsMoto::LoadCustom(const ColumnSpec& column, const QString& value)
 void TFrmPartsMoto::LoadExtra(const RowValues&)
 {
     // An id no longer among the items (or no number): the first item.
-    for (const char* list : kLists)
-        if (QComboBox* c = Combo(QString::fromLatin1(list)); c->currentIndex() < 0 && c->count() > 0)
-            c->setCurrentIndex(0);
+    SelectFirstWhereNone(*this, kLists);
 }
 
 } // namespace kt

@@ -3,6 +3,7 @@
 #include "core/db/DataModule.h"
 #include "core/settings/Settings.h"
 #include "core/widgets/ErrorBox.h"
+#include "editors/forms/FormCommon.h"
 #include "editors/frame/DictionaryModels.h"
 
 #include <QAbstractButton>
@@ -16,28 +17,15 @@ TFrmPartsSpec* FrmPartsSpec = nullptr;
 
 namespace {
 
-const QString kNotFilled = QStringLiteral("field is not filled");
-const QString kNecessarily = QStringLiteral("necessarily for filling");
-const QString kIncorrect = QStringLiteral("incorrect value");
 const QString kAbsent = QStringLiteral("<absent in the list>");
 
 constexpr int kRowHeight = 36;
 
 EditorTraits PartsSpecTraits()
 {
-    EditorTraits t;
-    t.section = 12;
-    t.objectName = "FrmPartsSpec";
-    t.caption = "New ad \"Spare parts for machinery\"";
-    t.editCaption = "Edit ad \"Spare parts for machinery\"";
-    t.pageControl = "PowerPartsPC";
-    t.saveButton = "SaveBtn";
-    t.cancelButton = "CancelBtn";
-    t.clearButton = "ClearFormBtn";
-    t.priceField = "fPricein";
-    t.currencyField = "fCurrType";
+    EditorTraits t = SingleFormTraits(12, "FrmPartsSpec", "New ad \"Spare parts for machinery\"",
+                                      "Edit ad \"Spare parts for machinery\"", "PowerPartsPC");
     t.focusOnActivate = "cbPartName";
-    t.singleForm = true;
     t.clearEveryShow = true;
     t.keepVideoOnClear = true;
     t.rowHeight = kRowHeight;
@@ -231,15 +219,7 @@ QString TFrmPartsSpec::SaveCustom(const ColumnSpec& column, bool* include)
 void TFrmPartsSpec::LoadCustom(const ColumnSpec& column, const QString& value)
 {
     if (QString::fromLatin1(column.column) == QLatin1String("ayear")) {
-        // A stored year outside the list is kept as an item of its own, so
-        // that an unchanged save writes it back.
-        QComboBox* years = Combo(QStringLiteral("cbYear"));
-        int i = years->findText(value);
-        if (i < 0 && !value.trimmed().isEmpty()) {
-            years->addItem(value);
-            i = years->count() - 1;
-        }
-        years->setCurrentIndex(i);
+        SelectStoredYear(Combo(QStringLiteral("cbYear")), value);
         return;
     }
     QComboBox* names = Combo(QStringLiteral("cbPartName"));
@@ -254,9 +234,7 @@ void TFrmPartsSpec::LoadCustom(const ColumnSpec& column, const QString& value)
 void TFrmPartsSpec::LoadExtra(const RowValues&)
 {
     // An id no longer among the items (or no number): the first item.
-    for (const char* list : {"cbProducer", "cbPosRL", "cbPosFR", "cbPosUD", "cbCompl", "CBTown", "fCurrType"})
-        if (QComboBox* c = Combo(QString::fromLatin1(list)); c->currentIndex() < 0 && c->count() > 0)
-            c->setCurrentIndex(0);
+    SelectFirstWhereNone(*this, {"cbProducer", "cbPosRL", "cbPosFR", "cbPosUD", "cbCompl", "CBTown", "fCurrType"});
 }
 
 void TFrmPartsSpec::WriteChoiceSettings(Settings& settings)

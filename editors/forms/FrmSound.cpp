@@ -4,6 +4,7 @@
 #include "core/settings/Settings.h"
 #include "core/text/TextHelpers.h"
 #include "core/widgets/ModalRunner.h"
+#include "editors/forms/FormCommon.h"
 #include "editors/forms/FrmSoundOptions.h"
 #include "editors/frame/DictionaryModels.h"
 
@@ -19,27 +20,12 @@ TFrmSound* FrmSound = nullptr;
 
 namespace {
 
-const QString kNotFilled = QStringLiteral("field is not filled");
-const QString kNecessarily = QStringLiteral("necessarily for filling");
-const QString kIncorrect = QStringLiteral("incorrect value");
-
 EditorTraits SoundTraits()
 {
-    EditorTraits t;
-    t.section = 11;
-    t.objectName = "FrmSound";
-    t.caption = "New ad \"Autosound\"";
-    t.editCaption = "Edit ad \"Autosound\"";
-    t.pageControl = "SoundPC";
-    t.saveButton = "SaveBtn";
-    t.cancelButton = "CancelBtn";
-    t.clearButton = "ClearFormBtn";
-    t.priceField = "fPricein";
+    EditorTraits t = SingleFormTraits(11, "FrmSound", "New ad \"Autosound\"", "Edit ad \"Autosound\"", "SoundPC");
     t.currencyField = "cbTypeCurrency";
     t.focusOnActivate = "fORIGCODE";
-    t.singleForm = true;
     t.formKeysIn = "fPricein|fORIGCODE|fModel|fOptions|ReView_1";
-    t.rowHeight = 36;
     return t;
 }
 
@@ -136,8 +122,7 @@ void TFrmSound::BuildRules(TErrorBox& box)
     ContactRules(box);
     Rules(box, "fNOTE", nullptr, 0, {{kIncorrect, incorrect}});
     Rules(box, "fPricein", nullptr, 0, {{kIncorrect, QStringLiteral("not_float")}});
-    PairRules(box, "cb_use_new", "cb_use_use", "cb_use_new_lbl", 3, kNecessarily);
-    PresenceRules(box, 4);
+    ConditionRules(box);
     for (const char* field : {"fModel", "fORIGCODE"})
         Rules(box, field, nullptr, 0, {{kIncorrect, incorrect}});
     for (const char* list : {"cbPlace", "cbTypeCurrency", "cbShMarka", "cbProducer", "cbType", "cbClass", "cbSize"})
@@ -213,11 +198,7 @@ void TFrmSound::ClearExtra()
     QComboBox* town = Combo(QStringLiteral("cbPlace"));
     const int t = IndexOfText(town, settings.ReadIniValue(sk::LastTown));
     town->setCurrentIndex(t >= 0 ? t : (town->count() > 0 ? 0 : -1));
-    const QString condition = settings.ReadIniValue(sk::SndCond);
-    if (condition == QLatin1String("0"))
-        Box(QStringLiteral("cb_use_new"))->setChecked(true);
-    else if (condition == QLatin1String("1"))
-        Box(QStringLiteral("cb_use_use"))->setChecked(true);
+    CheckRememberedCondition(*this, settings.ReadIniValue(sk::SndCond));
 }
 
 QString TFrmSound::SaveCustom(const ColumnSpec& column, bool* include)
@@ -239,9 +220,7 @@ void TFrmSound::LoadCustom(const ColumnSpec& column, const QString& value)
 
 void TFrmSound::LoadExtra(const RowValues& row)
 {
-    for (const char* list : {"cbShMarka", "cbProducer", "cbType"})
-        if (QComboBox* c = Combo(QString::fromLatin1(list)); c->currentIndex() < 0 && c->count() > 0)
-            c->setCurrentIndex(0);
+    SelectFirstWhereNone(*this, {"cbShMarka", "cbProducer", "cbType"});
     try {
         m_chosen = ReadAdOptions(TDtModMain::Instance().DB1, row.value(QStringLiteral("hash")));
     } catch (const DbError&) {
@@ -252,8 +231,7 @@ void TFrmSound::LoadExtra(const RowValues& row)
 
 void TFrmSound::WriteChoiceSettings(Settings& settings)
 {
-    settings.WriteIniValue(sk::SndCond, Box(QStringLiteral("cb_use_use"))->isChecked() ? QStringLiteral("1")
-                                                                                        : QStringLiteral("0"));
+    settings.WriteIniValue(sk::SndCond, ConditionToRemember(*this));
     settings.WriteIniValue(sk::LastTown, Combo(QStringLiteral("cbPlace"))->currentText());
 }
 

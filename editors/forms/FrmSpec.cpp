@@ -1,5 +1,6 @@
 #include "editors/forms/FrmSpec.h"
 
+#include "editors/forms/FormCommon.h"
 #include "editors/frame/DictionaryModels.h"
 
 namespace kt {
@@ -9,30 +10,12 @@ TFrmEditSpec* FrmEditSpec = nullptr;
 
 namespace {
 
-const QString kNotFilled = QStringLiteral("field is not filled");
-const QString kNecessarily = QStringLiteral("necessarily for filling");
-const QString kIncorrect = QStringLiteral("incorrect value");
-const QString kNull = QStringLiteral("null");
-const QString kIncorrectValue = QStringLiteral("incorrect_value");
-const QString kNotFloat = QStringLiteral("not_float");
-const QString kNotInt = QStringLiteral("not_int");
-
 EditorTraits SpecTraits(EditorMode mode)
 {
-    EditorTraits t;
-    t.section = 1;
-    t.noteLineBreakLabel = false;
-    t.mode = mode;
-    t.pageControl = "SpecPC";
+    EditorTraits t = PairFormTraits(1, mode, "FrmNewSpec", "FrmEditSpec", "New ad \"Machinery\"",
+                                    "Edit ad \"Machinery\"", "SpecPC");
     t.tabs = {"NoticeTs", "AdditionalTS", "PrivateTs"};
     t.focusOnActivate = "CBFirms";
-    if (mode == EditorMode::New) {
-        t.objectName = "FrmNewSpec";
-        t.caption = "New ad \"Machinery\"";
-    } else {
-        t.objectName = "FrmEditSpec";
-        t.caption = "Edit ad \"Machinery\"";
-    }
     return t;
 }
 
@@ -142,10 +125,6 @@ std::span<const RememberedIndex> TFrmSpec::Remembered() const
 void TFrmSpec::BuildRules(TErrorBox& box)
 {
     ContactRules(box);
-    auto condition = [&] {
-        PairRules(box, "cb_use_new", "cb_use_use", "cb_use_new_lbl", 3, kNecessarily);
-        PresenceRules(box, 4);
-    };
     auto lists = [&] {
         Rules(box, "CBFirms", nullptr, 0, {{kNotFilled, kNull}});
         Rules(box, "CBMarks", "bsSkinStdLabel3", 0, {{isNew() ? kNotFilled : kIncorrect, kNull}});
@@ -163,13 +142,13 @@ void TFrmSpec::BuildRules(TErrorBox& box)
     if (isNew()) {
         Rules(box, "fNOTE", nullptr, 0, {{kIncorrect, kIncorrectValue}});
         Rules(box, "fORIGCODE", nullptr, 0, {{kIncorrect, kIncorrectValue}});
-        condition();
+        ConditionRules(box);
         lists();
         numbers();
     } else {
         Rules(box, "fORIGCODE", nullptr, 0, {{kIncorrect, kIncorrectValue}});
         lists();
-        condition();
+        ConditionRules(box);
         numbers();
         Rules(box, "fNOTE", nullptr, 0, {{kIncorrect, kIncorrectValue}});
     }

@@ -4,6 +4,7 @@
 #include "core/settings/Settings.h"
 #include "core/widgets/RadioTags.h"
 #include "core/widgets/SkinMessageDlg.h"
+#include "editors/forms/FormCommon.h"
 #include "editors/frame/DictionaryModels.h"
 
 #include <QAbstractButton>
@@ -15,26 +16,10 @@ TFrmTuning* FrmTuning = nullptr;
 
 namespace {
 
-const QString kNotFilled = QStringLiteral("field is not filled");
-const QString kNecessarily = QStringLiteral("necessarily for filling");
-const QString kIncorrect = QStringLiteral("incorrect value");
-
 EditorTraits TuningTraits()
 {
-    EditorTraits t;
-    t.section = 7;
-    t.objectName = "FrmTuning";
-    t.caption = "New ad \"Tuning\"";
-    t.editCaption = "Edit ad \"Tuning\"";
-    t.pageControl = "TuningPC";
-    t.saveButton = "SaveBtn";
-    t.cancelButton = "CancelBtn";
-    t.clearButton = "ClearFormBtn";
-    t.priceField = "fPricein";
-    t.currencyField = "fCurrType";
+    EditorTraits t = SingleFormTraits(7, "FrmTuning", "New ad \"Tuning\"", "Edit ad \"Tuning\"", "TuningPC");
     t.focusOnActivate = "CBFirms";
-    t.singleForm = true;
-    t.rowHeight = 36;
     return t;
 }
 
@@ -115,8 +100,7 @@ void TFrmTuning::BuildRules(TErrorBox& box)
     const QString null = QStringLiteral("null");
     const QString incorrect = QStringLiteral("incorrect_value");
     ContactRules(box);
-    PairRules(box, "cb_use_new", "cb_use_use", "cb_use_new_lbl", 3, kNecessarily);
-    PresenceRules(box, 4);
+    ConditionRules(box);
     Rules(box, "fNOTE", nullptr, 0, {{kIncorrect, incorrect}});
     Rules(box, "fPricein", nullptr, 0, {{kIncorrect, QStringLiteral("not_float")}});
     for (const char* field : {"fBody", "fModel", "fName", "fORIGCODE"})
@@ -187,9 +171,7 @@ void TFrmTuning::LoadCustom(const ColumnSpec&, const QString& value)
 void TFrmTuning::LoadExtra(const RowValues&)
 {
     // A make, model or town no longer in its list: its first item.
-    for (const char* list : {"CBFirms", "CBMarks", "CBTown"})
-        if (QComboBox* c = Combo(QString::fromLatin1(list)); c->currentIndex() < 0 && c->count() > 0)
-            c->setCurrentIndex(0);
+    SelectFirstWhereNone(*this, {"CBFirms", "CBMarks", "CBTown"});
 }
 
 void TFrmTuning::WriteChoiceSettings(Settings& settings)

@@ -1,5 +1,6 @@
 #include "editors/forms/FrmTyre.h"
 
+#include "editors/forms/FormCommon.h"
 #include "editors/forms/TyreSizes.h"
 #include "editors/frame/DictionaryModels.h"
 
@@ -12,25 +13,9 @@ TFrmTyre* FrmTyre = nullptr;
 
 namespace {
 
-const QString kNotFilled = QStringLiteral("field is not filled");
-const QString kNecessarily = QStringLiteral("necessarily for filling");
-const QString kIncorrect = QStringLiteral("incorrect value");
-
 EditorTraits TyreTraits()
 {
-    EditorTraits t;
-    t.section = 8;
-    t.objectName = "FrmTyre";
-    t.caption = "New ad \"Tires\"";
-    t.editCaption = "Edit ad \"Tires\"";
-    t.pageControl = "TyrePC";
-    t.saveButton = "SaveBtn";
-    t.cancelButton = "CancelBtn";
-    t.clearButton = "ClearFormBtn";
-    t.priceField = "fPricein";
-    t.currencyField = "fCurrType";
-    t.singleForm = true;
-    t.rowHeight = 36;
+    EditorTraits t = SingleFormTraits(8, "FrmTyre", "New ad \"Tires\"", "Edit ad \"Tires\"", "TyrePC");
     t.typeAheadSelector = true;
     return t;
 }

@@ -1,6 +1,7 @@
 #include "editors/forms/FrmTyreWheel.h"
 
 #include "core/settings/Settings.h"
+#include "editors/forms/FormCommon.h"
 #include "editors/forms/TyreSizes.h"
 #include "editors/frame/DictionaryModels.h"
 
@@ -14,27 +15,12 @@ TFrmTyreWheel* FrmTyreWheel = nullptr;
 
 namespace {
 
-const QString kNotFilled = QStringLiteral("field is not filled");
-const QString kNecessarily = QStringLiteral("necessarily for filling");
-const QString kIncorrect = QStringLiteral("incorrect value");
-
 EditorTraits TyreWheelTraits()
 {
-    EditorTraits t;
-    t.section = 10;
-    t.objectName = "FrmTyreWheel";
-    t.caption = "New ad \"Alloy rims with tires\"";
-    t.editCaption = "Edit ad \"Tires with alloy rims\"";
-    t.pageControl = "TyreWheelPC";
-    t.saveButton = "SaveBtn";
-    t.cancelButton = "CancelBtn";
-    t.clearButton = "ClearFormBtn";
-    t.priceField = "fPricein";
-    t.currencyField = "fCurrType";
+    EditorTraits t = SingleFormTraits(10, "FrmTyreWheel", "New ad \"Alloy rims with tires\"",
+                                      "Edit ad \"Tires with alloy rims\"", "TyreWheelPC");
     t.focusOnActivate = "fWheelMarka";
-    t.singleForm = true;
     t.typeAheadSelector = true;
-    t.rowHeight = 36;
     return t;
 }
 
@@ -151,8 +137,7 @@ void TFrmTyreWheel::BuildRules(TErrorBox& box)
     const QString null = QStringLiteral("null");
     const QString incorrect = QStringLiteral("incorrect_value");
     ContactRules(box);
-    PairRules(box, "cb_use_new", "cb_use_use", "cb_use_new_lbl", 3, kNecessarily);
-    PresenceRules(box, 4);
+    ConditionRules(box);
     Rules(box, "fNOTE", nullptr, 0, {{kIncorrect, incorrect}});
     Rules(box, "fPricein", nullptr, 0, {{kIncorrect, QStringLiteral("not_float")}});
     for (const char* field : {"fORIGCODE", "fWheelMarka", "fWheelModel", "fTyreMarka", "fTyreModel"})
@@ -170,16 +155,10 @@ void TFrmTyreWheel::BuildRules(TErrorBox& box)
 void TFrmTyreWheel::ClearExtra()
 {
     // A remembered index the list does not have: its first item.
-    for (const char* list : {"cbCategory", "cbPCD"})
-        if (QComboBox* c = Combo(QString::fromLatin1(list)); c->currentIndex() < 0 && c->count() > 0)
-            c->setCurrentIndex(0);
+    SelectFirstWhereNone(*this, {"cbCategory", "cbPCD"});
     Edit(QStringLiteral("fSizeAP"))->clear();
     // The condition of the last saved ad; no presence.
-    const QString condition = Settings::Program().ReadIniValue(sk::CondTw);
-    if (condition == QLatin1String("0"))
-        Box(QStringLiteral("cb_use_new"))->setChecked(true);
-    else if (condition == QLatin1String("1"))
-        Box(QStringLiteral("cb_use_use"))->setChecked(true);
+    CheckRememberedCondition(*this, Settings::Program().ReadIniValue(sk::CondTw));
 }
 
 QString TFrmTyreWheel::SaveCustom(const ColumnSpec& column, bool* include)
@@ -225,8 +204,7 @@ void TFrmTyreWheel::LoadExtra(const RowValues&)
 
 void TFrmTyreWheel::WriteChoiceSettings(Settings& settings)
 {
-    settings.WriteIniValue(sk::CondTw, Box(QStringLiteral("cb_use_use"))->isChecked() ? QStringLiteral("1")
-                                                                                        : QStringLiteral("0"));
+    settings.WriteIniValue(sk::CondTw, ConditionToRemember(*this));
 }
 
 } // namespace kt

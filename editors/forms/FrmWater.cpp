@@ -1,6 +1,7 @@
 #include "editors/forms/FrmWater.h"
 
 #include "core/db/DataModule.h"
+#include "editors/forms/FormCommon.h"
 #include "editors/frame/DictionaryModels.h"
 
 #include <QComboBox>
@@ -15,29 +16,12 @@ TFrmEditWater* FrmEditWater = nullptr;
 
 namespace {
 
-const QString kNotFilled = QStringLiteral("field is not filled");
-const QString kNecessarily = QStringLiteral("necessarily for filling");
-const QString kIncorrect = QStringLiteral("incorrect value");
-const QString kNull = QStringLiteral("null");
-const QString kIncorrectValue = QStringLiteral("incorrect_value");
-const QString kNotFloat = QStringLiteral("not_float");
-
 EditorTraits WaterTraits(EditorMode mode)
 {
-    EditorTraits t;
-    t.section = 3;
-    t.noteLineBreakLabel = false;
-    t.mode = mode;
-    t.pageControl = "WaterPC";
+    EditorTraits t = PairFormTraits(3, mode, "FrmNewWater", "FrmEditWater", "New ad \"Boats\"",
+                                    "Edit ad \"Boats\"", "WaterPC");
     t.focusOnActivate = "CBType";
-    if (mode == EditorMode::New) {
-        t.objectName = "FrmNewWater";
-        t.caption = "New ad \"Boats\"";
-        t.dropBarAtFormLevel = true;
-    } else {
-        t.objectName = "FrmEditWater";
-        t.caption = "Edit ad \"Boats\"";
-    }
+    t.dropBarAtFormLevel = mode == EditorMode::New;
     return t;
 }
 
@@ -145,14 +129,13 @@ void TFrmWater::BuildRules(TErrorBox& box)
 {
     ContactRules(box);
     Rules(box, "fNOTE", nullptr, 0, {{kIncorrect, kIncorrectValue}});
-    PairRules(box, "cb_use_new", "cb_use_use", "cb_use_new_lbl", 3, kNecessarily);
-    PresenceRules(box, 4);
+    ConditionRules(box);
     PhotoRules(box);
     Rules(box, "fORIGCODE", nullptr, 0, {{kIncorrect, kIncorrectValue}});
     for (const char* list : {"CBFirms", "CBMarks", "CBType", "CBTown", "fTypeCurr", "fAYEAR"})
         Rules(box, list, nullptr, 0, {{kNotFilled, kNull}});
     Rules(box, "fPRICEIN", nullptr, 0, {{kIncorrect, kNotFloat}});
-    Rules(box, "fVOLUME", nullptr, 0, {{kIncorrect, QStringLiteral("not_int")}});
+    Rules(box, "fVOLUME", nullptr, 0, {{kIncorrect, kNotInt}});
     Rules(box, "fPOWER", nullptr, 0, {{kIncorrect, kNotFloat}});
     Rules(box, "fLEN", nullptr, 0, {{kIncorrect, kNotFloat}});
     if (Control(QStringLiteral("fTypeLen"))->isEnabled())

@@ -1,5 +1,6 @@
 #include "editors/forms/FrmWheel.h"
 
+#include "editors/forms/FormCommon.h"
 #include "editors/forms/TyreSizes.h"
 #include "editors/frame/DictionaryModels.h"
 
@@ -12,28 +13,12 @@ TFrmWheel* FrmWheel = nullptr;
 
 namespace {
 
-const QString kNotFilled = QStringLiteral("field is not filled");
-const QString kNecessarily = QStringLiteral("necessarily for filling");
-const QString kIncorrect = QStringLiteral("incorrect value");
-
 EditorTraits WheelTraits()
 {
-    EditorTraits t;
-    t.section = 9;
-    t.objectName = "FrmWheel";
-    t.caption = "New ad \"Alloy rims\"";
-    t.editCaption = "Edit ad \"Alloy rims\"";
-    t.pageControl = "WheelPC";
-    t.saveButton = "SaveBtn";
-    t.cancelButton = "CancelBtn";
-    t.clearButton = "ClearFormBtn";
-    t.priceField = "fPricein";
-    t.currencyField = "fCurrType";
+    EditorTraits t = SingleFormTraits(9, "FrmWheel", "New ad \"Alloy rims\"", "Edit ad \"Alloy rims\"", "WheelPC");
     t.focusOnActivate = "fMarka";
-    t.singleForm = true;
     t.townWithoutDefault = true;
     t.typeAheadSelector = true;
-    t.rowHeight = 36;
     return t;
 }
 

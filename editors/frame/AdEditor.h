@@ -293,6 +293,8 @@ protected:
     void PairRules(TErrorBox& box, const char* first, const char* second, const char* starLabel, int group,
                    const QString& message);
     void PresenceRules(TErrorBox& box, int group);
+    // The usual condition pair "cb_use_new"/"cb_use_use" (group 3), then the presence (group 4).
+    void ConditionRules(TErrorBox& box);
     void PhotoRules(TErrorBox& box);
 
     // The contact columns (New: name, e-mail and remark joined; Edit: the

@@ -51,6 +51,12 @@ void TAdEditor::PresenceRules(TErrorBox& box, int group)
     Rules(box, "rb_byorder", nullptr, group, {{QStringLiteral(" "), QStringLiteral("null"), true}});
 }
 
+void TAdEditor::ConditionRules(TErrorBox& box)
+{
+    PairRules(box, "cb_use_new", "cb_use_use", "cb_use_new_lbl", 3, kNecessarily);
+    PresenceRules(box, 4);
+}
+
 void TAdEditor::PhotoRules(TErrorBox& box)
 {
     QStringList names;
