@@ -5,6 +5,7 @@
 // several forms take when they clear, load or remember a form.
 
 #include "editors/frame/AdEditor.h"
+#include "editors/frame/DictionaryModels.h"
 
 #include <QString>
 
@@ -23,6 +24,27 @@ inline const QString kNull = QStringLiteral("null");
 inline const QString kIncorrectValue = QStringLiteral("incorrect_value");
 inline const QString kNotFloat = QStringLiteral("not_float");
 inline const QString kNotInt = QStringLiteral("not_int");
+
+// The rows most forms share: the price with its currency beside it in the
+// right column, the presence under both columns, and the memo of the
+// Additional tab.
+constexpr FieldSpec PriceField(const char* name, KeyFilter filter)
+{
+    return {.name = name, .column = 1, .caption = "Price:", .filter = filter, .maxLength = 255, .defaultText = "0",
+            .width = 100};
+}
+constexpr FieldSpec CurrencyField(const char* name)
+{
+    return {.name = name, .kind = FieldKind::DictCombo, .column = 1, .items = dict::Currency, .width = 84,
+            .sameRow = true};
+}
+inline constexpr FieldSpec kPresenceField{.name = "rb_present", .kind = FieldKind::Presence,
+                                          .caption = "stock information", .label = "lbl_presence", .fullRow = true};
+constexpr FieldSpec NoteField(const char* caption)
+{
+    return {.name = "fNOTE", .kind = FieldKind::Memo, .tab = 1, .caption = caption, .filter = KeyFilter::FreeText,
+            .maxLength = 4096, .width = 520, .rows = 5, .fullRow = true};
+}
 
 // A form of a New/Edit pair: the object name and caption of its mode, the
 // page control, no line-break hint under the memo.

@@ -90,16 +90,13 @@ std::vector<FieldSpec> CarsFields(EditorMode mode)
                  .items = dict::Town, .typeAhead = TypeAhead::Russian});
     f.push_back({.name = "fPRICEIN", .column = 1, .caption = "Price:", .filter = KeyFilter::Decimal,
                  .maxLength = edit ? 9 : 18, .defaultText = "0", .width = 100});
-    f.push_back({.name = "fTypeCurr", .kind = FieldKind::DictCombo, .column = 1, .items = dict::Currency,
-                 .width = 84, .sameRow = true});
+    f.push_back(CurrencyField("fTypeCurr"));
     f.push_back({.name = "chb_constr", .kind = FieldKind::Check, .column = 1,
                  .caption = "Car without docs (constructor)", .label = "spSkinStdLabel5"});
     // Under both columns.
-    f.push_back({.name = "rb_present", .kind = FieldKind::Presence, .caption = "stock information",
-                 .label = "lbl_presence", .fullRow = true});
+    f.push_back(kPresenceField);
     // Options tab.
-    f.push_back({.name = "fNOTE", .kind = FieldKind::Memo, .tab = 1, .caption = "Additional data:",
-                 .filter = KeyFilter::FreeText, .maxLength = 4096, .width = 520, .rows = 5, .fullRow = true});
+    f.push_back(NoteField("Additional data:"));
     return f;
 }
 

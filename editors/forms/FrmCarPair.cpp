@@ -102,11 +102,9 @@ std::vector<FieldSpec> PairFields(int section, EditorMode mode)
                  .items = dict::Town, .typeAhead = TypeAhead::Russian});
     // Under both columns.
     if (section != 6)
-        f.push_back({.name = "rb_present", .kind = FieldKind::Presence, .caption = "stock information",
-                     .label = "lbl_presence", .fullRow = true});
+        f.push_back(kPresenceField);
     // Additional parameters.
-    f.push_back({.name = "fNOTE", .kind = FieldKind::Memo, .tab = 1, .caption = FormOf(section, mode).noteCaption,
-                 .filter = KeyFilter::FreeText, .maxLength = 4096, .width = 520, .rows = 5, .fullRow = true});
+    f.push_back(NoteField(FormOf(section, mode).noteCaption));
     return f;
 }
 

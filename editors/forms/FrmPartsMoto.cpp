@@ -53,16 +53,12 @@ const FieldSpec kFields[] = {
     {.name = "fEngine", .column = 1, .caption = "Engine:", .maxLength = 255},
     {.name = "CBTown", .kind = FieldKind::DictCombo, .column = 1, .caption = "Location:", .items = dict::Town,
      .typeAhead = TypeAhead::Native},
-    {.name = "fPricein", .column = 1, .caption = "Price:", .filter = KeyFilter::Decimal, .maxLength = 255,
-     .defaultText = "0", .width = 100},
-    {.name = "fCurrType", .kind = FieldKind::DictCombo, .column = 1, .items = dict::Currency, .width = 84,
-     .sameRow = true},
+    PriceField("fPricein", KeyFilter::Decimal),
+    CurrencyField("fCurrType"),
     // Under both columns.
-    {.name = "rb_present", .kind = FieldKind::Presence, .caption = "stock information", .label = "lbl_presence",
-     .fullRow = true},
+    kPresenceField,
     // Additional parameters.
-    {.name = "fNOTE", .kind = FieldKind::Memo, .tab = 1, .caption = "Additional data", .filter = KeyFilter::FreeText,
-     .maxLength = 4096, .width = 520, .rows = 5, .fullRow = true},
+    NoteField("Additional data"),
 };
 
 // The category is loaded through the stored type. Every column is written

@@ -56,16 +56,12 @@ const FieldSpec kFields[] = {
      .typeAhead = TypeAhead::Native},
     {.name = "CBTown", .kind = FieldKind::DictCombo, .column = 1, .caption = "Location:", .items = dict::Town,
      .typeAhead = TypeAhead::Native},
-    {.name = "fPricein", .column = 1, .caption = "Price:", .filter = KeyFilter::Decimal, .maxLength = 255,
-     .defaultText = "0", .width = 100},
-    {.name = "fCurrType", .kind = FieldKind::DictCombo, .column = 1, .items = dict::Currency, .width = 84,
-     .sameRow = true},
+    PriceField("fPricein", KeyFilter::Decimal),
+    CurrencyField("fCurrType"),
     // Under both columns.
-    {.name = "rb_present", .kind = FieldKind::Presence, .caption = "stock information", .label = "lbl_presence",
-     .fullRow = true},
+    kPresenceField,
     // Additional parameters.
-    {.name = "fNOTE", .kind = FieldKind::Memo, .tab = 1, .caption = "Additional data", .filter = KeyFilter::FreeText,
-     .maxLength = 4096, .width = 520, .rows = 5, .fullRow = true},
+    NoteField("Additional data"),
 };
 
 // Every column is written as the form shows it, an empty text included.

@@ -45,16 +45,12 @@ const FieldSpec kFields[] = {
     {.name = "cbClass", .kind = FieldKind::Combo, .column = 1, .caption = "Class:"},
     {.name = "cbSize", .kind = FieldKind::Combo, .column = 1, .caption = "Size:"},
     {.name = "cbPlace", .kind = FieldKind::DictCombo, .column = 1, .caption = "Location:", .items = dict::Town},
-    {.name = "fPricein", .column = 1, .caption = "Price:", .filter = KeyFilter::Decimal, .maxLength = 255,
-     .defaultText = "0", .width = 100},
-    {.name = "cbTypeCurrency", .kind = FieldKind::DictCombo, .column = 1, .items = dict::Currency, .width = 84,
-     .sameRow = true},
+    PriceField("fPricein", KeyFilter::Decimal),
+    CurrencyField("cbTypeCurrency"),
     // Under both columns.
-    {.name = "rb_present", .kind = FieldKind::Presence, .caption = "stock information", .label = "lbl_presence",
-     .fullRow = true},
+    kPresenceField,
     // Additional parameters.
-    {.name = "fNOTE", .kind = FieldKind::Memo, .tab = 1, .caption = "Additional data", .filter = KeyFilter::FreeText,
-     .maxLength = 4096, .width = 520, .rows = 5, .fullRow = true},
+    NoteField("Additional data"),
 };
 
 // The type comes before its class and size. An edit writes every field as

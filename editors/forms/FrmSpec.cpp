@@ -50,16 +50,12 @@ constexpr FieldSpec kFields[] = {
      .width = 100},
     {.name = "CBTown", .kind = FieldKind::DictCombo, .column = 1, .caption = "Location:", .items = dict::Town,
      .typeAhead = TypeAhead::Russian},
-    {.name = "fPRICEIN", .column = 1, .caption = "Price:", .filter = kOneComma, .maxLength = 255, .defaultText = "0",
-     .width = 100},
-    {.name = "fTypeCurr", .kind = FieldKind::DictCombo, .column = 1, .items = dict::Currency, .width = 84,
-     .sameRow = true},
+    PriceField("fPRICEIN", kOneComma),
+    CurrencyField("fTypeCurr"),
     // Under both columns.
-    {.name = "rb_present", .kind = FieldKind::Presence, .caption = "stock information", .label = "lbl_presence",
-     .fullRow = true},
+    kPresenceField,
     // Additional parameters.
-    {.name = "fNOTE", .kind = FieldKind::Memo, .tab = 1, .caption = "Additional data:", .filter = KeyFilter::FreeText,
-     .maxLength = 4096, .width = 520, .rows = 5, .fullRow = true},
+    NoteField("Additional data:"),
 };
 
 // The New form leaves an empty displacement out; the Edit form stores it as "0".

@@ -38,10 +38,8 @@ std::vector<FieldSpec> TyreFields()
                  .items = dict::Town});
     f.push_back({.name = "CBYear", .kind = FieldKind::YearCombo, .column = 1, .caption = "Year:", .items = "-",
                  .width = 80});
-    f.push_back({.name = "fPricein", .column = 1, .caption = "Price:", .filter = KeyFilter::Decimal, .maxLength = 255,
-                 .defaultText = "0", .width = 100});
-    f.push_back({.name = "fCurrType", .kind = FieldKind::DictCombo, .column = 1, .items = dict::Currency, .width = 84,
-                 .sameRow = true});
+    f.push_back(PriceField("fPricein", KeyFilter::Decimal));
+    f.push_back(CurrencyField("fCurrType"));
     f.push_back({.name = "cb_use_new", .kind = FieldKind::Pair, .column = 1, .caption = "Condition:",
                  .label = "bsSkinStdLabel3", .text = "new", .name2 = "cb_use_use", .text2 = "used"});
     // Under both columns: the size (width, height, radius), the presence.
@@ -54,11 +52,9 @@ std::vector<FieldSpec> TyreFields()
                      .items = "cbCategory", .placeholder = sizePlaceholders[i], .width = 100, .sameRow = i > 0,
                      .fullRow = i == 0,
                      .sql = sizeSql[i], .editable = true, .plainNames = true, .needsParent = true});
-    f.push_back({.name = "rb_present", .kind = FieldKind::Presence, .caption = "stock information",
-                 .label = "lbl_presence", .fullRow = true});
+    f.push_back(kPresenceField);
     // Additional parameters.
-    f.push_back({.name = "fNOTE", .kind = FieldKind::Memo, .tab = 1, .caption = "Additional data",
-                 .filter = KeyFilter::FreeText, .maxLength = 4096, .width = 520, .rows = 5, .fullRow = true});
+    f.push_back(NoteField("Additional data"));
     return f;
 }
 

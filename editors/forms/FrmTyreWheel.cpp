@@ -49,10 +49,8 @@ const FieldSpec kFields[] = {
     {.name = "cbPCD", .kind = FieldKind::DictCombo, .column = 1, .caption = "P.C.D.:", .items = dict::Pcd},
     {.name = "CBCount", .kind = FieldKind::Combo, .column = 1, .caption = "Completeness:",
      .items = CompletenessItems()},
-    {.name = "fPricein", .column = 1, .caption = "Price:", .filter = KeyFilter::Decimal, .maxLength = 255,
-     .defaultText = "0", .width = 100},
-    {.name = "fCurrType", .kind = FieldKind::DictCombo, .column = 1, .items = dict::Currency, .width = 84,
-     .sameRow = true},
+    PriceField("fPricein", KeyFilter::Decimal),
+    CurrencyField("fCurrType"),
     // Under both columns: the tyre size, the presence.
     {.name = "CBSize1", .kind = FieldKind::DependentCombo, .caption = "Tire size:", .items = "cbCategory",
      .placeholder = "Width:", .width = 100, .fullRow = true, .sql = KT_SIZE_SQL("s_typetyre_size01"), .editable = true,
@@ -63,11 +61,9 @@ const FieldSpec kFields[] = {
     {.name = "CBSize3", .kind = FieldKind::DependentCombo, .items = "cbCategory", .placeholder = "Radius", .width = 100,
      .sameRow = true, .sql = KT_SIZE_SQL("s_typetyre_size03"), .editable = true, .plainNames = true,
      .needsParent = true},
-    {.name = "rb_present", .kind = FieldKind::Presence, .caption = "stock information", .label = "lbl_presence",
-     .fullRow = true},
+    kPresenceField,
     // Additional parameters.
-    {.name = "fNOTE", .kind = FieldKind::Memo, .tab = 1, .caption = "Additional data:", .filter = KeyFilter::FreeText,
-     .maxLength = 4096, .width = 520, .rows = 5, .fullRow = true},
+    NoteField("Additional data:"),
 };
 
 #undef KT_SIZE_SQL

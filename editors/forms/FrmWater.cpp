@@ -56,16 +56,12 @@ std::vector<FieldSpec> WaterFields(EditorMode mode)
                  .sameRow = true});
     f.push_back({.name = "CBTown", .kind = FieldKind::DictCombo, .column = 1, .caption = "Location:",
                  .items = dict::Town, .typeAhead = TypeAhead::Russian});
-    f.push_back({.name = "fPRICEIN", .column = 1, .caption = "Price:", .filter = KeyFilter::Decimal,
-                 .maxLength = 255, .defaultText = "0", .width = 100});
-    f.push_back({.name = "fTypeCurr", .kind = FieldKind::DictCombo, .column = 1, .items = dict::Currency,
-                 .width = 84, .sameRow = true});
+    f.push_back(PriceField("fPRICEIN", KeyFilter::Decimal));
+    f.push_back(CurrencyField("fTypeCurr"));
     // Under both columns.
-    f.push_back({.name = "rb_present", .kind = FieldKind::Presence, .caption = "stock information",
-                 .label = "lbl_presence", .fullRow = true});
+    f.push_back(kPresenceField);
     // Additional parameters.
-    f.push_back({.name = "fNOTE", .kind = FieldKind::Memo, .tab = 1, .caption = "Additional\ndata:",
-                 .filter = KeyFilter::FreeText, .maxLength = 4096, .width = 520, .rows = 5, .fullRow = true});
+    f.push_back(NoteField("Additional\ndata:"));
     return f;
 }
 

@@ -38,18 +38,14 @@ const FieldSpec kFields[] = {
      .items = CompletenessItems()},
     {.name = "CBTown", .kind = FieldKind::DictCombo, .column = 1, .caption = "Location:", .items = dict::Town},
     {.name = "fHole", .column = 1, .caption = "Hole number:", .filter = KeyFilter::WholeNumber, .maxLength = 255},
-    {.name = "fPricein", .column = 1, .caption = "Price:", .filter = KeyFilter::Decimal, .maxLength = 255,
-     .defaultText = "0", .width = 100},
-    {.name = "fCurrType", .kind = FieldKind::DictCombo, .column = 1, .items = dict::Currency, .width = 84,
-     .sameRow = true},
+    PriceField("fPricein", KeyFilter::Decimal),
+    CurrencyField("fCurrType"),
     {.name = "cb_use_new", .kind = FieldKind::Pair, .column = 1, .caption = "Condition:", .label = "spSkinStdLabel4",
      .text = "new", .name2 = "cb_use_use", .text2 = "used"},
     // Under both columns.
-    {.name = "rb_present", .kind = FieldKind::Presence, .caption = "stock information", .label = "lbl_presence",
-     .fullRow = true},
+    kPresenceField,
     // Additional parameters.
-    {.name = "fNOTE", .kind = FieldKind::Memo, .tab = 1, .caption = "Additional data", .filter = KeyFilter::FreeText,
-     .maxLength = 4096, .width = 520, .rows = 5, .fullRow = true},
+    NoteField("Additional data"),
 };
 
 // An edit writes every field as it stands, an emptied one included.
