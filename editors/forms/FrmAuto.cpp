@@ -191,27 +191,25 @@ std::span<const RememberedIndex> TFrmAuto::Remembered() const
 
 void TFrmAuto::BuildRules(TErrorBox& box)
 {
-    const QString null = QStringLiteral("null");
-    const QString incorrect = QStringLiteral("incorrect_value");
     ContactRules(box);
     PairRules(box, "cb_run_yes", "cb_run_no", "cb_run_yes_lbl", 2, QStringLiteral("specify one of variants"));
     ConditionRules(box);
-    Rules(box, "fPRICEIN", nullptr, 0, {{kIncorrect, QStringLiteral("not_float")}});
-    Rules(box, "fMODEL", nullptr, 0, {{kIncorrect, incorrect}});
-    Rules(box, "fAYEAR", "fAYEAR_lbl", 0, {{kNecessarily, null}, {kIncorrect, incorrect}});
-    Rules(box, "fAMONTH", nullptr, 0, {{kIncorrect, incorrect}});
+    Rules(box, "fPRICEIN", nullptr, 0, {{kIncorrect, kNotFloat}});
+    Rules(box, "fMODEL", nullptr, 0, {{kIncorrect, kIncorrectValue}});
+    Rules(box, "fAYEAR", "fAYEAR_lbl", 0, {{kNecessarily, kNull}, {kIncorrect, kIncorrectValue}});
+    Rules(box, "fAMONTH", nullptr, 0, {{kIncorrect, kIncorrectValue}});
     for (const char* list : {"CBFirms", "CBMarks", "CBTown", "CBType", "fENGINETYPE", "fTRANSTYPE", "CBPrivod",
                              "fHELMTYPE", "CBColor", "fTypeCurr"})
-        Rules(box, list, nullptr, 0, {{kNotFilled, null}, {kIncorrect, incorrect}});
-    Rules(box, "fENGINE", nullptr, 0, {{kIncorrect, incorrect}});
+        Rules(box, list, nullptr, 0, {{kNotFilled, kNull}, {kIncorrect, kIncorrectValue}});
+    Rules(box, "fENGINE", nullptr, 0, {{kIncorrect, kIncorrectValue}});
     Rules(box, "fVOLUME", "fVOLUME_lbl", 0,
-          {{kNecessarily, null},
-           {kIncorrect, QStringLiteral("not_int")},
+          {{kNecessarily, kNull},
+           {kIncorrect, kNotInt},
            {QStringLiteral("value is greater than %s"), QStringLiteral("bigger_than=10000")},
            {QStringLiteral("value less than %s"), QStringLiteral("smaller_than=0")}});
-    Rules(box, "fRUN", nullptr, 0, {{kIncorrect, QStringLiteral("not_int")}});
-    Rules(box, "fORIGCODE", nullptr, 0, {{kIncorrect, incorrect}});
-    Rules(box, "fNOTE", nullptr, 0, {{kIncorrect, incorrect}});
+    Rules(box, "fRUN", nullptr, 0, {{kIncorrect, kNotInt}});
+    Rules(box, "fORIGCODE", nullptr, 0, {{kIncorrect, kIncorrectValue}});
+    Rules(box, "fNOTE", nullptr, 0, {{kIncorrect, kIncorrectValue}});
     PhotoRules(box);
 }
 

@@ -122,8 +122,8 @@ void TFrmMoto::BuildRules(TErrorBox& box)
         ConditionRules(box);
     }
     Rules(box, "fAYEAR", nullptr, 0, {{kNotFilled, kNull}});
-    Rules(box, "fPRICEIN", nullptr, 0, {{kIncorrect, QStringLiteral("not_float")}});
-    Rules(box, "fVOLUME", nullptr, 0, {{kIncorrect, QStringLiteral("not_int")}});
+    Rules(box, "fPRICEIN", nullptr, 0, {{kIncorrect, kNotFloat}});
+    Rules(box, "fVOLUME", nullptr, 0, {{kIncorrect, kNotInt}});
     Rules(box, "fNOTE", nullptr, 0, {{kIncorrect, kIncorrectValue}});
     PhotoRules(box);
 }

@@ -111,27 +111,25 @@ std::span<const RememberedIndex> TFrmPartsMoto::Remembered() const
 
 void TFrmPartsMoto::BuildRules(TErrorBox& box)
 {
-    const QString null = QStringLiteral("null");
-    const QString incorrect = QStringLiteral("incorrect_value");
     ContactRules(box);
-    Rules(box, "cbPartCat", "cbPartCat_lbl", 0, {{kNecessarily, null}, {kIncorrect, incorrect}});
-    Rules(box, "cbPartType", "cbPartType_lbl", 0, {{kNecessarily, null}, {kIncorrect, incorrect}});
-    Rules(box, "fPartName", nullptr, 0, {{kIncorrect, incorrect}});
+    Rules(box, "cbPartCat", "cbPartCat_lbl", 0, {{kNecessarily, kNull}, {kIncorrect, kIncorrectValue}});
+    Rules(box, "cbPartType", "cbPartType_lbl", 0, {{kNecessarily, kNull}, {kIncorrect, kIncorrectValue}});
+    Rules(box, "fPartName", nullptr, 0, {{kIncorrect, kIncorrectValue}});
     for (const char* list : {"cbYear", "cb_posRL", "cb_posFR", "cb_posUD"})
-        Rules(box, list, nullptr, 0, {{kNotFilled, null}, {kIncorrect, incorrect}});
-    Rules(box, "cb_use_new", "cb_use_new_lbl", 2, {{QStringLiteral("specify one of variants"), null, true}});
-    Rules(box, "cb_use_old", nullptr, 2, {{QString(), null, true}});
+        Rules(box, list, nullptr, 0, {{kNotFilled, kNull}, {kIncorrect, kIncorrectValue}});
+    Rules(box, "cb_use_new", "cb_use_new_lbl", 2, {{QStringLiteral("specify one of variants"), kNull, true}});
+    Rules(box, "cb_use_old", nullptr, 2, {{QString(), kNull, true}});
     PresenceRules(box, 4);
     for (const char* list : {"cbFirm", "cbType"})
-        Rules(box, list, nullptr, 0, {{kNotFilled, null}, {kIncorrect, incorrect}});
+        Rules(box, list, nullptr, 0, {{kNotFilled, kNull}, {kIncorrect, kIncorrectValue}});
     for (const char* field : {"fMark", "fFrame", "fEngine"})
-        Rules(box, field, nullptr, 0, {{kIncorrect, incorrect}});
+        Rules(box, field, nullptr, 0, {{kIncorrect, kIncorrectValue}});
     for (const char* list : {"CBTown", "fCurrType"})
-        Rules(box, list, nullptr, 0, {{kNotFilled, null}, {kIncorrect, incorrect}});
+        Rules(box, list, nullptr, 0, {{kNotFilled, kNull}, {kIncorrect, kIncorrectValue}});
     // "zero" before "not_float": a price that is no number asks to be filled.
     Rules(box, "fPricein", "fPricein_lbl", 0,
-          {{kNecessarily, null}, {kNecessarily, QStringLiteral("zero")}, {kIncorrect, QStringLiteral("not_float")}});
-    Rules(box, "fNOTE", nullptr, 0, {{kIncorrect, incorrect}});
+          {{kNecessarily, kNull}, {kNecessarily, QStringLiteral("zero")}, {kIncorrect, kNotFloat}});
+    Rules(box, "fNOTE", nullptr, 0, {{kIncorrect, kIncorrectValue}});
     PhotoRules(box);
 }
 

@@ -160,20 +160,18 @@ std::span<const ColumnSpec> TFrmPartsSpec::Columns() const
 
 void TFrmPartsSpec::BuildRules(TErrorBox& box)
 {
-    const QString null = QStringLiteral("null");
-    const QString incorrect = QStringLiteral("incorrect_value");
     ContactRules(box);
-    Rules(box, "cbPartName", "cbPartName_lbl", 2, {{kNecessarily, null}, {kIncorrect, incorrect}});
-    Rules(box, "fPartName", nullptr, 2, {{kNecessarily, null}, {kIncorrect, incorrect}});
+    Rules(box, "cbPartName", "cbPartName_lbl", 2, {{kNecessarily, kNull}, {kIncorrect, kIncorrectValue}});
+    Rules(box, "fPartName", nullptr, 2, {{kNecessarily, kNull}, {kIncorrect, kIncorrectValue}});
     PresenceRules(box, 4);
     PairRules(box, "cb_use_new", "cb_use_use", nullptr, 3, kNecessarily);
-    Rules(box, "fMarka", nullptr, 0, {{kIncorrect, incorrect}});
+    Rules(box, "fMarka", nullptr, 0, {{kIncorrect, kIncorrectValue}});
     Rules(box, "fPricein", "fPricein_lbl", 0,
-          {{kIncorrect, QStringLiteral("not_float")}, {kNecessarily, QStringLiteral("zero")}});
+          {{kIncorrect, kNotFloat}, {kNecessarily, QStringLiteral("zero")}});
     for (const char* field : {"fOEM", "fNOTE"})
-        Rules(box, field, nullptr, 0, {{kIncorrect, incorrect}});
+        Rules(box, field, nullptr, 0, {{kIncorrect, kIncorrectValue}});
     for (const char* list : {"cbProducer", "cbPosRL", "cbPosFR", "cbPosUD", "cbCompl", "CBTown", "fCurrType"})
-        Rules(box, list, nullptr, 0, {{kNotFilled, null}, {kIncorrect, incorrect}});
+        Rules(box, list, nullptr, 0, {{kNotFilled, kNull}, {kIncorrect, kIncorrectValue}});
     PhotoRules(box);
 }
 

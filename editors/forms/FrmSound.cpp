@@ -113,17 +113,15 @@ std::span<const RememberedIndex> TFrmSound::Remembered() const
 
 void TFrmSound::BuildRules(TErrorBox& box)
 {
-    const QString null = QStringLiteral("null");
-    const QString incorrect = QStringLiteral("incorrect_value");
     ContactRules(box);
-    Rules(box, "fNOTE", nullptr, 0, {{kIncorrect, incorrect}});
-    Rules(box, "fPricein", nullptr, 0, {{kIncorrect, QStringLiteral("not_float")}});
+    Rules(box, "fNOTE", nullptr, 0, {{kIncorrect, kIncorrectValue}});
+    Rules(box, "fPricein", nullptr, 0, {{kIncorrect, kNotFloat}});
     ConditionRules(box);
     for (const char* field : {"fModel", "fORIGCODE"})
-        Rules(box, field, nullptr, 0, {{kIncorrect, incorrect}});
+        Rules(box, field, nullptr, 0, {{kIncorrect, kIncorrectValue}});
     for (const char* list : {"cbPlace", "cbTypeCurrency", "cbShMarka", "cbProducer", "cbType", "cbClass", "cbSize"})
-        Rules(box, list, nullptr, 0, {{kNotFilled, null}, {kIncorrect, incorrect}});
-    Rules(box, "fOptions", nullptr, 0, {{kIncorrect, incorrect}});
+        Rules(box, list, nullptr, 0, {{kNotFilled, kNull}, {kIncorrect, kIncorrectValue}});
+    Rules(box, "fOptions", nullptr, 0, {{kIncorrect, kIncorrectValue}});
     PhotoRules(box);
 }
 

@@ -93,16 +93,14 @@ std::span<const RememberedIndex> TFrmTuning::Remembered() const
 
 void TFrmTuning::BuildRules(TErrorBox& box)
 {
-    const QString null = QStringLiteral("null");
-    const QString incorrect = QStringLiteral("incorrect_value");
     ContactRules(box);
     ConditionRules(box);
-    Rules(box, "fNOTE", nullptr, 0, {{kIncorrect, incorrect}});
-    Rules(box, "fPricein", nullptr, 0, {{kIncorrect, QStringLiteral("not_float")}});
+    Rules(box, "fNOTE", nullptr, 0, {{kIncorrect, kIncorrectValue}});
+    Rules(box, "fPricein", nullptr, 0, {{kIncorrect, kNotFloat}});
     for (const char* field : {"fBody", "fModel", "fName", "fORIGCODE"})
-        Rules(box, field, nullptr, 0, {{kIncorrect, incorrect}});
+        Rules(box, field, nullptr, 0, {{kIncorrect, kIncorrectValue}});
     for (const char* list : {"fcattuning", "CBFirms", "CBMarks", "CBTown", "fCurrType", "ftypetuning"})
-        Rules(box, list, nullptr, 0, {{kNotFilled, null}, {kIncorrect, incorrect}});
+        Rules(box, list, nullptr, 0, {{kNotFilled, kNull}, {kIncorrect, kIncorrectValue}});
     PhotoRules(box);
 }
 

@@ -114,18 +114,16 @@ std::span<const RememberedIndex> TFrmTyre::Remembered() const
 
 void TFrmTyre::BuildRules(TErrorBox& box)
 {
-    const QString null = QStringLiteral("null");
-    const QString incorrect = QStringLiteral("incorrect_value");
     ContactRules(box);
     PairRules(box, "cb_use_new", "cb_use_use", "bsSkinStdLabel3", 3, kNecessarily);
     PresenceRules(box, 4);
-    Rules(box, "fNOTE", nullptr, 0, {{kIncorrect, incorrect}});
-    Rules(box, "fPricein", nullptr, 0, {{kIncorrect, QStringLiteral("not_float")}});
+    Rules(box, "fNOTE", nullptr, 0, {{kIncorrect, kIncorrectValue}});
+    Rules(box, "fPricein", nullptr, 0, {{kIncorrect, kNotFloat}});
     for (const char* list : {"CBSize1", "CBSize2", "CBSize3", "CBCount", "CBTown", "fCurrType", "cbCategory",
                              "CBSeason", "CBYear"})
-        Rules(box, list, nullptr, 0, {{kNotFilled, null}, {kIncorrect, incorrect}});
+        Rules(box, list, nullptr, 0, {{kNotFilled, kNull}, {kIncorrect, kIncorrectValue}});
     for (const char* field : {"fMarka", "fModel", "fORIGCODE"})
-        Rules(box, field, nullptr, 0, {{kIncorrect, incorrect}});
+        Rules(box, field, nullptr, 0, {{kIncorrect, kIncorrectValue}});
     PhotoRules(box);
 }
 

@@ -130,21 +130,19 @@ std::span<const RememberedIndex> TFrmTyreWheel::Remembered() const
 
 void TFrmTyreWheel::BuildRules(TErrorBox& box)
 {
-    const QString null = QStringLiteral("null");
-    const QString incorrect = QStringLiteral("incorrect_value");
     ContactRules(box);
     ConditionRules(box);
-    Rules(box, "fNOTE", nullptr, 0, {{kIncorrect, incorrect}});
-    Rules(box, "fPricein", nullptr, 0, {{kIncorrect, QStringLiteral("not_float")}});
+    Rules(box, "fNOTE", nullptr, 0, {{kIncorrect, kIncorrectValue}});
+    Rules(box, "fPricein", nullptr, 0, {{kIncorrect, kNotFloat}});
     for (const char* field : {"fORIGCODE", "fWheelMarka", "fWheelModel", "fTyreMarka", "fTyreModel"})
-        Rules(box, field, nullptr, 0, {{kIncorrect, incorrect}});
+        Rules(box, field, nullptr, 0, {{kIncorrect, kIncorrectValue}});
     // The width takes a decimal comma as its key filter does.
-    Rules(box, "fFlanec", nullptr, 0, {{kIncorrect, QStringLiteral("not_float")}});
-    Rules(box, "fHole", nullptr, 0, {{kIncorrect, QStringLiteral("not_int")}});
+    Rules(box, "fFlanec", nullptr, 0, {{kIncorrect, kNotFloat}});
+    Rules(box, "fHole", nullptr, 0, {{kIncorrect, kNotInt}});
     Rules(box, "fOff", nullptr, 0, {{kIncorrect, QStringLiteral("not_float_sp")}});
     for (const char* list : {"CBSize1", "CBSize2", "CBSize3", "CBYear", "CBSeason", "cbCategory", "CBCount",
                              "CBRadius", "cbPCD", "CBTown", "fCurrType"})
-        Rules(box, list, nullptr, 0, {{kNotFilled, null}, {kIncorrect, incorrect}});
+        Rules(box, list, nullptr, 0, {{kNotFilled, kNull}, {kIncorrect, kIncorrectValue}});
     PhotoRules(box);
 }
 

@@ -94,19 +94,17 @@ std::span<const RememberedIndex> TFrmWheel::Remembered() const
 
 void TFrmWheel::BuildRules(TErrorBox& box)
 {
-    const QString null = QStringLiteral("null");
-    const QString incorrect = QStringLiteral("incorrect_value");
     ContactRules(box);
     PairRules(box, "cb_use_new", "cb_use_use", "spSkinStdLabel4", 3, kNecessarily);
     PresenceRules(box, 4);
-    Rules(box, "fNOTE", nullptr, 0, {{kIncorrect, incorrect}});
-    Rules(box, "fPricein", nullptr, 0, {{kIncorrect, QStringLiteral("not_float")}});
+    Rules(box, "fNOTE", nullptr, 0, {{kIncorrect, kIncorrectValue}});
+    Rules(box, "fPricein", nullptr, 0, {{kIncorrect, kNotFloat}});
     for (const char* list : {"CBCount", "CBRadius", "cbPCD", "CBTown", "fCurrType"})
-        Rules(box, list, nullptr, 0, {{kNotFilled, null}, {kIncorrect, incorrect}});
+        Rules(box, list, nullptr, 0, {{kNotFilled, kNull}, {kIncorrect, kIncorrectValue}});
     for (const char* field : {"fORIGCODE", "fMarka", "fModel"})
-        Rules(box, field, nullptr, 0, {{kIncorrect, incorrect}});
-    Rules(box, "fHole", nullptr, 0, {{kIncorrect, QStringLiteral("not_int")}});
-    Rules(box, "fFlanec", nullptr, 0, {{kIncorrect, QStringLiteral("not_float")}});
+        Rules(box, field, nullptr, 0, {{kIncorrect, kIncorrectValue}});
+    Rules(box, "fHole", nullptr, 0, {{kIncorrect, kNotInt}});
+    Rules(box, "fFlanec", nullptr, 0, {{kIncorrect, kNotFloat}});
     Rules(box, "fOff", nullptr, 0, {{kIncorrect, QStringLiteral("not_float_sp")}});
     PhotoRules(box);
 }
