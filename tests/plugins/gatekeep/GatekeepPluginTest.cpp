@@ -12,6 +12,7 @@
 #include "mainwin/MainWindowHooks.h"
 #include "mainwin/MainWiring.h"
 #include "platform/UserMessage.h"
+#include "tests/support/PluginRunSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -36,14 +37,6 @@ using namespace kt::test;
 
 namespace {
 
-bool IsLoaded(const QString& path)
-{
-    void* h = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_NOLOAD);
-    if (h)
-        dlclose(h);
-    return h != nullptr;
-}
-
 // The program's application-message hook, as far as plug-ins need it.
 class AppHook : public QObject {
 public:
@@ -61,45 +54,6 @@ protected:
         }
         return false;
     }
-};
-
-// An operator at the keyboard: each step waits until the window of that
-// name is the modal window on top, then acts on it. A script that cannot go
-// on closes every window, so that a fault ends the run instead of hanging.
-class Operator {
-public:
-    using Action = std::function<void(QWidget&)>;
-    void Then(const QString& window, Action action) { m_steps.emplace_back(window, std::move(action)); }
-    void Start() { QTimer::singleShot(0, &m_timers, [this] { Poll(); }); }
-    bool Finished() const { return m_next == m_steps.size(); }
-    QStringList seen;
-
-private:
-    void Poll()
-    {
-        if (Finished())
-            return;
-        QWidget* top = QApplication::activeModalWidget();
-        if (top && top->objectName() == m_steps[m_next].first) {
-            seen << top->objectName();
-            Action action = m_steps[m_next].second;
-            ++m_next;
-            QTimer::singleShot(10, &m_timers, [this] { Poll(); });
-            action(*top);
-            return;
-        }
-        if (++m_polls > 3000) {
-            while (QWidget* w = QApplication::activeModalWidget())
-                w->close();
-            return;
-        }
-        QTimer::singleShot(10, &m_timers, [this] { Poll(); });
-    }
-
-    QObject m_timers;   // the pending polls end with the operator
-    std::vector<std::pair<QString, Action>> m_steps;
-    size_t m_next = 0;
-    int m_polls = 0;
 };
 
 template <typename T>
