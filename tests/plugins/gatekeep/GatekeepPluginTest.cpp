@@ -12,6 +12,7 @@
 #include "mainwin/MainWindowHooks.h"
 #include "mainwin/MainWiring.h"
 #include "platform/UserMessage.h"
+#include "tests/plugins/ProgramWithPlugIn.h"
 #include "tests/support/PluginRunSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -252,13 +253,9 @@ TEST_F(GatekeepRun, AUserMadeInGatekeepLogsInWithExactlyTheRightsGiven)
 // plug-in from the program folder; closing it unloads the library.
 TEST(ProgramMenu, UserManagementOpensThePlugIn)
 {
-    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
-    const QString plugin = folder.path(QStringLiteral("Plug-ins/Gatekeep.ktp"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(KT_GATEKEEP_FILE), plugin));
-    const QByteArray savedPath = qgetenv("PATH");
-    qputenv("PATH", "");
-    const MainWindowHooks savedHooks = MainHooks();
-    SetPlugHostFactory(MakeKtPlugHost);
+    ProgramWithPlugIn program(QStringLiteral(KT_GATEKEEP_FILE), QStringLiteral("Gatekeep.ktp"));
+    ASSERT_TRUE(program.copied);
+    const QString& plugin = program.plugin;
     MessageRecorder messages(mrNo);
     // The program's own dialogs (the offer to send the demo's unsent ads) are declined.
     const ModalRunner savedRunner = SetModalRunner([](QDialog&) { return 0; });
@@ -286,12 +283,8 @@ TEST(ProgramMenu, UserManagementOpensThePlugIn)
         QTimer::singleShot(0, &w, &QWidget::close);
     };
     EXPECT_EQ(RunProgramBlock(), 0);
-    SetPlugHostFactory({});
     SetModalRunner(savedRunner);
-    MainHooks() = savedHooks;
-    qputenv("PATH", savedPath);
-    qApp->setStyleSheet(QString());
-    ClearLoggedUser();
+    program.Restore();
 
     EXPECT_TRUE(menuShown);
     EXPECT_TRUE(op.Finished()) << op.seen.join(QLatin1Char(' ')).toStdString();

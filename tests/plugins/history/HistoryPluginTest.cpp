@@ -14,6 +14,7 @@
 #include "plugins/history/HistoryForm.h"
 #include "sections/SectionRegistry.h"
 #include "store/AdStore.h"
+#include "tests/plugins/ProgramWithPlugIn.h"
 #include "tests/support/PluginRunSupport.h"
 #include "tests/support/TestSupport.h"
 #include "treegrid/GridTableModel.h"
@@ -96,13 +97,9 @@ void SelectRow(history::TForm1& form, int row)
 
 TEST(HistoryProgram, TwoEditsThenTheFirstVersionRestoredFromTheViewer)
 {
-    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
-    const QString plugin = folder.path(QStringLiteral("Plug-ins/History.ktp"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(KT_HISTORY_FILE), plugin));
-    const QByteArray savedPath = qgetenv("PATH");
-    qputenv("PATH", "");
-    const MainWindowHooks savedHooks = MainHooks();
-    SetPlugHostFactory(MakeKtPlugHost);
+    ProgramWithPlugIn program(QStringLiteral(KT_HISTORY_FILE), QStringLiteral("History.ktp"));
+    ASSERT_TRUE(program.copied);
+    const QString& plugin = program.plugin;
     const PlugHostHooks savedPlugHooks = PlugHooks();
     ConnectPlugHost();   // as the program's start does
     MessageRecorder messages(mrNo);
@@ -118,7 +115,7 @@ TEST(HistoryProgram, TwoEditsThenTheFirstVersionRestoredFromTheViewer)
     int restoreRows = -1;
     QString listPrice;
     SecondConnection* check = nullptr;
-    SecondConnection second(folder.dbPath());
+    SecondConnection second(program.folder.dbPath());
     check = &second;
 
     Operator op(ViewerReady);
@@ -187,13 +184,9 @@ TEST(HistoryProgram, TwoEditsThenTheFirstVersionRestoredFromTheViewer)
         QTimer::singleShot(0, &w, &QWidget::close);
     };
     EXPECT_EQ(RunProgramBlock(), 0);
-    SetPlugHostFactory({});
     PlugHooks() = savedPlugHooks;
     SetModalRunner(savedRunner);
-    MainHooks() = savedHooks;
-    qputenv("PATH", savedPath);
-    qApp->setStyleSheet(QString());
-    ClearLoggedUser();
+    program.Restore();
 
     EXPECT_TRUE(menuShown);
     ASSERT_TRUE(op.Finished()) << op.seen.join(QLatin1Char(' ')).toStdString();
