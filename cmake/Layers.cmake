@@ -30,7 +30,7 @@ set(KT_LAYERS
     # The plug-ins and their shared plug-in-side helpers.
     "plugins/common: plugin_api platform core sections treegrid"
     "plugins/restructor/upgrade: platform core"
-    "plugins/restructor/plugin: plugin_api platform core plugins/restructor/upgrade"
+    "plugins/restructor/plugin: plugin_api platform core plugins/restructor/upgrade plugins/common"
     "plugins/gatekeep: plugin_api platform core plugins/common"
     "plugins/history: plugin_api platform core sections treegrid plugins/common"
     # The build's database generator.

@@ -2,6 +2,7 @@
 // one run. Nothing thrown leaves an export.
 
 #include "plugin_api/kt_plugin.h"
+#include "plugins/common/PlugExports.h"
 #include "plugins/restructor/plugin/RestForm.h"
 
 #include <cstring>
@@ -9,23 +10,6 @@
 
 namespace kt::restructor {
 namespace {
-
-// The block GetInfo hands out; it lives as long as the library.
-const kt_info_block& InfoBlock()
-{
-    static const kt_info_block block = [] {
-        kt_info_block b{};
-        b.slot[KT_INFO_PLUG_NAME] = "DbWatcher";
-        b.slot[KT_INFO_PLUG_GROUP] = "Executable";
-        b.slot[KT_INFO_PLUG_VERSION] = "3.0.0.0";
-        b.slot[KT_INFO_PLUG_KIND] = KT_KIND_EXEC;
-        b.slot[KT_INFO_PLUG_IDENT] = "lb01";
-        b.slot[KT_INFO_PLUG_SPARE1] = "None";
-        b.slot[KT_INFO_PLUG_SPARE2] = "None";
-        return b;
-    }();
-    return block;
-}
 
 // What Initalize copied from the data block, and the run's worker.
 struct PlugState {
@@ -54,6 +38,46 @@ const T* SlotAs(void** block, int slot)
     return static_cast<const T*>(block[slot]);
 }
 
+// Copies what the run needs from the data block and makes the worker:
+// false when the block lacks one of the values it cannot do without.
+bool StartRun(void*** data_block_var)
+{
+    PlugState& s = State();
+    s = PlugState{};
+    if (!data_block_var || !*data_block_var)
+        return false;
+    void** block = *data_block_var;
+    const auto* app = SlotAs<kt_handle>(block, KT_SLOT_HOST_APP_HANDLE);
+    const auto* module = SlotAs<kt_handle>(block, KT_SLOT_MODULE_HANDLE);
+    const auto* info = SlotAs<kt_info_block>(block, KT_SLOT_INFO_BLOCK);
+    const auto* database = static_cast<sqlite3* const*>(block[KT_SLOT_HOST_DATABASE]);
+    const auto* host = SlotAs<kt_host_api>(block, KT_SLOT_HOST_API);
+    const auto* mainWindow = SlotAs<kt_handle>(block, KT_SLOT_HOST_MAIN_WINDOW);
+    if (!app || !module || !info || !database || !*database || !host || !mainWindow
+        || host->size < sizeof(kt_host_api) || !host->post_message || !host->send_message)
+        return false;
+
+    s.Link.Id = *module;
+    s.Link.HostApp = *app;
+    s.Link.HostMain = mainWindow;
+    s.Link.Host = host;
+    s.Connection = *database;
+    s.Skin = SlotAs<kt_skin_data>(block, KT_SLOT_HOST_SKIN_DATA);
+    std::memcpy(&s.Info, info, sizeof(kt_info_block));
+    if (const auto* idents = static_cast<const char* const*>(block[KT_SLOT_USER_IDENTS]))
+        for (int i = 0; i < 3; ++i)
+            s.UserIdents[i] = idents[i];
+    if (const auto* row = SlotAs<std::int32_t>(block, KT_SLOT_CURRENT_ROW_ID))
+        s.CurrentRowId = *row;
+    s.HistoryGrid = block[KT_SLOT_SECTION_HISTORY_GRID];
+    s.Reserved9 = block[KT_SLOT_RESERVED9];
+    s.CurrentVolumeId = SlotAs<std::int32_t>(block, KT_SLOT_CURRENT_VOLUME_ID);
+
+    s.Form = std::make_unique<TRestFrm>(s.Link, s.Connection);
+    s.CloseFlag = false;
+    return true;
+}
+
 } // namespace
 } // namespace kt::restructor
 
@@ -63,50 +87,15 @@ extern "C" {
 
 KT_EXPORT const kt_info_block* GetInfo(void)
 {
-    return &InfoBlock();
+    static const kt_info_block block = kt::plug::ExecInfoBlock("DbWatcher");
+    return &block;
 }
 
 KT_EXPORT int32_t Initalize(void*** data_block_var)
 {
-    try {
-        PlugState& s = State();
-        s = PlugState{};
-        if (!data_block_var || !*data_block_var)
-            return 0;
-        void** block = *data_block_var;
-        const auto* app = SlotAs<kt_handle>(block, KT_SLOT_HOST_APP_HANDLE);
-        const auto* module = SlotAs<kt_handle>(block, KT_SLOT_MODULE_HANDLE);
-        const auto* info = SlotAs<kt_info_block>(block, KT_SLOT_INFO_BLOCK);
-        const auto* database = static_cast<sqlite3* const*>(block[KT_SLOT_HOST_DATABASE]);
-        const auto* host = SlotAs<kt_host_api>(block, KT_SLOT_HOST_API);
-        const auto* mainWindow = SlotAs<kt_handle>(block, KT_SLOT_HOST_MAIN_WINDOW);
-        if (!app || !module || !info || !database || !*database || !host || !mainWindow
-            || host->size < sizeof(kt_host_api) || !host->post_message || !host->send_message)
-            return 0;
-
-        s.Link.Id = *module;
-        s.Link.HostApp = *app;
-        s.Link.HostMain = mainWindow;
-        s.Link.Host = host;
-        s.Connection = *database;
-        s.Skin = SlotAs<kt_skin_data>(block, KT_SLOT_HOST_SKIN_DATA);
-        std::memcpy(&s.Info, info, sizeof(kt_info_block));
-        if (const auto* idents = static_cast<const char* const*>(block[KT_SLOT_USER_IDENTS]))
-            for (int i = 0; i < 3; ++i)
-                s.UserIdents[i] = idents[i];
-        if (const auto* row = SlotAs<std::int32_t>(block, KT_SLOT_CURRENT_ROW_ID))
-            s.CurrentRowId = *row;
-        s.HistoryGrid = block[KT_SLOT_SECTION_HISTORY_GRID];
-        s.Reserved9 = block[KT_SLOT_RESERVED9];
-        s.CurrentVolumeId = SlotAs<std::int32_t>(block, KT_SLOT_CURRENT_VOLUME_ID);
-
-        s.Form = std::make_unique<TRestFrm>(s.Link, s.Connection);
-        s.CloseFlag = false;
-        return 1;
-    } catch (...) {
-        State().Form.reset();
-        return 0;
-    }
+    return kt::plug::GuardedInitalize(
+        [&] { return StartRun(data_block_var); },
+        [] { State().Form.reset(); });
 }
 
 KT_EXPORT void Run(void)
@@ -126,27 +115,12 @@ KT_EXPORT void Run(void)
     }
 }
 
-KT_EXPORT void MyIdle(void)
-{
-    // The program's own event loop serves everything this library has.
-}
-
 KT_EXPORT const char* get_restruct_status(void)
 {
     const PlugState& s = State();
     return s.Form ? s.Form->StatusText() : "";
 }
 
-KT_EXPORT int32_t GetData(intptr_t)
-{
-    return 1;
-}
-
-KT_EXPORT int32_t PutData(intptr_t)
-{
-    return 1;
-}
-
-KT_EXPORT void Release(void) {}
+KT_PLUG_IDLE_AND_UNUSED_EXPORTS
 
 } // extern "C"

@@ -12,6 +12,8 @@
 #include "mainwin/MainWindowHooks.h"
 #include "mainwin/MainWiring.h"
 #include "platform/UserMessage.h"
+#include "tests/plugins/ProgramWithPlugIn.h"
+#include "tests/support/PluginRunSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -36,14 +38,6 @@ using namespace kt::test;
 
 namespace {
 
-bool IsLoaded(const QString& path)
-{
-    void* h = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_NOLOAD);
-    if (h)
-        dlclose(h);
-    return h != nullptr;
-}
-
 // The program's application-message hook, as far as plug-ins need it.
 class AppHook : public QObject {
 public:
@@ -61,45 +55,6 @@ protected:
         }
         return false;
     }
-};
-
-// An operator at the keyboard: each step waits until the window of that
-// name is the modal window on top, then acts on it. A script that cannot go
-// on closes every window, so that a fault ends the run instead of hanging.
-class Operator {
-public:
-    using Action = std::function<void(QWidget&)>;
-    void Then(const QString& window, Action action) { m_steps.emplace_back(window, std::move(action)); }
-    void Start() { QTimer::singleShot(0, &m_timers, [this] { Poll(); }); }
-    bool Finished() const { return m_next == m_steps.size(); }
-    QStringList seen;
-
-private:
-    void Poll()
-    {
-        if (Finished())
-            return;
-        QWidget* top = QApplication::activeModalWidget();
-        if (top && top->objectName() == m_steps[m_next].first) {
-            seen << top->objectName();
-            Action action = m_steps[m_next].second;
-            ++m_next;
-            QTimer::singleShot(10, &m_timers, [this] { Poll(); });
-            action(*top);
-            return;
-        }
-        if (++m_polls > 3000) {
-            while (QWidget* w = QApplication::activeModalWidget())
-                w->close();
-            return;
-        }
-        QTimer::singleShot(10, &m_timers, [this] { Poll(); });
-    }
-
-    QObject m_timers;   // the pending polls end with the operator
-    std::vector<std::pair<QString, Action>> m_steps;
-    size_t m_next = 0;
-    int m_polls = 0;
 };
 
 template <typename T>
@@ -298,13 +253,9 @@ TEST_F(GatekeepRun, AUserMadeInGatekeepLogsInWithExactlyTheRightsGiven)
 // plug-in from the program folder; closing it unloads the library.
 TEST(ProgramMenu, UserManagementOpensThePlugIn)
 {
-    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
-    const QString plugin = folder.path(QStringLiteral("Plug-ins/Gatekeep.ktp"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(KT_GATEKEEP_FILE), plugin));
-    const QByteArray savedPath = qgetenv("PATH");
-    qputenv("PATH", "");
-    const MainWindowHooks savedHooks = MainHooks();
-    SetPlugHostFactory(MakeKtPlugHost);
+    ProgramWithPlugIn program(QStringLiteral(KT_GATEKEEP_FILE), QStringLiteral("Gatekeep.ktp"));
+    ASSERT_TRUE(program.copied);
+    const QString& plugin = program.plugin;
     MessageRecorder messages(mrNo);
     // The program's own dialogs (the offer to send the demo's unsent ads) are declined.
     const ModalRunner savedRunner = SetModalRunner([](QDialog&) { return 0; });
@@ -332,12 +283,8 @@ TEST(ProgramMenu, UserManagementOpensThePlugIn)
         QTimer::singleShot(0, &w, &QWidget::close);
     };
     EXPECT_EQ(RunProgramBlock(), 0);
-    SetPlugHostFactory({});
     SetModalRunner(savedRunner);
-    MainHooks() = savedHooks;
-    qputenv("PATH", savedPath);
-    qApp->setStyleSheet(QString());
-    ClearLoggedUser();
+    program.Restore();
 
     EXPECT_TRUE(menuShown);
     EXPECT_TRUE(op.Finished()) << op.seen.join(QLatin1Char(' ')).toStdString();

@@ -14,6 +14,8 @@
 #include "plugins/history/HistoryForm.h"
 #include "sections/SectionRegistry.h"
 #include "store/AdStore.h"
+#include "tests/plugins/ProgramWithPlugIn.h"
+#include "tests/support/PluginRunSupport.h"
 #include "tests/support/TestSupport.h"
 #include "treegrid/GridTableModel.h"
 #include "treegrid/GridView.h"
@@ -41,53 +43,12 @@ using namespace kt::test;
 
 namespace {
 
-bool IsLoaded(const QString& path)
+// The viewer acts once its grid is filled.
+bool ViewerReady(QWidget& window)
 {
-    void* h = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_NOLOAD);
-    if (h)
-        dlclose(h);
-    return h != nullptr;
+    auto* form = dynamic_cast<history::TForm1*>(&window);
+    return !form || form->Ready();
 }
-
-// Waits until the window of that name is the modal window on top, then
-// acts on it; a script that cannot go on closes every window.
-class Operator {
-public:
-    using Action = std::function<void(QWidget&)>;
-    void Then(const QString& window, Action action) { m_steps.emplace_back(window, std::move(action)); }
-    void Start() { QTimer::singleShot(0, &m_timers, [this] { Poll(); }); }
-    bool Finished() const { return m_next == m_steps.size(); }
-    QStringList seen;
-
-private:
-    void Poll()
-    {
-        if (Finished())
-            return;
-        QWidget* top = QApplication::activeModalWidget();
-        // The viewer acts once its grid is filled.
-        auto* form = dynamic_cast<history::TForm1*>(top);
-        if (top && top->objectName() == m_steps[m_next].first && (!form || form->Ready())) {
-            seen << top->objectName();
-            Action action = m_steps[m_next].second;
-            ++m_next;
-            QTimer::singleShot(10, &m_timers, [this] { Poll(); });
-            action(*top);
-            return;
-        }
-        if (++m_polls > 3000) {
-            while (QWidget* w = QApplication::activeModalWidget())
-                w->close();
-            return;
-        }
-        QTimer::singleShot(10, &m_timers, [this] { Poll(); });
-    }
-
-    QObject m_timers;
-    std::vector<std::pair<QString, Action>> m_steps;
-    size_t m_next = 0;
-    int m_polls = 0;
-};
 
 TEST(HistoryLibrary, ShowsExactlyTheInterfaceAndDescribesItself)
 {
@@ -136,13 +97,9 @@ void SelectRow(history::TForm1& form, int row)
 
 TEST(HistoryProgram, TwoEditsThenTheFirstVersionRestoredFromTheViewer)
 {
-    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
-    const QString plugin = folder.path(QStringLiteral("Plug-ins/History.ktp"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(KT_HISTORY_FILE), plugin));
-    const QByteArray savedPath = qgetenv("PATH");
-    qputenv("PATH", "");
-    const MainWindowHooks savedHooks = MainHooks();
-    SetPlugHostFactory(MakeKtPlugHost);
+    ProgramWithPlugIn program(QStringLiteral(KT_HISTORY_FILE), QStringLiteral("History.ktp"));
+    ASSERT_TRUE(program.copied);
+    const QString& plugin = program.plugin;
     const PlugHostHooks savedPlugHooks = PlugHooks();
     ConnectPlugHost();   // as the program's start does
     MessageRecorder messages(mrNo);
@@ -158,10 +115,10 @@ TEST(HistoryProgram, TwoEditsThenTheFirstVersionRestoredFromTheViewer)
     int restoreRows = -1;
     QString listPrice;
     SecondConnection* check = nullptr;
-    SecondConnection second(folder.dbPath());
+    SecondConnection second(program.folder.dbPath());
     check = &second;
 
-    Operator op;
+    Operator op(ViewerReady);
     op.Then(QStringLiteral("Form1"), [&](QWidget& w) {
         auto& form = static_cast<history::TForm1&>(w);
         loadedWhileOpen = IsLoaded(plugin);
@@ -227,13 +184,9 @@ TEST(HistoryProgram, TwoEditsThenTheFirstVersionRestoredFromTheViewer)
         QTimer::singleShot(0, &w, &QWidget::close);
     };
     EXPECT_EQ(RunProgramBlock(), 0);
-    SetPlugHostFactory({});
     PlugHooks() = savedPlugHooks;
     SetModalRunner(savedRunner);
-    MainHooks() = savedHooks;
-    qputenv("PATH", savedPath);
-    qApp->setStyleSheet(QString());
-    ClearLoggedUser();
+    program.Restore();
 
     EXPECT_TRUE(menuShown);
     ASSERT_TRUE(op.Finished()) << op.seen.join(QLatin1Char(' ')).toStdString();
