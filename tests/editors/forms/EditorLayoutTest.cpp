@@ -104,9 +104,10 @@ TEST_F(EditorLayoutTest, RefusedSaveMessagesCoverNothingOnAnyEditor)
                         ++messages;
                     EXPECT_TRUE(area.contains(w->geometry())) << "tab " << t << ": " << Name(w);
                     for (QWidget* other : shown)
-                        if (w < other)
+                        if (w < other) {
                             EXPECT_FALSE(w->geometry().intersects(other->geometry()))
                                 << "tab " << t << ": " << Name(w) << " " << Name(other);
+                        }
                 }
             }
             EXPECT_GT(messages, 0);

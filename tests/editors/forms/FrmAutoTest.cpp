@@ -348,12 +348,14 @@ TEST_F(FrmAutoTest, RefusedSaveMessagesAndPhotoRowsCoverNothing)
                     ++messages;
                 EXPECT_TRUE(area.contains(w->geometry())) << edit << " tab " << t << ": " << Name(w);
                 for (QWidget* other : shown)
-                    if (w < other)
+                    if (w < other) {
                         EXPECT_FALSE(w->geometry().intersects(other->geometry()))
                             << edit << " tab " << t << ": " << Name(w) << " " << Name(other);
+                    }
             }
-            if (t != 1)
+            if (t != 1) {
                 EXPECT_GT(messages, 0) << edit << t;
+            }
         }
         f.CancelClick();
     }
@@ -379,8 +381,9 @@ TEST_F(FrmAutoTest, PriceHintOnlyWhileThePriceIsEntered)
     ASSERT_NE(EditorHint, nullptr);
     const QRect hint(EditorHint->mapToGlobal(QPoint()), EditorHint->size());
     for (QWidget* w : f.Page(0)->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        if (w->isVisibleTo(&f) && w != price)
+        if (w->isVisibleTo(&f) && w != price) {
             EXPECT_FALSE(QRect(w->mapToGlobal(QPoint()), w->size()).intersects(hint)) << Name(w);
+        }
     f.PageControl()->setCurrentIndex(2);
     EXPECT_EQ(EditorHint, nullptr);
 }
