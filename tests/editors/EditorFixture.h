@@ -61,6 +61,24 @@ private:
 
 inline const QString kTestDisk = QStringLiteral("AB12CD34");
 
+// An ad stored in one upload state and edited, with or without a photo
+// added, and the state the edit leaves on its row.
+struct SyncCase {
+    const char* storedValue;
+    const char* storedParam;
+    bool photoAdded;
+    const char* param;
+    const char* value;
+};
+
+inline const SyncCase kEditSyncCases[] = {
+    {"2", "add", false, "update", "0"},          // sent: a change to send
+    {"1", "update", true, "update_photo", "0"},  // sent: photos to send
+    {"0", "add", true, "add", "0"},              // never sent: stays new
+    {"0", "update", true, "update_photo", "0"},  // a pending change gains its photos
+    {"0", "update", false, "update", "0"},       // a pending change stays
+};
+
 class EditorTest : public ::testing::Test {
 protected:
     EditorTest()
@@ -192,6 +210,38 @@ protected:
             if (box->TabMarkPage(i) == form.Page(page))
                 return true;
         return false;
+    }
+
+    // Stores an ad with these columns (the others as the table's defaults)
+    // and makes it the current ad of the section's list.
+    qint64 StoreAd(int section, const QString& table, const std::vector<std::pair<QString, QString>>& columns)
+    {
+        QStringList names, marks;
+        SqlParams values;
+        for (const auto& [name, value] : columns) {
+            names << name;
+            marks << QStringLiteral("?");
+            values.push_back(value);
+        }
+        Database& db = TDtModMain::Instance().DB1;
+        db.exec(QStringLiteral("insert into %1 (%2) values (%3)").arg(table, names.join(','), marks.join(',')), values);
+        const qint64 id = db.lastInsertRowId();
+        QStringList cells(20);
+        cells[1] = QString::number(id);
+        (*states)[section].rows.clear();
+        (*states)[section].rows.push_back(cells);
+        return id;
+    }
+
+    // What a control shows: a field's or list's text, "1"/"0" for a box.
+    static QString Shown(TAdEditor& f, const char* name)
+    {
+        QWidget* w = f.Control(QString::fromLatin1(name));
+        if (auto* box = qobject_cast<QAbstractButton*>(w))
+            return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+        if (auto* memo = qobject_cast<QPlainTextEdit*>(w))
+            return memo->toPlainText();
+        return w ? TAdEditor::FieldText(w) : QStringLiteral("<no control>");
     }
 
     int Count(const QString& table) const { return db2.count(QStringLiteral("select id from %1").arg(table)); }
