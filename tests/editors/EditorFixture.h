@@ -188,6 +188,21 @@ protected:
         Type(e, text);
     }
     static void Enter(QWidget* w) { QTest::keyClick(w, Qt::Key_Return); }
+    // Selects the list's item with this text (it must be there).
+    static void Choose(QComboBox* list, const char* text)
+    {
+        const int i = list->findText(QString::fromUtf8(text));
+        ASSERT_GE(i, 0) << text;
+        list->setCurrentIndex(i);
+    }
+    // The texts of a list's items.
+    static QStringList Items(QComboBox* list)
+    {
+        QStringList items;
+        for (int i = 0; i < list->count(); ++i)
+            items << list->itemText(i);
+        return items;
+    }
 
     // The message shown under a control by the validation (empty: none).
     static QString MessageUnder(TAdEditor& form, const char* name)
