@@ -15,6 +15,7 @@
 #include "editors/frame/AdEditor.h"
 #include "editors/frame/DictionaryModels.h"
 #include "editors/frame/EditorRegistry.h"
+#include "platform/Skin.h"
 #include "sections/SectionState.h"
 #include "store/AdStore.h"
 #include "store/RowState.h"
@@ -34,6 +35,8 @@
 
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace kt::test {
 
@@ -257,6 +260,33 @@ protected:
         if (auto* memo = qobject_cast<QPlainTextEdit*>(w))
             return memo->toPlainText();
         return w ? TAdEditor::FieldText(w) : QStringLiteral("<no control>");
+    }
+
+    // Shows the form's tab `t` and checks what a user reads on it: every
+    // control shown lies inside the tab and stands over no other. Returns
+    // how many validation messages the tab shows; `name` describes a
+    // control and `where` the tab in a failure.
+    static int CheckTabLayout(TAdEditor& f, int t, std::string (*name)(const QWidget*), const std::string& where)
+    {
+        QWidget* page = f.Page(t);
+        f.PageControl()->setCurrentIndex(t);
+        const QRect area = page->rect();
+        std::vector<QWidget*> shown;
+        for (QWidget* w : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (w->isVisibleTo(page) && !w->isWindow()
+                && !(qobject_cast<QLabel*>(w) && static_cast<QLabel*>(w)->text().trimmed().isEmpty()))
+                shown.push_back(w);
+        int messages = 0;
+        for (QWidget* w : shown) {
+            if (auto* label = qobject_cast<QLabel*>(w); label && SkinElementOf(label) == QLatin1String("kt_stdlabel_r"))
+                ++messages;
+            EXPECT_TRUE(area.contains(w->geometry())) << where << ": " << name(w);
+            for (QWidget* other : shown)
+                if (w < other)
+                    EXPECT_FALSE(w->geometry().intersects(other->geometry()))
+                        << where << ": " << name(w) << " " << name(other);
+        }
+        return messages;
     }
 
     int Count(const QString& table) const { return db2.count(QStringLiteral("select id from %1").arg(table)); }
