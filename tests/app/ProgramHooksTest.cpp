@@ -2,20 +2,14 @@
 // (the program block in this process, on the demo database): the editors'
 // photo viewer, and the plug-ins' "refresh the lists" that reloads them.
 
-#include "app/ProgramMain.h"
 #include "core/db/DataModule.h"
 #include "core/login/Login.h"
 #include "core/photos/PhotoList.h"
-#include "core/widgets/ModalRunner.h"
 #include "core/plugins/PluginHost.h"
 #include "mainwin/FormMain.h"
 #include "mainwin/lists/ListEngine.h"
-#include "mainwin/MainWindowHooks.h"
+#include "tests/app/ProgramRun.h"
 #include "tests/support/TestSupport.h"
-
-#include <QApplication>
-#include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -24,12 +18,7 @@ namespace kt::test {
 TEST(ProgramHooks, TheStartInstallsThePhotoViewerAndTheListRefresh)
 {
     TempProgramFolder folder(QStringLiteral(KT_DEMO_DB));
-    QTemporaryDir runtime;
-    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-    const MainWindowHooks savedHooks = MainHooks();
     MessageRecorder messages(mrNo);
-    const ModalRunner previousModal = SetModalRunner([](QDialog&) { return int(mrNo); });
     // Nothing installed before the start.
     SetSinglePhotoViewer({});
     PlugHooks().reloadLists = {};
@@ -37,12 +26,8 @@ TEST(ProgramHooks, TheStartInstallsThePhotoViewerAndTheListRefresh)
     bool viewerInstalled = false;
     int listedBefore = -1;
     int listedAfter = -1;
-    bool done = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (done || !FrmMain || !FrmMain->StartupDone || !FrmMain->isEnabled())
-            return;
-        done = true;
+    ProgramRun run;   // every dialog answers "No"
+    run.onReady = [&] {
         const SinglePhotoViewer installed = SetSinglePhotoViewer({});
         viewerInstalled = static_cast<bool>(installed);
         SetSinglePhotoViewer(installed);
@@ -56,16 +41,11 @@ TEST(ProgramHooks, TheStartInstallsThePhotoViewerAndTheListRefresh)
         FrmMain->Lists->WaitForLists();   // the lists not on screen load in the background
         listedAfter = FrmMain->States[Spec].rows.count();
         FrmMain->close();
-    });
-    poll.start(50);
-    QTimer::singleShot(60000, qApp, [] { QApplication::exit(1); });
-    EXPECT_EQ(RunProgramBlock(), 0);
-    SetModalRunner(previousModal);
-    MainHooks() = savedHooks;
-    qputenv("XDG_RUNTIME_DIR", savedRuntime);
-    qApp->setStyleSheet(QString());
+    };
+    const ProgramRunResult result = RunProgram(run);
+    EXPECT_EQ(result.exitCode, 0);
 
-    EXPECT_TRUE(done);
+    EXPECT_TRUE(result.ready);
     EXPECT_TRUE(viewerInstalled);
     EXPECT_TRUE(static_cast<bool>(PlugHooks().reloadLists));
     EXPECT_GE(listedBefore, 0);

@@ -7,19 +7,17 @@
 // window's editor hooks. Modal windows only show (no modal loop waits);
 // the main window closes itself when the road is done.
 
-#include "app/ProgramMain.h"
 #include "core/photos/PhotoFiles.h"
 #include "core/photos/PhotoList.h"
 #include "core/settings/Settings.h"
-#include "core/widgets/ModalRunner.h"
 #include "editors/forms/FrmAuto.h"
 #include "editors/forms/FrmTuning.h"
 #include "editors/forms/FrmSound.h"
 #include "editors/forms/FrmSoundOptions.h"
 #include "editors/forms/FrmTyre.h"
 #include "mainwin/FormMain.h"
-#include "mainwin/lists/ListEngine.h"
 #include "mainwin/MainWindowHooks.h"
+#include "tests/app/ProgramRun.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -32,9 +30,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -50,21 +46,19 @@ void Type(QWidget* w, const QString& text)
         QTest::keyClick(w, ch.toLatin1());
 }
 
+// Editors are shown and driven by the roads below; every other dialog answers "No".
+int ShowEditorsOnly(QDialog& d)
+{
+    if (!qobject_cast<TAdEditor*>(&d))
+        return int(mrNo);
+    d.show();
+    return 0;
+}
+
 TEST(ProgramRoad, ACarAdIsCreatedListedEditedAndKeptInHistory)
 {
     TempProgramFolder folder(QStringLiteral(KT_DEMO_DB));
-    QTemporaryDir runtime;
-    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-    const MainWindowHooks savedHooks = MainHooks();
     MessageRecorder messages(mrNo);
-    // Editors are shown and driven by the road below; every other dialog answers "No".
-    const ModalRunner previousModal = SetModalRunner([](QDialog& d) {
-        if (!qobject_cast<TAdEditor*>(&d))
-            return int(mrNo);
-        d.show();
-        return 0;
-    });
     QImage picture(40, 30, QImage::Format_RGB32);
     picture.fill(Qt::red);
     QStringList chosen;
@@ -77,13 +71,11 @@ TEST(ProgramRoad, ACarAdIsCreatedListedEditedAndKeptInHistory)
     const PhotoDialogImpl previousDialog = SetPhotoDialogImpl([&](const PhotoDialogRequest&) { return chosen; });
 
     int listedAfterAdd = -1;
-    bool done = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (done || !FrmMain || !FrmMain->StartupDone || !FrmMain->isEnabled() || !FrmNewAuto)
-            return;
-        done = true;
-        FrmMain->Lists->WaitForLists();   // the lists not on screen load in the background
+    ProgramRun run;
+    run.modal = ShowEditorsOnly;
+    run.readyToo = [] { return FrmNewAuto != nullptr; };
+    run.waitForLists = true;
+    run.onReady = [&] {
         // "Create new ad" in the cars section.
         FrmMain->AddNoticeBtn->click();
         TFrmNewAuto& add = *FrmNewAuto;
@@ -114,18 +106,13 @@ TEST(ProgramRoad, ACarAdIsCreatedListedEditedAndKeptInHistory)
             }
         }
         FrmMain->close();
-    });
-    poll.start(50);
-    QTimer::singleShot(60000, qApp, [] { QApplication::exit(1); });   // a road that never ends fails
-    EXPECT_EQ(RunProgramBlock(), 0);
+    };
+    const ProgramRunResult result = RunProgram(run);
+    EXPECT_EQ(result.exitCode, 0);
 
     SetPhotoDialogImpl(previousDialog);
-    SetModalRunner(previousModal);
-    MainHooks() = savedHooks;
-    qputenv("XDG_RUNTIME_DIR", savedRuntime);
-    qApp->setStyleSheet(QString());
 
-    EXPECT_TRUE(done);
+    EXPECT_TRUE(result.ready);
     EXPECT_EQ(listedAfterAdd, 1);
     SecondConnection db(folder.dbPath());
     EXPECT_EQ(db.rows(QStringLiteral("select origcode, volume, photo, local_param from autobase")),
@@ -142,17 +129,7 @@ TEST(ProgramRoad, ACarAdIsCreatedListedEditedAndKeptInHistory)
 TEST(ProgramRoad, TuningAndTyreAdsAreCreatedEditedAndKeptInHistory)
 {
     TempProgramFolder folder(QStringLiteral(KT_DEMO_DB));
-    QTemporaryDir runtime;
-    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-    const MainWindowHooks savedHooks = MainHooks();
     MessageRecorder messages(mrNo);
-    const ModalRunner previousModal = SetModalRunner([](QDialog& d) {
-        if (!qobject_cast<TAdEditor*>(&d))
-            return int(mrNo);
-        d.show();
-        return 0;
-    });
     QImage picture(40, 30, QImage::Format_RGB32);
     picture.fill(Qt::green);
     QFile photo(folder.path(QStringLiteral("part.jpg")));
@@ -164,8 +141,6 @@ TEST(ProgramRoad, TuningAndTyreAdsAreCreatedEditedAndKeptInHistory)
 
     std::map<int, int> listed;
     std::map<int, bool> editShown;
-    bool done = false;
-    QTimer poll;
     // Fills the shown form's common part: condition, presence, contacts.
     auto common = [](TAdEditor& f) {
         f.Box(QStringLiteral("cb_use_new"))->click();
@@ -201,11 +176,11 @@ TEST(ProgramRoad, TuningAndTyreAdsAreCreatedEditedAndKeptInHistory)
             }
         }
     };
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (done || !FrmMain || !FrmMain->StartupDone || !FrmMain->isEnabled() || !FrmTuning || !FrmTyre)
-            return;
-        done = true;
-        FrmMain->Lists->WaitForLists();   // the lists not on screen load in the background
+    ProgramRun run;
+    run.modal = ShowEditorsOnly;
+    run.readyToo = [] { return FrmTuning && FrmTyre; };
+    run.waitForLists = true;
+    run.onReady = [&] {
         road(4, 7, FrmTuning,
              [](TAdEditor& f) { Type(f.Edit(QStringLiteral("fName")), QStringLiteral("Wing")); },
              [](TAdEditor& f) { Type(f.Edit(QStringLiteral("fName")), QStringLiteral(" GT")); });
@@ -216,18 +191,13 @@ TEST(ProgramRoad, TuningAndTyreAdsAreCreatedEditedAndKeptInHistory)
              },
              [](TAdEditor& f) { f.Combo(QStringLiteral("CBSize3"))->setCurrentIndex(1); });
         FrmMain->close();
-    });
-    poll.start(50);
-    QTimer::singleShot(60000, qApp, [] { QApplication::exit(1); });
-    EXPECT_EQ(RunProgramBlock(), 0);
+    };
+    const ProgramRunResult result = RunProgram(run);
+    EXPECT_EQ(result.exitCode, 0);
 
     SetPhotoDialogImpl(previousDialog);
-    SetModalRunner(previousModal);
-    MainHooks() = savedHooks;
-    qputenv("XDG_RUNTIME_DIR", savedRuntime);
-    qApp->setStyleSheet(QString());
 
-    EXPECT_TRUE(done);
+    EXPECT_TRUE(result.ready);
     EXPECT_EQ(listed[7], 1);
     EXPECT_EQ(listed[8], 1);
     EXPECT_TRUE(editShown[7]);
@@ -253,21 +223,9 @@ TEST(ProgramRoad, TuningAndTyreAdsAreCreatedEditedAndKeptInHistory)
 TEST(ProgramRoad, TheOtherSingleFormsCreateListAndEditAds)
 {
     TempProgramFolder folder(QStringLiteral(KT_DEMO_DB));
-    QTemporaryDir runtime;
-    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-    const MainWindowHooks savedHooks = MainHooks();
     MessageRecorder messages(mrNo);
-    const ModalRunner previousModal = SetModalRunner([](QDialog& d) {
-        if (!qobject_cast<TAdEditor*>(&d) && !qobject_cast<TSoundOptionsFrm*>(&d))
-            return int(mrNo);
-        d.show();
-        return 0;
-    });
 
     std::map<int, int> listed;
-    bool done = false;
-    QTimer poll;
     auto choose = [](TAdEditor& f, const char* list, int index) {
         f.Combo(QString::fromLatin1(list))->setCurrentIndex(index);
     };
@@ -295,11 +253,16 @@ TEST(ProgramRoad, TheOtherSingleFormsCreateListAndEditAds)
         {12, [&](TAdEditor& f) { f.Edit(QStringLiteral("fPartName"))->setText(QStringLiteral("Gear pump")); }},
         {13, [&](TAdEditor&) {}},
     };
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (done || !FrmMain || !FrmMain->StartupDone || !FrmMain->isEnabled())
-            return;
-        done = true;
-        FrmMain->Lists->WaitForLists();   // the lists not on screen load in the background
+    ProgramRun run;
+    // The option picker of the car-audio form is shown and driven too.
+    run.modal = [](QDialog& d) {
+        if (!qobject_cast<TAdEditor*>(&d) && !qobject_cast<TSoundOptionsFrm*>(&d))
+            return int(mrNo);
+        d.show();
+        return 0;
+    };
+    run.waitForLists = true;
+    run.onReady = [&] {
         const MainWindowHooks& hooks = MainHooks();
         for (const auto& [section, fill] : fills) {
             hooks.openAdEditor(*FrmMain, section, false);
@@ -326,17 +289,11 @@ TEST(ProgramRoad, TheOtherSingleFormsCreateListAndEditAds)
             }
         }
         FrmMain->close();
-    });
-    poll.start(50);
-    QTimer::singleShot(60000, qApp, [] { QApplication::exit(1); });
-    EXPECT_EQ(RunProgramBlock(), 0);
+    };
+    const ProgramRunResult result = RunProgram(run);
+    EXPECT_EQ(result.exitCode, 0);
 
-    SetModalRunner(previousModal);
-    MainHooks() = savedHooks;
-    qputenv("XDG_RUNTIME_DIR", savedRuntime);
-    qApp->setStyleSheet(QString());
-
-    EXPECT_TRUE(done);
+    EXPECT_TRUE(result.ready);
     for (int section : {9, 10, 11, 12, 13})
         EXPECT_EQ(listed[section], 1) << "section " << section;
     SecondConnection db(folder.dbPath());

@@ -4,20 +4,15 @@
 // section's form; a section whose editor is not part of the program yet is
 // listed without one and must answer without showing a form.
 
-#include "app/ProgramMain.h"
 #include "core/Section.h"
-#include "core/widgets/ModalRunner.h"
 #include "editors/frame/AdEditor.h"
 #include "mainwin/FormMain.h"
-#include "mainwin/lists/ListEngine.h"
 #include "mainwin/MainWindowHooks.h"
+#include "tests/app/ProgramRun.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractItemModel>
-#include <QApplication>
 #include <QTableView>
-#include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -59,29 +54,21 @@ struct Seen {
 TEST(SectionEditors, EverySectionOpensItsOwnEditorForNewAndEdit)
 {
     TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
-    QTemporaryDir runtime;
-    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-    const MainWindowHooks savedHooks = MainHooks();
     MessageRecorder messages(mrNo);
     QString shown;
     QString shownCaption;
-    const ModalRunner previousModal = SetModalRunner([&](QDialog& d) {
+    ProgramRun run;
+    run.modal = [&](QDialog& d) {
         if (!qobject_cast<TAdEditor*>(&d))
             return int(mrNo);
         shown = d.objectName();
         shownCaption = d.windowTitle();
         return 0;   // closed at once
-    });
+    };
 
     std::array<Seen, kSectionCount> seen;
-    bool done = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (done || !FrmMain || !FrmMain->StartupDone || !FrmMain->isEnabled())
-            return;
-        done = true;
-        FrmMain->Lists->WaitForLists();   // the lists not on screen load in the background
+    run.waitForLists = true;
+    run.onReady = [&] {
         const MainWindowHooks& hooks = MainHooks();
         for (int s = 0; s < kSectionCount; ++s) {
             Seen& out = seen[static_cast<size_t>(s)];
@@ -102,17 +89,11 @@ TEST(SectionEditors, EverySectionOpensItsOwnEditorForNewAndEdit)
             out.editCaption = shownCaption;
         }
         FrmMain->close();
-    });
-    poll.start(50);
-    QTimer::singleShot(60000, qApp, [] { QApplication::exit(1); });
-    EXPECT_EQ(RunProgramBlock(), 0);
+    };
+    const ProgramRunResult result = RunProgram(run);
+    EXPECT_EQ(result.exitCode, 0);
 
-    SetModalRunner(previousModal);
-    MainHooks() = savedHooks;
-    qputenv("XDG_RUNTIME_DIR", savedRuntime);
-    qApp->setStyleSheet(QString());
-
-    ASSERT_TRUE(done);
+    ASSERT_TRUE(result.ready);
     for (const SectionEditorCase& c : kCases) {
         const Seen& s = seen[static_cast<size_t>(c.section)];
         EXPECT_EQ(s.newForm, QString::fromLatin1(c.newForm)) << "section " << c.section;

@@ -7,15 +7,12 @@
 // windows only show (no modal loop waits); the main window closes itself
 // when the roads are done.
 
-#include "app/ProgramMain.h"
 #include "core/photos/PhotoFiles.h"
 #include "core/photos/PhotoList.h"
-#include "core/widgets/ModalRunner.h"
 #include "editors/frame/AdEditor.h"
 #include "editors/frame/EditorRegistry.h"
 #include "mainwin/FormMain.h"
-#include "mainwin/lists/ListEngine.h"
-#include "mainwin/MainWindowHooks.h"
+#include "tests/app/ProgramRun.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -25,9 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -67,17 +62,7 @@ void ShowSection(const Road& road)
 TEST(SectionRoads, AdsOfSixSectionsAreCreatedListedEditedAndKeptInHistory)
 {
     TempProgramFolder folder(QStringLiteral(KT_DEMO_DB));
-    QTemporaryDir runtime;
-    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-    const MainWindowHooks savedHooks = MainHooks();
     MessageRecorder messages(mrNo);
-    const ModalRunner previousModal = SetModalRunner([](QDialog& d) {
-        if (!qobject_cast<TAdEditor*>(&d))
-            return int(mrNo);
-        d.show();
-        return 0;
-    });
     QImage picture(40, 30, QImage::Format_RGB32);
     picture.fill(Qt::green);
     QFile photo(folder.path(QStringLiteral("boat.jpg")));
@@ -88,14 +73,16 @@ TEST(SectionRoads, AdsOfSixSectionsAreCreatedListedEditedAndKeptInHistory)
         SetPhotoDialogImpl([&](const PhotoDialogRequest&) { return QStringList{photo.fileName()}; });
 
     std::vector<int> sectionsShown, listed;
-    bool done = false;
     bool transferEnabled = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (done || !FrmMain || !FrmMain->StartupDone || !FrmMain->isEnabled())
-            return;
-        done = true;
-        FrmMain->Lists->WaitForLists();   // the lists not on screen load in the background
+    ProgramRun run;
+    run.modal = [](QDialog& d) {
+        if (!qobject_cast<TAdEditor*>(&d))
+            return int(mrNo);
+        d.show();
+        return 0;
+    };
+    run.waitForLists = true;
+    run.onReady = [&] {
         for (const Road& road : kRoads) {
             ShowSection(road);
             sectionsShown.push_back(CurrentSection);
@@ -142,18 +129,13 @@ TEST(SectionRoads, AdsOfSixSectionsAreCreatedListedEditedAndKeptInHistory)
         FrmMain->TransferDataBtn->click();
         messages.setAnswer(mrNo);
         FrmMain->close();
-    });
-    poll.start(50);
-    QTimer::singleShot(60000, qApp, [] { QApplication::exit(1); });   // a road that never ends fails
-    EXPECT_EQ(RunProgramBlock(), 0);
+    };
+    const ProgramRunResult result = RunProgram(run);
+    EXPECT_EQ(result.exitCode, 0);
 
     SetPhotoDialogImpl(previousDialog);
-    SetModalRunner(previousModal);
-    MainHooks() = savedHooks;
-    qputenv("XDG_RUNTIME_DIR", savedRuntime);
-    qApp->setStyleSheet(QString());
 
-    EXPECT_TRUE(done);
+    EXPECT_TRUE(result.ready);
     EXPECT_EQ(sectionsShown, (std::vector<int>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(listed, (std::vector<int>{1, 1, 1, 1, 1, 1}));
     SecondConnection db(folder.dbPath());
@@ -162,10 +144,11 @@ TEST(SectionRoads, AdsOfSixSectionsAreCreatedListedEditedAndKeptInHistory)
         SCOPED_TRACE(road.table);
         const QString name =
             QStringLiteral("%1%2.jpg").arg(QString::fromLatin1(road.photoDir)).arg(counter++, 15, 10, QLatin1Char('0'));
-        if (road.section != 6)
+        if (road.section != 6) {
             EXPECT_EQ(db.rows(QStringLiteral("select origcode, %1, photo, local_param from %2")
                                   .arg(road.column, road.table)),
                       (std::vector<QStringList>{{QStringLiteral("ROAD-%1").arg(road.section), "R2", name, "add"}}));
+        }
         EXPECT_EQ(db.rows(QStringLiteral("select pr, %1 from %2_res order by id").arg(road.column, road.table)),
                   (std::vector<QStringList>{{"add", "R1"}, {"edit", "R2"}}));
         EXPECT_TRUE(QFileInfo::exists(folder.path(QStringLiteral("photo/%1/%2").arg(road.photoDir, name))));

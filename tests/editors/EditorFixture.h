@@ -15,6 +15,7 @@
 #include "editors/frame/AdEditor.h"
 #include "editors/frame/DictionaryModels.h"
 #include "editors/frame/EditorRegistry.h"
+#include "platform/Skin.h"
 #include "sections/SectionState.h"
 #include "store/AdStore.h"
 #include "store/RowState.h"
@@ -34,6 +35,8 @@
 
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace kt::test {
 
@@ -60,6 +63,24 @@ private:
 };
 
 inline const QString kTestDisk = QStringLiteral("AB12CD34");
+
+// An ad stored in one upload state and edited, with or without a photo
+// added, and the state the edit leaves on its row.
+struct SyncCase {
+    const char* storedValue;
+    const char* storedParam;
+    bool photoAdded;
+    const char* param;
+    const char* value;
+};
+
+inline const SyncCase kEditSyncCases[] = {
+    {"2", "add", false, "update", "0"},          // sent: a change to send
+    {"1", "update", true, "update_photo", "0"},  // sent: photos to send
+    {"0", "add", true, "add", "0"},              // never sent: stays new
+    {"0", "update", true, "update_photo", "0"},  // a pending change gains its photos
+    {"0", "update", false, "update", "0"},       // a pending change stays
+};
 
 class EditorTest : public ::testing::Test {
 protected:
@@ -170,6 +191,21 @@ protected:
         Type(e, text);
     }
     static void Enter(QWidget* w) { QTest::keyClick(w, Qt::Key_Return); }
+    // Selects the list's item with this text (it must be there).
+    static void Choose(QComboBox* list, const char* text)
+    {
+        const int i = list->findText(QString::fromUtf8(text));
+        ASSERT_GE(i, 0) << text;
+        list->setCurrentIndex(i);
+    }
+    // The texts of a list's items.
+    static QStringList Items(QComboBox* list)
+    {
+        QStringList items;
+        for (int i = 0; i < list->count(); ++i)
+            items << list->itemText(i);
+        return items;
+    }
 
     // The message shown under a control by the validation (empty: none).
     static QString MessageUnder(TAdEditor& form, const char* name)
@@ -192,6 +228,66 @@ protected:
             if (box->TabMarkPage(i) == form.Page(page))
                 return true;
         return false;
+    }
+
+    // Stores an ad with these columns (the others as the table's defaults)
+    // and makes it the current ad of the section's list.
+    qint64 StoreAd(int section, const QString& table, const std::vector<std::pair<QString, QString>>& columns)
+    {
+        QStringList names, marks;
+        SqlParams values;
+        for (const auto& [name, value] : columns) {
+            names << name;
+            marks << QStringLiteral("?");
+            values.push_back(value);
+        }
+        Database& db = TDtModMain::Instance().DB1;
+        db.exec(QStringLiteral("insert into %1 (%2) values (%3)").arg(table, names.join(','), marks.join(',')), values);
+        const qint64 id = db.lastInsertRowId();
+        QStringList cells(20);
+        cells[1] = QString::number(id);
+        (*states)[section].rows.clear();
+        (*states)[section].rows.push_back(cells);
+        return id;
+    }
+
+    // What a control shows: a field's or list's text, "1"/"0" for a box.
+    static QString Shown(TAdEditor& f, const char* name)
+    {
+        QWidget* w = f.Control(QString::fromLatin1(name));
+        if (auto* box = qobject_cast<QAbstractButton*>(w))
+            return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+        if (auto* memo = qobject_cast<QPlainTextEdit*>(w))
+            return memo->toPlainText();
+        return w ? TAdEditor::FieldText(w) : QStringLiteral("<no control>");
+    }
+
+    // Shows the form's tab `t` and checks what a user reads on it: every
+    // control shown lies inside the tab and stands over no other. Returns
+    // how many validation messages the tab shows; `name` describes a
+    // control and `where` the tab in a failure.
+    static int CheckTabLayout(TAdEditor& f, int t, std::string (*name)(const QWidget*), const std::string& where)
+    {
+        QWidget* page = f.Page(t);
+        f.PageControl()->setCurrentIndex(t);
+        const QRect area = page->rect();
+        std::vector<QWidget*> shown;
+        for (QWidget* w : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (w->isVisibleTo(page) && !w->isWindow()
+                && !(qobject_cast<QLabel*>(w) && static_cast<QLabel*>(w)->text().trimmed().isEmpty()))
+                shown.push_back(w);
+        int messages = 0;
+        for (QWidget* w : shown) {
+            if (auto* label = qobject_cast<QLabel*>(w); label && SkinElementOf(label) == QLatin1String("kt_stdlabel_r"))
+                ++messages;
+            EXPECT_TRUE(area.contains(w->geometry())) << where << ": " << name(w);
+            for (QWidget* other : shown)
+                if (w < other) {
+                    EXPECT_FALSE(w->geometry().intersects(other->geometry()))
+                        << where << ": " << name(w) << " " << name(other);
+                }
+        }
+        return messages;
     }
 
     int Count(const QString& table) const { return db2.count(QStringLiteral("select id from %1").arg(table)); }

@@ -3,25 +3,20 @@
 // directories" fills every dictionary, "Exit" ends the program; at the next
 // start a car ad can be created.
 
-#include "app/ProgramMain.h"
-#include "core/widgets/ModalRunner.h"
 #include "editors/forms/FrmAuto.h"
 #include "exchange/handbook/FrmHandBook.h"
 #include "exchange/handbook/HandbookTables.h"
 #include "mainwin/FormMain.h"
-#include "mainwin/MainWindowHooks.h"
 #include "sections/SiteAddress.h"
+#include "tests/app/ProgramRun.h"
 #include "tests/support/fakesite/FakeSite.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -42,32 +37,21 @@ protected:
         ASSERT_GT(site.start(), 0);
         m_savedSite = qgetenv(kSiteEnvVariable);
         qputenv(kSiteEnvVariable, QByteArray::fromStdString(site.hostPort()));
-        m_savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", m_runtime.path().toUtf8());
-        m_savedHooks = MainHooks();
     }
     void TearDown() override
     {
-        SetModalRunner(m_previousModal);
-        MainHooks() = m_savedHooks;
-        qputenv("XDG_RUNTIME_DIR", m_savedRuntime);
         if (m_savedSite.isNull())
             qunsetenv(kSiteEnvVariable);
         else
             qputenv(kSiteEnvVariable, m_savedSite);
-        qApp->setStyleSheet(QString());
     }
-    void modal(ModalRunner runner) { m_previousModal = SetModalRunner(std::move(runner)); }
 
     TempProgramFolder folder;   // the starter database
     fakesite::FakeSite site;
     MessageRecorder messages{mrNo};
 
 private:
-    QTemporaryDir m_runtime;
-    QByteArray m_savedSite, m_savedRuntime;
-    MainWindowHooks m_savedHooks;
-    ModalRunner m_previousModal;
+    QByteArray m_savedSite;
 };
 
 TEST_F(DirectoriesRoad, UpdateDirectoriesOnTheStarterDatabaseThenACarAd)
@@ -75,7 +59,8 @@ TEST_F(DirectoriesRoad, UpdateDirectoriesOnTheStarterDatabaseThenACarAd)
     // First start: the update window comes up by itself; the user updates and exits.
     QString finalCaption;
     bool noUploadOffer = false;
-    modal([&](QDialog& d) {
+    ProgramRun first;
+    first.modal = [&](QDialog& d) {
         if (&d != FrmHandBook)
             return int(mrNo);
         d.show();
@@ -84,9 +69,8 @@ TEST_F(DirectoriesRoad, UpdateDirectoriesOnTheStarterDatabaseThenACarAd)
         FrmHandBook->bsSkinButton2->click();
         noUploadOffer = FrmMain && FrmMain->SkipSendPrompt;
         return int(mrOk);
-    });
-    QTimer::singleShot(60000, qApp, [] { QApplication::exit(1); });
-    EXPECT_EQ(RunProgramBlock(), 0);
+    };
+    EXPECT_EQ(RunProgram(first).exitCode, 0);
     EXPECT_EQ(finalCaption, QStringLiteral("Exit"));
     EXPECT_TRUE(noUploadOffer);
     SecondConnection db(folder.dbPath());
@@ -94,19 +78,16 @@ TEST_F(DirectoriesRoad, UpdateDirectoriesOnTheStarterDatabaseThenACarAd)
         EXPECT_GT(db.count(QStringLiteral("select * from %1").arg(QLatin1String(t.Table.data()))), 0) << t.Table;
 
     // Second start: "Create new ad" in the cars section.
-    modal([](QDialog& d) {
+    ProgramRun second;
+    second.modal = [](QDialog& d) {
         if (!qobject_cast<TAdEditor*>(&d))
             return int(mrNo);
         d.show();
         return 0;
-    });
-    bool done = false;
+    };
     int firms = 0;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (done || !FrmMain || !FrmMain->StartupDone || !FrmMain->isEnabled() || !FrmNewAuto)
-            return;
-        done = true;
+    second.readyToo = [] { return FrmNewAuto != nullptr; };
+    second.onReady = [&] {
         FrmMain->AddNoticeBtn->click();
         TFrmNewAuto& add = *FrmNewAuto;
         // The lists show the site's rows.
@@ -124,11 +105,11 @@ TEST_F(DirectoriesRoad, UpdateDirectoriesOnTheStarterDatabaseThenACarAd)
             add.CancelClick();
         }
         FrmMain->close();
-    });
-    poll.start(50);
+    };
     messages.clear();
-    EXPECT_EQ(RunProgramBlock(), 0);
-    EXPECT_TRUE(done);
+    const ProgramRunResult result = RunProgram(second);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.ready);
     EXPECT_EQ(firms, 2);   // the site's two makes of cars
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('\n').toStdString();
     EXPECT_EQ(SecondConnection(folder.dbPath()).rows(QStringLiteral("select origcode, volume, local_param from autobase")),

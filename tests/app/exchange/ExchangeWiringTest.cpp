@@ -3,19 +3,15 @@
 // the program's web-address opener, and "Update directories" (for the user
 // who holds every right) the directories update window.
 
-#include "app/ProgramMain.h"
-#include "core/widgets/ModalRunner.h"
 #include "exchange/handbook/FrmHandBook.h"
 #include "exchange/messages/FrmNews.h"
 #include "exchange/messages/Messeger.h"
 #include "mainwin/FormMain.h"
 #include "mainwin/MainWindowHooks.h"
+#include "tests/app/ProgramRun.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -25,43 +21,31 @@ namespace {
 TEST(ExchangeWiring, TheStartUpSetsTheExchangeWindowsBehindTheirCommands)
 {
     TempProgramFolder folder(QStringLiteral(KT_DEMO_DB));
-    QTemporaryDir runtime;
-    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-    const MainWindowHooks savedHooks = MainHooks();
     const MessageLinkOpener savedOpener = GetMessageLinkOpener();
     SetMessageLinkOpener({});
     MessageRecorder messages(mrNo);
     QStringList shown;
-    const ModalRunner previousModal = SetModalRunner([&](QDialog& d) {
+    ProgramRun run;
+    run.modal = [&](QDialog& d) {
         shown << d.objectName();
         return int(mrCancel);
-    });
+    };
 
-    bool done = false;
     bool wired = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (done || !FrmMain || !FrmMain->StartupDone)
-            return;
-        done = true;
+    run.enabled = false;
+    run.onReady = [&] {
         wired = MainHooks().showMessages && GetMessageLinkOpener() && FrmNews;
         shown.clear();
         FrmMain->itmMessages->trigger();
         FrmMain->N1->trigger();
         FrmMain->close();
-    });
-    poll.start(20);
-    QTimer::singleShot(60000, qApp, [] { QApplication::exit(1); });
-    EXPECT_EQ(RunProgramBlock(), 0);
+    };
+    const ProgramRunResult result = RunProgram(run);
+    EXPECT_EQ(result.exitCode, 0);
 
-    SetModalRunner(previousModal);
     SetMessageLinkOpener(savedOpener);
-    MainHooks() = savedHooks;
-    qputenv("XDG_RUNTIME_DIR", savedRuntime);
-    qApp->setStyleSheet(QString());
 
-    EXPECT_TRUE(done);
+    EXPECT_TRUE(result.ready);
     EXPECT_TRUE(wired);
     EXPECT_EQ(shown, (QStringList{QStringLiteral("FrmNews"), QStringLiteral("FrmHandBook")}));
     // Both are freed with the program's windows.

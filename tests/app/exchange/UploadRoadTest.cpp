@@ -3,22 +3,18 @@
 // the window, its upload sends every unsent ad, and the lists show them
 // sent at once.
 
-#include "app/ProgramMain.h"
-#include "core/widgets/ModalRunner.h"
 #include "exchange/uploadwin/FrmPump.h"
 #include "mainwin/FormMain.h"
 #include "mainwin/MainWindowHooks.h"
+#include "tests/app/ProgramRun.h"
 #include "sections/SectionRegistry.h"
 #include "sections/SiteAddress.h"
 #include "tests/support/fakesite/FakeSite.h"
 #include "tests/support/TestSupport.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -47,17 +43,14 @@ TEST(UploadRoad, TheSendPromptAtStartOpensTheWindowAndEveryAdIsSent)
     ASSERT_GT(site.start(), 0);
     const QByteArray savedSite = qgetenv(kSiteEnvVariable);
     qputenv(kSiteEnvVariable, QByteArray::fromStdString(site.hostPort()));
-    QTemporaryDir runtime;
-    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-    const MainWindowHooks savedHooks = MainHooks();
     MessageRecorder messages(mrNo);
 
     QStringList shown;
     int unsentBefore = -1, unsentAfter = -1;
     QString toSend, sent, status;
     bool hooked = false;
-    const ModalRunner previousModal = SetModalRunner([&](QDialog& d) {
+    ProgramRun run;
+    run.modal = [&](QDialog& d) {
         shown << d.objectName();
         if (d.objectName() == QLatin1String("frmUpdate"))
             return shown.count(d.objectName()) == 1 ? 1 : 2;   // "Send" the first time
@@ -75,28 +68,19 @@ TEST(UploadRoad, TheSendPromptAtStartOpensTheWindowAndEveryAdIsSent)
         unsentAfter = UnsentInLists(*FrmMain);
         Form1->close();
         return 0;
-    });
+    };
 
-    bool done = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (done || !FrmMain || !FrmMain->StartupDone || shown.isEmpty())
-            return;
-        done = true;
-        FrmMain->close();
-    });
-    poll.start(50);
-    QTimer::singleShot(120000, qApp, [] { QApplication::exit(1); });
-    EXPECT_EQ(RunProgramBlock(), 0);
+    // Once the start has shown its windows, the main window closes.
+    run.enabled = false;
+    run.readyToo = [&] { return !shown.isEmpty(); };
+    run.onReady = [] { FrmMain->close(); };
+    run.safetyExitMs = 120000;
+    EXPECT_EQ(RunProgram(run).exitCode, 0);
 
-    SetModalRunner(previousModal);
-    MainHooks() = savedHooks;
-    qputenv("XDG_RUNTIME_DIR", savedRuntime);
     if (savedSite.isNull())
         qunsetenv(kSiteEnvVariable);
     else
         qputenv(kSiteEnvVariable, savedSite);
-    qApp->setStyleSheet(QString());
 
     EXPECT_TRUE(hooked) << messages.texts().join(QStringLiteral(" | ")).toStdString();
     ASSERT_GE(shown.size(), 2);

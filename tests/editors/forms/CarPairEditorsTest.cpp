@@ -83,32 +83,7 @@ protected:
 
     qint64 StoreAd(const std::vector<std::pair<QString, QString>>& columns)
     {
-        QStringList names, marks;
-        SqlParams values;
-        for (const auto& [name, value] : columns) {
-            names << name;
-            marks << QStringLiteral("?");
-            values.push_back(value);
-        }
-        Database& db = TDtModMain::Instance().DB1;
-        db.exec(QStringLiteral("insert into %1 (%2) values (%3)").arg(Table(), names.join(','), marks.join(',')),
-                values);
-        const qint64 id = db.lastInsertRowId();
-        QStringList cells(20);
-        cells[1] = QString::number(id);
-        (*states)[S()].rows.clear();
-        (*states)[S()].rows.push_back(cells);
-        return id;
-    }
-
-    static QString Shown(TAdEditor& f, const char* name)
-    {
-        QWidget* w = f.Control(QString::fromLatin1(name));
-        if (auto* box = qobject_cast<QAbstractButton*>(w))
-            return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-        if (auto* memo = qobject_cast<QPlainTextEdit*>(w))
-            return memo->toPlainText();
-        return w ? TAdEditor::FieldText(w) : QStringLiteral("<no control>");
+        return EditorTest::StoreAd(S(), Table(), columns);
     }
 
     std::vector<std::unique_ptr<TAdEditor>> forms;
@@ -124,8 +99,9 @@ TEST_P(CarPairEditors, NewFormOpensWithItsDefaults)
              {"fTRANSTYPE", "AT"}, {"CBTown", "Ussuriysk"}, {"fORIGCODE", ""}, {"fMODEL", ""}, {"fENGINE", ""}})
         EXPECT_EQ(Shown(f, control), text) << control;
     EXPECT_EQ(f.Control(QStringLiteral("cb_use_new")) != nullptr, HasCondition());
-    if (HasCondition())
+    if (HasCondition()) {
         EXPECT_EQ(Shown(f, "cb_use_new") + Shown(f, "cb_use_use") + Shown(f, "rb_present"), QStringLiteral("000"));
+    }
     EXPECT_EQ(f.SaveButton()->objectName(), QString::fromLatin1(GetParam().saveButton));
     EXPECT_TRUE(f.ClearButton()->isVisible());
     EXPECT_EQ(f.Control(QStringLiteral("fPRICEIN")), nullptr);
@@ -260,25 +236,10 @@ TEST_P(CarPairEditors, ATypedKeySelectsInTheChoiceList)
     EXPECT_EQ(years->currentText(), QStringLiteral("1999"));
 }
 
-struct SyncCase {
-    const char* storedValue;
-    const char* storedParam;
-    bool photoAdded;
-    const char* param;
-    const char* value;
-};
-
 TEST_P(CarPairEditors, AnEditLeavesTheUploadStateOfTheRowStateTable)
 {
-    const SyncCase cases[] = {
-        {"2", "add", false, "update", "0"},          // sent: a change to send
-        {"1", "update", true, "update_photo", "0"},  // sent: photos to send
-        {"0", "add", true, "add", "0"},              // never sent: stays new
-        {"0", "update", true, "update_photo", "0"},  // a pending change gains its photos
-        {"0", "update", false, "update", "0"},       // a pending change stays
-    };
     int n = 0;
-    for (const SyncCase& c : cases) {
+    for (const SyncCase& c : kEditSyncCases) {
         SCOPED_TRACE(n);
         const qint64 id = StoreAd({{"l_s_firms", "1"}, {"l_s_marks", "1"}, {"ayear", "2001"}, {"transtype", "1"},
                                    {"l_s_town", "1"}, {"use_", "0"}, {"id_s_presence", "1"}, {"contact", "Ivan"},

@@ -12,7 +12,6 @@
 #include "editors/forms/FrmTyre.h"
 #include "editors/forms/FrmTyreWheel.h"
 #include "editors/forms/FrmWheel.h"
-#include "platform/Skin.h"
 #include "sections/SectionRegistry.h"
 
 #include <set>
@@ -89,27 +88,8 @@ TEST_F(EditorLayoutTest, RefusedSaveMessagesCoverNothingOnAnyEditor)
             ASSERT_TRUE(f.isVisible());
 
             int messages = 0;
-            for (int t = 0; t < f.PageControl()->count(); ++t) {
-                QWidget* page = f.Page(t);
-                f.PageControl()->setCurrentIndex(t);
-                const QRect area = page->rect();
-                std::vector<QWidget*> shown;
-                for (QWidget* w : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-                    if (w->isVisibleTo(page) && !w->isWindow()
-                        && !(qobject_cast<QLabel*>(w) && static_cast<QLabel*>(w)->text().trimmed().isEmpty()))
-                        shown.push_back(w);
-                for (QWidget* w : shown) {
-                    if (auto* label = qobject_cast<QLabel*>(w);
-                        label && SkinElementOf(label) == QLatin1String("kt_stdlabel_r"))
-                        ++messages;
-                    EXPECT_TRUE(area.contains(w->geometry())) << "tab " << t << ": " << Name(w);
-                    for (QWidget* other : shown)
-                        if (w < other) {
-                            EXPECT_FALSE(w->geometry().intersects(other->geometry()))
-                                << "tab " << t << ": " << Name(w) << " " << Name(other);
-                        }
-                }
-            }
+            for (int t = 0; t < f.PageControl()->count(); ++t)
+                messages += CheckTabLayout(f, t, Name, "tab " + std::to_string(t));
             EXPECT_GT(messages, 0);
             QLabel* label = f.Label(QStringLiteral("lNoteCtrlEnter"));
             EXPECT_EQ(label && label->parentWidget() == f.Page(1) && label->isVisibleTo(f.Page(1)),

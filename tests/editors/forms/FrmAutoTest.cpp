@@ -6,7 +6,6 @@
 #include "tests/editors/EditorFixture.h"
 
 #include "core/widgets/HintWindow.h"
-#include "platform/Skin.h"
 
 #include <QFileInfo>
 
@@ -334,25 +333,7 @@ TEST_F(FrmAutoTest, RefusedSaveMessagesAndPhotoRowsCoverNothing)
         f.SaveButton()->click();
         ASSERT_TRUE(f.isVisible());
         for (int t = 0; t < f.PageControl()->count(); ++t) {
-            QWidget* page = f.Page(t);
-            f.PageControl()->setCurrentIndex(t);
-            const QRect area = page->rect();
-            std::vector<QWidget*> shown;
-            for (QWidget* w : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-                if (w->isVisibleTo(page) && !w->isWindow()
-                    && !(qobject_cast<QLabel*>(w) && static_cast<QLabel*>(w)->text().trimmed().isEmpty()))
-                    shown.push_back(w);
-            int messages = 0;
-            for (QWidget* w : shown) {
-                if (auto* label = qobject_cast<QLabel*>(w); label && SkinElementOf(label) == QLatin1String("kt_stdlabel_r"))
-                    ++messages;
-                EXPECT_TRUE(area.contains(w->geometry())) << edit << " tab " << t << ": " << Name(w);
-                for (QWidget* other : shown)
-                    if (w < other) {
-                        EXPECT_FALSE(w->geometry().intersects(other->geometry()))
-                            << edit << " tab " << t << ": " << Name(w) << " " << Name(other);
-                    }
-            }
+            const int messages = CheckTabLayout(f, t, Name, std::to_string(edit) + " tab " + std::to_string(t));
             if (t != 1) {
                 EXPECT_GT(messages, 0) << edit << t;
             }

@@ -29,20 +29,6 @@ protected:
         EditorTest::TearDown();
     }
 
-    static void Choose(QComboBox* list, const char* text)
-    {
-        const int i = list->findText(QString::fromUtf8(text));
-        ASSERT_GE(i, 0) << text;
-        list->setCurrentIndex(i);
-    }
-    static QStringList Items(QComboBox* list)
-    {
-        QStringList items;
-        for (int i = 0; i < list->count(); ++i)
-            items << list->itemText(i);
-        return items;
-    }
-
     // The common part of a complete ad: condition, presence, contacts.
     static void FillCommon(TAdEditor& f, const char* used)
     {

@@ -78,12 +78,6 @@ protected:
         EditorTest::TearDown();
     }
 
-    static void Choose(QComboBox* list, const char* text)
-    {
-        const int i = list->findText(QString::fromUtf8(text));
-        ASSERT_GE(i, 0) << text;
-        list->setCurrentIndex(i);
-    }
     // Opens the options window from "Add", ticks the named options (the
     // others unticked) and closes it with "Add" or "Cancel".
     void PickOptions(const QStringList& names, bool add = true)

@@ -27,13 +27,6 @@ protected:
         EditorTest::TearDown();
     }
 
-    static void Choose(QComboBox* list, const char* text)
-    {
-        const int i = list->findText(QString::fromUtf8(text));
-        ASSERT_GE(i, 0) << text;
-        list->setCurrentIndex(i);
-    }
-
     // A complete new ad on the open form (not yet saved).
     void FillAd()
     {

@@ -27,20 +27,6 @@ protected:
         EditorTest::TearDown();
     }
 
-    static void Choose(QComboBox* list, const char* text)
-    {
-        const int i = list->findText(QString::fromUtf8(text));
-        ASSERT_GE(i, 0) << text;
-        list->setCurrentIndex(i);
-    }
-    static QStringList Items(QComboBox* list)
-    {
-        QStringList items;
-        for (int i = 0; i < list->count(); ++i)
-            items << list->itemText(i);
-        return items;
-    }
-
     // A complete new tyre ad on the open form (not yet saved).
     void FillAd(const char* width = "205", const char* height = "55", const char* radius = "16")
     {

@@ -30,12 +30,6 @@ protected:
         EditorTest::TearDown();
     }
 
-    static void Choose(QComboBox* list, const char* text)
-    {
-        const int i = list->findText(QString::fromUtf8(text));
-        ASSERT_GE(i, 0) << text;
-        list->setCurrentIndex(i);
-    }
     static void FillCommon(TAdEditor& f)
     {
         f.Box(QStringLiteral("cb_use_use"))->click();

@@ -1,8 +1,7 @@
 #pragma once
 // The machinery, motorcycle and boat editors made as the start-up makes
 // them, on the demo database of EditorTest, with the helpers their tests
-// share: the sections' tables, a complete ad typed into a New form, an ad
-// stored directly and made the current ad of its list.
+// share: the sections' tables and a complete ad typed into a New form.
 
 #include "editors/forms/FrmMoto.h"
 #include "editors/forms/FrmSpec.h"
@@ -81,38 +80,6 @@ protected:
         chosenPhotos = {MakeJpeg(QStringLiteral("p.jpg"))};
         Box(f, "ReView_1")->click();
         return f;
-    }
-
-    // Stores an ad with these columns (the others as the table's defaults)
-    // and makes it the current ad of the section's list.
-    qint64 StoreAd(int section, const QString& table, const std::vector<std::pair<QString, QString>>& columns)
-    {
-        QStringList names, marks;
-        SqlParams values;
-        for (const auto& [name, value] : columns) {
-            names << name;
-            marks << QStringLiteral("?");
-            values.push_back(value);
-        }
-        Database& db = TDtModMain::Instance().DB1;
-        db.exec(QStringLiteral("insert into %1 (%2) values (%3)").arg(table, names.join(','), marks.join(',')), values);
-        const qint64 id = db.lastInsertRowId();
-        QStringList cells(20);
-        cells[1] = QString::number(id);
-        (*states)[section].rows.clear();
-        (*states)[section].rows.push_back(cells);
-        return id;
-    }
-
-    // What a control shows: a field's or list's text, "1"/"0" for a box.
-    static QString Shown(TAdEditor& f, const char* name)
-    {
-        QWidget* w = f.Control(QString::fromLatin1(name));
-        if (auto* box = qobject_cast<QAbstractButton*>(w))
-            return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-        if (auto* memo = qobject_cast<QPlainTextEdit*>(w))
-            return memo->toPlainText();
-        return w ? TAdEditor::FieldText(w) : QStringLiteral("<no control>");
     }
 
     QStringList PhotoFiles(const char* dir) const

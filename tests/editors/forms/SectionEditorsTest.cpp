@@ -208,25 +208,10 @@ TEST_P(SectionEditors, TheEditFormShowsEveryKindOfStoredValue)
 
 // --- The upload state of an edit -------------------------------------------------
 
-struct SyncCase {
-    const char* storedValue;
-    const char* storedParam;
-    bool photoAdded;
-    const char* param;
-    const char* value;
-};
-
 TEST_P(SectionEditors, AnEditLeavesTheUploadStateOfTheRowStateTable)
 {
-    const SyncCase cases[] = {
-        {"2", "add", false, "update", "0"},          // sent: a change to send
-        {"1", "update", true, "update_photo", "0"},  // sent: photos to send
-        {"0", "add", true, "add", "0"},              // never sent: stays new
-        {"0", "update", true, "update_photo", "0"},  // a pending change gains its photos
-        {"0", "update", false, "update", "0"},       // a pending change stays
-    };
     int n = 0;
-    for (const SyncCase& c : cases) {
+    for (const SyncCase& c : kEditSyncCases) {
         SCOPED_TRACE(n);
         std::vector<std::pair<QString, QString>> columns{
             {"l_s_firms", S() == 3 ? "5" : "1"}, {"mark", "M"}, {"ayear", "2001"}, {"l_s_type", "1"},

@@ -14,21 +14,7 @@ protected:
     // makes it the current ad of the cars list.
     qint64 StoreCar(const std::vector<std::pair<QString, QString>>& columns)
     {
-        QStringList names, marks;
-        SqlParams values;
-        for (const auto& [name, value] : columns) {
-            names << name;
-            marks << QStringLiteral("?");
-            values.push_back(value);
-        }
-        Database& db = TDtModMain::Instance().DB1;
-        db.exec(QStringLiteral("insert into autobase (%1) values (%2)").arg(names.join(','), marks.join(',')), values);
-        const qint64 id = db.lastInsertRowId();
-        QStringList cells(17);
-        cells[1] = QString::number(id);
-        (*states)[0].rows.clear();
-        (*states)[0].rows.push_back(cells);
-        return id;
+        return StoreAd(0, QStringLiteral("autobase"), columns);
     }
 
     TFrmEditAuto& Open(const std::vector<std::pair<QString, QString>>& columns)

@@ -1,0 +1,49 @@
+#include "tests/app/ProgramRun.h"
+
+#include "app/ProgramMain.h"
+#include "mainwin/FormMain.h"
+#include "mainwin/lists/ListEngine.h"
+#include "mainwin/MainWindowHooks.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace kt::test {
+
+ProgramRunResult RunProgram(const ProgramRun& run)
+{
+    QTemporaryDir runtime;
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    const MainWindowHooks savedHooks = MainHooks();
+    const ModalRunner previousModal = SetModalRunner(run.modal);
+
+    ProgramRunResult result;
+    QTimer poll;
+    if (run.onReady) {
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (result.ready || !FrmMain || !FrmMain->StartupDone || (run.enabled && !FrmMain->isEnabled())
+                || (run.readyToo && !run.readyToo()))
+                return;
+            result.ready = true;
+            if (run.waitForLists)
+                FrmMain->Lists->WaitForLists();
+            run.onReady();
+        });
+        poll.start(50);
+    }
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, qApp, [] { QApplication::exit(1); });
+    safety.start(run.safetyExitMs);
+    result.exitCode = RunProgramBlock();
+
+    SetModalRunner(previousModal);
+    MainHooks() = savedHooks;
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    qApp->setStyleSheet(QString());
+    return result;
+}
+
+} // namespace kt::test

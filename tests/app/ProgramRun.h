@@ -1,0 +1,38 @@
+#pragma once
+
+// Runs the real program block in this process on a program folder prepared
+// by the test, with the harness every whole-program test needs: its own
+// runtime folder (so no other running copy answers), the main window's hooks
+// and the modal runner put back afterwards, a safety exit for a run that
+// never ends, and the application's style sheet cleared for the next test.
+
+#include "core/widgets/ModalRunner.h"
+#include "core/widgets/SkinMessageDlg.h"
+
+#include <functional>
+
+namespace kt::test {
+
+struct ProgramRun {
+    // How modal windows answer while the program runs.
+    ModalRunner modal = [](QDialog&) { return int(mrNo); };
+    // Called once, when the main window has finished its start (and, with
+    // `enabled`, is enabled) and `readyToo` holds; it usually closes the
+    // main window. Without it the program runs until it ends by itself.
+    std::function<void()> onReady;
+    std::function<bool()> readyToo;
+    bool enabled = true;
+    // Waits for the lists not on screen (they load in the background)
+    // before `onReady`.
+    bool waitForLists = false;
+    int safetyExitMs = 60000;   // a run that never ends fails with exit code 1
+};
+
+struct ProgramRunResult {
+    int exitCode = -1;   // what the program block returned
+    bool ready = false;  // whether `onReady` was called
+};
+
+ProgramRunResult RunProgram(const ProgramRun& run);
+
+} // namespace kt::test
