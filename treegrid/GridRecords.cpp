@@ -1,11 +1,10 @@
 #include "treegrid/GridRecords.h"
 
+#include "core/db/NumberText.h"
 #include "platform/TextCodec.h"
 
 #include <sqlite3.h>
 
-#include <charconv>
-#include <cmath>
 #include <limits>
 
 namespace kt {
@@ -14,28 +13,6 @@ namespace {
 [[noreturn]] void Fail(sqlite3* db, int rc)
 {
     throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), rc);
-}
-
-// A REAL as the program writes numbers read from the database: at most 15
-// significant digits, no trailing zeros, "," as the decimal separator.
-void AppendReal(std::string& out, double value)
-{
-    if (std::isnan(value)) {
-        out += "NAN";
-        return;
-    }
-    if (std::isinf(value)) {
-        out += value > 0 ? "INF" : "-INF";
-        return;
-    }
-    if (value == 0) {
-        out += '0';
-        return;
-    }
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
-    for (char* p = buf; p != r.ptr; ++p)
-        out += *p == '.' ? ',' : (*p == 'e' ? 'E' : *p);
 }
 
 } // namespace
@@ -140,7 +117,7 @@ int GridRecords::append(const GridStatement& statement)
         case SQLITE_NULL:
             break;
         case SQLITE_FLOAT:
-            AppendReal(m_text, sqlite3_column_double(st, c));
+            AppendRealText(m_text, sqlite3_column_double(st, c));
             break;
         default: {
             const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));

@@ -7,20 +7,31 @@ namespace kt {
 
 // std::to_chars/from_chars: independent of the C locale, which Qt sets from
 // the environment at start-up.
-QString RealToText(double value)
+void AppendRealText(std::string& out, double value)
 {
-    if (std::isnan(value))
-        return QStringLiteral("NAN");
-    if (std::isinf(value))
-        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-    if (value == 0)
-        return QStringLiteral("0");
+    if (std::isnan(value)) {
+        out += "NAN";
+        return;
+    }
+    if (std::isinf(value)) {
+        out += value > 0 ? "INF" : "-INF";
+        return;
+    }
+    if (value == 0) {
+        out += '0';
+        return;
+    }
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
-    QString s = QString::fromLatin1(buf, r.ptr - buf);
-    s.replace(QLatin1Char('.'), QLatin1Char(','));
-    s.replace(QLatin1Char('e'), QLatin1Char('E'));
-    return s;
+    for (char* p = buf; p != r.ptr; ++p)
+        out += *p == '.' ? ',' : (*p == 'e' ? 'E' : *p);
+}
+
+QString RealToText(double value)
+{
+    std::string text;
+    AppendRealText(text, value);
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 bool TextToReal(const QString& text, double* value)

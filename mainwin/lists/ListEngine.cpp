@@ -2,6 +2,7 @@
 
 #include "core/activation/SectionModel.h"
 #include "core/db/DataModule.h"
+#include "core/db/NumberText.h"
 #include "core/login/Login.h"
 #include "core/text/Translate.h"
 #include "core/widgets/SkinMessageDlg.h"
@@ -31,8 +32,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <limits>
 
 namespace kt {
@@ -41,28 +40,6 @@ namespace {
 
 // The owner test: no row marked for deletion, only the program ID's ads.
 constexpr const char* kOwnerTest = " (bs.local_param <> \"del\") and ( bs.id_user=?)";
-
-// A REAL as the program reads numbers (RealToText): at most 15 significant
-// digits, no trailing zeros, "," as the decimal separator.
-void AppendReal(std::string& out, double value)
-{
-    if (std::isnan(value)) {
-        out += "NAN";
-        return;
-    }
-    if (std::isinf(value)) {
-        out += value > 0 ? "INF" : "-INF";
-        return;
-    }
-    if (value == 0) {
-        out += '0';
-        return;
-    }
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
-    for (char* p = buf; p != r.ptr; ++p)
-        out += *p == '.' ? ',' : (*p == 'e' ? 'E' : *p);
-}
 
 struct StatementGuard {
     sqlite3_stmt* stmt = nullptr;
@@ -170,7 +147,7 @@ SectionRows LoadSectionRows(Database& db, int section, const ListQuery& query)
             case SQLITE_NULL:
                 break;
             case SQLITE_FLOAT:
-                AppendReal(packed.text, sqlite3_column_double(guard.stmt, c));
+                AppendRealText(packed.text, sqlite3_column_double(guard.stmt, c));
                 break;
             default: {
                 const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(guard.stmt, c));
