@@ -373,6 +373,11 @@ void TGridExt::LoadChildren(GridStatement& statement, qint64 key, qint64 masterI
                             std::vector<TKRow>& out)
 {
     statement.rebind({key});
+    ReadChildRows(statement, masterId, records, out);
+}
+
+void TGridExt::ReadChildRows(GridStatement& statement, qint64 masterId, GridRecords& records, std::vector<TKRow>& out)
+{
     const int idColumn = statement.column(ChildIdField);
     records.bind(statement);
     const int extra1 = records.slot(ChildExtra1Field);
@@ -589,20 +594,7 @@ int TGridExt::LoadNewChildRows(int row)
     std::vector<TKRow> added;
     {
         GridStatement statement(db, text, {key, lastId});
-        const int idColumn = statement.column(ChildIdField);
-        m_childRecords.bind(statement);
-        const int extra1 = m_childRecords.slot(ChildExtra1Field);
-        const int extra2 = m_childRecords.slot(ChildExtra2Field);
-        while (statement.step()) {
-            TKRow child;
-            child.Kind = 1;
-            child.MasterId = masterId;
-            child.RowId = statement.integer(idColumn);
-            child.m_record = m_childRecords.append(statement);
-            child.Extra1 = m_childRecords.text(child.m_record, extra1);
-            child.Extra2 = m_childRecords.text(child.m_record, extra2);
-            added.push_back(std::move(child));
-        }
+        ReadChildRows(statement, masterId, m_childRecords, added);
     }
     const int count = int(added.size());
     if (count == 0)

@@ -216,6 +216,8 @@ private:
     QStringList ChildFields() const;
     void LoadChildren(GridStatement& statement, qint64 key, qint64 masterId, GridRecords& records,
                       std::vector<TKRow>& out);
+    // Appends the child rows the statement (already bound) steps through.
+    void ReadChildRows(GridStatement& statement, qint64 masterId, GridRecords& records, std::vector<TKRow>& out);
     QString Line(const TKColumn& column, int row, bool second) const;
 
     std::vector<TKRow> m_rows;   // grid row r is m_rows[r - 1]
