@@ -1,5 +1,7 @@
 #include "core/text/TextHelpers.h"
 
+#include "core/text/Translate.h"
+
 #include <QLineEdit>
 #include <QObject>
 
@@ -222,6 +224,19 @@ const QStringList& ComboIdTable::block(int index) const
 int ComboIdTable::indexOf(int blockIndex, const QString& id, int def) const
 {
     return IndexOfId(block(blockIndex), id, def);
+}
+
+QString SizeToText(double size)
+{
+    static const char* const kUnits[] = {"bytes", "KB", "Mb", "GB", "TB"};
+    int unit = 0;
+    while (size >= 1024 && unit < 4) {
+        size /= 1024;
+        ++unit;
+    }
+    QString number = QString::number(size, 'g', 4).toUpper();
+    number.replace(QLatin1Char('.'), QLatin1Char(','));
+    return number + QLatin1Char(' ') + Tr(kUnits[unit]);
 }
 
 } // namespace kt

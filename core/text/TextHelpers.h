@@ -117,4 +117,9 @@ private:
     std::vector<QStringList> m_blocks;
 };
 
+// A size in bytes as "2 KB": divided by 1024 while at least 1024 (up to
+// "TB"), four significant digits, "," as the decimal separator, a blank and
+// the unit ("1000 bytes", "1,5 KB", "1 Mb").
+QString SizeToText(double size);
+
 } // namespace kt

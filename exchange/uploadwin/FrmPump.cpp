@@ -1,6 +1,7 @@
 #include "exchange/uploadwin/FrmPump.h"
 
 #include "core/db/DataModule.h"
+#include "core/text/TextHelpers.h"
 #include "core/text/Translate.h"
 #include "core/widgets/ModalRunner.h"
 #include "core/widgets/SkinMessageDlg.h"
@@ -35,19 +36,6 @@ TForm1* Form1 = nullptr;
 
 namespace {
 constexpr qint64 kCountEventsMs = 30;   // how often the pre-count lets events through
-}
-
-QString ByteCountText(double size)
-{
-    static const char* const kUnits[] = {"bytes", "KB", "Mb", "GB", "TB"};
-    int unit = 0;
-    while (size >= 1024 && unit < 4) {
-        size /= 1024;
-        ++unit;
-    }
-    QString number = QString::number(size, 'g', 4).toUpper();
-    number.replace(QLatin1Char('.'), QLatin1Char(','));
-    return number + QLatin1Char(' ') + Tr(kUnits[unit]);
 }
 
 // The window's side of the upload thread: every call runs on the window's thread.
@@ -352,7 +340,7 @@ void TForm1::CalcUploadSize()
     const PreCountResult count = CountUpload(db(), job, [&](int ads, qint64 bytes) {
         if (!sinceEvents.isValid() || sinceEvents.elapsed() >= kCountEventsMs) {
             if (ads > 0)
-                WholeSizeLabel->setText(QStringLiteral("%1 (%2)").arg(ads).arg(ByteCountText(double(bytes))));
+                WholeSizeLabel->setText(QStringLiteral("%1 (%2)").arg(ads).arg(SizeToText(double(bytes))));
             QCoreApplication::processEvents();
             sinceEvents.restart();
         }
@@ -376,7 +364,7 @@ void TForm1::CalcUploadSize()
         WholeSizeLabel->setText(QStringLiteral("0"));
         BPumpWork->setEnabled(false);
     } else {
-        WholeSizeLabel->setText(QStringLiteral("%1 (%2)").arg(count.ads).arg(ByteCountText(double(count.bytes))));
+        WholeSizeLabel->setText(QStringLiteral("%1 (%2)").arg(count.ads).arg(SizeToText(double(count.bytes))));
         FileCountLabel->setText(QStringLiteral("0  from  %1").arg(count.ads));
         BPumpWork->setEnabled(true);
     }

@@ -121,8 +121,4 @@ private:
 // The program's upload window (made at start-up).
 extern TForm1* Form1;
 
-// "1000 bytes", "1,5 KB", "1 Mb": divided by 1024 while at least 1024 (up
-// to "TB"), four significant digits.
-QString ByteCountText(double size);
-
 } // namespace kt

@@ -1,6 +1,7 @@
 #include "mainwin/dialogs/FrmSummary.h"
 
 #include "core/db/NumberText.h"
+#include "core/text/TextHelpers.h"
 #include "core/text/Translate.h"
 #include "platform/Skin.h"
 
@@ -17,19 +18,6 @@ namespace kt {
 
 std::vector<RSummary> Summary;
 TFrmSummary* FrmSummary = nullptr;
-
-QString SizeToText(double size)
-{
-    static const char* const kUnits[] = {"bytes", "KB", "Mb", "GB", "TB"};
-    int unit = 0;
-    while (size >= 1024 && unit < 4) {
-        size /= 1024;
-        ++unit;
-    }
-    QString number = QString::number(size, 'g', 4).toUpper();
-    number.replace(QLatin1Char('.'), QLatin1Char(','));
-    return number + QLatin1Char(' ') + Tr(kUnits[unit]);
-}
 
 QStringList SummaryLines(const std::vector<RSummary>& summary)
 {

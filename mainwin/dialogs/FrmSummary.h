@@ -23,10 +23,6 @@ struct RSummary {
 // The summary the window shows.
 extern std::vector<RSummary> Summary;
 
-// A size in bytes as "2 KB": divided by 1024 while at least 1024 (at most
-// four times), four significant digits, a blank and the unit.
-QString SizeToText(double size);
-
 // The lines the window shows for a summary (none for an empty one).
 QStringList SummaryLines(const std::vector<RSummary>& summary);
 

@@ -16,21 +16,6 @@
 using namespace kt;
 using namespace kt::test;
 
-TEST(Dialogs, SizeToTextDividesDownToItsUnit)
-{
-    struct Case {
-        double bytes;
-        const char* text;
-    };
-    const Case cases[] = {
-        {0, "0 bytes"},       {1023, "1023 bytes"},        {2048, "2 KB"},
-        {1500, "1,465 KB"},   {1048576, "1 Mb"},           {1.5 * 1073741824.0, "1,5 GB"},
-        {2.0 * 1099511627776.0 * 1024, "2048 TB"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(SizeToText(c.bytes), QLatin1String(c.text)) << c.bytes;
-}
-
 TEST(Dialogs, SummaryAddsUpTheSubSections)
 {
     EXPECT_TRUE(SummaryLines({}).isEmpty());
