@@ -118,6 +118,12 @@ void TFrmSelectUser::keyPressEvent(QKeyEvent* event)
         QDialog::keyPressEvent(event);
 }
 
+void TFrmSelectUser::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    Pass->setFocus();
+}
+
 void TFrmSelectUser::reject()
 {
     done(CancelResult);

@@ -1,7 +1,9 @@
 #pragma once
 // The login dialog: the users' logins in a list, a password edit, "Select"
 // and "Cancel". Enter anywhere in it selects, Esc cancels; the dialog ends
-// with SelectResult (1) or CancelResult (2).
+// with SelectResult (1) or CancelResult (2). It opens with the focus in the
+// password, so that a user who types at once types the password (in the
+// list the keys would choose another user).
 
 #include "core/login/Login.h"
 
@@ -37,6 +39,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void reject() override;
 
 private:

@@ -80,9 +80,31 @@ QString PhotoExtension(const QString& path)
     return dot < 0 ? QString() : name.mid(dot);
 }
 
+namespace {
+
+// Characters that cannot stand in a name of a stored photo list: the list
+// separator and what IsPlainPhotoName refuses.
+bool FitsStoredName(QChar c)
+{
+    return c != QLatin1Char(';') && c != QLatin1Char('/') && c != QLatin1Char('\\') && c != QChar(0);
+}
+
+} // namespace
+
+QString CopiedPhotoExtension(const QString& source)
+{
+    QString extension = PhotoExtension(source);
+    if (std::all_of(extension.cbegin(), extension.cend(), FitsStoredName))
+        return extension;
+    if (CheckJpegFile(source) == 1)
+        return QStringLiteral(".jpg");
+    extension.removeIf([](QChar c) { return !FitsStoredName(c); });
+    return extension;
+}
+
 QString PhotoFileName(const QString& prefix, const QString& counterText, const QString& source)
 {
-    return prefix + PadPhotoCounter(counterText) + PhotoExtension(source);
+    return prefix + PadPhotoCounter(counterText) + CopiedPhotoExtension(source);
 }
 
 namespace {

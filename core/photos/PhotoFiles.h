@@ -65,8 +65,14 @@ QString PadPhotoCounter(const QString& counterText);
 // The extension of a path's file name with its dot, letter case as written
 // ("IMG_7.JPG" -> ".JPG"); "" when the name has no dot.
 QString PhotoExtension(const QString& path);
-// prefix + padded counter + extension of source: ("auto", "42", "IMG_7.JPG")
-// -> "auto000000000000042.JPG".
+// The extension a copied photo is named with: PhotoExtension of the source
+// when every character of it can stand in a stored photo list. One that
+// holds the list separator ";" (or another character a stored name may not
+// hold) would split the list: a JPEG file then gets ".jpg", any other file
+// its extension without those characters ("odd.jp;g" -> ".jpg").
+QString CopiedPhotoExtension(const QString& source);
+// prefix + padded counter + CopiedPhotoExtension of source: ("auto", "42",
+// "IMG_7.JPG") -> "auto000000000000042.JPG".
 QString PhotoFileName(const QString& prefix, const QString& counterText, const QString& source);
 
 // Takes the next photo number from the def row "counter_photo" and advances

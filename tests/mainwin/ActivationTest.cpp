@@ -165,6 +165,36 @@ TEST_F(ActivationTest, RefusedViewOrWrongPasswordClosesTheProgramWithoutLists)
     }
 }
 
+TEST_F(ActivationTest, APasswordTypedAsSoonAsTheLoginShowsLogsIn)
+{
+    addUsers({"adv_view"});
+    db().exec("update users set pass = 'cl0ver' where id = 1");
+    db().exec("delete from def where name = 'hb_update'");
+    db().exec("insert into def (name, value_) values ('hb_update', '0')");
+    // The user types at once, into whatever has the focus, and presses
+    // Enter. In the list the "c" would pick "clerk" and the password would
+    // stay empty.
+    QString focused;
+    answer = [&focused](QDialog& d) {
+        if (!dynamic_cast<TFrmSelectUser*>(&d))
+            return 2;
+        d.show();
+        d.activateWindow();
+        if (!QTest::qWaitForWindowActive(&d) || !QApplication::focusWidget())
+            return int(TFrmSelectUser::CancelResult);
+        focused = QApplication::focusWidget()->objectName();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("cl0ver"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        return d.result();
+    };
+    TFrmMain& w = makeHiddenWindow();
+    work.activation->Activate();
+    EXPECT_EQ(focused, QStringLiteral("Pass"));
+    EXPECT_EQ(LoggedLogin, QStringLiteral("admin"));
+    EXPECT_TRUE(w.StartupDone);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(ActivationTest, MissingDictionariesOfferTheDirectoriesUpdateOnceToWhoMayUpdate)
 {
     struct Case {

@@ -117,6 +117,29 @@ TEST_F(PhotoCopy, NamesByCounterAndAdvancesIt)
     EXPECT_EQ(Counter(), "8");
 }
 
+TEST_F(PhotoCopy, ACopiedNameNeverHoldsTheListSeparator)
+{
+    // The file dialog takes a typed name whatever its filter says, so a
+    // photo's extension may hold ";", which would split the stored list.
+    struct Case {
+        const char* source;
+        bool jpeg;
+        const char* name;
+    } cases[] = {
+        {"in/odd.jp;g", true, "auto000000000000000.jpg"},
+        {"in/two.;", true, "auto000000000000001.jpg"},
+        {"in/notes.t;x;t", false, "auto000000000000002.txt"},
+        {"in/semi;colon.JPEG", true, "auto000000000000003.JPEG"},   // only the extension names the copy
+    };
+    for (const Case& c : cases) {
+        const QByteArray bytes = c.jpeg ? MakeJpeg(16, 8) : QByteArray("plain text");
+        WriteFile(folder.path(c.source), bytes);
+        const QString dest = CopyNewPhoto(folder.path(c.source), "photo\\auto\\", "auto", dm.DB1);
+        EXPECT_EQ(dest, folder.path(QString("photo/auto/") + c.name)) << c.source;
+        EXPECT_EQ(ReadFile(dest), bytes) << c.source;
+    }
+}
+
 TEST_F(PhotoCopy, NeverOverwritesAPhotoThatHasTheCountersName)
 {
     // The counter fell behind the folder (an older database put back).

@@ -369,5 +369,41 @@ TEST_F(FrmAutoTest, PriceHintOnlyWhileThePriceIsEntered)
     EXPECT_EQ(EditorHint, nullptr);
 }
 
+TEST_F(FrmAutoTest, APhotoWhoseNameHoldsTheListSeparatorStaysOnePhotoOfTheAd)
+{
+    // A JPEG under a name typed into the file dialog, ";" in its extension.
+    TFrmNewAuto& f = FillNewCar();
+    const QString front = chosenPhotos[0];
+    const QString odd = MakeJpeg(QStringLiteral("odd.jp;g"), Qt::blue);
+    chosenPhotos = {odd};
+    Box(f, "ReView_2")->click();
+    ASSERT_EQ(Edit(f, "fPHOTO_2")->text(), odd);
+    Type(Edit(f, "fMAINCON"), QStringLiteral("+7 900"));
+    Enter(Edit(f, "fMAINCON"));
+
+    // The stored list reads back as the two photos chosen, byte for byte.
+    const QString stored = db2.scalar(QStringLiteral("select photo from autobase"));
+    EXPECT_EQ(stored, QStringLiteral("auto000000000000000.jpg;auto000000000000001.jpg"));
+    const auto bytes = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QStringList names = SplitPhotoList(stored);
+    ASSERT_EQ(names.size(), 2);
+    EXPECT_EQ(bytes(PhotoPath(names[0])), bytes(front));
+    EXPECT_EQ(bytes(PhotoPath(names[1])), bytes(odd));
+
+    // Editing the ad shows both and a save keeps both.
+    newAuto->CancelClick();
+    ASSERT_TRUE(OpenEditAdEditor(0));
+    TFrmEditAuto& e = *editAuto;
+    EXPECT_EQ(Edit(e, "fPHOTO_1")->text(), PhotoPath(names[0]));
+    EXPECT_EQ(Edit(e, "fPHOTO_2")->text(), PhotoPath(names[1]));
+    Replace(Edit(e, "fVOLUME"), QStringLiteral("2000"));
+    Enter(Edit(e, "fORIGCODE"));
+    EXPECT_EQ(Row(QStringLiteral("select volume, photo from autobase")), (QStringList{"2000", stored}));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('\n')).toStdString();
+}
+
 } // namespace
 } // namespace kt::test
