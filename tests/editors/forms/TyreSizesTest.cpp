@@ -83,8 +83,9 @@ TEST(TyreSizes, PartsAreFoundWithEitherDecimalSeparator)
         list.setCurrentIndex(1);
         EXPECT_EQ(SelectSizeItem(QString::fromLatin1(text), &list), index >= 0) << text;
         EXPECT_EQ(list.currentIndex(), index) << text;
-        if (index < 0)
+        if (index < 0) {
             EXPECT_EQ(list.currentText(), QString()) << text;   // never the previous choice
+        }
     }
     // The swap alone changes nothing for a text without a separator.
     list.setCurrentIndex(1);
