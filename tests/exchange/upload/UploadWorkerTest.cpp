@@ -49,7 +49,12 @@ public:
         lastValue = value;
         lastMax = max;
     }
-    void showProxyInfo(const QString& text) override { proxyInfos << text; }
+    void showProxyInfo(const QString& text) override
+    {
+        proxyInfos << text;
+        if (onProxyInfo)
+            onProxyInfo();
+    }
     void showErrorText(const QString& text) override { errors << text; }
     void showMainWindow() override { ++mainShown; }
     bool askAbort(const QString& question) override
@@ -75,6 +80,7 @@ public:
     bool outOfRange = false;
     qint64 lastValue = -1, lastMax = -1;
     std::function<void()> onCounts;
+    std::function<void()> onProxyInfo;
 };
 
 class UploadWorkerTest : public test::UploadFixture {
@@ -85,22 +91,7 @@ protected:
         fakesite::InstallUploadService(site, service);
         ASSERT_GT(site.start(), 0);
         qputenv("KTOFFLINE_SITE", QByteArray::fromStdString(site.hostPort()));
-        // The section model gives the log's headings: the program's rows.
-        VolumGroups.assign(kGroupButtonCount, {});
-        for (const VolumRowDef& row : kVolumRows) {
-            const QString code = QString::fromUtf8(row.code.data(), qsizetype(row.code.size()));
-            const QString caption = QString::fromUtf8(row.caption.data(), qsizetype(row.caption.size()));
-            RVolum v;
-            const qsizetype two = code.indexOf(QLatin1Char('2'));
-            v.GroupCode = two < 0 ? code : code.left(two);
-            v.SubCode = two < 0 ? QString() : code.mid(two + 1);
-            const qsizetype slash = caption.indexOf(QLatin1Char('/'));
-            v.GroupCaption = slash < 0 ? caption : caption.left(slash);
-            v.SubCaption = slash < 0 ? QString() : caption.mid(slash + 1);
-            for (int g = 0; g < kGroupButtonCount; ++g)
-                if (v.GroupCode == QLatin1String(kGroupCodes[g].data(), qsizetype(kGroupCodes[g].size())))
-                    VolumGroups[g].push_back(v);
-        }
+        UseProgramSectionModel();
     }
     void TearDown() override
     {
@@ -347,6 +338,48 @@ TEST_F(UploadWorkerTest, ConnectionFailureAsksWhetherToStop)
         }
         db.exec("UPDATE waterbase SET local_value = 2");
     }
+}
+
+TEST_F(UploadWorkerTest, AnHttpErrorStatusFailsTheAdAndNeverReadsCompleted)
+{
+    const qint64 a = AddAd(0);
+    const qint64 b = AddAd(0);
+    site.route("POST", fakesite::kUploadPath, [](const httplib::Request&, httplib::Response& res) {
+        res.status = 500;
+        res.set_content("Ok\r\n", "text/plain");
+    });
+    RecordingUi ui;
+    UploadWorker worker(Job(), &ui);
+    RunToEnd(worker);
+    EXPECT_EQ(site.requests().size(), 2u);
+    EXPECT_EQ(ui.errors, QStringList(2, QStringLiteral("There was an error on a server.\n\rAn error code: 500")));
+    EXPECT_TRUE(ui.statuses.filter(QStringLiteral("completed.")).isEmpty()) << ui.statuses.join(" | ").toStdString();
+    EXPECT_EQ(ui.result, kCantConnectText);
+    EXPECT_EQ(Cell("autobase", a, "local_value"), "0");
+    EXPECT_EQ(Cell("autobase", b, "local_value"), "0");
+}
+
+TEST_F(UploadWorkerTest, TheProxyBoxSettingIsReadBeforeEachRequest)
+{
+    AddAd(0);
+    AddAd(0);
+    AddAd(0);
+    // Missing: written "off" by the first request, not when the upload is made.
+    Settings::Program().DeleteKey("CONNECT", "ShowParamProxy");
+    UploadJob job = Job();
+    EXPECT_EQ(Settings::Program().ReadPlain("CONNECT", "ShowParamProxy", "?"), "?");
+    RecordingUi ui;
+    // Switched on after the first ad's request, off again after the box was shown once.
+    ui.onCounts = [&] {
+        if (ui.counts.size() == 2)
+            Settings::Program().WritePlain("CONNECT", "ShowParamProxy", "ON");
+    };
+    ui.onProxyInfo = [] { Settings::Program().WritePlain("CONNECT", "ShowParamProxy", "Off"); };
+    UploadWorker worker(std::move(job), &ui);
+    RunToEnd(worker);
+    EXPECT_EQ(site.requests().size(), 3u);
+    EXPECT_EQ(ui.proxyInfos.size(), 1);
+    EXPECT_EQ(Settings::Program().ReadPlain("CONNECT", "ShowParamProxy", "?"), "Off");
 }
 
 TEST_F(UploadWorkerTest, ThroughTheProxyWithItsPasswordHidden)
