@@ -437,28 +437,25 @@ TEST_F(UploadWorkerTest, RepliesAndErrorsGoToTheirFiles)
 TEST(UploadJobSettings, ReadAsTheSettingsSay)
 {
     test::TempProgramFolder folder;
+    // Read by each request.
     struct Case {
         const char* section;
         const char* key;
         const char* value;   // nullptr: missing
-        std::function<bool(const UploadJob&)> holds;
+        std::function<bool(const UploadRequestSettings&)> holds;
     };
     const QString gateway = DefaultNoticeUrl();
     const Case cases[] = {
-        {"COMMON", "NOTICE_PATH", nullptr, [&](const UploadJob& j) { return j.noticeUrl == gateway; }},
-        {"COMMON", "NOTICE_PATH", "", [&](const UploadJob& j) { return j.noticeUrl == gateway; }},
-        {"COMMON", "NOTICE_PATH", "http://h/x.php?", [](const UploadJob& j) { return j.noticeUrl == "http://h/x.php"; }},
-        {"COMMON", "USE_ONLY_ONE_PHOTO", nullptr, [](const UploadJob& j) { return j.onlyOnePhoto; }},
-        {"COMMON", "USE_ONLY_ONE_PHOTO", "0", [](const UploadJob& j) { return !j.onlyOnePhoto; }},
-        {"Plus", "OtherSite", nullptr, [](const UploadJob& j) { return j.otherSite.isEmpty(); }},
-        {"Plus", "OtherSite", "none", [](const UploadJob& j) { return j.otherSite.isEmpty(); }},
-        {"Plus", "OtherSite", "http://mirror/x", [](const UploadJob& j) { return j.otherSite == "http://mirror/x"; }},
-        {"TRACE", "WRITE_LOG", "Yes", [](const UploadJob& j) { return !j.writeLog; }},
-        {"TRACE", "WRITE_LOG", "yes", [](const UploadJob& j) { return j.writeLog; }},
-        {"TRACE", "DA_GET", "On", [](const UploadJob& j) { return j.traceReplies; }},
-        {"TRACE", "DA_GET", "none", [](const UploadJob& j) { return !j.traceReplies; }},
-        {"CONNECT", "ShowParamProxy", "oN", [](const UploadJob& j) { return j.showProxyInfo; }},
-        {"CONNECT", "ShowParamProxy", "OFF", [](const UploadJob& j) { return !j.showProxyInfo; }},
+        {"COMMON", "NOTICE_PATH", nullptr, [&](const UploadRequestSettings& r) { return r.noticeUrl == gateway; }},
+        {"COMMON", "NOTICE_PATH", "", [&](const UploadRequestSettings& r) { return r.noticeUrl == gateway; }},
+        {"COMMON", "NOTICE_PATH", "http://h/x.php?", [](const UploadRequestSettings& r) { return r.noticeUrl == "http://h/x.php"; }},
+        {"Plus", "OtherSite", nullptr, [](const UploadRequestSettings& r) { return r.otherSite.isEmpty(); }},
+        {"Plus", "OtherSite", "none", [](const UploadRequestSettings& r) { return r.otherSite.isEmpty(); }},
+        {"Plus", "OtherSite", "http://mirror/x", [](const UploadRequestSettings& r) { return r.otherSite == "http://mirror/x"; }},
+        {"CONNECT", "ShowParamProxy", "oN", [](const UploadRequestSettings& r) { return r.showProxyInfo; }},
+        {"CONNECT", "ShowParamProxy", "OFF", [](const UploadRequestSettings& r) { return !r.showProxyInfo; }},
+        {"CONNECT", "ProxyServer", "proxy.example", [](const UploadRequestSettings& r) { return r.proxy.server == "proxy.example"; }},
+        {"CONNECT", "ProxyPort", "3128", [](const UploadRequestSettings& r) { return r.proxy.port == "3128"; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + "=" + (c.value ? c.value : "(missing)"));
@@ -467,12 +464,49 @@ TEST(UploadJobSettings, ReadAsTheSettingsSay)
             ini.WritePlain(c.section, c.key, c.value);
         else
             ini.DeleteKey(c.section, c.key);
+        EXPECT_TRUE(c.holds(ReadUploadRequestSettings(ini)));
+    }
+    // A missing or odd ShowParamProxy is written as "off" by the request's read, not by making the job.
+    for (const char* odd : {static_cast<const char*>(nullptr), "maybe"}) {
+        Settings ini = Settings::Program();
+        if (odd)
+            ini.WritePlain("CONNECT", "ShowParamProxy", odd);
+        else
+            ini.DeleteKey("CONNECT", "ShowParamProxy");
+        MakeUploadJob(folder.dbPath(), false);
+        EXPECT_EQ(ini.ReadPlain("CONNECT", "ShowParamProxy", "(missing)"), odd ? odd : "(missing)");
+        EXPECT_FALSE(ReadUploadRequestSettings(ini).showProxyInfo);
+        EXPECT_EQ(ini.ReadPlain("CONNECT", "ShowParamProxy", "(missing)"), "off");
+    }
+
+    // Fixed for the whole upload.
+    struct JobCase {
+        const char* section;
+        const char* key;
+        const char* value;
+        std::function<bool(const UploadJob&)> holds;
+    };
+    const JobCase jobCases[] = {
+        {"COMMON", "USE_ONLY_ONE_PHOTO", nullptr, [](const UploadJob& j) { return j.onlyOnePhoto; }},
+        {"COMMON", "USE_ONLY_ONE_PHOTO", "0", [](const UploadJob& j) { return !j.onlyOnePhoto; }},
+        {"TRACE", "DA_GET", "On", [](const UploadJob& j) { return j.traceReplies; }},
+        {"TRACE", "DA_GET", "none", [](const UploadJob& j) { return !j.traceReplies; }},
+    };
+    for (const JobCase& c : jobCases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + (c.value ? c.value : "(missing)"));
+        Settings ini = Settings::Program();
+        if (c.value)
+            ini.WritePlain(c.section, c.key, c.value);
+        else
+            ini.DeleteKey(c.section, c.key);
         EXPECT_TRUE(c.holds(MakeUploadJob(folder.dbPath(), false)));
     }
-    // A missing or odd ShowParamProxy is written as "off".
-    Settings::Program().DeleteKey("CONNECT", "ShowParamProxy");
-    MakeUploadJob(folder.dbPath(), false);
-    EXPECT_EQ(Settings::Program().ReadPlain("CONNECT", "ShowParamProxy", "?"), "off");
+    // Read at each ad: exactly "yes".
+    for (const auto& [value, on] : {std::pair{"Yes", false}, {"yes", true}, {"no", false}}) {
+        Settings ini = Settings::Program();
+        ini.WritePlain("TRACE", "WRITE_LOG", value);
+        EXPECT_EQ(UploadErrorLogOn(ini), on) << value;
+    }
 }
 
 } // namespace
