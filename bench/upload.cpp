@@ -18,6 +18,7 @@
 
 #include "core/login/Login.h"
 #include "core/photos/PhotoFiles.h"
+#include "core/settings/Settings.h"
 #include "exchange/upload/PhotoEncoding.h"
 #include "exchange/upload/UploadWorker.h"
 #include "platform/ProgramPaths.h"
@@ -180,7 +181,9 @@ void BM_ComposeAndPost(benchmark::State& state)
     q.open(kt::SqlText(0, kt::kEditQuery) + QStringLiteral(" WHERE (LOCAL_VALUE=0 ) and ID_USER=? ORDER BY bs.ID"),
            {QStringLiteral("DE30000010001a100_EN")});
     const kt::UploadJob job = kt::MakeUploadJob(setup.db, false);
-    kt::UploadPoster poster(job.proxy, job.timeoutSeconds);
+    kt::Settings ini(job.settingsFile);
+    const kt::UploadRequestSettings request = kt::ReadUploadRequestSettings(ini);
+    kt::UploadPoster poster(request.proxy, job.timeoutSeconds);
     kt::UploadBodyOptions options;
     options.onlyOnePhoto = job.onlyOnePhoto;
     options.photoFolder = job.photoFolders[0];
@@ -189,7 +192,7 @@ void BM_ComposeAndPost(benchmark::State& state)
         for (int r = 0; r < q.recordCount(); ++r) {
             q.setRow(r);
             const kt::UploadBody body = kt::ComposeUploadBody(0, reader, kt::SoundOptionsOf(d), job.who, options);
-            if (!poster.post(job.noticeUrl, body.bytes).ok)
+            if (!poster.post(request.noticeUrl, body.bytes).ok)
                 state.SkipWithError("post failed");
         }
     }

@@ -2,7 +2,6 @@
 
 #include "core/activation/SectionModel.h"
 #include "core/login/Login.h"
-#include "core/net/ProxyParam.h"
 #include "core/photos/PhotoFiles.h"
 #include "core/settings/Settings.h"
 #include "platform/ProgramPaths.h"
@@ -49,37 +48,52 @@ UploadJob MakeUploadJob(const QString& dbPath, bool fullSync)
     job.who = {GetProgramId(), LoggedName, LoggedLName, ProgramDateText()};
     job.fullSync = fullSync;
 
-    Settings ini = Settings::Program();
-    QString notice = ini.ReadPlain(QStringLiteral("COMMON"), QStringLiteral("NOTICE_PATH"), DefaultNoticeUrl());
-    if (notice.endsWith(QLatin1Char('?')))
-        notice.chop(1);
-    job.noticeUrl = notice.isEmpty() ? DefaultNoticeUrl() : notice;
-    const QString other = ini.ReadPlain(QStringLiteral("Plus"), QStringLiteral("OtherSite"), QStringLiteral("KtOffline.ini"));
-    if (other != QLatin1String("none") && other != QLatin1String("KtOffline.ini"))
-        job.otherSite = other;
-    job.onlyOnePhoto = ini.ReadPlain(QStringLiteral("COMMON"), QStringLiteral("USE_ONLY_ONE_PHOTO"), QStringLiteral("1")) ==
-                       QLatin1String("1");
-    const QString showProxy =
-        ini.ReadPlainKeyDefault(QStringLiteral("CONNECT"), QStringLiteral("ShowParamProxy"), QStringLiteral("-1"));
-    job.showProxyInfo = showProxy.compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0;
-    if (!job.showProxyInfo && showProxy.compare(QLatin1String("OFF"), Qt::CaseInsensitive) != 0) {
-        try {
-            ini.WritePlain(QStringLiteral("CONNECT"), QStringLiteral("ShowParamProxy"), QStringLiteral("off"));
-        } catch (...) {
-            // An unwritable settings file does not stop the upload.
-        }
-    }
-    job.writeLog = ini.ReadPlain(QStringLiteral("TRACE"), QStringLiteral("WRITE_LOG"), QStringLiteral("no")) ==
-                   QLatin1String("yes");
+    const Settings ini = Settings::Program();
+    job.settingsFile = ini.filePath();
+    job.onlyOnePhoto = ini.ReadPlain(sk::UseOnlyOnePhoto) == QLatin1String("1");
     job.traceReplies = ini.ReadPlain(QStringLiteral("TRACE"), QStringLiteral("DA_GET"), QStringLiteral("off"))
                            .compare(QLatin1String("on"), Qt::CaseInsensitive) == 0;
-    TProxyParam proxy;
-    job.proxy = {proxy.GetServer(), proxy.GetPort(), proxy.GetUsername(), proxy.GetPassword()};
     for (int s = 0; s < kSectionCount; ++s) {
         job.sectionTitles[s] = SectionTitle(s);
         job.photoFolders[s] = PhotoFolder(QString::fromLatin1(PhotoDirs[s].data(), qsizetype(PhotoDirs[s].size())));
     }
     return job;
+}
+
+UploadRequestSettings ReadUploadRequestSettings(Settings& ini)
+{
+    UploadRequestSettings now;
+    QString notice = ini.ReadPlain(QStringLiteral("COMMON"), QStringLiteral("NOTICE_PATH"), DefaultNoticeUrl());
+    if (notice.endsWith(QLatin1Char('?')))
+        notice.chop(1);
+    now.noticeUrl = notice.isEmpty() ? DefaultNoticeUrl() : notice;
+    const QString other = ini.ReadPlain(sk::OtherSite);
+    if (other != QLatin1String("none") && other != QLatin1String("KtOffline.ini"))
+        now.otherSite = other;
+
+    // The proxy keys and the box setting in one read of the section.
+    const QHash<QString, QString> connect = ini.ReadSectionPlain(QStringLiteral("CONNECT"));
+    const auto value = [&connect](const SettingKey& k, const QString& missing) {
+        return connect.value(QString::fromLatin1(k.key).toLower(), missing);
+    };
+    now.proxy = {value(sk::ProxyServer, QString()), value(sk::ProxyPort, QString()),
+                 value(sk::ProxyUsername, QString()), value(sk::ProxyPassword, QString())};
+    // A missing key reads as its own name, which is neither "ON" nor "OFF".
+    const QString showProxy = value(sk::ShowParamProxy, QLatin1String(sk::ShowParamProxy.key));
+    now.showProxyInfo = showProxy.compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0;
+    if (!now.showProxyInfo && showProxy.compare(QLatin1String("OFF"), Qt::CaseInsensitive) != 0) {
+        try {
+            ini.WritePlain(sk::ShowParamProxy, QStringLiteral("off"));
+        } catch (...) {
+            // An unwritable settings file does not stop the upload.
+        }
+    }
+    return now;
+}
+
+bool UploadErrorLogOn(const Settings& ini)
+{
+    return ini.ReadPlain(sk::WriteLog) == QLatin1String("yes");
 }
 
 } // namespace kt

@@ -1,8 +1,11 @@
 #pragma once
 // Everything one upload needs, taken on the user-interface thread when it
-// starts: the database file, the user, the settings, the section titles and
-// photo folders. The upload thread reads nothing else of the program's
-// state, so a setting changed meanwhile takes effect at the next upload.
+// starts: the database file, the user, the settings that hold for the whole
+// upload, the section titles and photo folders. The addresses (the gateway,
+// the second address, the proxy) and the proxy box setting are not part of
+// it: each request reads them from the settings file just before it is
+// made, after the site links request that opens the upload has stored the
+// site's current addresses.
 
 #include "core/Section.h"
 #include "core/db/Database.h"
@@ -15,9 +18,12 @@
 
 namespace kt {
 
+class Settings;
+
 struct UploadJob {
     QString dbPath;                 // the program's database file
     QString programFolder;          // where log.txt goes, trailing '/'
+    QString settingsFile;           // the program's settings file, read before each request
     QString traceFile;              // the reply log ("trace_get.ktt" in the current folder)
     UploadIdentity who;
 
@@ -28,13 +34,8 @@ struct UploadJob {
     QString dateFilter;
     SqlParams dateParams;
 
-    QString noticeUrl;              // [COMMON] NOTICE_PATH, "?" cut, default gateway when empty
-    QString otherSite;              // [Plus] OtherSite; empty when there is no second address
     bool onlyOnePhoto = true;       // [COMMON] USE_ONLY_ONE_PHOTO is exactly "1"
-    bool showProxyInfo = false;     // [CONNECT] ShowParamProxy reads "ON" in any case
-    bool writeLog = false;          // [TRACE] WRITE_LOG is exactly "yes"
     bool traceReplies = false;      // [TRACE] DA_GET reads "on" in any case
-    UploadProxy proxy;
     long timeoutSeconds = 90;
 
     QString connectingText = QStringLiteral("Connecting to server...");
@@ -54,9 +55,25 @@ QString SectionTitle(int section);
 // The program's file date as "dd.mm.yy".
 QString ProgramDateText();
 
-// A job for the logged-in user on the program's settings file; settings
-// that must be written are written here ([CONNECT] ShowParamProxy is set to
-// "off" unless it reads "ON" or "OFF").
+// A job for the logged-in user on the program's settings file. It only
+// reads: the pre-count makes one too.
 UploadJob MakeUploadJob(const QString& dbPath, bool fullSync);
+
+// What one request of an upload reads from the settings file just before
+// it is made.
+struct UploadRequestSettings {
+    QString noticeUrl;              // [COMMON] NOTICE_PATH, "?" cut, default gateway when empty
+    QString otherSite;              // [Plus] OtherSite; empty when there is no second address
+    bool showProxyInfo = false;     // [CONNECT] ShowParamProxy reads "ON" in any case
+    UploadProxy proxy;              // [CONNECT] ProxyServer, ProxyPort, ProxyUsername, ProxyPassword
+};
+
+// Reads them; [CONNECT] ShowParamProxy is written "off" when it reads
+// neither "ON" nor "OFF" (a settings file that cannot be written is no
+// reason to stop).
+UploadRequestSettings ReadUploadRequestSettings(Settings& settings);
+
+// [TRACE] WRITE_LOG is exactly "yes": the upload's errors go to log.txt.
+bool UploadErrorLogOn(const Settings& settings);
 
 } // namespace kt

@@ -1,5 +1,6 @@
 #include "exchange/upload/UploadWorker.h"
 
+#include "core/settings/Settings.h"
 #include "exchange/upload/ServerReply.h"
 #include "sections/SqlTexts.h"
 
@@ -27,6 +28,11 @@ constexpr int kRowsIntervalMs = 500;       // at most this often the lists are t
 
 QString AdLine(qint32 id, const char* what) { return QStringLiteral("\tAd №%1\t\t-\t %2 ").arg(id).arg(QLatin1String(what)); }
 
+bool SameProxy(const UploadProxy& a, const UploadProxy& b)
+{
+    return a.server == b.server && a.port == b.port && a.user == b.user && a.password == b.password;
+}
+
 } // namespace
 
 void OpenUploadSelection(Query& query, int section, const UploadJob& job)
@@ -50,6 +56,8 @@ struct UploadWorker::Run {
     const UploadJob& job;
     Database db;
     std::unique_ptr<UploadPoster> poster;
+    UploadProxy posterProxy;   // the proxy the poster was made with
+    bool writeLog = false;     // [TRACE] WRITE_LOG, read at the start and at each ad
     UploadCounts& counts;
     QString trace;
     QByteArray replyLog;
@@ -98,7 +106,7 @@ struct UploadWorker::Run {
     // The step trace only serves log.txt: nothing is kept when it is off.
     void addTrace(const QString& step)
     {
-        if (!job.writeLog)
+        if (!writeLog)
             return;
         if (!trace.isEmpty())
             trace += QStringLiteral("\r\n");
@@ -108,7 +116,7 @@ struct UploadWorker::Run {
     // One entry of log.txt in the program folder, when the settings ask for it.
     void logException(const QString& kind, const QString& message)
     {
-        if (!job.writeLog)
+        if (!writeLog)
             return;
         QFile file(job.programFolder + QStringLiteral("log.txt"));
         if (!file.open(QIODevice::Append))
@@ -179,8 +187,11 @@ struct UploadWorker::Run {
         pendingRows.clear();
     }
 
+    void readWriteLog() { writeLog = UploadErrorLogOn(Settings(job.settingsFile)); }
+
     void execute()
     {
+        readWriteLog();
         try {
             db.open(job.dbPath);
             sqlite3_busy_timeout(db.handle(), 10000);
@@ -193,7 +204,6 @@ struct UploadWorker::Run {
         if (!ui([this] { w.m_ui->lockControls(true); }) && stopped())
             return;
         status(job.connectingText);
-        poster = std::make_unique<UploadPoster>(job.proxy, job.timeoutSeconds);
 
         // Every section's selection, read whole before the first request.
         std::array<std::unique_ptr<Query>, kSectionCount> selections;
@@ -234,7 +244,7 @@ struct UploadWorker::Run {
             return;
         flushRows(true);
         // Nothing to send is a completed upload, not a connection failure.
-        const bool ok = counts.connectionOk || counts.posted == 0;
+        const bool ok = w.connectionOk() || counts.posted == 0;
         const QString result = ok ? QString::fromLatin1(kUploadDoneText) : QString::fromLatin1(kCantConnectText);
         ui([this, result] { w.m_ui->finished(result); });
         if (job.traceReplies && !stopped()) {
@@ -249,6 +259,7 @@ struct UploadWorker::Run {
     void oneAd(int s, const Query& q, const UploadRowReader& reader)
     {
         const QString id = q.hasField(QStringLiteral("ID")) ? q.fieldAsText(QStringLiteral("ID")) : QString();
+        readWriteLog();
         trace.clear();
         addTrace(QStringLiteral("сбор информации. ") + job.sectionTitles[s]);
         addTrace(QStringLiteral("объявление № ") + id);
@@ -263,7 +274,7 @@ struct UploadWorker::Run {
         options.onlyOnePhoto = job.onlyOnePhoto;
         options.photoFolder = job.photoFolders[s];
         UploadBodyHooks hooks;
-        if (job.writeLog)
+        if (writeLog)
             hooks.trace = [this](const QString& step) { addTrace(step); };
         hooks.photoStart = [this](qint64 max) {
             photoMax = max;
@@ -296,17 +307,25 @@ struct UploadWorker::Run {
     // Posts one body and handles the reply; true when the ad counts as sent.
     bool send(const QByteArray& body, int s)
     {
-        counts.connectionOk = true;
+        w.setConnectionOk(true);
         addTrace(QStringLiteral("инициализация компонента передачи данных"));
+        // The addresses as the settings hold them now: the site links
+        // request at the start of this upload may have moved them.
+        Settings ini(job.settingsFile);
+        const UploadRequestSettings now = ReadUploadRequestSettings(ini);
+        if (!poster || !SameProxy(posterProxy, now.proxy)) {
+            poster = std::make_unique<UploadPoster>(now.proxy, job.timeoutSeconds);
+            posterProxy = now.proxy;
+        }
         status(job.connectingText);
         ++counts.posted;
-        if (job.showProxyInfo) {
+        if (now.showProxyInfo) {
             // The password is never shown: only that there is one.
             const QString text =
-                QStringLiteral(" Proxy Server:    ") + job.proxy.server + QStringLiteral("\r\n Proxy Port:      ") +
-                job.proxy.port + QStringLiteral("\r\n Proxy User Name: ") + job.proxy.user +
+                QStringLiteral(" Proxy Server:    ") + now.proxy.server + QStringLiteral("\r\n Proxy Port:      ") +
+                now.proxy.port + QStringLiteral("\r\n Proxy User Name: ") + now.proxy.user +
                 QStringLiteral("\r\n Proxy Password:  ") +
-                (job.proxy.password.isEmpty() ? QString() : QStringLiteral("********")) +
+                (now.proxy.password.isEmpty() ? QString() : QStringLiteral("********")) +
                 QStringLiteral("\r\n Basic Autorification: True\r\n");
             ui([this, text] { w.m_ui->showProxyInfo(text); });
         }
@@ -321,31 +340,32 @@ struct UploadWorker::Run {
             showProgress(false);
         };
         cb.workEnd = [this](bool written) {
-            if (written) {
-                showProgress(true);
-                status(QString::fromLatin1(kWaitingText));
-                if (counts.posted == counts.toSend) {
-                    const qint64 max = overallMax;
-                    ui([this, max] { w.m_ui->showProgress(max, max, 100); });
-                }
-            } else {
-                status(QStringLiteral("Sending ad #%1 completed.").arg(counts.posted));
+            if (!written)
+                return;   // told below, once the exchange is known to have succeeded
+            showProgress(true);
+            status(QString::fromLatin1(kWaitingText));
+            if (counts.posted == counts.toSend) {
+                const qint64 max = overallMax;
+                ui([this, max] { w.m_ui->showProgress(max, max, 100); });
             }
         };
         cb.abortRequested = [this] { return stopped(); };
         addTrace(QStringLiteral("начало отправки объявления"));
-        PostResult posted = poster->post(job.noticeUrl, body, cb);
+        PostResult posted = poster->post(now.noticeUrl, body, cb);
         QByteArray reply;
         if (posted.ok) {
+            // Only an exchange that succeeded reads as completed; an HTTP
+            // error status is a failure although its reply was read.
+            status(QStringLiteral("Sending ad #%1 completed.").arg(counts.posted));
             addTrace(QStringLiteral("окончание отправки объявления"));
             reply = posted.reply;
         } else {
             if (posted.aborted || stopped())
                 return false;
             const QString error = posted.errorText;
+            w.setConnectionOk(false);
             ui([this] { w.m_ui->showMainWindow(); });
             ui([this, error] { w.m_ui->showErrorText(error); });
-            counts.connectionOk = false;
             bool abort = false;
             const QString question = QString::fromLatin1(kCantConnectText) + QStringLiteral("\n\rCancel uploading?");
             ui([this, &abort, question] { abort = w.m_ui->askAbort(question); });
@@ -391,16 +411,16 @@ struct UploadWorker::Run {
         addTrace(QStringLiteral("освобождение объекта ответа"));
         addTrace(QStringLiteral("объект ответа от сервера освобожден"));
 
-        if (!job.otherSite.isEmpty()) {
+        if (!now.otherSite.isEmpty()) {
             addTrace(QStringLiteral("попытка отправки на сторонний сайт"));
             bool otherOk = false;
             if (posted.ok) {
-                UploadPoster other(job.proxy, job.timeoutSeconds);
-                otherOk = other.post(job.otherSite, body).ok;
+                UploadPoster other(now.proxy, job.timeoutSeconds);
+                otherOk = other.post(now.otherSite, body).ok;
             }
             log(QStringLiteral("\tAd №%1\t\t-\t %2 [%3] ")
                     .arg(a.Id)
-                    .arg(otherOk ? QStringLiteral("Sent.") : QStringLiteral("Not sent."), job.otherSite));
+                    .arg(otherOk ? QStringLiteral("Sent.") : QStringLiteral("Not sent."), now.otherSite));
             addTrace(QStringLiteral("завершение отправки на сторонний сайт"));
         }
         addTrace(QStringLiteral("освобождение объекта передачи данных"));

@@ -91,6 +91,11 @@ public:
     // Valid once the thread has finished.
     UploadCounts counts() const { return m_counts; }
 
+    // Whether the current (or last) ad's request has not failed to connect:
+    // set when an ad's request begins, cleared by a connection failure. The
+    // window reads it when the upload is stopped.
+    bool connectionOk() const { return m_connectionOk.load(); }
+
 protected:
     void run() override;
 
@@ -100,7 +105,14 @@ private:
     UploadUi* m_ui;
     std::atomic<bool> m_paused{false};
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_connectionOk{false};
     UploadCounts m_counts;
+
+    void setConnectionOk(bool ok)
+    {
+        m_connectionOk.store(ok);
+        m_counts.connectionOk = ok;
+    }
 };
 
 } // namespace kt

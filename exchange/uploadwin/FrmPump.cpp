@@ -1,6 +1,7 @@
 #include "exchange/uploadwin/FrmPump.h"
 
 #include "core/db/DataModule.h"
+#include "core/net/ProxyParam.h"
 #include "core/text/TextHelpers.h"
 #include "core/text/Translate.h"
 #include "core/widgets/ModalRunner.h"
@@ -58,11 +59,7 @@ public:
     }
     void lockControls(bool locked) override { m_w.LockControls(locked); }
     void showStatus(const QString& text) override { m_w.SndProcLabel->setText(text); }
-    void appendLog(const QString& line) override
-    {
-        m_w.m_connectionOk = true;   // only a reply is logged
-        m_w.ErrorLog->appendPlainText(line);
-    }
+    void appendLog(const QString& line) override { m_w.ErrorLog->appendPlainText(line); }
     void showCounts(int sent, int toSend) override { m_w.ShowCounts(sent, toSend); }
     void showProgress(qint64 value, qint64 max, int percent) override
     {
@@ -83,11 +80,9 @@ public:
     {
         SkinMessageDlg(text, MsgDlgType::Information, mbOK);
     }
-    void showErrorText(const QString& text) override
-    {
-        m_w.m_connectionOk = false;
-        m_w.ErrorLog->appendPlainText(text);
-    }
+    // A failed request is told in a box; the log gets the ad's result line
+    // under the ad's heading afterwards.
+    void showErrorText(const QString& text) override { SkinMessageDlg(text, MsgDlgType::Information, mbOK); }
     void showMainWindow() override
     {
         if (m_w.OnShowMainWindow)
@@ -266,7 +261,6 @@ void TForm1::FormShow()
         m_worker->stopAndWait();
     m_worker.reset();
     m_running = false;
-    m_stopped = false;
     m_firstActivation = true;
     ProgressBar2->setVisible(true);
     ProgressBar2->setRange(0, 100);
@@ -375,17 +369,17 @@ void TForm1::CalcUploadSize()
 
 void TForm1::BPumpWorkClick()
 {
-    if (m_counting || (m_worker && (!m_stopped || m_worker->isRunning())))
+    // One upload per showing, however it is asked for (the button, Enter,
+    // a key held down) and however the last one ended.
+    if (m_counting || m_worker)
         return;
     UploadJob job = MakeUploadJob(db().path(), FullSyncCB->isChecked());
     job.dateFilter = m_filter.sql;
     job.dateParams = m_filter.params;
     job.preCountBytes = m_preCountBytes;
-    job.connectingText = job.proxy.server.isEmpty() ? Tr("Connecting") : Tr("Connecting via proxy");
+    job.connectingText = TProxyParam().GetServer().isEmpty() ? Tr("Connecting") : Tr("Connecting via proxy");
     m_worker = std::make_unique<UploadWorker>(std::move(job), m_ui.get());
-    m_stopped = false;
     m_running = true;
-    m_connectionOk = false;
     Button1->setText(Tr("Stop"));
     LockControls(true);
     m_worker->start();
@@ -449,10 +443,9 @@ void TForm1::StopSteps()
 {
     m_worker->requestStop();
     m_worker->setPaused(false);
-    m_stopped = true;
     m_running = false;
     RestoreTitle();
-    SndProcLabel->setText(m_connectionOk ? Tr("Sending of ads comleted") : Tr("Can't connect to server"));
+    SndProcLabel->setText(m_worker->connectionOk() ? Tr("Sending of ads comleted") : Tr("Can't connect to server"));
     ProgressBar2->setVisible(false);
     PhotoProc->setVisible(false);
     BPumpWork->setEnabled(false);

@@ -52,7 +52,7 @@ public:
 
     // The pre-count with its status texts and the Upload button's state.
     void CalcUploadSize();
-    // "Upload": starts the upload, unless one ran in this showing (and was not stopped).
+    // "Upload" (and Enter): starts the upload, unless one ran in this showing.
     void BPumpWorkClick();
     // Asks (with the abort dialog when msg is empty) whether to stop a
     // running upload and stops it; true when the window may close.
@@ -107,8 +107,6 @@ private:
     std::unique_ptr<UploadUi> m_ui;
     std::unique_ptr<UploadWorker> m_worker;
     bool m_running = false;
-    bool m_stopped = false;          // the last upload was stopped: a new one may start once it ended
-    bool m_connectionOk = false;     // a reply of the site was logged in this upload
     bool m_counting = false;
     bool m_cancelCount = false;
     int m_adsToSend = 0;

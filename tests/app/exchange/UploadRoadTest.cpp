@@ -1,7 +1,8 @@
 // The real start-up sets the upload window behind the send prompt: on the
 // demo database with the site stand-in running, the prompt at start opens
 // the window, its upload sends every unsent ad, and the lists show them
-// sent at once.
+// sent at once; also when the site has moved its upload gateway and only
+// its links reply tells where.
 
 #include "exchange/uploadwin/FrmPump.h"
 #include "mainwin/FormMain.h"
@@ -10,6 +11,7 @@
 #include "sections/SectionRegistry.h"
 #include "sections/SiteAddress.h"
 #include "tests/support/fakesite/FakeSite.h"
+#include "tests/support/fakesite/UploadService.h"
 #include "tests/support/TestSupport.h"
 
 #include <QLabel>
@@ -35,11 +37,11 @@ int UnsentInLists(const TFrmMain& w)
     return unsent;
 }
 
-TEST(UploadRoad, TheSendPromptAtStartOpensTheWindowAndEveryAdIsSent)
+void UploadEveryAdFromTheSendPrompt(bool gatewayMoved)
 {
     TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
     fakesite::FakeSite site;
-    fakesite::InstallAllServices(site);
+    fakesite::InstallAllServices(site, gatewayMoved);
     ASSERT_GT(site.start(), 0);
     const QByteArray savedSite = qgetenv(kSiteEnvVariable);
     qputenv(kSiteEnvVariable, QByteArray::fromStdString(site.hostPort()));
@@ -96,6 +98,23 @@ TEST(UploadRoad, TheSendPromptAtStartOpensTheWindowAndEveryAdIsSent)
         EXPECT_EQ(check.count(QStringLiteral("select id from %1 where local_value = '0'").arg(QLatin1String(t.data(), qsizetype(t.size())))), 0)
             << t;
     EXPECT_EQ(Form1, nullptr);   // freed with the program's windows
+    int atGateway = 0, elsewhere = 0;
+    for (const fakesite::RecordedRequest& r : site.requests()) {
+        if (r.path == (gatewayMoved ? fakesite::kMovedUploadPath : fakesite::kUploadPath))
+            ++atGateway;
+        else if (r.path == fakesite::kUploadPath || r.path == fakesite::kMovedUploadPath)
+            ++elsewhere;
+    }
+    EXPECT_EQ(QString::number(atGateway), count);
+    EXPECT_EQ(elsewhere, 0);
+}
+
+TEST(UploadRoad, TheSendPromptAtStartOpensTheWindowAndEveryAdIsSent)
+{
+    for (const bool gatewayMoved : {false, true}) {
+        SCOPED_TRACE(gatewayMoved ? "gateway moved" : "gateway in place");
+        UploadEveryAdFromTheSendPrompt(gatewayMoved);
+    }
 }
 
 } // namespace

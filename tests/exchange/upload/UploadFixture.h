@@ -3,6 +3,7 @@
 // in), ads put straight into the section tables, and JPEG photos of a given
 // size in the sections' photo folders.
 
+#include "core/activation/SectionModel.h"
 #include "core/db/Database.h"
 #include "core/login/Login.h"
 #include "core/photos/PhotoFiles.h"
@@ -35,6 +36,26 @@ protected:
             db.exec(QStringLiteral("UPDATE %1 SET local_value = 2").arg(QLatin1String(t.data(), qsizetype(t.size()))));
     }
     void TearDown() override { ClearLoggedUser(); }
+
+    // The section model of the program's rows, which gives the log its headings.
+    static void UseProgramSectionModel()
+    {
+        VolumGroups.assign(kGroupButtonCount, {});
+        for (const VolumRowDef& row : kVolumRows) {
+            const QString code = QString::fromUtf8(row.code.data(), qsizetype(row.code.size()));
+            const QString caption = QString::fromUtf8(row.caption.data(), qsizetype(row.caption.size()));
+            RVolum v;
+            const qsizetype two = code.indexOf(QLatin1Char('2'));
+            v.GroupCode = two < 0 ? code : code.left(two);
+            v.SubCode = two < 0 ? QString() : code.mid(two + 1);
+            const qsizetype slash = caption.indexOf(QLatin1Char('/'));
+            v.GroupCaption = slash < 0 ? caption : caption.left(slash);
+            v.SubCaption = slash < 0 ? QString() : caption.mid(slash + 1);
+            for (int g = 0; g < kGroupButtonCount; ++g)
+                if (v.GroupCode == QLatin1String(kGroupCodes[g].data(), qsizetype(kGroupCodes[g].size())))
+                    VolumGroups[g].push_back(v);
+        }
+    }
 
     static QString Table(int section) { return QString::fromLatin1(BaseTables[section].data(), qsizetype(BaseTables[section].size())); }
 

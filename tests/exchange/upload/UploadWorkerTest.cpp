@@ -49,7 +49,12 @@ public:
         lastValue = value;
         lastMax = max;
     }
-    void showProxyInfo(const QString& text) override { proxyInfos << text; }
+    void showProxyInfo(const QString& text) override
+    {
+        proxyInfos << text;
+        if (onProxyInfo)
+            onProxyInfo();
+    }
     void showErrorText(const QString& text) override { errors << text; }
     void showMainWindow() override { ++mainShown; }
     bool askAbort(const QString& question) override
@@ -75,6 +80,7 @@ public:
     bool outOfRange = false;
     qint64 lastValue = -1, lastMax = -1;
     std::function<void()> onCounts;
+    std::function<void()> onProxyInfo;
 };
 
 class UploadWorkerTest : public test::UploadFixture {
@@ -85,22 +91,7 @@ protected:
         fakesite::InstallUploadService(site, service);
         ASSERT_GT(site.start(), 0);
         qputenv("KTOFFLINE_SITE", QByteArray::fromStdString(site.hostPort()));
-        // The section model gives the log's headings: the program's rows.
-        VolumGroups.assign(kGroupButtonCount, {});
-        for (const VolumRowDef& row : kVolumRows) {
-            const QString code = QString::fromUtf8(row.code.data(), qsizetype(row.code.size()));
-            const QString caption = QString::fromUtf8(row.caption.data(), qsizetype(row.caption.size()));
-            RVolum v;
-            const qsizetype two = code.indexOf(QLatin1Char('2'));
-            v.GroupCode = two < 0 ? code : code.left(two);
-            v.SubCode = two < 0 ? QString() : code.mid(two + 1);
-            const qsizetype slash = caption.indexOf(QLatin1Char('/'));
-            v.GroupCaption = slash < 0 ? caption : caption.left(slash);
-            v.SubCaption = slash < 0 ? QString() : caption.mid(slash + 1);
-            for (int g = 0; g < kGroupButtonCount; ++g)
-                if (v.GroupCode == QLatin1String(kGroupCodes[g].data(), qsizetype(kGroupCodes[g].size())))
-                    VolumGroups[g].push_back(v);
-        }
+        UseProgramSectionModel();
     }
     void TearDown() override
     {
@@ -349,6 +340,48 @@ TEST_F(UploadWorkerTest, ConnectionFailureAsksWhetherToStop)
     }
 }
 
+TEST_F(UploadWorkerTest, AnHttpErrorStatusFailsTheAdAndNeverReadsCompleted)
+{
+    const qint64 a = AddAd(0);
+    const qint64 b = AddAd(0);
+    site.route("POST", fakesite::kUploadPath, [](const httplib::Request&, httplib::Response& res) {
+        res.status = 500;
+        res.set_content("Ok\r\n", "text/plain");
+    });
+    RecordingUi ui;
+    UploadWorker worker(Job(), &ui);
+    RunToEnd(worker);
+    EXPECT_EQ(site.requests().size(), 2u);
+    EXPECT_EQ(ui.errors, QStringList(2, QStringLiteral("There was an error on a server.\n\rAn error code: 500")));
+    EXPECT_TRUE(ui.statuses.filter(QStringLiteral("completed.")).isEmpty()) << ui.statuses.join(" | ").toStdString();
+    EXPECT_EQ(ui.result, kCantConnectText);
+    EXPECT_EQ(Cell("autobase", a, "local_value"), "0");
+    EXPECT_EQ(Cell("autobase", b, "local_value"), "0");
+}
+
+TEST_F(UploadWorkerTest, TheProxyBoxSettingIsReadBeforeEachRequest)
+{
+    AddAd(0);
+    AddAd(0);
+    AddAd(0);
+    // Missing: written "off" by the first request, not when the upload is made.
+    Settings::Program().DeleteKey("CONNECT", "ShowParamProxy");
+    UploadJob job = Job();
+    EXPECT_EQ(Settings::Program().ReadPlain("CONNECT", "ShowParamProxy", "?"), "?");
+    RecordingUi ui;
+    // Switched on after the first ad's request, off again after the box was shown once.
+    ui.onCounts = [&] {
+        if (ui.counts.size() == 2)
+            Settings::Program().WritePlain("CONNECT", "ShowParamProxy", "ON");
+    };
+    ui.onProxyInfo = [] { Settings::Program().WritePlain("CONNECT", "ShowParamProxy", "Off"); };
+    UploadWorker worker(std::move(job), &ui);
+    RunToEnd(worker);
+    EXPECT_EQ(site.requests().size(), 3u);
+    EXPECT_EQ(ui.proxyInfos.size(), 1);
+    EXPECT_EQ(Settings::Program().ReadPlain("CONNECT", "ShowParamProxy", "?"), "Off");
+}
+
 TEST_F(UploadWorkerTest, ThroughTheProxyWithItsPasswordHidden)
 {
     // The proxy passes every request on to the site's gateway.
@@ -404,28 +437,25 @@ TEST_F(UploadWorkerTest, RepliesAndErrorsGoToTheirFiles)
 TEST(UploadJobSettings, ReadAsTheSettingsSay)
 {
     test::TempProgramFolder folder;
+    // Read by each request.
     struct Case {
         const char* section;
         const char* key;
         const char* value;   // nullptr: missing
-        std::function<bool(const UploadJob&)> holds;
+        std::function<bool(const UploadRequestSettings&)> holds;
     };
     const QString gateway = DefaultNoticeUrl();
     const Case cases[] = {
-        {"COMMON", "NOTICE_PATH", nullptr, [&](const UploadJob& j) { return j.noticeUrl == gateway; }},
-        {"COMMON", "NOTICE_PATH", "", [&](const UploadJob& j) { return j.noticeUrl == gateway; }},
-        {"COMMON", "NOTICE_PATH", "http://h/x.php?", [](const UploadJob& j) { return j.noticeUrl == "http://h/x.php"; }},
-        {"COMMON", "USE_ONLY_ONE_PHOTO", nullptr, [](const UploadJob& j) { return j.onlyOnePhoto; }},
-        {"COMMON", "USE_ONLY_ONE_PHOTO", "0", [](const UploadJob& j) { return !j.onlyOnePhoto; }},
-        {"Plus", "OtherSite", nullptr, [](const UploadJob& j) { return j.otherSite.isEmpty(); }},
-        {"Plus", "OtherSite", "none", [](const UploadJob& j) { return j.otherSite.isEmpty(); }},
-        {"Plus", "OtherSite", "http://mirror/x", [](const UploadJob& j) { return j.otherSite == "http://mirror/x"; }},
-        {"TRACE", "WRITE_LOG", "Yes", [](const UploadJob& j) { return !j.writeLog; }},
-        {"TRACE", "WRITE_LOG", "yes", [](const UploadJob& j) { return j.writeLog; }},
-        {"TRACE", "DA_GET", "On", [](const UploadJob& j) { return j.traceReplies; }},
-        {"TRACE", "DA_GET", "none", [](const UploadJob& j) { return !j.traceReplies; }},
-        {"CONNECT", "ShowParamProxy", "oN", [](const UploadJob& j) { return j.showProxyInfo; }},
-        {"CONNECT", "ShowParamProxy", "OFF", [](const UploadJob& j) { return !j.showProxyInfo; }},
+        {"COMMON", "NOTICE_PATH", nullptr, [&](const UploadRequestSettings& r) { return r.noticeUrl == gateway; }},
+        {"COMMON", "NOTICE_PATH", "", [&](const UploadRequestSettings& r) { return r.noticeUrl == gateway; }},
+        {"COMMON", "NOTICE_PATH", "http://h/x.php?", [](const UploadRequestSettings& r) { return r.noticeUrl == "http://h/x.php"; }},
+        {"Plus", "OtherSite", nullptr, [](const UploadRequestSettings& r) { return r.otherSite.isEmpty(); }},
+        {"Plus", "OtherSite", "none", [](const UploadRequestSettings& r) { return r.otherSite.isEmpty(); }},
+        {"Plus", "OtherSite", "http://mirror/x", [](const UploadRequestSettings& r) { return r.otherSite == "http://mirror/x"; }},
+        {"CONNECT", "ShowParamProxy", "oN", [](const UploadRequestSettings& r) { return r.showProxyInfo; }},
+        {"CONNECT", "ShowParamProxy", "OFF", [](const UploadRequestSettings& r) { return !r.showProxyInfo; }},
+        {"CONNECT", "ProxyServer", "proxy.example", [](const UploadRequestSettings& r) { return r.proxy.server == "proxy.example"; }},
+        {"CONNECT", "ProxyPort", "3128", [](const UploadRequestSettings& r) { return r.proxy.port == "3128"; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + "=" + (c.value ? c.value : "(missing)"));
@@ -434,12 +464,49 @@ TEST(UploadJobSettings, ReadAsTheSettingsSay)
             ini.WritePlain(c.section, c.key, c.value);
         else
             ini.DeleteKey(c.section, c.key);
+        EXPECT_TRUE(c.holds(ReadUploadRequestSettings(ini)));
+    }
+    // A missing or odd ShowParamProxy is written as "off" by the request's read, not by making the job.
+    for (const char* odd : {static_cast<const char*>(nullptr), "maybe"}) {
+        Settings ini = Settings::Program();
+        if (odd)
+            ini.WritePlain("CONNECT", "ShowParamProxy", odd);
+        else
+            ini.DeleteKey("CONNECT", "ShowParamProxy");
+        MakeUploadJob(folder.dbPath(), false);
+        EXPECT_EQ(ini.ReadPlain("CONNECT", "ShowParamProxy", "(missing)"), odd ? odd : "(missing)");
+        EXPECT_FALSE(ReadUploadRequestSettings(ini).showProxyInfo);
+        EXPECT_EQ(ini.ReadPlain("CONNECT", "ShowParamProxy", "(missing)"), "off");
+    }
+
+    // Fixed for the whole upload.
+    struct JobCase {
+        const char* section;
+        const char* key;
+        const char* value;
+        std::function<bool(const UploadJob&)> holds;
+    };
+    const JobCase jobCases[] = {
+        {"COMMON", "USE_ONLY_ONE_PHOTO", nullptr, [](const UploadJob& j) { return j.onlyOnePhoto; }},
+        {"COMMON", "USE_ONLY_ONE_PHOTO", "0", [](const UploadJob& j) { return !j.onlyOnePhoto; }},
+        {"TRACE", "DA_GET", "On", [](const UploadJob& j) { return j.traceReplies; }},
+        {"TRACE", "DA_GET", "none", [](const UploadJob& j) { return !j.traceReplies; }},
+    };
+    for (const JobCase& c : jobCases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + (c.value ? c.value : "(missing)"));
+        Settings ini = Settings::Program();
+        if (c.value)
+            ini.WritePlain(c.section, c.key, c.value);
+        else
+            ini.DeleteKey(c.section, c.key);
         EXPECT_TRUE(c.holds(MakeUploadJob(folder.dbPath(), false)));
     }
-    // A missing or odd ShowParamProxy is written as "off".
-    Settings::Program().DeleteKey("CONNECT", "ShowParamProxy");
-    MakeUploadJob(folder.dbPath(), false);
-    EXPECT_EQ(Settings::Program().ReadPlain("CONNECT", "ShowParamProxy", "?"), "off");
+    // Read at each ad: exactly "yes".
+    for (const auto& [value, on] : {std::pair{"Yes", false}, {"yes", true}, {"no", false}}) {
+        Settings ini = Settings::Program();
+        ini.WritePlain("TRACE", "WRITE_LOG", value);
+        EXPECT_EQ(UploadErrorLogOn(ini), on) << value;
+    }
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "core/settings/Settings.h"
 #include "core/widgets/ModalRunner.h"
 #include "core/widgets/SkinMessageDlg.h"
+#include "exchange/upload/ServerReply.h"
+#include "exchange/upload/UploadJob.h"
 #include "exchange/upload/UploadWorker.h"
 #include "exchange/uploadwin/FrmPumpCust.h"
 #include "tests/exchange/upload/UploadFixture.h"
@@ -15,6 +17,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -61,6 +64,7 @@ protected:
         SetModalRunner(previousRunner);
         SetMessageHandler(previousHandler);
         qunsetenv("KTOFFLINE_SITE");
+        VolumGroups.clear();
         UploadFixture::TearDown();
     }
 
@@ -81,11 +85,11 @@ protected:
         test::SecondConnection check(folder.dbPath());
         return check.scalar(QStringLiteral("select local_value from %1 where id = %2").arg(Table(section)).arg(id));
     }
-    std::vector<std::string> PostedIds()
+    std::vector<std::string> PostedIds(const std::string& path = fakesite::kUploadPath)
     {
         std::vector<std::string> ids;
         for (const auto& r : site.requests())
-            if (r.path == "/kpoffline/base.php4")
+            if (r.path == path)
                 ids.push_back(fakesite::UploadService::field(r.body, "ID"));
         return ids;
     }
@@ -237,6 +241,115 @@ TEST_F(FrmPumpTest, StopAfterAConnectionFailureLeavesTheWindowOpenAndDone)
     EXPECT_TRUE(w.FullSyncCB->isEnabled());
     EXPECT_EQ(PostedIds().size(), 1u);
     EXPECT_EQ(LocalValue(0, id), QStringLiteral("0"));
+}
+
+TEST_F(FrmPumpTest, EveryAdGoesToTheGatewayTheSiteLinksOfTheUploadName)
+{
+    // The site has moved its gateway, and says so only in its links reply;
+    // the old address still takes ads, as a forgotten copy of the site would.
+    fakesite::InstallDispatcherService(site, true);
+    fakesite::InstallUploadService(site, service);
+    fakesite::InstallUploadService(site, service, fakesite::kMovedUploadPath);
+    const QString host = QStringLiteral("http://") + QString::fromStdString(site.hostPort());
+    Settings ini = Settings::Program();
+    ini.WritePlain(sk::DispatherPath, host + QLatin1String(fakesite::kDispatcherPath));
+    ini.WritePlain(sk::NoticePath, host + QLatin1String(fakesite::kUploadPath));   // where an earlier upload went
+    const std::vector<std::pair<int, qint64>> ads{{0, AddAd(0)}, {3, AddAd(3)}, {3, AddAd(3)}};
+    Open();
+    w.BPumpWork->click();
+    WaitForEnd();
+    EXPECT_EQ(ini.ReadPlain(sk::NoticePath), host + QLatin1String(fakesite::kMovedUploadPath));
+    EXPECT_EQ(PostedIds(fakesite::kMovedUploadPath).size(), ads.size());
+    EXPECT_TRUE(PostedIds().empty());
+    for (const auto& [section, id] : ads)
+        EXPECT_EQ(LocalValue(section, id), QStringLiteral("2")) << id;
+    EXPECT_EQ(w.SndProcLabel->text(), QString::fromLatin1(kUploadDoneText));
+}
+
+TEST_F(FrmPumpTest, AFailedAdIsToldInABoxAndLoggedUnderItsOwnHeading)
+{
+    UseProgramSectionModel();
+    const qint64 a = AddAd(0);
+    const qint64 b = AddAd(3);
+    const qint64 c = AddAd(5);
+    const std::string failing = std::to_string(b);
+    site.route("POST", fakesite::kUploadPath, [&](const httplib::Request& req, httplib::Response& res) {
+        if (fakesite::UploadService::field(req.body, "ID") == failing &&
+            fakesite::UploadService::field(req.body, "TYPE_DATA") == TypeDataValues[3]) {
+            res.status = 500;
+            res.set_content("Internal error", "text/plain");
+            return;
+        }
+        res.set_content(service.reply(req.body), "text/plain");
+    });
+    QList<MessageRecord> boxes;
+    SetMessageHandler([&](const MessageRecord& m) {
+        boxes << m;
+        return int(m.type == MsgDlgType::Confirmation ? mrNo : mrOk);   // go on after the failure
+    });
+    Open();
+    w.BPumpWork->click();
+    WaitForEnd();
+    ASSERT_EQ(boxes.size(), 2);
+    const QString error = QStringLiteral("There was an error on a server.\n\rAn error code: 500");
+    EXPECT_EQ(boxes[0].text, error);
+    EXPECT_EQ(boxes[0].type, MsgDlgType::Information);
+    EXPECT_EQ(boxes[0].buttons, MsgDlgButtons(mbOK));
+    EXPECT_EQ(boxes[1].text, QStringLiteral("Can't connect to server\n\rCancel uploading?"));
+    // The failure's text is not logged; the failed ad stands under its own heading.
+    const QStringList log = w.ErrorLog->toPlainText().split(QLatin1Char('\n'));
+    EXPECT_EQ(log, QStringList({SectionTitle(0), QStringLiteral("\tAd №%1\t\t-\t Sent. ").arg(a), QStringLiteral(" "),
+                                SectionTitle(3), QString::fromLatin1(kNoAnswerText), QStringLiteral(" "), SectionTitle(5),
+                                QStringLiteral("\tAd №%1\t\t-\t Sent. ").arg(c)}));
+    EXPECT_EQ(w.FileCountLabel->text(), QStringLiteral("2  from  3"));
+    EXPECT_EQ(LocalValue(3, b), QStringLiteral("0"));
+}
+
+TEST_F(FrmPumpTest, OpeningAndClosingLeaveTheProxyBoxSettingAlone)
+{
+    AddAd(0);
+    for (const char* value : {static_cast<const char*>(nullptr), "maybe"}) {
+        SCOPED_TRACE(value ? value : "(missing)");
+        Settings ini = Settings::Program();
+        if (value)
+            ini.WritePlain("CONNECT", "ShowParamProxy", value);
+        else
+            ini.DeleteKey("CONNECT", "ShowParamProxy");
+        Open();
+        w.FullSyncCB->setChecked(!w.FullSyncCB->isChecked());   // a second count
+        w.close();
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(ini.ReadPlain("CONNECT", "ShowParamProxy", "(missing)"), QString::fromLatin1(value ? value : "(missing)"));
+    }
+}
+
+TEST_F(FrmPumpTest, NoKeyStartsASecondUploadInOneShowing)
+{
+    AddAd(0);
+    AddAd(0);
+    Open();
+    site.setBehaviour(fakesite::Behaviour::Drop);   // the first failure is answered "stop"
+    QTest::keyClick(&w, Qt::Key_Return);            // Enter runs Upload
+    ASSERT_NE(w.Worker(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !w.UploadRunning(); }));
+    UploadWorker* first = w.Worker();
+    first->stopAndWait();
+    EXPECT_EQ(w.SndProcLabel->text(), QStringLiteral("Can't connect to server"));
+    // Enter held down, then Upload offered again by a recount: nothing starts.
+    for (int i = 0; i < 20; ++i) {
+        QTest::keyClick(&w, Qt::Key_Return);
+        QTest::keyClick(&w, Qt::Key_Enter, Qt::KeypadModifier);
+    }
+    EXPECT_EQ(w.Worker(), first);
+    EXPECT_FALSE(w.UploadRunning());
+    w.FullSyncCB->setChecked(true);
+    ASSERT_TRUE(w.BPumpWork->isEnabled());
+    QTest::keyClick(w.BPumpWork, Qt::Key_Space);
+    w.BPumpWork->click();
+    QTest::keyClick(&w, Qt::Key_Return);
+    EXPECT_EQ(w.Worker(), first);
+    EXPECT_FALSE(w.UploadRunning());
+    EXPECT_EQ(PostedIds().size(), 1u);
 }
 
 TEST_F(FrmPumpTest, FullSynchronisationOverAPeriodSendsThatPeriodLastDayIncluded)

@@ -91,6 +91,8 @@ private:
 };
 
 // Adds every service the program talks to (for the stand-alone program).
-void InstallAllServices(FakeSite& site);
+// gatewayMoved: the site has moved its upload gateway; only the links reply
+// tells where, and nothing answers at the old address any more.
+void InstallAllServices(FakeSite& site, bool gatewayMoved = false);
 
 }  // namespace kt::fakesite

@@ -8,13 +8,13 @@
 namespace kt::fakesite {
 
 // Each service of the site adds its routes here.
-void InstallAllServices(FakeSite& site)
+void InstallAllServices(FakeSite& site, bool gatewayMoved)
 {
-    InstallDispatcherService(site);
+    InstallDispatcherService(site, gatewayMoved);
     InstallNewsService(site);
     InstallHandbookService(site);
     static UploadService upload;
-    InstallUploadService(site, upload);
+    InstallUploadService(site, upload, gatewayMoved ? kMovedUploadPath : kUploadPath);
 }
 
 }  // namespace kt::fakesite

@@ -74,9 +74,9 @@ std::string UploadService::reply(const std::string& body)
     return r;
 }
 
-void InstallUploadService(FakeSite& site, UploadService& service)
+void InstallUploadService(FakeSite& site, UploadService& service, const std::string& path)
 {
-    site.route("POST", kUploadPath, [&service](const httplib::Request& req, httplib::Response& res) {
+    site.route("POST", path, [&service](const httplib::Request& req, httplib::Response& res) {
         res.set_content(service.reply(req.body), "text/plain");
     });
 }

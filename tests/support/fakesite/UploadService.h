@@ -14,6 +14,8 @@
 namespace kt::fakesite {
 
 inline constexpr const char* kUploadPath = "/kpoffline/base.php4";
+// Where the gateway answers once the site has moved it (the links reply says so).
+inline constexpr const char* kMovedUploadPath = "/moved/base.php4";
 
 class UploadService {
 public:
@@ -46,7 +48,7 @@ private:
     std::string m_message;
 };
 
-// Adds the gateway's route; the service must outlive the site.
-void InstallUploadService(FakeSite& site, UploadService& service);
+// Adds the gateway's route on path; the service must outlive the site.
+void InstallUploadService(FakeSite& site, UploadService& service, const std::string& path = kUploadPath);
 
 }  // namespace kt::fakesite
