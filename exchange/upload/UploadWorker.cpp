@@ -396,7 +396,9 @@ struct UploadWorker::Run {
             bool otherOk = false;
             if (posted.ok) {
                 UploadPoster other(job.proxy, job.timeoutSeconds);
-                otherOk = other.post(job.otherSite, body).ok;
+                PostCallbacks stop;
+                stop.abortRequested = [this] { return stopped(); };
+                otherOk = other.post(job.otherSite, body, stop).ok;
             }
             log(QStringLiteral("\tAd №%1\t\t-\t %2 [%3] ")
                     .arg(a.Id)
