@@ -166,10 +166,9 @@ StatementWords WordsOf(const char* p, const char* end)
             const char* start = p;
             while (p < end && IsWordChar(static_cast<unsigned char>(*p)))
                 ++p;
-            const QByteArray word = QByteArray(start, p - start).toUpper();
             if (w.first.isEmpty())
-                w.first = word;
-            if (word == "WITH")
+                w.first = QByteArray(start, p - start).toUpper();
+            else if (p - start == 4 && qstrnicmp(start, "WITH", 4) == 0)
                 w.with = true;
         } else {
             ++p;
