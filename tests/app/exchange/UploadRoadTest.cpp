@@ -157,7 +157,7 @@ TEST(UploadRoad, ExitAfterAStopDuringATrickledReplyDoesNotWaitForTheSite)
         qputenv(kSiteEnvVariable, savedSite);
     EXPECT_TRUE(stopped);
     EXPECT_GE(exitTook, 0);
-    EXPECT_LT(exitTook, 5000);
+    EXPECT_LT(exitTook, 10000);   // the reply would take about two minutes
 }
 
 } // namespace

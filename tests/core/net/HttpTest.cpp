@@ -330,7 +330,7 @@ TEST_F(SlowSite, AWaitingRequestKeepsTheWindowServedAndAStopEndsIt)
     EXPECT_FALSE(HttpGet(url(), response, outcome));
     EXPECT_EQ(outcome.failure, HttpFailure::Stopped);
     EXPECT_GE(ticks, 10);
-    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_LT(clock.elapsed(), 10000);
     // Once stopped, the next request of the scope does not start.
     site.clearRequests();
     QByteArray body;

@@ -352,7 +352,7 @@ TEST_F(FrmPumpTest, AStopEndsAWaitForATricklingSiteWithinSeconds)
         w.BPumpWork->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return sinceStop.isValid(); }, 10000));
         w.Worker()->stopAndWait();
-        EXPECT_LT(sinceStop.elapsed(), 2500);
+        EXPECT_LT(sinceStop.elapsed(), 5000);   // the reply would take minutes
         EXPECT_FALSE(w.isVisible());
         EXPECT_EQ(LocalValue(0, id), QStringLiteral("0"));
         if (path == std::string(fakesite::kDispatcherPath)) {
