@@ -2,12 +2,16 @@
 
 #include "core/net/ProxyParam.h"
 
+#include <QCoreApplication>
+#include <QThread>
 #include <QUrl>
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace kt {
 
@@ -19,22 +23,89 @@ void InitCurlOnce()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// The stop conditions of the scopes alive on this thread.
+thread_local std::vector<const std::function<bool()>*> t_stops;
+
+bool StopAsked()
+{
+    for (const std::function<bool()>* stop : t_stops)
+        if ((*stop)())
+            return true;
+    return false;
+}
+
+struct Reply {
+    QByteArray bytes;
+    qint64 limit = 0;
+    bool tooLarge = false;
+};
+
 size_t AppendReply(char* data, size_t size, size_t count, void* userdata)
 {
-    auto* reply = static_cast<QByteArray*>(userdata);
-    reply->append(data, static_cast<qsizetype>(size * count));
-    return size * count;
+    auto* reply = static_cast<Reply*>(userdata);
+    const size_t n = size * count;
+    if (reply->bytes.size() + qint64(n) > reply->limit) {
+        reply->tooLarge = true;
+        return 0;   // ends the transfer
+    }
+    reply->bytes.append(data, static_cast<qsizetype>(n));
+    return n;
 }
 
 struct CurlDeleter {
     void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
+struct MultiDeleter {
+    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+};
 struct ListDeleter {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
 
-bool Exchange(const QString& url, const QByteArray* body, QByteArray& response, long* status)
+// Runs the prepared transfer. On the user-interface thread events are
+// processed while it waits; the stop scopes are asked throughout.
+CURLcode Perform(CURL* c, HttpFailure& failure)
 {
+    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), c) != CURLM_OK)
+        return CURLE_OUT_OF_MEMORY;
+    const QCoreApplication* app = QCoreApplication::instance();
+    const bool uiThread = app && QThread::currentThread() == app->thread();
+    CURLcode code = CURLE_OK;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            code = CURLE_RECV_ERROR;
+            break;
+        }
+        if (running == 0) {
+            int left = 0;
+            const CURLMsg* msg = curl_multi_info_read(multi.get(), &left);
+            code = msg && msg->msg == CURLMSG_DONE ? msg->data.result : CURLE_RECV_ERROR;
+            break;
+        }
+        if (uiThread)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (StopAsked()) {
+            failure = HttpFailure::Stopped;
+            code = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        curl_multi_poll(multi.get(), nullptr, 0, uiThread ? 50 : 250, nullptr);
+    }
+    curl_multi_remove_handle(multi.get(), c);
+    return code;
+}
+
+bool Exchange(const QString& url, const QByteArray* body, QByteArray& response, HttpOutcome& outcome,
+              const HttpLimits& limits)
+{
+    outcome = HttpOutcome();
+    outcome.failure = HttpFailure::Failed;
+    if (StopAsked()) {
+        outcome.failure = HttpFailure::Stopped;
+        return false;
+    }
     if (!IsHttpUrl(url))
         return false;
     InitCurlOnce();
@@ -44,7 +115,8 @@ bool Exchange(const QString& url, const QByteArray* body, QByteArray& response, 
     CURL* c = curl.get();
 
     const QByteArray address = url.toUtf8();
-    QByteArray reply;
+    Reply reply;
+    reply.limit = limits.replyBytes;
     curl_easy_setopt(c, CURLOPT_URL, address.constData());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -55,6 +127,8 @@ bool Exchange(const QString& url, const QByteArray* body, QByteArray& response, 
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 90L);
+    // A site that trickles its reply fails at the time limit.
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.totalSeconds) * 1000L);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &AppendReply);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply);
 
@@ -91,14 +165,19 @@ bool Exchange(const QString& url, const QByteArray* body, QByteArray& response, 
         curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
     }
 
-    if (curl_easy_perform(c) != CURLE_OK)
+    HttpFailure failure = HttpFailure::Failed;
+    const CURLcode code = Perform(c, failure);
+    if (code != CURLE_OK) {
+        if (reply.tooLarge)
+            failure = HttpFailure::TooLarge;
+        else if (code == CURLE_OPERATION_TIMEDOUT)
+            failure = HttpFailure::TimeLimit;
+        outcome.failure = failure;
         return false;
-    if (status) {
-        long code = 0;
-        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &code);
-        *status = code;
     }
-    response = reply;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &outcome.status);
+    outcome.failure = HttpFailure::None;
+    response = std::move(reply.bytes);
     return true;
 }
 
@@ -111,16 +190,45 @@ bool IsHttpUrl(const QString& url)
     return u.isValid() && !u.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
+bool HttpGet(const QString& url, QByteArray& response, HttpOutcome& outcome, const HttpLimits& limits)
+{
+    return Exchange(url, nullptr, response, outcome, limits);
+}
+
+bool HttpPost(const QString& url, QByteArray& body, QByteArray& response, HttpOutcome& outcome,
+              const HttpLimits& limits)
+{
+    const QByteArray sent = std::move(body);
+    body.clear();
+    return Exchange(url, &sent, response, outcome, limits);
+}
+
 bool HttpGet(const QString& url, QByteArray& response, long* status)
 {
-    return Exchange(url, nullptr, response, status);
+    HttpOutcome outcome;
+    const bool ok = HttpGet(url, response, outcome);
+    if (ok && status)
+        *status = outcome.status;
+    return ok;
 }
 
 bool HttpPost(const QString& url, QByteArray& body, QByteArray& response, long* status)
 {
-    const QByteArray sent = body;
-    body.clear();
-    return Exchange(url, &sent, response, status);
+    HttpOutcome outcome;
+    const bool ok = HttpPost(url, body, response, outcome);
+    if (ok && status)
+        *status = outcome.status;
+    return ok;
+}
+
+HttpStopScope::HttpStopScope(std::function<bool()> stop) : m_stop(std::move(stop))
+{
+    t_stops.push_back(&m_stop);
+}
+
+HttpStopScope::~HttpStopScope()
+{
+    std::erase(t_stops, &m_stop);
 }
 
 } // namespace kt

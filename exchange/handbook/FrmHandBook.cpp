@@ -174,10 +174,13 @@ void TFrmHandBook::bsSkinButton1Click()
         return;
     bsSkinGauge1->show();
     bsSkinButton1->setEnabled(false);
-    bsSkinButton2->setEnabled(false);
+    // The close button acts during the whole run, also while a request
+    // waits for a slow site: it ends the wait and the run.
+    bsSkinButton2->setEnabled(true);
     UpdateAll();
-    bsSkinButton1->setEnabled(g_updateStopped);
-    if (!g_updateStopped)
+    const bool complete = !g_updateStopped && m_notUpdated.isEmpty();
+    bsSkinButton1->setEnabled(!complete);
+    if (complete)
         bsSkinButton2->setText(Tr("Exit"));
     bsSkinButton2->setEnabled(true);
     if (m_closeWhenDone) {
@@ -188,7 +191,7 @@ void TFrmHandBook::bsSkinButton1Click()
 
 void TFrmHandBook::bsSkinButton2Click()
 {
-    if (g_updateFinished && !g_updateStopped && !m_running) {
+    if (g_updateFinished && !g_updateStopped && m_notUpdated.isEmpty() && !m_running) {
         // After a complete run: the program ends (it must start again to
         // use the new directories).
         QDialog::accept();
@@ -197,8 +200,8 @@ void TFrmHandBook::bsSkinButton2Click()
         return;
     }
     setStatus(QStringLiteral("Termintating ...") + g_currentTableCaption);
-    ProcessMessages();
     g_updateStopped = true;
+    ProcessMessages();
     if (m_running)
         m_closeWhenDone = true;
     else
@@ -209,14 +212,23 @@ void TFrmHandBook::UpdateAll()
 {
     m_running = true;
     g_updateStopped = false;
-    // The requests below apply the proxy settings themselves.
-    for (const RHandbookTable& t : HandbookTables) {
-        if (g_updateStopped)
-            break;
-        UpdateTable(QString::fromUtf8(t.Table.data(), static_cast<qsizetype>(t.Table.size())));
+    m_notUpdated.clear();
+    {
+        // A request still waiting when the run is stopped ends at once.
+        HttpStopScope stopScope([] { return g_updateStopped; });
+        // The requests below apply the proxy settings themselves.
+        for (const RHandbookTable& t : HandbookTables) {
+            if (g_updateStopped)
+                break;
+            UpdateTable(QString::fromUtf8(t.Table.data(), static_cast<qsizetype>(t.Table.size())));
+        }
     }
-    setStatus(g_updateStopped ? QStringLiteral("Updating directories") : QStringLiteral("Updating directories completed"));
+    const bool complete = !g_updateStopped && m_notUpdated.isEmpty();
+    setStatus(complete ? QStringLiteral("Updating directories completed") : QStringLiteral("Updating directories"));
     bsSkinGauge1->hide();
+    if (!g_updateStopped && !m_notUpdated.isEmpty())
+        SkinMessageDlg(Tr("These directories were not updated:\n%1").arg(m_notUpdated.join(QLatin1Char('\n'))),
+                       MsgDlgType::Warning, mbOK);
     g_updateFinished = true;
     m_running = false;
 }
@@ -233,19 +245,40 @@ void TFrmHandBook::UpdateTable(const QString& table)
     UpdateLinks();
     const QString url = HandbookRequestUrl(HandbookUpdatePath(), table, fields);
     QByteArray reply;
-    HttpGet(url, reply);
-    bsSkinButton2->setEnabled(true);
+    HttpOutcome outcome;
+    HttpGet(url, reply, outcome);
+    if (outcome.failure == HttpFailure::Stopped || (g_updateStopped && reply.isEmpty()))
+        return;   // stopped by the close button: the table stays as it was
+    auto refuse = [&](const QString& why) {
+        SkinMessageDlg(Tr("The directory %1 (table %2) was not updated, nothing of it was changed:\n%3")
+                           .arg(caption, table, why),
+                       MsgDlgType::Error, mbOK);
+        g_updateStopped = true;
+    };
+    if (outcome.failure == HttpFailure::TooLarge) {
+        refuse(Tr("the site's reply is larger than %1 MB, the most the program takes.")
+                   .arg(kHttpReplyLimitBytes / (1024 * 1024)));
+        return;
+    }
     if (reply.isEmpty()) {
         SkinMessageDlg(QString::fromUtf8("Не удалось получить обновление справочников.\r\n Проверьте настройки подключения."),
                        MsgDlgType::Information, mbOK);
         g_updateStopped = true;
     }
     const HandbookBlock block = HandbookStatements(HandbookReplyLines(reply));
+    reply = QByteArray();   // only the statements are kept
 
     setStatus(QStringLiteral("Updating directory:") + caption);
     g_currentTableCaption = caption;
     bsSkinGauge1->show();
     ProcessMessages();
+    if (!block.block && outcome.failure == HttpFailure::None && !g_updateStopped) {
+        // An error page or anything else that is not the site's data.
+        const QString why = outcome.status >= 400
+                                ? Tr("the site answered with the HTTP error status %1.").arg(outcome.status)
+                                : Tr("the site's reply holds no data block (no \"@data_start\" ... \"@data_end\").");
+        m_notUpdated << Tr("%1 (table %2): %3").arg(caption, table, why);
+    }
     if (block.block) {
         const int count = static_cast<int>(block.statements.size());
         bsSkinGauge1->setRange(0, std::max(0, count - 1));
@@ -261,14 +294,10 @@ void TFrmHandBook::UpdateTable(const QString& table)
                 shown.restart();
             }
         });
-        if (result.ok) {
+        if (result.ok)
             WriteMarker(table, "1");
-        } else {
-            SkinMessageDlg(Tr("The directory %1 (table %2) was not updated, nothing of it was changed:\n%3")
-                               .arg(caption, table, result.error),
-                           MsgDlgType::Error, mbOK);
-            g_updateStopped = true;
-        }
+        else
+            refuse(result.error);
         bsSkinGauge1->setRange(0, 1);
         bsSkinGauge1->setValue(0);
     }

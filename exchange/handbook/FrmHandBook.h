@@ -5,8 +5,12 @@
 // and a gauge. The close button ("Close") stops a run after the current
 // table and closes the window; after a complete run it reads "Exit" and
 // ends the program (the program must restart to use the new directories).
+// A table whose reply holds no data (an error page, garbage) is skipped;
+// the run then ends with a message naming every such table and why, and
+// is not complete.
 
 #include <QDialog>
+#include <QStringList>
 
 #include <functional>
 
@@ -51,6 +55,8 @@ private:
     void setStatus(const QString& text);
     bool m_running = false;
     bool m_closeWhenDone = false;
+    // The tables of the last run whose reply held no data, with why.
+    QStringList m_notUpdated;
 };
 
 // The program's directories update window (made by the start-up).

@@ -104,7 +104,95 @@ namespace {
 struct Scope {
     QByteArray table;        // the table being updated
     QString refusal;         // what the last refused statement tried
+    int ticks = 0;           // progress-handler calls of the statement under way
 };
+
+// The progress handler is called every kStepsPerTick virtual-machine steps.
+constexpr int kStepsPerTick = 1000;
+
+int OnProgress(void* data)
+{
+    auto* scope = static_cast<Scope*>(data);
+    if (++scope->ticks <= kHandbookStatementSteps / kStepsPerTick)
+        return 0;
+    if (scope->refusal.isEmpty())
+        scope->refusal = QStringLiteral("more work than %1 million steps, the most a statement of a directory may take")
+                             .arg(kHandbookStatementSteps / 1000000);
+    return 1;   // interrupts the statement
+}
+
+bool IsWordChar(unsigned char c)
+{
+    return c == '_' || c == '$' || c >= 0x80 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+           (c >= 'A' && c <= 'Z');
+}
+
+// The words of one statement outside literals, quoted names and comments,
+// as far as the kind check needs them: the first, and whether WITH occurs.
+struct StatementWords {
+    QByteArray first;
+    bool with = false;
+};
+
+StatementWords WordsOf(const char* p, const char* end)
+{
+    StatementWords w;
+    while (p < end) {
+        const char c = *p;
+        if (c == '-' && p + 1 < end && p[1] == '-') {
+            while (p < end && *p != '\n')
+                ++p;
+        } else if (c == '/' && p + 1 < end && p[1] == '*') {
+            p += 2;
+            while (p + 1 < end && !(p[0] == '*' && p[1] == '/'))
+                ++p;
+            p += 2;
+        } else if (c == '\'' || c == '"' || c == '`' || c == '[') {
+            // A literal or a quoted name: a doubled quote stays inside.
+            const char close = c == '[' ? ']' : c;
+            ++p;
+            while (p < end) {
+                if (*p == close) {
+                    if (close != ']' && p + 1 < end && p[1] == close) {
+                        p += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++p;
+            }
+            ++p;
+        } else if (IsWordChar(static_cast<unsigned char>(c))) {
+            const char* start = p;
+            while (p < end && IsWordChar(static_cast<unsigned char>(*p)))
+                ++p;
+            if (w.first.isEmpty())
+                w.first = QByteArray(start, p - start).toUpper();
+            else if (p - start == 4 && qstrnicmp(start, "WITH", 4) == 0)
+                w.with = true;
+        } else {
+            ++p;
+        }
+    }
+    return w;
+}
+
+// "" when the statement is of a kind the update of a dictionary uses,
+// otherwise what it is.
+QString RefusedKind(const char* from, const char* to)
+{
+    const StatementWords w = WordsOf(from, to);
+    static const char* const kAllowed[] = {"INSERT", "REPLACE", "UPDATE", "DELETE", "CREATE", "DROP"};
+    bool allowed = false;
+    for (const char* k : kAllowed)
+        allowed = allowed || w.first == k;
+    if (!allowed)
+        return QStringLiteral("a statement of the kind %1, not one of INSERT, UPDATE, DELETE, CREATE TABLE, DROP TABLE")
+            .arg(QString::fromUtf8(w.first));
+    if (w.with)
+        return QStringLiteral("a WITH clause (common table expression)");
+    return QString();
+}
 
 bool Same(const char* name, const QByteArray& table)
 {
@@ -127,8 +215,9 @@ int Authorize(void* data, int action, const char* a1, const char* a2, const char
     };
     switch (action) {
     case SQLITE_SELECT:
-    case SQLITE_RECURSIVE:
         return SQLITE_OK;
+    case SQLITE_RECURSIVE:
+        return refuse(QStringLiteral("a recursive query"));
     case SQLITE_FUNCTION:
         if (a2 && qstricmp(a2, "load_extension") == 0)
             return refuse(QStringLiteral("load_extension"));
@@ -166,7 +255,8 @@ int Authorize(void* data, int action, const char* a1, const char* a2, const char
     }
 }
 
-// Installs the authorizer and defensive mode for its lifetime.
+// Installs the authorizer, the work bound, the value length limit and
+// defensive mode for its lifetime.
 class ScopeGuard {
 public:
     ScopeGuard(sqlite3* db, Scope& scope) : m_db(db)
@@ -175,9 +265,13 @@ public:
         sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
         sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
         sqlite3_set_authorizer(m_db, &Authorize, &scope);
+        sqlite3_progress_handler(m_db, kStepsPerTick, &OnProgress, &scope);
+        m_length = sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, kHandbookValueLimitBytes);
     }
     ~ScopeGuard()
     {
+        sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, m_length);
+        sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
         sqlite3_set_authorizer(m_db, nullptr, nullptr);
         sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, m_defensive, nullptr);
     }
@@ -187,6 +281,7 @@ public:
 private:
     sqlite3* m_db;
     int m_defensive = 0;
+    int m_length = 0;
 };
 
 // Runs every statement of one line; "" when all ran, else why not.
@@ -196,6 +291,7 @@ QString RunLine(sqlite3* db, Scope& scope, const QByteArray& line)
     const char* const end = tail + line.size();
     while (tail < end) {
         scope.refusal.clear();
+        scope.ticks = 0;
         sqlite3_stmt* stmt = nullptr;
         const char* next = nullptr;
         int rc = sqlite3_prepare_v2(db, tail, static_cast<int>(end - tail), &stmt, &next);
@@ -206,9 +302,15 @@ QString RunLine(sqlite3* db, Scope& scope, const QByteArray& line)
         }
         if (!next || next <= tail)
             next = end;
+        const char* const from = tail;
         tail = next;
         if (!stmt)
             continue;   // only blanks or a comment
+        const QString kind = RefusedKind(from, next);
+        if (!kind.isEmpty()) {
+            sqlite3_finalize(stmt);
+            return QStringLiteral("not authorized (") + kind + QLatin1Char(')');
+        }
         do
             rc = sqlite3_step(stmt);
         while (rc == SQLITE_ROW);

@@ -8,10 +8,15 @@
 // run in one transaction, each under an SQLite authorizer that allows only
 // what the refresh of that one table needs: reading the dictionary tables,
 // inserting, updating and deleting rows of the table, and creating or
-// dropping a table of that name. Everything else (other tables, ATTACH,
-// PRAGMA, transactions, triggers, views, indexes, ...) is refused, and a
-// refused or failing statement rolls the whole table back. Defensive mode
-// is on and extension loading off while they run.
+// dropping a table of that name. Every statement is an INSERT (or REPLACE),
+// UPDATE, DELETE, CREATE TABLE or DROP TABLE without a WITH clause; anything
+// else (a SELECT, a common table expression, a recursive query, other
+// tables, ATTACH, PRAGMA, transactions, triggers, views, indexes, ...) is
+// refused. Each statement's work is bounded (kHandbookStatementSteps steps
+// of SQLite's virtual machine, a fraction of a second here) and so is every
+// value or row it writes (kHandbookValueLimitBytes). A refused, failing or
+// interrupted statement rolls the whole table back. Defensive mode is on and
+// extension loading off while they run.
 
 #include <QByteArray>
 #include <QString>
@@ -22,6 +27,13 @@
 namespace kt {
 
 class Database;
+
+// The most work one statement of a directory may take (steps of SQLite's
+// virtual machine; a real one takes a few thousand, deleting a whole large
+// dictionary a few million).
+inline constexpr int kHandbookStatementSteps = 100'000'000;
+// The longest value, or row, a statement of a directory may write.
+inline constexpr int kHandbookValueLimitBytes = 1024 * 1024;
 
 // The table's local columns, "&fields[]=<name>" each, in order ("" for a
 // table that does not exist or cannot be read).

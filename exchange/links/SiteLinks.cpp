@@ -25,6 +25,19 @@ const LinkName kLinkNames[] = {
     {"update_path", &sk::UpdatePath},
 };
 
+// Why the value cannot be stored as an address ("" when it can).
+QString RefusedAddress(const QString& value)
+{
+    if (value.size() > kMaxLinkLength)
+        return QStringLiteral("longer than %1 characters").arg(kMaxLinkLength);
+    for (const QChar c : value)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return QStringLiteral("a control character in it");
+    if (!IsHttpUrl(value))
+        return QStringLiteral("not an http or https address");
+    return QString();
+}
+
 } // namespace
 
 bool ApplyLinksReply(const QByteArray& reply, Settings& settings)
@@ -42,7 +55,13 @@ bool ApplyLinksReply(const QByteArray& reply, Settings& settings)
             const qsizetype eq = lines[i].indexOf(QLatin1Char('='));
             if (eq < 0 || lines[i].left(eq).compare(wanted, Qt::CaseInsensitive) != 0)
                 continue;
-            settings.WriteIniValue(QLatin1String(link.key->section), QLatin1String(link.key->key), lines[i].mid(eq + 1));
+            const QString value = lines[i].mid(eq + 1);
+            const QString refused = RefusedAddress(value);
+            if (refused.isEmpty())
+                settings.WriteIniValue(QLatin1String(link.key->section), QLatin1String(link.key->key), value);
+            else
+                qWarning("Site links: [%s] %s kept, the site's value is %s", link.key->section, link.key->key,
+                         qPrintable(refused));
             break;
         }
     }

@@ -11,13 +11,21 @@
 // and update_path the first line whose name matches without regard to case
 // gives the value (everything after the first "=", untrimmed), written to
 // [COMMON] NOTICE_PATH, NEWS_PATH, DISPATHER_PATH and [HANDBOOK]
-// UPDATE_PATH. Absent names keep their keys. Every failure is silent.
+// UPDATE_PATH. Absent names keep their keys. A value is stored only when it
+// is an http or https address of at most kMaxLinkLength characters without
+// control characters; otherwise the key keeps its value and the error output
+// says why. Every failure is silent to the user.
+
+#include "platform/IniFile.h"
 
 #include <QByteArray>
 
 namespace kt {
 
 class Settings;
+
+// The longest address stored: the longest value the settings file reads back.
+inline constexpr int kMaxLinkLength = IniFile::kMaxValueLength;
 
 // Reads a dispatcher reply into the settings; true when the reply was
 // accepted (whether or not it named any address).

@@ -20,8 +20,12 @@ void InitCurlOnce()
 
 size_t AppendReply(char* data, size_t size, size_t count, void* userdata)
 {
-    static_cast<QByteArray*>(userdata)->append(data, static_cast<qsizetype>(size * count));
-    return size * count;
+    auto* reply = static_cast<QByteArray*>(userdata);
+    const size_t n = size * count;
+    if (reply->size() + qint64(n) > kUploadReplyLimitBytes)
+        return 0;   // a reply longer than any the site sends ends the exchange
+    reply->append(data, static_cast<qsizetype>(n));
+    return n;
 }
 
 // The Winsock number of a socket errno, as the messages have always shown it.
@@ -53,11 +57,19 @@ int OnProgress(void* p, curl_off_t, curl_off_t dlnow, curl_off_t ultotal, curl_o
 {
     auto* progress = static_cast<Progress*>(p);
     const PostCallbacks& cb = *progress->callbacks;
+    // A stop gives the request up whatever its phase: the site may see an
+    // incomplete body, or its reply is not waited for (the ad then stays
+    // waiting for the next upload).
+    if (cb.abortRequested && cb.abortRequested()) {
+        progress->aborted = true;
+        return 1;
+    }
     if (progress->written) {
-        // A site that takes the request and then says nothing fails the ad
-        // after the time-out.
+        // A site that takes the request and then says nothing, or answers
+        // too slowly, fails the ad after the time-out.
+        (void)dlnow;
         const auto waited = std::chrono::steady_clock::now() - progress->writtenAt;
-        return dlnow == 0 && waited > std::chrono::seconds(progress->timeoutSeconds) ? 1 : 0;
+        return waited > std::chrono::seconds(progress->timeoutSeconds) ? 1 : 0;
     }
     if (ultotal > 0 && ulnow >= ultotal) {
         progress->written = true;
@@ -67,13 +79,6 @@ int OnProgress(void* p, curl_off_t, curl_off_t dlnow, curl_off_t ultotal, curl_o
         if (cb.workEnd)
             cb.workEnd(true);
         return 0;
-    }
-    // A stop while the request is still being written gives it up: the site
-    // sees an incomplete body. Once written, the reply is awaited, so that
-    // an ad the site took is also marked here.
-    if (cb.abortRequested && cb.abortRequested()) {
-        progress->aborted = true;
-        return 1;
     }
     if (ulnow != progress->lastSent) {
         progress->lastSent = ulnow;
@@ -139,6 +144,8 @@ UploadPoster::UploadPoster(const UploadProxy& proxy, long timeoutSeconds) : d(st
     // A site that stops taking the request fails the ad after the time-out.
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, d->timeout);
+    // Nor can a site that takes the body at a trickle hold it for ever.
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, kUploadTimeLimitSeconds);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &AppendReply);
     if (!d->server.isEmpty()) {
         curl_easy_setopt(c, CURLOPT_PROXY, d->server.constData());

@@ -13,6 +13,12 @@
 
 namespace kt {
 
+// The longest one POST may take, body and reply (a stop ends it sooner;
+// once the body is written the reply must come within the poster's time-out).
+inline constexpr long kUploadTimeLimitSeconds = 600;
+// The longest reply the upload reads: the site's replies are a few lines.
+inline constexpr qint64 kUploadReplyLimitBytes = qint64(1024) * 1024;
+
 struct UploadProxy {
     QString server;       // empty: a direct connection
     QString port;         // decimal text; 0 when it is not a number
@@ -37,7 +43,7 @@ QString ConnectionErrorText(const PostFailure& failure);
 
 struct PostResult {
     bool ok = false;          // the exchange completed with a status below 400
-    bool aborted = false;     // given up because a stop was asked while sending
+    bool aborted = false;     // given up because a stop was asked
     QByteArray reply;
     PostFailure failure;
     QString errorText;        // ConnectionErrorText of the failure; "" when ok
@@ -48,7 +54,8 @@ struct PostCallbacks {
     std::function<void(qint64 sent)> work;
     // The request has been written whole (true), then the reply read (false).
     std::function<void(bool requestWritten)> workEnd;
-    // Asked while the request is being written: true gives it up.
+    // Asked throughout the request (about once a second while it waits):
+    // true gives it up.
     std::function<bool()> abortRequested;
 };
 

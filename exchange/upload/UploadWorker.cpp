@@ -416,7 +416,9 @@ struct UploadWorker::Run {
             bool otherOk = false;
             if (posted.ok) {
                 UploadPoster other(now.proxy, job.timeoutSeconds);
-                otherOk = other.post(now.otherSite, body).ok;
+                PostCallbacks stop;
+                stop.abortRequested = [this] { return stopped(); };
+                otherOk = other.post(now.otherSite, body, stop).ok;
             }
             log(QStringLiteral("\tAd №%1\t\t-\t %2 [%3] ")
                     .arg(a.Id)

@@ -9,8 +9,10 @@
 // thread while the worker waits; once a stop is asked, reports are dropped.
 // The window pauses or stops the upload only through two atomic flags,
 // which the worker reads between its steps (before each ad, each photo and
-// each request, and after each report); a request still being written when
-// a stop comes is given up, one already written gets its reply.
+// each request, and after each report) and throughout a request: a stop
+// gives up the request under way within about a second, whether its body is
+// still being written or its reply awaited (that ad then waits for the next
+// upload).
 //
 // An ad counts as sent only when the site accepted it and its row update
 // changed exactly one row; anything else is logged as not sent and the ad

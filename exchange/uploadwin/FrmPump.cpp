@@ -1,6 +1,7 @@
 #include "exchange/uploadwin/FrmPump.h"
 
 #include "core/db/DataModule.h"
+#include "core/net/Http.h"
 #include "core/net/ProxyParam.h"
 #include "core/text/TextHelpers.h"
 #include "core/text/Translate.h"
@@ -47,6 +48,9 @@ public:
     int takeMessages() override
     {
         int fresh = 0;
+        // The window stays responsive while the site is asked; a stop (or
+        // the window's end) ends a request that waits.
+        HttpStopScope stopScope([this] { return !m_w.m_worker || m_w.m_worker->stopRequested(); });
         try {
             UpdateLinks();
             fresh = FetchNews(m_w.db());

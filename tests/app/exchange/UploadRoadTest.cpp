@@ -5,6 +5,7 @@
 // its links reply tells where.
 
 #include "exchange/uploadwin/FrmPump.h"
+#include "exchange/uploadwin/FrmPumpCust.h"
 #include "mainwin/FormMain.h"
 #include "mainwin/MainWindowHooks.h"
 #include "tests/app/ProgramRun.h"
@@ -14,6 +15,8 @@
 #include "tests/support/fakesite/UploadService.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAction>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -115,6 +118,64 @@ TEST(UploadRoad, TheSendPromptAtStartOpensTheWindowAndEveryAdIsSent)
         SCOPED_TRACE(gatewayMoved ? "gateway moved" : "gateway in place");
         UploadEveryAdFromTheSendPrompt(gatewayMoved);
     }
+}
+
+// File > Exit after an upload was stopped while the site trickles the ad's
+// reply: the program ends within seconds (the reply would take minutes).
+TEST(UploadRoad, ExitAfterAStopDuringATrickledReplyDoesNotWaitForTheSite)
+{
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    fakesite::FakeSite site;
+    fakesite::InstallAllServices(site);
+    site.setTrickleEvery(std::chrono::milliseconds(1000));
+    site.setBehaviour(fakesite::kUploadPath, fakesite::Behaviour::Trickle);
+    ASSERT_GT(site.start(), 0);
+    const QByteArray savedSite = qgetenv(kSiteEnvVariable);
+    qputenv(kSiteEnvVariable, QByteArray::fromStdString(site.hostPort()));
+    MessageRecorder messages(mrNo);
+
+    auto posted = [&] {
+        for (const auto& r : site.requests())
+            if (r.path == fakesite::kUploadPath)
+                return true;
+        return false;
+    };
+    int prompts = 0;
+    bool stopped = false;
+    QElapsedTimer sinceExit;
+    ProgramRun run;
+    run.modal = [&](QDialog& d) {
+        if (d.objectName() == QLatin1String("frmUpdate"))
+            return ++prompts == 1 ? 1 : 2;   // "Send" at start, not at the end
+        if (&d == static_cast<QDialog*>(FrmAbort))
+            return int(TFrmAbort::Stop);
+        if (&d != Form1)
+            return int(mrCancel);
+        Form1->show();
+        EXPECT_TRUE(QTest::qWaitFor([] { return Form1->CountsDone() > 0; }, 20000));
+        Form1->BPumpWork->click();
+        EXPECT_TRUE(QTest::qWaitFor(posted, 20000));
+        Form1->Button1->click();   // "Stop": the window closes, the worker still in its request
+        stopped = !Form1->UploadRunning() && !Form1->isVisible();
+        return 0;
+    };
+    run.enabled = false;
+    run.readyToo = [&] { return stopped; };
+    run.onReady = [&] {
+        sinceExit.start();
+        FrmMain->N20->trigger();   // File > Exit
+    };
+    run.safetyExitMs = 60000;
+    EXPECT_EQ(RunProgram(run).exitCode, 0);
+    const qint64 exitTook = sinceExit.isValid() ? sinceExit.elapsed() : -1;
+
+    if (savedSite.isNull())
+        qunsetenv(kSiteEnvVariable);
+    else
+        qputenv(kSiteEnvVariable, savedSite);
+    EXPECT_TRUE(stopped);
+    EXPECT_GE(exitTook, 0);
+    EXPECT_LT(exitTook, 10000);   // the reply would take about two minutes
 }
 
 } // namespace

@@ -1,9 +1,13 @@
 #include "core/net/Http.h"
 #include "core/net/ProxyParam.h"
 #include "core/settings/Settings.h"
+#include "tests/support/fakesite/FakeSite.h"
 #include "tests/support/TestSupport.h"
 
 #include <httplib.h>
+
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -230,6 +234,109 @@ TEST_F(HttpTest, ProxyVariablesOfTheEnvironmentPlayNoPart)
     unsetenv("HTTP_PROXY");
     EXPECT_TRUE(ok);
     EXPECT_EQ(response, "hi");
+}
+
+namespace {
+
+// The site stand-in answering every GET and POST with "reply" (which it
+// may then trickle, or replace by text without end).
+class SlowSite : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto reply = [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string(100, 'r'), "text/plain");
+        };
+        site.route("GET", "*", reply);
+        site.route("POST", "*", reply);
+        ASSERT_GT(site.start(), 0);
+    }
+    QString url() const { return QString::fromStdString("http://" + site.hostPort() + "/x"); }
+
+    TempProgramFolder folder{QString()};
+    fakesite::FakeSite site;
+};
+
+} // namespace
+
+TEST_F(SlowSite, ATricklingReplyEndsAtTheTimeLimit)
+{
+    site.setBehaviour(fakesite::Behaviour::Trickle);   // 100 bytes at 2 a second: 50 s
+    HttpLimits limits;
+    limits.totalSeconds = 1;
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray response = "kept";
+    HttpOutcome outcome;
+    EXPECT_FALSE(HttpGet(url(), response, outcome, limits));
+    EXPECT_EQ(outcome.failure, HttpFailure::TimeLimit);
+    QByteArray body = "b";
+    EXPECT_FALSE(HttpPost(url(), body, response, outcome, limits));
+    EXPECT_EQ(outcome.failure, HttpFailure::TimeLimit);
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(response, "kept");
+    // Every request has a limit, whatever the caller says.
+    EXPECT_EQ(HttpLimits().totalSeconds, kHttpTimeLimitSeconds);
+}
+
+TEST_F(SlowSite, AReplyBeyondTheSizeLimitIsRefused)
+{
+    struct Case {
+        fakesite::Behaviour behaviour;
+        qint64 limit;
+    };
+    // Without end, and one byte-for-byte over the program's own limit.
+    site.setOversizeBytes(size_t(kHttpReplyLimitBytes) + 1);
+    const Case cases[] = {{fakesite::Behaviour::Endless, kHttpReplyLimitBytes},
+                          {fakesite::Behaviour::Oversized, kHttpReplyLimitBytes},
+                          {fakesite::Behaviour::Normal, 99}};
+    for (const Case& c : cases) {
+        site.setBehaviour(c.behaviour);
+        HttpLimits limits;
+        limits.replyBytes = c.limit;
+        QByteArray response = "kept";
+        HttpOutcome outcome;
+        EXPECT_FALSE(HttpGet(url(), response, outcome, limits));
+        EXPECT_EQ(outcome.failure, HttpFailure::TooLarge);
+        EXPECT_EQ(response, "kept");
+    }
+    // Exactly at the limit is taken.
+    site.setBehaviour(fakesite::Behaviour::Normal);
+    HttpLimits limits;
+    limits.replyBytes = 100;
+    QByteArray response;
+    HttpOutcome outcome;
+    EXPECT_TRUE(HttpGet(url(), response, outcome, limits));
+    EXPECT_EQ(response.size(), 100);
+    EXPECT_EQ(outcome.status, 200);
+}
+
+TEST_F(SlowSite, AWaitingRequestKeepsTheWindowServedAndAStopEndsIt)
+{
+    site.setBehaviour(fakesite::Behaviour::Trickle);
+    bool stop = false;
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (++ticks == 10)
+            stop = true;   // as a Close button would
+    });
+    timer.start(30);
+    QElapsedTimer clock;
+    clock.start();
+    HttpStopScope scope([&] { return stop; });
+    QByteArray response;
+    HttpOutcome outcome;
+    EXPECT_FALSE(HttpGet(url(), response, outcome));
+    EXPECT_EQ(outcome.failure, HttpFailure::Stopped);
+    EXPECT_GE(ticks, 10);
+    EXPECT_LT(clock.elapsed(), 10000);
+    // Once stopped, the next request of the scope does not start.
+    site.clearRequests();
+    QByteArray body;
+    EXPECT_FALSE(HttpPost(url(), body, response, outcome));
+    EXPECT_EQ(outcome.failure, HttpFailure::Stopped);
+    EXPECT_TRUE(site.requests().empty());
 }
 
 TEST(ProxyParam, GettersReadTheFileEachTimeSettersWriteAllFour)

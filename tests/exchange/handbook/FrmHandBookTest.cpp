@@ -1,6 +1,7 @@
 #include "exchange/handbook/FrmHandBook.h"
 
 #include "core/db/DataModule.h"
+#include "core/net/Http.h"
 #include "core/settings/Settings.h"
 #include "exchange/handbook/HandbookTables.h"
 #include "tests/support/fakesite/DispatcherService.h"
@@ -10,12 +11,15 @@
 
 #include <httplib.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace kt;
 using namespace kt::test;
@@ -43,15 +47,22 @@ protected:
     void TearDown() override { TDtModMain::Instance().DB1.close(); }
 
     // The directories service, with one table's reply replaced.
-    void replyFor(const std::string& table, std::string reply)
+    void replyFor(const std::string& table, std::string reply) { repliesFor({{table, {reply, 200}}}); }
+    // The directories service, with these tables' replies (text and status) replaced.
+    void repliesFor(std::map<std::string, std::pair<std::string, int>> replies)
     {
-        site.route("GET", fakesite::kHandbookPath, [table, reply](const httplib::Request& req, httplib::Response& res) {
+        site.route("GET", fakesite::kHandbookPath, [replies](const httplib::Request& req, httplib::Response& res) {
             std::vector<std::string> fields;
             for (auto [it, end] = req.params.equal_range("fields[]"); it != end; ++it)
                 fields.push_back(it->second);
             const std::string name = req.get_param_value("table_name");
-            res.set_content(name == table ? reply : fakesite::HandbookReply(fakesite::HandbookStatementsFor(name, fields)),
-                            "text/plain");
+            const auto own = replies.find(name);
+            if (own == replies.end()) {
+                res.set_content(fakesite::HandbookReply(fakesite::HandbookStatementsFor(name, fields)), "text/plain");
+                return;
+            }
+            res.status = own->second.second;
+            res.set_content(own->second.first, "text/html");
         });
     }
     std::vector<fakesite::RecordedRequest> gets() const
@@ -137,7 +148,15 @@ TEST_F(HandbookWindowTest, ARefusedOrBrokenReplyIsReportedRolledBackAndStopsTheR
         {"INSERT INTO autobase (origcode) VALUES ('x')", "writing table autobase"},
         {"INSERT INTO s_typeauto (id, name) VALUES (8, 'y'); DELETE FROM def", "writing table def"},
         {"INSERT INTO s_typeauto (id, name VALUES", "syntax error"},
+        // Ran for ever on the window's thread before.
+        {"WITH RECURSIVE s_typeauto(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM s_typeauto) SELECT count(*) FROM s_typeauto",
+         "a recursive query"},
+        {"DELETE FROM s_typeauto WHERE (SELECT count(*) FROM s_town a, s_town b, s_town c, s_town d, s_town e) > 0",
+         "million steps"},
+        {"INSERT INTO s_typeauto (id, name) VALUES (10, zeroblob(900000000))", "too big"},
     };
+    for (int i = 0; i < 100; ++i)
+        TDtModMain::Instance().DB1.exec(QStringLiteral("INSERT INTO s_town (id, name) VALUES (?, 't')"), {QString::number(i)});
     TDtModMain::Instance().DB1.exec(QStringLiteral("INSERT INTO users (login, pass) VALUES ('1', 'p')"));
     TDtModMain::Instance().DB1.exec(QStringLiteral("INSERT INTO s_typeauto (id, name) VALUES (1, 'kept')"));
     auto dump = [this] {
@@ -173,7 +192,9 @@ TEST_F(HandbookWindowTest, CloseDuringARunStopsItBetweenTables)
 {
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (gets().size() >= 3 && window.bsSkinButton2->isEnabled()) {
+        // Once the third table's reply is in (a close during a request ends
+        // the request instead: see the trickling site below).
+        if (gets().size() >= 3 && window.UpdProc->text().startsWith(QStringLiteral("Updating directory:"))) {
             poll.stop();
             window.bsSkinButton2->click();
         }
@@ -184,9 +205,97 @@ TEST_F(HandbookWindowTest, CloseDuringARunStopsItBetweenTables)
     EXPECT_GE(asked, 3u);
     EXPECT_LT(asked, HandbookTables.size());
     // The table under way was finished; no other was started.
+    EXPECT_EQ(asked, 3u);
     EXPECT_EQ(marker(Table(asked - 1)), QStringLiteral("1"));
     EXPECT_EQ(marker(Table(asked)), QStringLiteral("<none>"));
     EXPECT_TRUE(window.UpdateStopped());
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(programEnds, 0);
+}
+
+TEST_F(HandbookWindowTest, TablesWithoutDataAreNamedAndTheRunIsNotComplete)
+{
+    const std::string noMarkers = fakesite::HandbookReply({"INSERT INTO s_month (id, name) VALUES (1, 'x')"})
+                                      .substr(0, 20);   // the start of the text: no block
+    repliesFor({{"s_color", {"<html><body>Internal Server Error</body></html>", 500}},
+                {"s_town", {"\x01\x02 garbage ###", 200}},
+                {"s_month", {noMarkers, 200}}});
+    window.bsSkinButton1->click();
+    // The run went on to the last table; the others were all updated.
+    EXPECT_EQ(gets().size(), HandbookTables.size());
+    for (size_t i = 0; i < HandbookTables.size(); ++i) {
+        const QString t = Table(i);
+        const bool skipped = t == "s_color" || t == "s_town" || t == "s_month";
+        EXPECT_EQ(marker(t), skipped ? QStringLiteral("0") : QStringLiteral("1")) << t.toStdString();
+    }
+    ASSERT_EQ(messages.texts().size(), 1) << messages.texts().join('\n').toStdString();
+    const QString text = messages.texts()[0];
+    EXPECT_TRUE(text.startsWith(QStringLiteral("These directories were not updated:"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\"Colors\" (table s_color): the site answered with the HTTP error status 500")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\"Cities\" (table s_town): the site's reply holds no data block")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("(table s_month)"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("s_firms"))) << text.toStdString();
+    // Not the completion: the update may be run again, and "Close" only closes.
+    EXPECT_EQ(window.UpdProc->text(), QStringLiteral("Updating directories"));
+    EXPECT_TRUE(window.bsSkinButton1->isEnabled());
+    EXPECT_EQ(window.bsSkinButton2->text(), QStringLiteral("Close"));
+    window.bsSkinButton2->click();
+    EXPECT_EQ(programEnds, 0);
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(HandbookWindowTest, AReplyBeyondTheSizeLimitIsRefusedNamingTheTable)
+{
+    site.setOversizeBytes(size_t(kHttpReplyLimitBytes) + 1);
+    for (const fakesite::Behaviour b : {fakesite::Behaviour::Endless, fakesite::Behaviour::Oversized}) {
+        messages.clear();
+        site.clearRequests();
+        site.setBehaviour(fakesite::kHandbookPath, b);
+        window.show();
+        window.bsSkinButton1->click();
+        ASSERT_EQ(messages.texts().size(), 1);
+        EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("(table s_typeauto)"))) << messages.texts()[0].toStdString();
+        EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("larger than 64 MB"))) << messages.texts()[0].toStdString();
+        EXPECT_EQ(gets().size(), 1u);
+        EXPECT_EQ(marker(QStringLiteral("s_typeauto")), QStringLiteral("0"));
+        EXPECT_EQ(window.UpdProc->text(), QStringLiteral("Updating directories"));
+        EXPECT_TRUE(window.bsSkinButton1->isEnabled());
+    }
+}
+
+TEST_F(HandbookWindowTest, WhileTheSiteTricklesTheWindowIsServedAndCloseEndsTheWait)
+{
+    // The directories request, then the site-links request before it.
+    for (const char* path : {fakesite::kHandbookPath, fakesite::kDispatcherPath}) {
+        SCOPED_TRACE(path);
+        site.clearRequests();
+        site.setBehaviour(path, fakesite::Behaviour::Trickle);   // 2 bytes a second: minutes for a reply
+        window.show();
+        int ticks = 0;
+        QString statusWhileWaiting;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (site.requests().empty() || ++ticks < 10)
+                return;   // the window is served while the request waits
+            timer.stop();
+            statusWhileWaiting = window.UpdProc->text();
+            EXPECT_TRUE(window.bsSkinButton2->isEnabled());
+            window.bsSkinButton2->click();
+        });
+        timer.start(20);
+        QElapsedTimer clock;
+        clock.start();
+        window.bsSkinButton1->click();
+        EXPECT_LT(clock.elapsed(), 10000);
+        EXPECT_GE(ticks, 10);
+        EXPECT_EQ(statusWhileWaiting, QStringLiteral("Updates from a server is loaded now"));
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('\n').toStdString();
+        EXPECT_EQ(marker(QStringLiteral("s_typeauto")), QStringLiteral("0"));
+        EXPECT_EQ(gets().size(), path == std::string(fakesite::kHandbookPath) ? 1u : 0u);
+        EXPECT_TRUE(window.UpdateStopped());
+        EXPECT_FALSE(window.isVisible());
+        site.setBehaviour(path, fakesite::Behaviour::Normal);
+    }
 }

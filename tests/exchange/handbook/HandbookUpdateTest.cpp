@@ -140,3 +140,68 @@ TEST_F(ApplyTest, TheTableItselfMayBeMadeAgain)
     EXPECT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(towns(), (std::vector<QStringList>{{"5", "E"}}));
 }
+
+TEST_F(ApplyTest, OnlyTheKindsOfStatementADictionaryNeedsRun)
+{
+    struct Case {
+        const char* statement;
+        const char* why;   // part of the error
+    };
+    const Case refused[] = {
+        // Ran without end before: the CTE names a dictionary, so the scope rule let it pass.
+        {"WITH RECURSIVE s_firms(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM s_firms) SELECT count(*) FROM s_firms",
+         "a recursive query"},
+        {"INSERT INTO s_town (id) WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT x FROM c",
+         "a recursive query"},
+        {"INSERT INTO s_town (id) WITH c(x) AS (SELECT 9) SELECT x FROM c", "WITH clause"},
+        {"WITH c(x) AS (SELECT 9) INSERT INTO s_town (id) SELECT x FROM c", "of the kind WITH"},
+        {"SELECT * FROM s_color", "of the kind SELECT"},
+        {"/* a comment first */ select name FROM s_town", "of the kind SELECT"},
+        {"VALUES (1)", "of the kind VALUES"},
+        {"EXPLAIN DELETE FROM s_town", "of the kind EXPLAIN"},
+    };
+    const auto before = Dump(folder.dbPath());
+    for (const Case& c : refused) {
+        const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_town"),
+                                                         {"DELETE FROM s_town", QString::fromLatin1(c.statement)});
+        EXPECT_FALSE(r.ok) << c.statement;
+        EXPECT_TRUE(r.error.contains(QLatin1String(c.why))) << r.error.toStdString();
+        EXPECT_EQ(Dump(folder.dbPath()), before) << c.statement;
+    }
+    // The words count only outside literals, quoted names and comments.
+    const HandbookResult r = ApplyHandbookStatements(
+        db, QStringLiteral("s_town"),
+        {"REPLACE INTO s_town (id, name) VALUES (1, 'with -- /* it''s')",
+         "-- select\nINSERT INTO s_town (\"id\", [name]) SELECT 2, name FROM s_color WHERE name <> 'WITH'",
+         "UPDATE s_town SET name = name || ' (with)' WHERE id = 2 /* with */"});
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(towns(), (std::vector<QStringList>{{"1", "with -- /* it's"}, {"2", "white (with)"}, {"7", "Old town"}}));
+}
+
+TEST_F(ApplyTest, AStatementOverItsWorkOrLengthLimitIsInterruptedAndRolledBack)
+{
+    // 200 towns: a four-way join of them is 1.6 billion rows.
+    db.exec(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 100 UNION ALL SELECT x+1 FROM c WHERE x < 298) "
+                           "INSERT INTO s_town (id, name) SELECT x, 'town' FROM c"));
+    const auto before = Dump(folder.dbPath());
+    const QString big = QString::number(kHandbookValueLimitBytes + 1);
+    struct Case {
+        QString statement;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"DELETE FROM s_town WHERE (SELECT count(*) FROM s_town a, s_town b, s_town c, s_town d) > 0",
+         "million steps"},
+        {"INSERT INTO s_town (id, name) VALUES (1, zeroblob(" + big + "))", "too big"},
+        {"UPDATE s_town SET name = hex(zeroblob(" + QString::number(kHandbookValueLimitBytes / 2 + 1) + ")) WHERE id = 100",
+         "too big"},
+    };
+    for (const Case& c : cases) {
+        const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_town"), {"DELETE FROM s_town WHERE id = 7", c.statement});
+        EXPECT_FALSE(r.ok) << c.statement.toStdString();
+        EXPECT_TRUE(r.error.contains(QLatin1String(c.why))) << r.error.toStdString();
+        EXPECT_EQ(Dump(folder.dbPath()), before) << c.statement.toStdString();
+    }
+    // The connection's own limit is back afterwards.
+    EXPECT_EQ(db.scalar("SELECT length(zeroblob(" + big + "))"), big);
+}

@@ -7,6 +7,8 @@
 
 #include <httplib.h>
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using namespace kt;
@@ -77,8 +79,8 @@ TEST_F(SiteLinksTest, RepliesAreReadAsTheSiteWritesThem)
          {"old notice", "http://m/N", "gw", "http://u/?"}},
         {"first match wins", "ok\r\nnews_path=http://first\r\nnews_path=http://second\r\n",
          {"old notice", "http://first", "gw", "old update"}},
-        {"other lines ignored, value after the first '='", "ok\r\nnoise\r\nfoo=bar\r\nnotice_path=a=b\r\n",
-         {"a=b", "old news", "gw", "old update"}},
+        {"other lines ignored, value after the first '='", "ok\r\nnoise\r\nfoo=bar\r\nnotice_path=http://a/?b=c\r\n",
+         {"http://a/?b=c", "old news", "gw", "old update"}},
         {"ok followed by a blank is refused", "ok \r\nnews_path=http://x/\r\n", unchanged},
         {"leading blank line is refused", "\r\nok\r\nnews_path=http://x/\r\n", unchanged},
         {"an error page is refused", "<html>ok</html>\r\nnews_path=http://x/\r\n", unchanged},
@@ -93,6 +95,56 @@ TEST_F(SiteLinksTest, RepliesAreReadAsTheSiteWritesThem)
             expected.dispatcher = gateway;
         EXPECT_EQ(Stored(), expected) << c.name;
     }
+}
+
+TEST_F(SiteLinksTest, OnlySaneWebAddressesAreStoredTheRestIsKeptAndLogged)
+{
+    QStringList logged;
+    static QStringList* sink = nullptr;
+    sink = &logged;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        *sink << m;
+    });
+    struct Case {
+        std::string value;
+        const char* why;
+    };
+    const Case refused[] = {
+        {"file:///etc/passwd", "not an http or https address"},
+        {"ftp://127.0.0.1/x", "not an http or https address"},
+        {"javascript:alert(1)", "not an http or https address"},
+        {"gate.php", "not an http or https address"},
+        {"", "not an http or https address"},
+        {"http://h/" + std::string(5 * 1024 * 1024, 'a'), "longer than 2047 characters"},
+        {std::string("http://h/a\0b", 12), "a control character"},
+        {"http://h/a\tb", "a control character"},
+        {"http://h/a\x1b[2Jb", "a control character"},
+    };
+    for (const Case& c : refused) {
+        reset();
+        logged.clear();
+        reply = "ok\r\nnotice_path=" + c.value + "\r\nnews_path=http://fine.example/news\r\n";
+        UpdateLinks();
+        EXPECT_EQ(Stored().notice, QStringLiteral("old notice")) << c.why;
+        EXPECT_EQ(Stored().news, QStringLiteral("http://fine.example/news")) << c.why;
+        ASSERT_EQ(logged.size(), 1) << c.why;
+        EXPECT_TRUE(logged[0].contains(QStringLiteral("NOTICE_PATH"))) << logged[0].toStdString();
+        EXPECT_TRUE(logged[0].contains(QLatin1String(c.why))) << logged[0].toStdString();
+    }
+    qInstallMessageHandler(previous);
+    // The longest address taken, and https.
+    reset();
+    const std::string longest = "https://h/" + std::string(kMaxLinkLength - 10, 'a');
+    reply = "ok\r\nnotice_path=" + longest + "\r\n";
+    UpdateLinks();
+    EXPECT_EQ(Stored().notice, QString::fromStdString(longest));
+    // Nothing of the refused values reached the settings file.
+    QFile file(folder.path(QStringLiteral("KtOffline.ini")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray ini = file.readAll();
+    EXPECT_FALSE(ini.contains("passwd"));
+    EXPECT_FALSE(ini.contains('\0'));
+    EXPECT_LT(ini.size(), 16 * 1024);
 }
 
 TEST_F(SiteLinksTest, TheRequestIsAnEmptyPostToTheStoredGateway)

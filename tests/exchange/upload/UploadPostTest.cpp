@@ -76,8 +76,14 @@ TEST_F(UploadPostTest, FailuresGiveTheirMessages)
         {"unknown host", Behaviour::Normal, QStringLiteral("http://no-such-host.invalid/kpoffline/base.php4"),
          QStringLiteral("The server is not found.\n\rAn error code: 11004\n\rProbably there is no network connect.")},
         {"not an http address", Behaviour::Normal, QStringLiteral("file:///etc/passwd"), generic},
+        // A reply that trickles past the time-out, or has no end, or is far
+        // longer than any the site sends.
+        {"trickled reply", Behaviour::Trickle, Url(site), generic},
+        {"endless reply", Behaviour::Endless, Url(site), generic},
+        {"oversized reply", Behaviour::Oversized, Url(site), generic},
     };
     site.setStall(std::chrono::milliseconds(3000));
+    site.setOversizeBytes(size_t(kUploadReplyLimitBytes) + 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         site.setBehaviour(c.behaviour);

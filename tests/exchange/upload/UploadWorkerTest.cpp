@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <httplib.h>
@@ -288,26 +289,41 @@ TEST_F(UploadWorkerTest, PausedUploadWaitsThenGoesOn)
     EXPECT_EQ(worker.counts().sent, 2);
 }
 
-TEST_F(UploadWorkerTest, StopDuringARequestKeepsWhatTheSiteTook)
+TEST_F(UploadWorkerTest, AStopGivesUpTheRequestUnderWayWithinASecond)
 {
     const qint64 first = AddAd(0);
     const qint64 second = AddAd(0);
-    site.setBehaviour(Behaviour::Stall);
-    site.setStall(std::chrono::milliseconds(1500));
+    const qint64 third = AddAd(0);
+    // The first ad is answered at once; from the second on the site
+    // trickles its reply (2 bytes a second: about a minute for one reply).
+    site.route("POST", fakesite::kUploadPath, [this](const httplib::Request& req, httplib::Response& res) {
+        site.setBehaviour(fakesite::kUploadPath, Behaviour::Trickle);
+        res.set_content(service.reply(req.body), "text/plain");
+    });
     Settings::Program().WritePlain("TRACE", "DA_GET", "on");
     RecordingUi ui;
-    UploadWorker worker(Job(), &ui);
+    UploadJob job = Job();
+    job.timeoutSeconds = 90;
+    UploadWorker worker(job, &ui);
     worker.start();
-    while (site.requests().empty())
+    while (site.requests().size() < 2)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // The body is written whole: the worker waits for the reply.
+    QElapsedTimer waiting;
+    waiting.start();
+    while (waiting.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QElapsedTimer clock;
+    clock.start();
     worker.stopAndWait();
-    // The request was written whole: its reply is read and the ad marked.
-    EXPECT_EQ(site.requests().size(), 1u);
+    EXPECT_LT(clock.elapsed(), 5000);   // the reply would take about a minute
+    EXPECT_EQ(site.requests().size(), 2u);
     EXPECT_EQ(Cell("autobase", first, "local_value"), "2");
-    EXPECT_EQ(Cell("autobase", second, "local_value"), "0");
+    EXPECT_EQ(Cell("autobase", second, "local_value"), "0");   // waits for the next upload
+    EXPECT_EQ(Cell("autobase", third, "local_value"), "0");
     EXPECT_EQ(ui.finishedCalls, 0);
     EXPECT_FALSE(QFile::exists(folder.path("trace_get.ktt")));
-    // The lists still learn of the ad marked after the stop.
+    // The lists still learn of the ad marked before the stop.
     QCoreApplication::processEvents();
     EXPECT_EQ(ui.sentRows, (std::set<std::pair<int, qint64>>{{0, first}}));
 }

@@ -14,6 +14,7 @@
 #include "tests/support/fakesite/UploadService.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -423,6 +424,55 @@ TEST_F(FrmPumpTest, CancellingTheOptionsKeepsTheStoredChoiceAndDoesNotRecount)
     w.label_stateClick();
     EXPECT_EQ(w.label_state->text(), QStringLiteral("ads created for last week"));
     EXPECT_EQ(w.CurrentDateFilter().sql, QStringLiteral(" (datein > ?) and "));
+}
+
+} // namespace
+} // namespace kt
+
+namespace kt {
+namespace {
+
+TEST_F(FrmPumpTest, AStopEndsAWaitForATricklingSiteWithinSeconds)
+{
+    fakesite::InstallUploadService(site, service);
+    Settings::Program().WritePlain(sk::DispatherPath,
+                                   QString::fromStdString("http://" + site.hostPort() + fakesite::kDispatcherPath));
+    const qint64 id = AddAd(0);
+    modal = [](QDialog&) { return int(TFrmAbort::Stop); };
+    // The site links at the start (asked on the window's thread), then the ad's reply.
+    for (const char* path : {fakesite::kDispatcherPath, fakesite::kUploadPath}) {
+        SCOPED_TRACE(path);
+        site.clearRequests();
+        site.setBehaviour(path, fakesite::Behaviour::Trickle);   // 2 bytes a second
+        Open();
+        auto arrived = [&] {
+            for (const auto& r : site.requests())
+                if (r.path == path)
+                    return true;
+            return false;
+        };
+        int ticks = 0;
+        QElapsedTimer sinceStop;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (!arrived() || ++ticks < 10)
+                return;   // the window is served while the request waits
+            timer.stop();
+            sinceStop.start();
+            w.Button1->click();   // "Stop", answered Stop
+        });
+        timer.start(20);
+        w.BPumpWork->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sinceStop.isValid(); }, 10000));
+        w.Worker()->stopAndWait();
+        EXPECT_LT(sinceStop.elapsed(), 5000);   // the reply would take minutes
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(LocalValue(0, id), QStringLiteral("0"));
+        if (path == std::string(fakesite::kDispatcherPath)) {
+            EXPECT_TRUE(PostedIds().empty());   // the stop came before any ad
+        }
+        site.setBehaviour(path, fakesite::Behaviour::Normal);
+    }
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+
 
 namespace kt::fakesite {
 
@@ -58,6 +60,7 @@ bool FakeSite::listen(const std::string& host, int port)
 
 void FakeSite::stop()
 {
+    m_stopping->store(true);
     if (m_thread.joinable()) {
         while (!m_server->is_running())
             std::this_thread::yield();
@@ -78,6 +81,27 @@ Behaviour FakeSite::behaviour() const
 {
     std::lock_guard lock(m_mutex);
     return m_behaviour;
+}
+
+void FakeSite::setBehaviour(const std::string& path, Behaviour b)
+{
+    std::lock_guard lock(m_mutex);
+    if (b == Behaviour::Normal)
+        m_pathBehaviour.erase(path);
+    else
+        m_pathBehaviour[path] = b;
+}
+
+void FakeSite::setTrickleEvery(std::chrono::milliseconds d)
+{
+    std::lock_guard lock(m_mutex);
+    m_trickleEvery = d;
+}
+
+void FakeSite::setOversizeBytes(size_t n)
+{
+    std::lock_guard lock(m_mutex);
+    m_oversizeBytes = n;
 }
 
 void FakeSite::setStall(std::chrono::milliseconds d)
@@ -116,6 +140,8 @@ void FakeSite::dispatch(const httplib::Request& req, httplib::Response& res)
     Behaviour behaviour;
     std::chrono::milliseconds stall;
     std::string garbage;
+    std::chrono::milliseconds trickleEvery;
+    size_t oversize = 0;
     {
         std::lock_guard lock(m_mutex);
         RecordedRequest r;
@@ -134,10 +160,16 @@ void FakeSite::dispatch(const httplib::Request& req, httplib::Response& res)
             it = m_routes.find({req.method, "*"});
         if (it != m_routes.end())
             handler = it->second;
-        behaviour = m_behaviour;
+        const auto own = m_pathBehaviour.find(req.path);
+        behaviour = own != m_pathBehaviour.end() ? own->second : m_behaviour;
         stall = m_stall;
         garbage = m_garbage;
+        trickleEvery = m_trickleEvery;
+        oversize = m_oversizeBytes;
     }
+    const std::shared_ptr<std::atomic<bool>> stopping = m_stopping;
+    // Text of the base64 alphabet, in blocks: it decodes, but to no reply.
+    static const std::string kBlock(64 * 1024, 'A');
     switch (behaviour) {
     case Behaviour::Garbage:
         res.set_content(garbage, "text/html");
@@ -148,16 +180,45 @@ void FakeSite::dispatch(const httplib::Request& req, httplib::Response& res)
         res.set_content_provider(
             64, "text/plain", [](size_t, size_t, httplib::DataSink&) { return false; });
         return;
+    case Behaviour::Endless:
+        res.set_chunked_content_provider("text/plain", [stopping](size_t, httplib::DataSink& sink) {
+            return !stopping->load() && sink.write(kBlock.data(), kBlock.size());
+        });
+        return;
+    case Behaviour::Oversized:
+        res.set_content_provider(oversize, "text/plain", [stopping](size_t offset, size_t length, httplib::DataSink& sink) {
+            (void)offset;
+            return !stopping->load() && sink.write(kBlock.data(), std::min(length, kBlock.size()));
+        });
+        return;
     case Behaviour::Stall:
         std::this_thread::sleep_for(stall);
         break;
     case Behaviour::Normal:
+    case Behaviour::Trickle:
         break;
     }
     if (handler)
         handler(req, res);
     else
         res.status = 404;
+    if (behaviour == Behaviour::Trickle) {
+        // The answer as the route made it, one byte at a time, until the
+        // client leaves or the site stops.
+        auto body = std::make_shared<std::string>(res.body.empty() ? std::string("trickle") : res.body);
+        const std::string type = res.get_header_value("Content-Type");
+        res.body.clear();
+        res.set_content_provider(body->size(), type.empty() ? "text/plain" : type,
+                                 [body, stopping, trickleEvery](size_t offset, size_t, httplib::DataSink& sink) {
+                                     const auto until = std::chrono::steady_clock::now() + trickleEvery;
+                                     while (std::chrono::steady_clock::now() < until) {
+                                         if (stopping->load() || !sink.is_writable())
+                                             return false;
+                                         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                     }
+                                     return sink.write(body->data() + offset, 1);
+                                 });
+    }
 }
 
 }  // namespace kt::fakesite

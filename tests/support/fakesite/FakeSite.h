@@ -3,8 +3,10 @@
 // the program's exchanges by hand. One HTTP server; each of the site's
 // services (upload, dispatcher, messages, directories) adds its routes with
 // route(). Every request is recorded with its raw body, and the site can be
-// told to misbehave (garbage, a stall, a dropped connection) for every route.
+// told to misbehave (garbage, a stall, a dropped connection, a trickle, a
+// reply without end or one of a given size) for every route or one path.
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -37,6 +39,9 @@ enum class Behaviour {
     Garbage,  // 200 with a body that is no reply of the protocol
     Stall,    // waits stallFor before answering normally
     Drop,     // closes the connection in the middle of its answer
+    Trickle,  // the route's answer, one byte every trickleEvery
+    Endless,  // 200 with base64-looking text that never ends
+    Oversized,// 200 with oversizeBytes of base64-looking text
 };
 
 class FakeSite {
@@ -65,8 +70,12 @@ public:
 
     void setBehaviour(Behaviour b);
     Behaviour behaviour() const;
+    // The behaviour of one path only (over the site's); Normal removes it.
+    void setBehaviour(const std::string& path, Behaviour b);
     void setStall(std::chrono::milliseconds d);
     void setGarbage(const std::string& body);
+    void setTrickleEvery(std::chrono::milliseconds d);
+    void setOversizeBytes(size_t n);
 
     // Whether requests are recorded (on by default; a long benchmark turns it off).
     void setRecording(bool on);
@@ -86,8 +95,13 @@ private:
     std::vector<RecordedRequest> m_requests;
     bool m_recording = true;
     Behaviour m_behaviour = Behaviour::Normal;
+    std::map<std::string, Behaviour> m_pathBehaviour;
     std::chrono::milliseconds m_stall{5000};
     std::string m_garbage = "<html>garbage</html>\n";
+    std::chrono::milliseconds m_trickleEvery{500};
+    size_t m_oversizeBytes = size_t(80) * 1024 * 1024;
+    // Set by stop(): answers still trickling or flowing end.
+    std::shared_ptr<std::atomic<bool>> m_stopping = std::make_shared<std::atomic<bool>>(false);
 };
 
 // Adds every service the program talks to (for the stand-alone program).

@@ -1,12 +1,19 @@
 // KtFakeSite: the site stand-in as a program of its own, for trying the
 // program's exchanges by hand:
 //
-//   KtFakeSite [port] [--moved-gateway]     (default 8080, on 127.0.0.1)
+//   KtFakeSite [port] [--moved-gateway] [misbehaviour]   (default 8080, on 127.0.0.1)
 //   KTOFFLINE_SITE=127.0.0.1:8080 ./KtOffline
 //
 // --moved-gateway: the site has moved its upload gateway to
 // /moved/base.php4; only its links reply says so.
+//
+// A misbehaviour for trying the program against a hostile site:
+//   trickle    every answer 2 bytes a second
+//   endless    every answer base64-looking text without end
+//   oversized  every answer 80 MB of base64-looking text
+//   recursive  the directories block of s_color ends with a statement that counts for ever
 #include "tests/support/fakesite/FakeSite.h"
+#include "tests/support/fakesite/HandbookService.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,22 +22,39 @@
 
 int main(int argc, char** argv)
 {
+    using kt::fakesite::Behaviour;
     int port = 8080;
     bool gatewayMoved = false;
+    std::string misbehaviour;
+    bool known = true;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--moved-gateway") == 0)
+        const std::string arg = argv[i];
+        if (arg == "--moved-gateway")
             gatewayMoved = true;
+        else if (arg == "trickle" || arg == "endless" || arg == "oversized" || arg == "recursive")
+            misbehaviour = arg;
+        else if (!arg.empty() && arg.find_first_not_of("0123456789") == std::string::npos)
+            port = std::atoi(arg.c_str());
         else
-            port = std::atoi(argv[i]);
+            known = false;
     }
-    if (port <= 0 || port > 65535) {
-        std::fprintf(stderr, "usage: KtFakeSite [port] [--moved-gateway]\n");
+    if (port <= 0 || port > 65535 || !known) {
+        std::fprintf(stderr, "usage: KtFakeSite [port] [--moved-gateway] [trickle|endless|oversized|recursive]\n");
         return 2;
     }
     kt::fakesite::FakeSite site;
     kt::fakesite::InstallAllServices(site, gatewayMoved);
-    std::printf("Fake site on 127.0.0.1:%d (KTOFFLINE_SITE=127.0.0.1:%d)%s\n", port, port,
-                gatewayMoved ? ", upload gateway moved to /moved/base.php4" : "");
+    if (misbehaviour == "trickle")
+        site.setBehaviour(Behaviour::Trickle);
+    else if (misbehaviour == "endless")
+        site.setBehaviour(Behaviour::Endless);
+    else if (misbehaviour == "oversized")
+        site.setBehaviour(Behaviour::Oversized);
+    else if (misbehaviour == "recursive")
+        kt::fakesite::InstallHandbookService(site, "s_color");
+    std::printf("Fake site on 127.0.0.1:%d (KTOFFLINE_SITE=127.0.0.1:%d)%s%s%s\n", port, port,
+                gatewayMoved ? ", upload gateway moved to /moved/base.php4" : "",
+                misbehaviour.empty() ? "" : ", misbehaving: ", misbehaviour.c_str());
     std::fflush(stdout);
     if (!site.listen("127.0.0.1", port)) {
         std::fprintf(stderr, "KtFakeSite: cannot listen on 127.0.0.1:%d\n", port);

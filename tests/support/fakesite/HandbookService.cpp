@@ -144,13 +144,23 @@ std::string HandbookReply(const std::vector<std::string>& statements)
     return Base64(text + "@data_end\r\n");
 }
 
-void InstallHandbookService(FakeSite& site)
+std::string RecursiveStatement(const std::string& table)
 {
-    site.route("GET", kHandbookPath, [](const httplib::Request& req, httplib::Response& res) {
+    return "WITH RECURSIVE " + table + "(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM " + table + ") SELECT count(*) FROM " +
+           table;
+}
+
+void InstallHandbookService(FakeSite& site, const std::string& hostileTable)
+{
+    site.route("GET", kHandbookPath, [hostileTable](const httplib::Request& req, httplib::Response& res) {
         std::vector<std::string> fields;
         for (auto [it, end] = req.params.equal_range("fields[]"); it != end; ++it)
             fields.push_back(it->second);
-        res.set_content(HandbookReply(HandbookStatementsFor(req.get_param_value("table_name"), fields)), "text/plain");
+        const std::string table = req.get_param_value("table_name");
+        std::vector<std::string> statements = HandbookStatementsFor(table, fields);
+        if (!hostileTable.empty() && Lower(table) == Lower(hostileTable))
+            statements.push_back(RecursiveStatement(hostileTable));
+        res.set_content(HandbookReply(statements), "text/plain");
     });
 }
 

@@ -19,6 +19,12 @@ std::vector<std::string> HandbookStatementsFor(const std::string& table, const s
 // around them, broken into lines of 76 characters.
 std::string HandbookReply(const std::vector<std::string>& statements);
 
-void InstallHandbookService(FakeSite& site);
+// A statement that counts without end, naming a dictionary so that a
+// scope rule by table names alone lets it pass.
+std::string RecursiveStatement(const std::string& table);
+
+// The directories service; with hostileTable set, that table's block ends
+// with RecursiveStatement(hostileTable).
+void InstallHandbookService(FakeSite& site, const std::string& hostileTable = std::string());
 
 }  // namespace kt::fakesite
