@@ -190,6 +190,8 @@ struct EditorTraits {
     bool typeAheadSelector = false;       // a TComboBoxSel serves the editable lists while the form is shown
     bool keepVideoOnClear = false;        // clearing leaves the video link
     bool noteLineBreakLabel = true;       // "Press [Ctrl] + [Enter] for new line" under the memo of the Additional tab
+    bool photoSizeNote = false;           // "(all photos can't exceed 2.5 MB)" under the photo rows
+    bool memoEnterIdle = false;           // with formKeysIn: Enter in a memo does nothing (Ctrl+Enter breaks the line)
 };
 
 // An ad row as read for an Edit form: column name in lower case -> text.
@@ -330,6 +332,8 @@ private:
     void FormActivate();
     void FormClose();
     bool KeyPress(QWidget* target, QKeyEvent* event);
+    // The price field or its currency list (the controls the price hint belongs to).
+    bool IsPriceOrCurrency(const QWidget* w) const;
     // Pasted and dropped text: the fields with a filter or a length limit
     // take it through them (AdEditorKeys.cpp).
     bool TakesLimitedText(const QWidget* target) const;

@@ -201,6 +201,9 @@ QWidget* TAdEditor::MakeField(const FieldSpec& spec, QWidget* page, int x, int y
             m_marks = new QStandardItemModel(this);
             c->setModel(m_marks);
         }
+        // Another list opening over the form takes the price hint away.
+        if (!m_traits.currencyField || qstricmp(spec.name, m_traits.currencyField) != 0)
+            connect(c, &TEditorCombo::dropDown, this, [] { FreeHintWindow(EditorHint); });
         rt.choice = true;
         control = c;
         break;
@@ -325,6 +328,15 @@ void TAdEditor::BuildFields(std::span<const FieldSpec> fields)
             std::max(m_tabBottom[static_cast<size_t>(t)], std::max(cursor[t][0], cursor[t][1]));
     BuildPhotoRow(m_tabBottom[0] + 4);
     m_tabBottom[0] += 4 + kPhotoBlockHeight;
+    if (m_traits.photoSizeNote) {
+        auto* note = new QLabel(QStringLiteral("(all photos can't exceed 2.5 MB)"), m_tabs[0]);
+        note->setObjectName(QStringLiteral("lPhotoSize"));
+        SetSkinElement(note, QStringLiteral("kt_stdlabel_g"));
+        m_labels.insert(QStringLiteral("lphotosize"), note);
+        note->move(kControlX[0], m_tabBottom[0]);
+        note->adjustSize();
+        m_tabBottom[0] += note->height() + 4;
+    }
 
     // Price hint: the price field and its currency list.
     if (m_traits.priceField)

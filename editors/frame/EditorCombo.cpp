@@ -6,7 +6,7 @@ TEditorCombo::TEditorCombo(QWidget* parent)
     : QComboBox(parent)
 {
     setEditable(false);
-    setMaxVisibleItems(20);
+    setMaxVisibleItems(kDropDownRows);
 }
 
 void TEditorCombo::showPopup()

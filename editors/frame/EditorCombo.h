@@ -10,6 +10,9 @@ namespace kt {
 class TEditorCombo : public QComboBox {
     Q_OBJECT
 public:
+    // The rows an open list shows before it scrolls.
+    static constexpr int kDropDownRows = 8;
+
     explicit TEditorCombo(QWidget* parent = nullptr);
 
     void showPopup() override;
