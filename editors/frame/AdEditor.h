@@ -102,7 +102,7 @@ struct FieldSpec {
     const char* text = nullptr;           // check box captions
     const char* name2 = nullptr;
     const char* text2 = nullptr;
-    int width = 0;                        // 0: the column's width
+    int width = 0;                        // 0: the column's width; kRestOfRow: to the end of the row's room
     int rows = 1;                         // rows of the layout the field takes
     bool sameRow = false;                 // right of the previous control
     bool fullRow = false;                 // takes the row of both columns
@@ -121,6 +121,9 @@ struct FieldSpec {
 
 // FieldSpec::defaultIndex and RememberedIndex::fallback: keep the list's choice.
 inline constexpr int kKeepIndex = -2;
+// FieldSpec::width of a field right of another: it takes the room up to the
+// next column's captions (or the tab's edge).
+inline constexpr int kRestOfRow = -1;
 
 // How a column's value comes from its control, and goes back into it.
 enum class ColumnKind : unsigned char {

@@ -265,6 +265,8 @@ void TAdEditor::BuildFields(std::span<const FieldSpec> fields)
         if (spec.sameRow && previous) {
             x = previous->x() + previous->width() + 6;
             y = previous->y();
+            if (spec.width == kRestOfRow)
+                width = (c == 0 ? kLabelX[1] : kPageWidth) - 8 - x;
         } else if (spec.fullRow) {
             y = std::max(cursor[t][0], cursor[t][1]);
             x = kControlX[0];
