@@ -217,8 +217,11 @@ void TFrmSound::LoadCustom(const ColumnSpec& column, const QString& value)
 void TFrmSound::LoadExtra(const RowValues& row)
 {
     SelectFirstWhereNone(*this, {"cbShMarka", "cbProducer", "cbType"});
+    // An ad without a proper hash has no option rows of its own (rows under
+    // such a key would be another ad's).
+    const QString hash = row.value(QStringLiteral("hash"));
     try {
-        m_chosen = ReadAdOptions(TDtModMain::Instance().DB1, row.value(QStringLiteral("hash")));
+        m_chosen = IsAdHash(hash) ? ReadAdOptions(TDtModMain::Instance().DB1, hash) : SoundOptionList();
     } catch (const DbError&) {
         m_chosen.clear();
     }

@@ -228,13 +228,15 @@ TEST_F(FrmSoundTest, AnAdWithoutAProperHashSavesItsFieldsAndRefusesOnlyItsOption
             {{QStringLiteral("model"), QStringLiteral("Old")}, {QStringLiteral("hash"), QString()},
              {QStringLiteral("id_s_town"), town}, {QStringLiteral("id_s_typecurrency"), currency},
              {QStringLiteral("id_s_sound_type"), QStringLiteral("1")}, {QStringLiteral("use_"), QStringLiteral("0")},
-             {QStringLiteral("id_s_presence"), QStringLiteral("1")}, {QStringLiteral("maincontact"), QStringLiteral("+7")}});
+             {QStringLiteral("id_s_presence"), QStringLiteral("1")}, {QStringLiteral("maincontact"), QStringLiteral("+7")},
+             {QStringLiteral("contact"), QStringLiteral("Ivan")}});
     TDtModMain::Instance().DB1.exec(
         QStringLiteral("insert into basesound_options (hash_basesound, id_s_sound_options) values ('', 3)"));
     TFrmSound& f = *form;
 
-    // No option chosen: the ad saves as usual.
+    // No option chosen (the row under the empty hash is not this ad's): the ad saves as usual.
     ASSERT_TRUE(OpenEditAdEditor(11));
+    EXPECT_EQ(Edit(f, "fOptions")->text(), QString());
     Replace(Edit(f, "fModel"), QStringLiteral("New"));
     Enter(Edit(f, "fModel"));
     EXPECT_FALSE(f.isVisible());

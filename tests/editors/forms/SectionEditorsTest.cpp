@@ -201,8 +201,9 @@ TEST_P(SectionEditors, TheEditFormShowsEveryKindOfStoredValue)
     EXPECT_GT(model->width(), 80);
     for (QLabel* label : f.Page(0)->findChildren<QLabel*>())
         if (label->isVisibleTo(f.Page(0)) && label->x() > model->x() && label->y() < model->geometry().bottom()
-            && label->geometry().bottom() > model->y())
+            && label->geometry().bottom() > model->y()) {
             EXPECT_LT(model->geometry().right(), label->x()) << label->objectName().toStdString();
+        }
 
     // Ids that name nothing select nothing, and the save asks for them.
     f.CancelClick();
