@@ -175,8 +175,10 @@ void CheckOpenList(QComboBox* list, const std::string& where)
     int chosen = -1;
     for (int i = 0; i < list->count(); ++i) {
         const QModelIndex index = list->model()->index(i, list->modelColumn());
-        const QRect row = view->visualRect(index);
-        if (!view->viewport()->rect().contains(row))
+        // The rows shown whole, as far as the list is wide.
+        const QRect whole = view->visualRect(index);
+        const QRect row = whole.intersected(view->viewport()->rect());
+        if (row.height() < whole.height())
             continue;
         const int left = TextLeft(image, row);
         if (left < 0)
@@ -186,10 +188,12 @@ void CheckOpenList(QComboBox* list, const std::string& where)
         else
             others = others < 0 ? left : std::min(others, left);
     }
+    list->hidePopup();
+    EXPECT_GE(chosen, 0);
+    EXPECT_GE(others, 0);
     if (chosen >= 0 && others >= 0) {
         EXPECT_LE(std::abs(chosen - others), 4) << "highlighted text at " << chosen << ", the others at " << others;
     }
-    list->hidePopup();
 }
 
 TEST_F(EditorLayoutTest, OpenListsAndThePriceHintStayInPlace)
