@@ -174,7 +174,7 @@ int RunModal(QDialog& d)
         for (QLineEdit* price : d.findChildren<QLineEdit*>())
             if (price->objectName().startsWith(QLatin1String("fPRICE"), Qt::CaseInsensitive) && price->isVisible()) {
                 price->setFocus();
-                price->setText(price->text() + QLatin1Char('0'));
+                price->setText(QStringLiteral("777000"));
                 Save(&d, name + QStringLiteral("-price-hint"));
                 break;
             }

@@ -328,8 +328,7 @@ void TAdEditor::BuildFields(std::span<const FieldSpec> fields)
     for (int t = 0; t < 3; ++t)
         m_tabBottom[static_cast<size_t>(t)] =
             std::max(m_tabBottom[static_cast<size_t>(t)], std::max(cursor[t][0], cursor[t][1]));
-    BuildPhotoRow(m_tabBottom[0] + 4);
-    m_tabBottom[0] += 4 + kPhotoBlockHeight;
+    // The note on the photos' size stands over the photo rows.
     if (m_traits.photoSizeNote) {
         auto* note = new QLabel(QStringLiteral("(all photos can't exceed 2.5 MB)"), m_tabs[0]);
         note->setObjectName(QStringLiteral("lPhotoSize"));
@@ -337,8 +336,10 @@ void TAdEditor::BuildFields(std::span<const FieldSpec> fields)
         m_labels.insert(QStringLiteral("lphotosize"), note);
         note->move(kControlX[0], m_tabBottom[0]);
         note->adjustSize();
-        m_tabBottom[0] += note->height() + 4;
+        m_tabBottom[0] += note->height();
     }
+    BuildPhotoRow(m_tabBottom[0] + 4);
+    m_tabBottom[0] += 4 + kPhotoBlockHeight;
 
     // Price hint: the price field and its currency list.
     if (m_traits.priceField)

@@ -1,7 +1,8 @@
 #pragma once
 // The editors' choice list: a combo box that tells when its drop-down list
 // opens and closes (the price hint hides while the currency list is open and
-// comes back when it closes).
+// comes back when it closes, and goes when another list opens). Its list
+// shows eight rows and scrolls, and is never narrower than its longest item.
 
 #include <QComboBox>
 
