@@ -1,7 +1,6 @@
 #include "editors/frame/EditorCombo.h"
 
-#include <QAbstractItemView>
-#include <QScrollBar>
+#include "core/widgets/ComboListWidth.h"
 
 namespace kt {
 
@@ -15,11 +14,7 @@ TEditorCombo::TEditorCombo(QWidget* parent)
 void TEditorCombo::showPopup()
 {
     emit dropDown();
-    // A list narrower than its longest item opens as wide as that item (with
-    // room for its scroll bar), so that no item is cut short.
-    QAbstractItemView* list = view();
-    const int scrollBar = count() > maxVisibleItems() ? list->verticalScrollBar()->sizeHint().width() : 0;
-    list->setMinimumWidth(list->sizeHintForColumn(modelColumn()) + scrollBar + 2 * list->frameWidth() + 4);
+    FitListToItems(this);   // its items change with the form's state
     QComboBox::showPopup();
 }
 
