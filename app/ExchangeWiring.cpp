@@ -1,5 +1,6 @@
 #include "app/ExchangeWiring.h"
 
+#include "core/widgets/ApplicationTitle.h"
 #include "core/widgets/ModalRunner.h"
 #include "exchange/handbook/FrmHandBook.h"
 #include "exchange/messages/FrmNews.h"
@@ -35,7 +36,7 @@ void AttachExchange()
         hooks.showUpload = [](TFrmMain& w) {
             if (!Form1)
                 Form1 = new TForm1(&w);
-            Form1->SavedTitle = QGuiApplication::applicationDisplayName();
+            Form1->SavedTitle = ApplicationTitle();
             // Only the rows the upload marked are read again.
             Form1->OnRowsSent = [](int section, const QList<qint64>& ids) { AdStore::Program().RefreshAds(section, ids); };
             Form1->OnShowMainWindow = [&w] {

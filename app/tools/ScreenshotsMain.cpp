@@ -1,7 +1,7 @@
 // KtScreenshots: runs the real program offscreen on a copy of the demo
 // database, opens every window and ad editor it has (each editor tab by tab,
 // the New forms once more after a failed save so that their validation
-// messages show, a drop-down list of each kind open) and saves a PNG of
+// messages show, every drop-down list of an editor open) and saves a PNG of
 // each into a folder, so that a change to a window can be looked at in a
 // minute.
 //
@@ -12,6 +12,7 @@
 // works on a copy of the database: nothing of either changes.
 
 #include "app/ProgramMain.h"
+#include "core/widgets/ApplicationTitle.h"
 #include "core/widgets/ModalRunner.h"
 #include "exchange/upload/UploadWorker.h"
 #include "exchange/uploadwin/FrmPump.h"
@@ -139,23 +140,29 @@ QPushButton* CommandButton(QDialog& d, const QStringList& captions)
     return nullptr;
 }
 
-// A drop-down list of the dialog open: its first choice box with items.
-void SaveOpenCombo(QDialog& d, const QString& name)
+// Every drop-down list of the dialog's tabs open in turn (the first one
+// over the price hint, which it takes away), one picture each.
+void SaveOpenCombos(QDialog& d, const QString& name)
 {
-    for (QComboBox* combo : d.findChildren<QComboBox*>())
-        if (combo->isVisible() && combo->count() > 2) {
-            combo->showPopup();
-            if (QAbstractItemView* view = combo->view())
-                view->setCurrentIndex(combo->model()->index(std::min(2, combo->count() - 1), 0));
-            Save(&d, name);
-            combo->hidePopup();
-            return;
-        }
+    auto* tabs = d.findChild<QTabWidget*>();
+    for (int t = 0; tabs && t < tabs->count(); ++t) {
+        tabs->setCurrentIndex(t);
+        for (QComboBox* combo : tabs->widget(t)->findChildren<QComboBox*>())
+            if (combo->isVisible() && combo->count() > 1) {
+                combo->showPopup();
+                if (QAbstractItemView* view = combo->view())
+                    view->setCurrentIndex(combo->model()->index(std::min(2, combo->count() - 1), 0));
+                Save(&d, name + combo->objectName());
+                combo->hidePopup();
+            }
+    }
+    if (tabs)
+        tabs->setCurrentIndex(0);
 }
 
 // Every dialog the program shows through its modal runner: pictured and
-// closed, without a modal loop. The ad editors tab by tab; a New form also
-// with a choice list open and after a failed save.
+// closed, without a modal loop. The ad editors tab by tab, with the price
+// hint, with each drop-down list open, and a New form after a failed save.
 int RunModal(QDialog& d)
 {
     g_runnerDialogs.insert(&d);
@@ -167,11 +174,11 @@ int RunModal(QDialog& d)
         for (QLineEdit* price : d.findChildren<QLineEdit*>())
             if (price->objectName().startsWith(QLatin1String("fPRICE"), Qt::CaseInsensitive) && price->isVisible()) {
                 price->setFocus();
-                price->setText(price->text() + QLatin1Char('0'));
+                price->setText(QStringLiteral("777000"));
                 Save(&d, name + QStringLiteral("-price-hint"));
                 break;
             }
-        SaveOpenCombo(d, name + QStringLiteral("-open-list"));
+        SaveOpenCombos(d, name + QStringLiteral("-open-"));
         if (QPushButton* add = CommandButton(d, {QStringLiteral("Add")})) {
             add->click();   // an empty New form: the save is refused
             SaveTabs(d, name + QStringLiteral("-not-filled"));
@@ -215,7 +222,7 @@ void UploadTour()
 {
     if (!Form1)
         return;
-    Form1->SavedTitle = QGuiApplication::applicationDisplayName();
+    Form1->SavedTitle = ApplicationTitle();
     const int counted = Form1->CountsDone();
     Form1->show();
     WaitFor([&] { return Form1->CountsDone() > counted; });

@@ -12,11 +12,13 @@ const QColor kBackground(243, 242, 235);
 const QColor kTextColour(95, 95, 95);
 constexpr int kLeftMargin = 18;
 constexpr int kExtraWidth = 32 + 10;
+constexpr int kPixelSize = 30;
+constexpr int kSmallestPixelSize = 8;
 
-QFont HintFont()
+QFont HintFont(int pixelSize = kPixelSize)
 {
     QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(30);
+    f.setPixelSize(pixelSize);
     return f;
 }
 
@@ -70,10 +72,28 @@ void TMyHintWindow::ActivateHint(const QRect& rect, const QString& text)
     ResizeToText(text);
 }
 
+void TMyHintWindow::SetBoundary(QWidget* boundary)
+{
+    m_boundary = boundary;
+}
+
+void TMyHintWindow::FitFont(int left)
+{
+    int px = kPixelSize;
+    if (m_boundary) {
+        const int room = m_boundary->mapToGlobal(QPoint(m_boundary->width(), 0)).x() - left;
+        while (px > kSmallestPixelSize && QFontMetrics(HintFont(px)).horizontalAdvance(Text) + kExtraWidth > room)
+            --px;
+    }
+    if (font().pixelSize() != px)
+        setFont(HintFont(px));
+}
+
 void TMyHintWindow::ResizeToText(const QString& text)
 {
     const QRect current = geometry();
     Text = text;
+    FitFont(current.x());
     const QSize extent = TextExtent();
     PlaceClamped(current.x(), current.y(), current.x() + extent.width() + kExtraWidth, current.y() + extent.height(),
                  current.x() + current.width());
@@ -82,8 +102,9 @@ void TMyHintWindow::ResizeToText(const QString& text)
 void TMyHintWindow::FollowOwner()
 {
     const int oldRight = geometry().x() + geometry().width();
-    const QSize extent = TextExtent();
     UpdateAnchor();
+    FitFont(AnchorX);
+    const QSize extent = TextExtent();
     PlaceClamped(AnchorX, AnchorY, AnchorX + extent.width() + kExtraWidth, AnchorY + extent.height(), oldRight);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // A small always-on-top window shown just below an input field while the
 // user types in it (the editors preview a price in it: amount and currency
-// in a large font). It never takes the focus, and keeps itself inside the
-// desktop's width: a long text pushes it left so that its right edge stays
+// in a large font, smaller when it would reach past the form). It never
+// takes the focus, and keeps itself inside the desktop's width: a long text pushes it left so that its right edge stays
 // 5 pixels inside the desktop, and it stays flush there when the text gets
 // shorter again.
 
@@ -27,6 +27,9 @@ public:
     void FollowOwner();
     // Takes rect as the window's bounds, then sizes it for text and paints.
     void ActivateHint(const QRect& rect, const QString& text);
+    // From now on the window's right edge stays inside this widget's: a
+    // text too wide for the room left of that edge is drawn smaller.
+    void SetBoundary(QWidget* boundary);
 
     QWidget* owner() const { return m_owner; }
     const QString& text() const { return Text; }
@@ -43,8 +46,10 @@ private:
     void PlaceClamped(int left, int top, int right, int bottom, int oldRight);
     QSize TextExtent() const;
     void UpdateAnchor();
+    void FitFont(int left);
 
     QPointer<QWidget> m_owner;
+    QPointer<QWidget> m_boundary;
 };
 
 // Makes a hint window for control and shows the control's short tool tip

@@ -1,6 +1,7 @@
 #include "core/widgets/SkinMessageDlg.h"
 
 #include "core/text/Translate.h"
+#include "core/widgets/ApplicationTitle.h"
 #include "platform/Skin.h"
 
 #include <QApplication>
@@ -63,7 +64,7 @@ QString KindCaption(MsgDlgType type)
     case MsgDlgType::Confirmation: return Tr("Confirm");
     case MsgDlgType::Custom: break;
     }
-    return QGuiApplication::applicationDisplayName();
+    return ApplicationTitle();
 }
 
 bool KindIcon(MsgDlgType type, QStyle::StandardPixmap* icon)
@@ -304,7 +305,7 @@ void PlainMessage(const QString& text, MsgDlgType type)
         return;
     }
     QMessageBox box;
-    box.setWindowTitle(QGuiApplication::applicationDisplayName());
+    box.setWindowTitle(ApplicationTitle());
     box.setText(text);
     box.setIcon(type == MsgDlgType::Warning ? QMessageBox::Warning
                 : type == MsgDlgType::Error ? QMessageBox::Critical

@@ -35,6 +35,8 @@ EditorTraits SingleFormTraits(int section, const char* objectName, const char* c
     t.currencyField = "fCurrType";
     t.singleForm = true;
     t.rowHeight = 36;
+    // Tuning, tyres, rims and rims with tyres say how large their photos may be.
+    t.photoSizeNote = section >= 7 && section <= 10;
     return t;
 }
 

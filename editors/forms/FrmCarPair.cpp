@@ -75,7 +75,7 @@ EditorTraits PairTraits(int section, EditorMode mode)
     return t;
 }
 
-// The make and its model under one caption; a cleared form shows the make
+// The make and its model, each with the caption "Model:"; a cleared form shows the make
 // of id 1 (else the second make) with its first model, "AT" and the
 // current year.
 std::vector<FieldSpec> PairFields(int section, EditorMode mode)
@@ -85,7 +85,8 @@ std::vector<FieldSpec> PairFields(int section, EditorMode mode)
     f.push_back({.name = "fORIGCODE", .caption = "No:", .filter = KeyFilter::FreeText, .maxLength = 255});
     f.push_back({.name = "CBFirms", .kind = FieldKind::DictCombo, .caption = "Model:", .items = dict::FirmsAuto,
                  .typeAhead = TypeAhead::Latin, .defaultIndex = 1, .defaultId = 1});
-    f.push_back({.name = "CBMarks", .kind = FieldKind::MarksCombo, .items = "CBFirms", .typeAhead = TypeAhead::Latin});
+    f.push_back({.name = "CBMarks", .kind = FieldKind::MarksCombo, .caption = "Model:", .items = "CBFirms",
+                 .typeAhead = TypeAhead::Latin});
     f.push_back({.name = "fAYEAR", .kind = FieldKind::YearCombo, .caption = "Year:", .typeAhead = TypeAhead::Latin,
                  .width = 80});
     f.push_back({.name = "fTRANSTYPE", .kind = FieldKind::Combo, .caption = "Transmission type:", .items = "AT|MT",

@@ -33,8 +33,8 @@ std::vector<FieldSpec> MotoFields(EditorMode mode)
     f.push_back({.name = "CBFirms", .kind = FieldKind::DictCombo, .caption = "Model:", .label = "CBMarks_lbl",
                  .items = dict::FirmsMoto, .lead = edit ? DictLead::AbsentId : DictLead::None,
                  .typeAhead = TypeAhead::Latin, .defaultIndex = 0, .defaultId = 1, .width = 112});
-    f.push_back({.name = "CBMarks", .filter = KeyFilter::FreeText, .maxLength = 255, .width = 72, .sameRow = true,
-                 .latinOnEnter = !edit});
+    f.push_back({.name = "CBMarks", .filter = KeyFilter::FreeText, .maxLength = 255, .width = kRestOfRow,
+                 .sameRow = true, .latinOnEnter = !edit});
     f.push_back({.name = "fAYEAR", .kind = FieldKind::YearCombo, .caption = "Year:", .typeAhead = TypeAhead::Latin,
                  .width = 80});
     f.push_back({.name = "CBType", .kind = FieldKind::DictCombo, .caption = "Type:", .items = dict::TypeMoto,

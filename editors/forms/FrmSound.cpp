@@ -4,6 +4,7 @@
 #include "core/settings/Settings.h"
 #include "core/text/TextHelpers.h"
 #include "core/widgets/ModalRunner.h"
+#include "core/widgets/SkinMessageDlg.h"
 #include "editors/forms/FormCommon.h"
 #include "editors/forms/FrmSoundOptions.h"
 #include "editors/frame/DictionaryModels.h"
@@ -26,6 +27,7 @@ EditorTraits SoundTraits()
     t.currencyField = "cbTypeCurrency";
     t.focusOnActivate = "fORIGCODE";
     t.formKeysIn = "fPricein|fORIGCODE|fModel|fOptions|ReView_1";
+    t.memoEnterIdle = true;
     return t;
 }
 
@@ -215,8 +217,11 @@ void TFrmSound::LoadCustom(const ColumnSpec& column, const QString& value)
 void TFrmSound::LoadExtra(const RowValues& row)
 {
     SelectFirstWhereNone(*this, {"cbShMarka", "cbProducer", "cbType"});
+    // An ad without a proper hash has no option rows of its own (rows under
+    // such a key would be another ad's).
+    const QString hash = row.value(QStringLiteral("hash"));
     try {
-        m_chosen = ReadAdOptions(TDtModMain::Instance().DB1, row.value(QStringLiteral("hash")));
+        m_chosen = IsAdHash(hash) ? ReadAdOptions(TDtModMain::Instance().DB1, hash) : SoundOptionList();
     } catch (const DbError&) {
         m_chosen.clear();
     }
@@ -231,7 +236,23 @@ void TFrmSound::WriteChoiceSettings(Settings& settings)
 
 void TFrmSound::AfterStore(Database& db, qint64, const QString& hash)
 {
-    WriteAdOptions(db, hash, m_chosen, ComboSelectedId(Combo(QStringLiteral("cbType"))));
+    const int type = ComboSelectedId(Combo(QStringLiteral("cbType")));
+    // The option rows are keyed by the ad's hash: an ad whose stored hash is
+    // no hash keeps its own fields' save, and only the options that need the
+    // hash are refused (its old rows, under no proper key, are left alone).
+    m_optionsRefused = !IsAdHash(hash) && HasOptionRows(m_chosen, type);
+    if (IsAdHash(hash))
+        WriteAdOptions(db, hash, m_chosen, type);
+}
+
+void TFrmSound::AfterStored()
+{
+    if (!m_optionsRefused)
+        return;
+    m_optionsRefused = false;
+    SkinMessageDlg(QStringLiteral("The ad is saved without its options: options are stored under the ad's hash, "
+                                  "and this ad's hash is not 32 hexadecimal digits."),
+                   MsgDlgType::Warning, mbOK);
 }
 
 } // namespace kt

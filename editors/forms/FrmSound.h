@@ -36,6 +36,7 @@ protected:
     void LoadExtra(const RowValues& row) override;
     void WriteChoiceSettings(Settings& settings) override;
     void AfterStore(Database& db, qint64 adId, const QString& hash) override;
+    void AfterStored() override;
 
 private:
     void TypeChanged();
@@ -46,6 +47,7 @@ private:
     TSoundOptionsFrm* m_picker = nullptr;
     QPushButton* m_optionsButton = nullptr;
     SoundOptionList m_chosen;
+    bool m_optionsRefused = false;   // the last save stored the ad but not its options
 };
 
 // The program's car-audio editor (made at start-up).

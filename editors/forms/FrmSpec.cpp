@@ -28,7 +28,7 @@ constexpr FieldSpec kFields[] = {
     {.name = "CBFirms", .kind = FieldKind::DictCombo, .caption = "Model:", .label = "bsSkinStdLabel3",
      .items = dict::FirmsPower, .lead = DictLead::AbsentId, .typeAhead = TypeAhead::Latin, .defaultIndex = 1,
      .defaultId = 1, .width = 112},
-    {.name = "CBMarks", .filter = KeyFilter::FreeText, .maxLength = 255, .width = 72, .sameRow = true},
+    {.name = "CBMarks", .filter = KeyFilter::FreeText, .maxLength = 255, .width = kRestOfRow, .sameRow = true},
     {.name = "CBType", .kind = FieldKind::DictCombo, .caption = "Type:", .items = dict::TypePower,
      .typeAhead = TypeAhead::Russian},
     {.name = "fAYEAR", .kind = FieldKind::YearCombo, .caption = "Year:", .typeAhead = TypeAhead::Latin, .width = 80},

@@ -37,7 +37,8 @@ std::vector<FieldSpec> WaterFields(EditorMode mode)
     f.push_back({.name = "CBFirms", .kind = FieldKind::DictCombo, .caption = "Model:", .label = "CBMarks_lbl",
                  .items = dict::FirmsWater, .typeAhead = TypeAhead::Latin, .defaultIndex = 1, .defaultId = 1,
                  .width = 112});
-    f.push_back({.name = "CBMarks", .filter = KeyFilter::FreeText, .maxLength = 255, .width = 72, .sameRow = true});
+    f.push_back({.name = "CBMarks", .filter = KeyFilter::FreeText, .maxLength = 255, .width = kRestOfRow,
+                 .sameRow = true});
     f.push_back({.name = "fAYEAR", .kind = FieldKind::YearCombo, .caption = "Year:", .typeAhead = TypeAhead::Latin,
                  .width = 80});
     f.push_back({.name = "CBType", .kind = FieldKind::DictCombo, .caption = "Type:", .items = dict::TypeWater,

@@ -68,17 +68,36 @@ void DropOtherTypes(SoundOptionList& list, int soundType)
                list.end());
 }
 
+bool IsAdHash(const QString& hash)
+{
+    static const QRegularExpression kHash(QStringLiteral("^[0-9A-Fa-f]{32}$"));
+    return kHash.match(hash).hasMatch();
+}
+
+namespace {
+
+bool GivesRow(const TSoundOption& option, int soundType)
+{
+    return option.Checked && option.Id > 0 && option.SoundType == soundType;
+}
+
+} // namespace
+
+bool HasOptionRows(const SoundOptionList& chosen, int soundType)
+{
+    return std::any_of(chosen.begin(), chosen.end(), [soundType](const auto& o) { return GivesRow(*o, soundType); });
+}
+
 void WriteAdOptions(Database& db, const QString& hash, SoundOptionList chosen, int soundType)
 {
     // A hash that names no ad would claim the rows of others ("" of every
     // ad restored without one): refused.
-    static const QRegularExpression kHash(QStringLiteral("^[0-9A-Fa-f]{32}$"));
-    if (!kHash.match(hash).hasMatch())
+    if (!IsAdHash(hash))
         throw DbError(QStringLiteral("The ad has no hash for its options"), 1);
     db.exec(QStringLiteral("DELETE FROM basesound_options WHERE hash_basesound = ?"), {hash});
     DropOtherTypes(chosen, soundType);
     for (const auto& option : chosen)
-        if (option->Checked && option->Id > 0)
+        if (GivesRow(*option, soundType))
             db.exec(QStringLiteral("INSERT INTO basesound_options (hash_basesound, id_s_sound_options) VALUES (?, ?)"),
                     {hash, option->Id});
 }

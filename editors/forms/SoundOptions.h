@@ -37,6 +37,12 @@ QString JoinChosenNames(const SoundOptionList& list, int soundType);
 // Removes the options of other types; the rest keep their order.
 void DropOtherTypes(SoundOptionList& list, int soundType);
 
+// Whether a text is an ad's hash as its option rows are keyed by: 32
+// hexadecimal digits.
+bool IsAdHash(const QString& hash);
+// Whether any of the chosen options of the type would give an option row.
+bool HasOptionRows(const SoundOptionList& chosen, int soundType);
+
 // Replaces an ad's option rows by those of the chosen options of the type
 // (the ad's hash, 32 hexadecimal digits). Inside the caller's transaction;
 // throws DbError on a failed write or a hash that names no ad.

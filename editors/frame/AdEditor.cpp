@@ -147,6 +147,7 @@ void TAdEditor::SetFieldText(QWidget* w, const QString& text)
 {
     if (auto* e = qobject_cast<QLineEdit*>(w)) {
         e->setText(text);
+        e->setCursorPosition(0);   // a field too narrow for its text shows its start
     } else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
         QString t = text;
         t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -265,6 +266,7 @@ void TAdEditor::ShowPriceHint(bool create)
         if (!create || !focus || (focus != price && focus != currency))
             return;
         EditorHint = ShowControlHint(price);
+        EditorHint->SetBoundary(this);   // its text fits between the price's left edge and the form's right edge
     }
     EditorHint->ShowText(text);
 }

@@ -102,7 +102,7 @@ struct FieldSpec {
     const char* text = nullptr;           // check box captions
     const char* name2 = nullptr;
     const char* text2 = nullptr;
-    int width = 0;                        // 0: the column's width
+    int width = 0;                        // 0: the column's width; kRestOfRow: to the end of the row's room
     int rows = 1;                         // rows of the layout the field takes
     bool sameRow = false;                 // right of the previous control
     bool fullRow = false;                 // takes the row of both columns
@@ -121,6 +121,9 @@ struct FieldSpec {
 
 // FieldSpec::defaultIndex and RememberedIndex::fallback: keep the list's choice.
 inline constexpr int kKeepIndex = -2;
+// FieldSpec::width of a field right of another: it takes the room up to the
+// next column's captions (or the tab's edge).
+inline constexpr int kRestOfRow = -1;
 
 // How a column's value comes from its control, and goes back into it.
 enum class ColumnKind : unsigned char {
@@ -190,6 +193,8 @@ struct EditorTraits {
     bool typeAheadSelector = false;       // a TComboBoxSel serves the editable lists while the form is shown
     bool keepVideoOnClear = false;        // clearing leaves the video link
     bool noteLineBreakLabel = true;       // "Press [Ctrl] + [Enter] for new line" under the memo of the Additional tab
+    bool photoSizeNote = false;           // "(all photos can't exceed 2.5 MB)" under the photo rows
+    bool memoEnterIdle = false;           // with formKeysIn: Enter in a memo does nothing (Ctrl+Enter breaks the line)
 };
 
 // An ad row as read for an Edit form: column name in lower case -> text.
@@ -330,6 +335,8 @@ private:
     void FormActivate();
     void FormClose();
     bool KeyPress(QWidget* target, QKeyEvent* event);
+    // The price field or its currency list (the controls the price hint belongs to).
+    bool IsPriceOrCurrency(const QWidget* w) const;
     // Pasted and dropped text: the fields with a filter or a length limit
     // take it through them (AdEditorKeys.cpp).
     bool TakesLimitedText(const QWidget* target) const;

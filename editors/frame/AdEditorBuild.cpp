@@ -201,6 +201,9 @@ QWidget* TAdEditor::MakeField(const FieldSpec& spec, QWidget* page, int x, int y
             m_marks = new QStandardItemModel(this);
             c->setModel(m_marks);
         }
+        // Another list opening over the form takes the price hint away.
+        if (!m_traits.currencyField || qstricmp(spec.name, m_traits.currencyField) != 0)
+            connect(c, &TEditorCombo::dropDown, this, [] { FreeHintWindow(EditorHint); });
         rt.choice = true;
         control = c;
         break;
@@ -262,6 +265,8 @@ void TAdEditor::BuildFields(std::span<const FieldSpec> fields)
         if (spec.sameRow && previous) {
             x = previous->x() + previous->width() + 6;
             y = previous->y();
+            if (spec.width == kRestOfRow)
+                width = (c == 0 ? kLabelX[1] : kPageWidth) - 8 - x;
         } else if (spec.fullRow) {
             y = std::max(cursor[t][0], cursor[t][1]);
             x = kControlX[0];
@@ -323,6 +328,16 @@ void TAdEditor::BuildFields(std::span<const FieldSpec> fields)
     for (int t = 0; t < 3; ++t)
         m_tabBottom[static_cast<size_t>(t)] =
             std::max(m_tabBottom[static_cast<size_t>(t)], std::max(cursor[t][0], cursor[t][1]));
+    // The note on the photos' size stands over the photo rows.
+    if (m_traits.photoSizeNote) {
+        auto* note = new QLabel(QStringLiteral("(all photos can't exceed 2.5 MB)"), m_tabs[0]);
+        note->setObjectName(QStringLiteral("lPhotoSize"));
+        SetSkinElement(note, QStringLiteral("kt_stdlabel_g"));
+        m_labels.insert(QStringLiteral("lphotosize"), note);
+        note->move(kControlX[0], m_tabBottom[0]);
+        note->adjustSize();
+        m_tabBottom[0] += note->height();
+    }
     BuildPhotoRow(m_tabBottom[0] + 4);
     m_tabBottom[0] += 4 + kPhotoBlockHeight;
 

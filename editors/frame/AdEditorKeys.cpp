@@ -64,15 +64,18 @@ bool TAdEditor::eventFilter(QObject* watched, QEvent* event)
             && m_showing) {
             FreeHintWindow(EditorHint);
             ShowPriceHint(true);
+        } else if (EditorHint && w && w->window() == this && !IsPriceOrCurrency(w)) {
+            FreeHintWindow(EditorHint);   // another control of the form is being entered
         }
         break;
     case QEvent::FocusOut: {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (w && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason
-            && ((m_traits.priceField && w->objectName().compare(QLatin1String(m_traits.priceField), Qt::CaseInsensitive) == 0)
-                || (m_traits.currencyField
-                    && w->objectName().compare(QLatin1String(m_traits.currencyField), Qt::CaseInsensitive) == 0)))
+        if (w && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && IsPriceOrCurrency(w))
             FreeHintWindow(EditorHint);
+        // A field left shows its text from the start, as one set by the form does.
+        if (auto* e = qobject_cast<QLineEdit*>(w);
+            e && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && w->window() == this)
+            e->setCursorPosition(0);
         break;
     }
     case QEvent::ContextMenu:
@@ -114,23 +117,34 @@ bool TAdEditor::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
+bool TAdEditor::IsPriceOrCurrency(const QWidget* w) const
+{
+    return (m_traits.priceField && w->objectName().compare(QLatin1String(m_traits.priceField), Qt::CaseInsensitive) == 0)
+           || (m_traits.currencyField
+               && w->objectName().compare(QLatin1String(m_traits.currencyField), Qt::CaseInsensitive) == 0);
+}
+
 bool TAdEditor::KeyPress(QWidget* target, QKeyEvent* event)
 {
     const int key = event->key();
     const FieldRuntime rt = m_runtime.value(target);
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    // Ctrl+Enter is a line break in a memo.
+    if (enter && rt.memo && (event->modifiers() & Qt::ControlModifier)
+        && (FormKeysAct(target) || m_traits.memoEnterIdle)) {
+        QWidget* memoWidget = IsMemo(target) ? target : target->parentWidget();
+        if (auto* memo = qobject_cast<QPlainTextEdit*>(memoWidget);
+            memo && memo->toPlainText().size() + 1 <= rt.maxLength)
+            memo->insertPlainText(QStringLiteral("\n"));
+        return true;
+    }
     // A form that acts on Enter and Esc only in its named fields: elsewhere
-    // Enter is the control's own (a line break in a memo) and Esc nothing
-    // (the dialog would otherwise close on it).
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) && !FormKeysAct(target))
-        return key == Qt::Key_Escape;
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        if (rt.memo && (event->modifiers() & Qt::ControlModifier)) {
-            QWidget* memoWidget = IsMemo(target) ? target : target->parentWidget();
-            if (auto* memo = qobject_cast<QPlainTextEdit*>(memoWidget);
-                memo && memo->toPlainText().size() + 1 <= rt.maxLength)
-                memo->insertPlainText(QStringLiteral("\n"));
-            return true;
-        }
+    // Enter is the control's own (a line break in a memo, unless the form's
+    // memos break lines only on Ctrl+Enter) and Esc nothing (the dialog
+    // would otherwise close on it).
+    if ((enter || key == Qt::Key_Escape) && !FormKeysAct(target))
+        return key == Qt::Key_Escape || (enter && rt.memo && m_traits.memoEnterIdle);
+    if (enter) {
         SaveClick();
         return true;
     }

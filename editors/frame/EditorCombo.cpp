@@ -1,17 +1,20 @@
 #include "editors/frame/EditorCombo.h"
 
+#include "core/widgets/ComboListWidth.h"
+
 namespace kt {
 
 TEditorCombo::TEditorCombo(QWidget* parent)
     : QComboBox(parent)
 {
     setEditable(false);
-    setMaxVisibleItems(20);
+    setMaxVisibleItems(kDropDownRows);
 }
 
 void TEditorCombo::showPopup()
 {
     emit dropDown();
+    FitListToItems(this);   // its items change with the form's state
     QComboBox::showPopup();
 }
 

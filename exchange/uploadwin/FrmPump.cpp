@@ -5,6 +5,7 @@
 #include "core/net/ProxyParam.h"
 #include "core/text/TextHelpers.h"
 #include "core/text/Translate.h"
+#include "core/widgets/ApplicationTitle.h"
 #include "core/widgets/ModalRunner.h"
 #include "core/widgets/SkinMessageDlg.h"
 #include "exchange/links/SiteLinks.h"
@@ -72,7 +73,7 @@ public:
         m_w.ProgressBar2->setVisible(true);
         m_w.ProgressBar2->setRange(0, int(max / scale));
         m_w.ProgressBar2->setValue(int(value / scale));
-        QGuiApplication::setApplicationDisplayName(m_w.SavedTitle + QStringLiteral(" %1%").arg(percent));
+        SetApplicationTitle(m_w.SavedTitle + QStringLiteral(" %1%").arg(percent));
     }
     void showPhotoProgress(bool visible, qint64 value, qint64 max) override
     {
@@ -416,7 +417,7 @@ void TForm1::Finished(const QString& result)
 
 void TForm1::RestoreTitle()
 {
-    QGuiApplication::setApplicationDisplayName(SavedTitle);
+    SetApplicationTitle(SavedTitle);
 }
 
 bool TForm1::StopUpload(const QString& msg)

@@ -5,6 +5,7 @@
 #include "core/login/Login.h"
 #include "core/login/Rights.h"
 #include "core/text/Translate.h"
+#include "core/widgets/ApplicationTitle.h"
 #include "core/widgets/ModalRunner.h"
 #include "core/widgets/SkinMessageDlg.h"
 #include "mainwin/FormMain.h"
@@ -65,9 +66,9 @@ void RepaintLists(TFrmMain& w)
 
 void UploadWithTitleKept(TFrmMain& w)
 {
-    const QString title = QGuiApplication::applicationDisplayName();
+    const QString title = ApplicationTitle();
     ShowUploadWindow(w);
-    QGuiApplication::setApplicationDisplayName(title);
+    SetApplicationTitle(title);
     RepaintLists(w);
 }
 

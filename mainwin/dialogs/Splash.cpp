@@ -1,6 +1,7 @@
 #include "mainwin/dialogs/Splash.h"
 
 #include "core/text/Translate.h"
+#include "core/widgets/ApplicationTitle.h"
 #include "core/widgets/SkinMessageDlg.h"
 #include "platform/Skin.h"
 
@@ -74,7 +75,7 @@ TSplash::TSplash(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("Splash"));
-    QGuiApplication::setApplicationDisplayName(Tr("Ra Duduvez"));
+    SetApplicationTitle(Tr("Ra Duduvez"));
     setFixedSize(kWidth, kHeight);
     m_picture = Artwork();
     Image1 = new QLabel(this);

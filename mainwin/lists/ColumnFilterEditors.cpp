@@ -2,6 +2,7 @@
 
 #include "core/db/Database.h"
 #include "core/text/TextHelpers.h"
+#include "core/widgets/ComboListWidth.h"
 #include "mainwin/lists/ListCellDelegate.h"
 #include "platform/Skin.h"
 #include "sections/CellFormatter.h"
@@ -187,6 +188,7 @@ void ColumnFilterEditors::OpenFilterEditor(int section, int column)
         const int w = std::max(100, width);
         combo->setGeometry(x + width - w, top, w, combo->sizeHint().height());
         combo->addItems(FilterChoices(m_db, section, column));
+        FitListToItems(combo);
         const QString shown = ChoiceOfCriterion(section, column, criterion);
         int index = 0;
         for (int i = 0; i < combo->count(); ++i)

@@ -126,9 +126,14 @@ QString TForm1::Caption() const
     } catch (const std::exception&) {
         // The caption then names no section.
     }
+    // The long date followed by the day's name; where the long date already
+    // names the day (as this platform's does), the name is not said twice.
     const double today = double(QDate(1899, 12, 30).daysTo(QDate::currentDate()));
-    return QStringLiteral("История изменений раздела \"") + section + QStringLiteral("\" на ")
-           + FormatDayCount(today, QStringLiteral("dddddd, dddd"));
+    QString date = FormatDayCount(today, QStringLiteral("dddddd"));
+    const QString day = FormatDayCount(today, QStringLiteral("dddd"));
+    if (!date.contains(day, Qt::CaseInsensitive))
+        date += QStringLiteral(", ") + day;
+    return QStringLiteral("История изменений раздела \"") + section + QStringLiteral("\" на ") + date;
 }
 
 bool TForm1::Start()

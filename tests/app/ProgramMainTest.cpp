@@ -4,6 +4,7 @@
 #include "core/plugins/PlugHost.h"
 #include "core/plugins/PluginHost.h"
 #include "core/settings/Settings.h"
+#include "core/widgets/ApplicationTitle.h"
 #include "mainwin/dialogs/Splash.h"
 #include "mainwin/FormMain.h"
 #include "mainwin/MainWindowHooks.h"
@@ -15,6 +16,7 @@
 #include "treegrid/TGridExt.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -113,6 +115,23 @@ TEST_F(ProgramBlockTest, NormalStartAndCloseLeaveWhatTheNextStartNeeds)
     EXPECT_EQ(db.scalar(QStringLiteral("select value_ from def where name = 'active_vol'")), QStringLiteral("2"));
     EXPECT_TRUE(lockFree());
     CurrentSection = 0;
+}
+
+TEST_F(ProgramBlockTest, WindowTitlesAreTheirCaptionsAlone)
+{
+    // The platform appends the application's display name to every window's
+    // title once the program sets one: the program keeps its title apart,
+    // and the display name stays what it is unset (the application's name).
+    QString mainTitle;
+    MainHooks().formActivate = [&](TFrmMain& w) {
+        mainTitle = w.windowTitle();
+        QTimer::singleShot(0, &w, &QWidget::close);
+    };
+    MessageRecorder messages;
+    EXPECT_EQ(RunProgramBlock(), 0);
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+    EXPECT_EQ(mainTitle, QStringLiteral("Ra Duduvez 3.1"));
+    EXPECT_EQ(ApplicationTitle(), QStringLiteral("Ra Duduvez"));
 }
 
 TEST_F(ProgramBlockTest, StructureUpgradeRunsBetweenTheDatabaseAndTheLoop)

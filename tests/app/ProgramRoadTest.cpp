@@ -183,7 +183,11 @@ TEST(ProgramRoad, TuningAndTyreAdsAreCreatedEditedAndKeptInHistory)
     run.onReady = [&] {
         road(4, 7, FrmTuning,
              [](TAdEditor& f) { Type(f.Edit(QStringLiteral("fName")), QStringLiteral("Wing")); },
-             [](TAdEditor& f) { Type(f.Edit(QStringLiteral("fName")), QStringLiteral(" GT")); });
+             [](TAdEditor& f) {
+                 // A loaded field shows its start: the user goes to its end to add to it.
+                 QTest::keyClick(f.Edit(QStringLiteral("fName")), Qt::Key_End);
+                 Type(f.Edit(QStringLiteral("fName")), QStringLiteral(" GT"));
+             });
         road(5, 8, FrmTyre,
              [](TAdEditor& f) {
                  for (const char* size : {"CBSize1", "CBSize2", "CBSize3"})
@@ -237,8 +241,13 @@ TEST(ProgramRoad, TheOtherSingleFormsCreateListAndEditAds)
         f.Edit(QStringLiteral("fPricein"))->setText(QStringLiteral("100"));
     };
     const std::map<int, std::function<void(TAdEditor&)>> fills{
-        {9, [&](TAdEditor& f) { choose(f, "CBRadius", 0); choose(f, "cbPCD", 0); }},
+        {9, [&](TAdEditor& f) {
+             Type(f.Edit(QStringLiteral("fFlanec")), QStringLiteral("7"));
+             choose(f, "CBRadius", 0);
+             choose(f, "cbPCD", 0);
+         }},
         {10, [&](TAdEditor& f) {
+             Type(f.Edit(QStringLiteral("fFlanec")), QStringLiteral("7"));
              for (const char* list : {"CBSize1", "CBSize2", "CBSize3", "CBRadius", "cbPCD"})
                  choose(f, list, 0);
          }},

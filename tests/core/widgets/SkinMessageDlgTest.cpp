@@ -1,5 +1,7 @@
 #include "core/widgets/SkinMessageDlg.h"
 
+#include "core/widgets/ApplicationTitle.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
@@ -100,7 +102,7 @@ TEST(SkinMessageDlg, KindsAndLayout)
         const char* caption;
         bool icon;
     };
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Ra Duduvez"));
+    SetApplicationTitle(QStringLiteral("Ra Duduvez"));
     const Case cases[] = {
         {MsgDlgType::Warning, "Warning", true},
         {MsgDlgType::Error, "Error", true},

@@ -106,6 +106,16 @@ TEST_P(CarPairEditors, NewFormOpensWithItsDefaults)
     EXPECT_TRUE(f.ClearButton()->isVisible());
     EXPECT_EQ(f.Control(QStringLiteral("fPRICEIN")), nullptr);
     EXPECT_EQ(EditForm().CancelButton()->text(), QString::fromLatin1(GetParam().editCancelCaption));
+    // The make list and the model list each stand beside the caption "Model:".
+    for (TAdEditor* form : {&f, &EditForm()})
+        for (const char* list : {"CBFirms", "CBMarks"}) {
+            QLabel* caption = form->Label(QString::fromLatin1(list) + QStringLiteral("_lbl"));
+            ASSERT_NE(caption, nullptr) << list;
+            EXPECT_EQ(caption->text(), QStringLiteral("Model:")) << list;
+            const QRect at = Combo(*form, list)->geometry();
+            EXPECT_TRUE(caption->geometry().center().y() >= at.top() && caption->geometry().center().y() <= at.bottom())
+                << list;
+        }
 }
 
 struct Refusal {

@@ -11,6 +11,7 @@
 #include "sections/UploadMaps.h"
 
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 namespace kt::test {
@@ -185,6 +186,74 @@ TEST_F(FrmSoundTest, AFailedOptionRowLeavesNeitherTheAdNorItsOptions)
     EXPECT_EQ(Row(QStringLiteral("select model from basesound")), QStringList{"DEH \"80\""});
     EXPECT_EQ(StoredOptions(), QStringList{"1"});
     EXPECT_EQ(Count(QStringLiteral("basesound_res")), 1);
+}
+
+TEST_F(FrmSoundTest, EnterInTheNoteAndContactMemosDoesNothingCtrlEnterBreaksTheLine)
+{
+    for (const bool edit : {false, true}) {
+        SCOPED_TRACE(edit ? "edit" : "new");
+        if (edit) {
+            StoreAd(11, QStringLiteral("basesound"), {{QStringLiteral("model"), QStringLiteral("M")}});
+            ASSERT_TRUE(OpenEditAdEditor(11));
+        } else {
+            ASSERT_TRUE(OpenNewAdEditor(11));
+            Fill();
+        }
+        TFrmSound& f = *form;
+        const int stored = Count(QStringLiteral("basesound"));
+        // The note, and the contact memo of the mode (add: additional information; edit: the contact).
+        for (const char* name : {"fNOTE", "fCON3"}) {
+            QPlainTextEdit* memo = Memo(f, name);
+            memo->setPlainText(QStringLiteral("a"));
+            memo->moveCursor(QTextCursor::End);
+            Enter(memo);
+            EXPECT_EQ(memo->toPlainText(), QStringLiteral("a")) << name;
+            QTest::keyClick(memo, Qt::Key_Return, Qt::ControlModifier);
+            QTest::keyClick(memo, 'b');
+            EXPECT_EQ(memo->toPlainText(), QStringLiteral("a\nb")) << name;
+        }
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(Count(QStringLiteral("basesound")), stored);
+        f.CancelClick();
+    }
+}
+
+TEST_F(FrmSoundTest, AnAdWithoutAProperHashSavesItsFieldsAndRefusesOnlyItsOptions)
+{
+    // An ad whose stored hash is not 32 hexadecimal digits, with an option
+    // row of another ad under the empty hash.
+    const QString town = Row(QStringLiteral("select id from s_town order by id limit 1")).value(0);
+    const QString currency = Row(QStringLiteral("select id from s_typecurrency order by id limit 1")).value(0);
+    StoreAd(11, QStringLiteral("basesound"),
+            {{QStringLiteral("model"), QStringLiteral("Old")}, {QStringLiteral("hash"), QString()},
+             {QStringLiteral("id_s_town"), town}, {QStringLiteral("id_s_typecurrency"), currency},
+             {QStringLiteral("id_s_sound_type"), QStringLiteral("1")}, {QStringLiteral("use_"), QStringLiteral("0")},
+             {QStringLiteral("id_s_presence"), QStringLiteral("1")}, {QStringLiteral("maincontact"), QStringLiteral("+7")},
+             {QStringLiteral("contact"), QStringLiteral("Ivan")}});
+    TDtModMain::Instance().DB1.exec(
+        QStringLiteral("insert into basesound_options (hash_basesound, id_s_sound_options) values ('', 3)"));
+    TFrmSound& f = *form;
+
+    // No option chosen (the row under the empty hash is not this ad's): the ad saves as usual.
+    ASSERT_TRUE(OpenEditAdEditor(11));
+    EXPECT_EQ(Edit(f, "fOptions")->text(), QString());
+    Replace(Edit(f, "fModel"), QStringLiteral("New"));
+    Enter(Edit(f, "fModel"));
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('\n').toStdString();
+    EXPECT_EQ(Row(QStringLiteral("select model from basesound")), QStringList{"New"});
+
+    // Options chosen: the ad's fields save, the options are refused and a message says why.
+    ASSERT_TRUE(OpenEditAdEditor(11));
+    Replace(Edit(f, "fModel"), QStringLiteral("Newer"));
+    PickOptions({"USB"});
+    Enter(Edit(f, "fModel"));
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(Row(QStringLiteral("select model from basesound")), QStringList{"Newer"});
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().front().contains(QStringLiteral("without its options"))) << messages.texts().front().toStdString();
+    EXPECT_EQ(db2.rows(QStringLiteral("select hash_basesound, id_s_sound_options from basesound_options")),
+              (std::vector<QStringList>{{"", "3"}}));
 }
 
 TEST_F(FrmSoundTest, ClassesSizesAndOptionsFollowTheType)

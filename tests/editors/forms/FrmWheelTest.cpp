@@ -40,6 +40,7 @@ protected:
     void FillWheel()
     {
         TFrmWheel& f = *wheel;
+        Type(Edit(f, "fFlanec"), QStringLiteral("6.5"));   // "." becomes ","
         Choose(Combo(f, "CBRadius"), "16");
         Choose(Combo(f, "cbPCD"), "5x114.3");
         Type(Edit(f, "fMarka"), QStringLiteral("Rays"));
@@ -50,6 +51,7 @@ protected:
     void FillBoth()
     {
         TFrmTyreWheel& f = *both;
+        Type(Edit(f, "fFlanec"), QStringLiteral("7"));
         Choose(Combo(f, "CBSize1"), "205");
         Choose(Combo(f, "CBSize2"), "55");
         Choose(Combo(f, "CBSize3"), "16");
@@ -72,15 +74,11 @@ TEST_F(FrmWheelTest, TheRimWidthIsWrittenOnlyAsTyped)
     EXPECT_EQ(Combo(f, "CBRadius")->lineEdit()->placeholderText(), QStringLiteral("Radius"));
     EXPECT_EQ(Combo(f, "CBTown")->currentIndex(), 0);   // no last town: the first town
     FillWheel();
-    Enter(Edit(f, "fMarka"));                           // no width typed: none written
-    Type(Edit(f, "fFlanec"), QStringLiteral("6.5"));    // "." becomes ","
     EXPECT_EQ(Edit(f, "fFlanec")->text(), QStringLiteral("6,5"));
-    FillWheel();
     Enter(Edit(f, "fMarka"));
     EXPECT_EQ(db2.rows(QStringLiteral("select id_s_typetyre, wh_flanec, wh_size, wh_pcb, wh_hole, wh_off, wh_marka, "
                                       "compl from basetyre order by id")),
-              (std::vector<QStringList>{{"2", "-", "16", "5x114.3", "5", "-", "Rays", "-"},
-                                        {"2", "6,5", "16", "5x114.3", "5", "-", "Rays", "-"}}));
+              (std::vector<QStringList>{{"2", "6,5", "16", "5x114.3", "5", "-", "Rays", "-"}}));
     EXPECT_EQ(Ini("DEFAULT_DATA", "PCD_W"), QStringLiteral("2"));
     f.CancelClick();
 
@@ -98,14 +96,15 @@ TEST_F(FrmWheelTest, TheRimWidthIsWrittenOnlyAsTyped)
     Replace(Edit(f, "fFlanec"), QStringLiteral("7"));
     Enter(Edit(f, "fModel"));
     EXPECT_EQ(Row(QStringLiteral("select wh_flanec from basetyre order by id desc")), QStringList{"7"});
-    // The ad stored without a width ("-") opens with an empty width and saves unchanged.
-    host.current[9] = 0;
+    // An ad stored without a width ("-", as older saves left it) opens with
+    // an empty width and saves unchanged.
+    TDtModMain::Instance().DB1.exec(QStringLiteral("update basetyre set wh_flanec = '-'"));
     ASSERT_TRUE(OpenEditAdEditor(9));
     EXPECT_EQ(Edit(f, "fFlanec")->text(), QString());
     Enter(Edit(f, "fModel"));
     EXPECT_FALSE(f.isVisible());
     EXPECT_EQ(Row(QStringLiteral("select wh_flanec from basetyre order by id")), QStringList{"-"});
-    EXPECT_EQ(Count(QStringLiteral("basetyre_res")), 5);
+    EXPECT_EQ(Count(QStringLiteral("basetyre_res")), 4);
 }
 
 TEST_F(FrmWheelTest, StoredRadiusAndTyreSizeAreFoundAgain)
@@ -160,6 +159,12 @@ TEST_F(FrmWheelTest, RefusalsWriteNothing)
     const Case cases[] = {
         {9, "no radius", [](TAdEditor& f) { f.Combo(QStringLiteral("CBRadius"))->setCurrentIndex(-1); }, "CBRadius",
          "field is not filled"},
+        // The width shows "Width:" as a placeholder: left empty, it is refused
+        // as the caption itself would be.
+        {9, "no width", [](TAdEditor& f) { f.Edit(QStringLiteral("fFlanec"))->clear(); }, "fFlanec",
+         "incorrect value"},
+        {10, "no width", [](TAdEditor& f) { f.Edit(QStringLiteral("fFlanec"))->clear(); }, "fFlanec",
+         "incorrect value"},
         {9, "a width that is no number", [](TAdEditor& f) { f.Edit(QStringLiteral("fFlanec"))->setText("6,5,1"); },
          "fFlanec", "incorrect value"},
         {9, "holes that are no number", [](TAdEditor& f) { f.Edit(QStringLiteral("fHole"))->setText("5a"); }, "fHole",

@@ -193,6 +193,17 @@ TEST_P(SectionEditors, TheEditFormShowsEveryKindOfStoredValue)
     EXPECT_TRUE(f.FormReady);
     EXPECT_FALSE(f.ClearButton()->isVisible());
     EXPECT_EQ(f.SaveButton()->text(), QStringLiteral("Save"));
+    // The model typed beside the make shows its start and takes the row up to the right column.
+    QLineEdit* model = Edit(f, "CBMarks");
+    model->setText(QStringLiteral("Trial Road 650 Enduro Special"));
+    TAdEditor::SetFieldText(model, model->text());
+    EXPECT_EQ(model->cursorPosition(), 0);
+    EXPECT_GT(model->width(), 80);
+    for (QLabel* label : f.Page(0)->findChildren<QLabel*>())
+        if (label->isVisibleTo(f.Page(0)) && label->x() > model->x() && label->y() < model->geometry().bottom()
+            && label->geometry().bottom() > model->y()) {
+            EXPECT_LT(model->geometry().right(), label->x()) << label->objectName().toStdString();
+        }
 
     // Ids that name nothing select nothing, and the save asks for them.
     f.CancelClick();

@@ -1,6 +1,7 @@
 #include "exchange/uploadwin/FrmPump.h"
 
 #include "core/settings/Settings.h"
+#include "core/widgets/ApplicationTitle.h"
 #include "core/widgets/ModalRunner.h"
 #include "core/widgets/SkinMessageDlg.h"
 #include "exchange/upload/ServerReply.h"
@@ -195,7 +196,7 @@ TEST_F(FrmPumpTest, StopAsksAndContinueKeepsTheUploadRunning)
     const qint64 id = AddAd(0);
     AddAd(0);
     Open();
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("KtOffline 42%"));
+    SetApplicationTitle(QStringLiteral("KtOffline 42%"));
     w.SavedTitle = QStringLiteral("KtOffline");
     w.BPumpWork->click();
     ASSERT_TRUE(QTest::qWaitFor([this] { return arrived.load(); }));
@@ -217,7 +218,7 @@ TEST_F(FrmPumpTest, StopAsksAndContinueKeepsTheUploadRunning)
     EXPECT_EQ(asked, 2);
     EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(w.UploadRunning());
-    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("KtOffline"));
+    EXPECT_EQ(ApplicationTitle(), QStringLiteral("KtOffline"));
     release = true;   // the request was written: the worker waits for its reply
     w.Worker()->stopAndWait();
     EXPECT_EQ(PostedIds().size(), 1u);   // nothing was sent after the stop

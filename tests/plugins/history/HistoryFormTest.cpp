@@ -8,6 +8,8 @@
 #include "treegrid/HistoryGrid.h"
 #include "treegrid/TGridExt.h"
 
+#include <QDate>
+#include <QLocale>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -53,8 +55,13 @@ TEST_F(HistoryWindow, AnAdWithVersionsOpensOnThemAndTheRuleFollowsTheRow)
                            " (2, 'R', 'update'), (2, 'S', 'saled'), (2, 'N', '')"));
     auto form = Open(Auto, 2);
     const TGridExt& grid = *form->Grid();
-    EXPECT_TRUE(form->windowTitle().startsWith(QStringLiteral("История изменений раздела \"Cars / cars\" на ")))
-        << form->windowTitle().toStdString();
+    // The section, then today's long date, which on this platform names the day: the day's name once.
+    const QString title = form->windowTitle();
+    const QLocale locale;
+    EXPECT_EQ(title, QStringLiteral("История изменений раздела \"Cars / cars\" на ")
+                         + locale.toString(QDate::currentDate(), QLocale::LongFormat));
+    EXPECT_EQ(title.count(locale.dayName(QDate::currentDate().dayOfWeek(), QLocale::LongFormat)), 1)
+        << title.toStdString();
     // The three ads, the second open on its five versions and current.
     ASSERT_EQ(grid.RowCount(), 1 + 3 + 5);
     EXPECT_EQ(grid.CurrentRow(), 2);
