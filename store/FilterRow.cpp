@@ -1,5 +1,6 @@
 #include "store/FilterRow.h"
 
+#include "core/text/TextHelpers.h"
 #include "sections/CellFormatter.h"
 #include "sections/DictTables.h"
 #include "sections/ListColumns.h"
@@ -28,8 +29,43 @@ bool SameName(std::string_view a, std::string_view b)
     return Latin(a).compare(Latin(b), Qt::CaseInsensitive) == 0;
 }
 
-// kt_lower(text). Most cells are ASCII or Cyrillic: both are folded byte by
-// byte; any other non-ASCII text goes through QString's full case mapping.
+// A stored text of character references: what DecodeCharRefs decodes.
+bool IsCharRefText(const unsigned char* text, int size)
+{
+    return size >= 2 && text[0] == '&' && text[1] == '#';
+}
+
+// The UTF-8 text the grids show for a stored text of character references.
+std::string ShownUtf8(const unsigned char* text, int size)
+{
+    const QByteArray shown =
+        DecodeCharRefs(QString::fromUtf8(reinterpret_cast<const char*>(text), static_cast<qsizetype>(size))).toUtf8();
+    return std::string(shown.constData(), static_cast<std::size_t>(shown.size()));
+}
+
+// kt_shown(value): a text of character references decoded, any other value
+// (other texts, numbers, NULL) handed back as it is.
+void ShownFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
+{
+    if (argc != 1) {
+        sqlite3_result_null(context);
+        return;
+    }
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+        const auto* in = sqlite3_value_text(argv[0]);
+        const int size = sqlite3_value_bytes(argv[0]);
+        if (in != nullptr && IsCharRefText(in, size)) {
+            const std::string out = ShownUtf8(in, size);
+            sqlite3_result_text(context, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+            return;
+        }
+    }
+    sqlite3_result_value(context, argv[0]);
+}
+
+// kt_lower(text): the shown text (kt_shown), lowered. Most cells are ASCII
+// or Cyrillic: both are folded byte by byte; any other non-ASCII text goes
+// through QString's full case mapping.
 void LowerFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
     if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
@@ -42,7 +78,8 @@ void LowerFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
         sqlite3_result_null(context);
         return;
     }
-    std::string out(reinterpret_cast<const char*>(in), static_cast<std::size_t>(size));
+    std::string out = IsCharRefText(in, size) ? ShownUtf8(in, size)
+                                              : std::string(reinterpret_cast<const char*>(in), static_cast<std::size_t>(size));
     for (std::size_t i = 0; i < out.size(); ++i) {
         auto c = static_cast<unsigned char>(out[i]);
         if (c < 0x80) {
@@ -86,15 +123,17 @@ void AppendCondition(SqlCondition& condition, const SqlCondition& more)
 
 namespace {
 
-void CreateLowerFunction(sqlite3* db)
+void CreateTextFunctions(sqlite3* db)
 {
     sqlite3_create_function_v2(db, kLowerFunction, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &LowerFunction,
+                               nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, kShownFunction, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &ShownFunction,
                                nullptr, nullptr, nullptr);
 }
 
 int AutoRegister(sqlite3* db, char**, const sqlite3_api_routines*)
 {
-    CreateLowerFunction(db);
+    CreateTextFunctions(db);
     return SQLITE_OK;
 }
 
@@ -109,12 +148,17 @@ void RegisterTextFunctions(sqlite3* db)
     }();
     (void)automatic;
     if (db != nullptr)
-        CreateLowerFunction(db);
+        CreateTextFunctions(db);
 }
 
 void RegisterTextFunctions(Database& db)
 {
     RegisterTextFunctions(db.handle());
+}
+
+QString ShownColumn(const QString& column)
+{
+    return QLatin1String(kShownFunction) + QLatin1Char('(') + column + QLatin1Char(')');
 }
 
 QString LowerText(const QString& text)
@@ -160,8 +204,11 @@ std::optional<SqlCondition> BuildFilterCondition(int section, const QStringList&
                             condition.text += value;
                             goto nextColumn;
                         }
-            } else {   // NTCBArray (its stored value) or a dictionary (its name)
+            } else if (SameName(c.LookupSource, kNTCBArrayName)) {   // its stored value
                 AppendCondition(condition, {QStringLiteral(" and ") + column + QStringLiteral(" = ?"), {value}});
+            } else {   // a dictionary: its name as the list shows it
+                AppendCondition(condition,
+                                {QStringLiteral(" and ") + ShownColumn(column) + QStringLiteral(" = ?"), {value}});
             }
         } else if (c.FilterEditor == FilterKind::Edit) {
             const QString test = QStringLiteral(" and ") + QLatin1String(kLowerFunction) + QLatin1Char('(') + column +
