@@ -35,12 +35,16 @@ bool IsCharRefText(const unsigned char* text, int size)
     return size >= 2 && text[0] == '&' && text[1] == '#';
 }
 
-// The UTF-8 text the grids show for a stored text of character references.
-std::string ShownUtf8(const unsigned char* text, int size)
+// The text the grids show for a stored text of character references.
+QString Shown(const unsigned char* text, int size)
 {
-    const QByteArray shown =
-        DecodeCharRefs(QString::fromUtf8(reinterpret_cast<const char*>(text), static_cast<qsizetype>(size))).toUtf8();
-    return std::string(shown.constData(), static_cast<std::size_t>(shown.size()));
+    return DecodeCharRefsUtf8(reinterpret_cast<const char*>(text), static_cast<qsizetype>(size));
+}
+
+void ResultText(sqlite3_context* context, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_result_text(context, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
 }
 
 // kt_shown(value): a text of character references decoded, any other value
@@ -55,8 +59,7 @@ void ShownFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
         const auto* in = sqlite3_value_text(argv[0]);
         const int size = sqlite3_value_bytes(argv[0]);
         if (in != nullptr && IsCharRefText(in, size)) {
-            const std::string out = ShownUtf8(in, size);
-            sqlite3_result_text(context, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+            ResultText(context, Shown(in, size));
             return;
         }
     }
@@ -78,8 +81,11 @@ void LowerFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
         sqlite3_result_null(context);
         return;
     }
-    std::string out = IsCharRefText(in, size) ? ShownUtf8(in, size)
-                                              : std::string(reinterpret_cast<const char*>(in), static_cast<std::size_t>(size));
+    if (IsCharRefText(in, size)) {
+        ResultText(context, Shown(in, size).toLower());
+        return;
+    }
+    std::string out(reinterpret_cast<const char*>(in), static_cast<std::size_t>(size));
     for (std::size_t i = 0; i < out.size(); ++i) {
         auto c = static_cast<unsigned char>(out[i]);
         if (c < 0x80) {

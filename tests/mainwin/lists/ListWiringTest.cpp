@@ -132,7 +132,7 @@ TEST_F(ListWiringTest, HeaderClicksSortOneOrSeveralColumnsAndAlwaysClear)
     
     SortClick(g, kYear);
     EXPECT_EQ(ids(Auto), Ids({b, c, a}));
-    EXPECT_EQ(state.sortOrder.OrderText, "ayear Asc, bs.id Asc");
+    EXPECT_EQ(state.sortOrder.OrderText, "kt_shown(ayear) Asc, bs.id Asc");
     SortClick(g, kYear);
     EXPECT_EQ(ids(Auto), Ids({a, c, b}));
     SortClick(g, kYear);   // the third click ends the sort
@@ -143,16 +143,16 @@ TEST_F(ListWiringTest, HeaderClicksSortOneOrSeveralColumnsAndAlwaysClear)
     // Shift adds a column after the sorted one; a plain click keeps only the clicked column.
     SortClick(g, kYear);
     SortClick(g, kCode, Qt::ShiftModifier);
-    EXPECT_EQ(state.sortOrder.OrderText, "ayear Asc ,origcode Asc, bs.id Asc");
+    EXPECT_EQ(state.sortOrder.OrderText, "kt_shown(ayear) Asc ,kt_shown(origcode) Asc, bs.id Asc");
     EXPECT_EQ(ids(Auto), Ids({b, c, a}));
     SortClick(g, kCode);
-    EXPECT_EQ(state.sortOrder.OrderText, "origcode Desc, bs.id Asc");
+    EXPECT_EQ(state.sortOrder.OrderText, "kt_shown(origcode) Desc, bs.id Asc");
     SortClick(g, kCode);
     EXPECT_EQ(state.sortOrder.OrderText, "bs.id Asc");
 
     // The right button sorts like the left one.
     HeaderClick(g, Left(g, kYear) + 8, {}, Qt::RightButton);
-    EXPECT_EQ(state.sortOrder.OrderText, "ayear Asc, bs.id Asc");
+    EXPECT_EQ(state.sortOrder.OrderText, "kt_shown(ayear) Asc, bs.id Asc");
 }
 
 // A new result set starts at its first row and at the top, whether the old
@@ -245,7 +245,7 @@ TEST_F(ListWiringTest, DragsAndReleasesNearTheFilterButtonDoNotSort)
     HeaderClick(g, Left(g, kCode) + 3);
     HeaderClick(g, Right(g, kCode) - 3);
     EXPECT_EQ(state.sortList.size(), 1);
-    EXPECT_EQ(state.sortOrder.OrderText, "ayear Asc, bs.id Asc");
+    EXPECT_EQ(state.sortOrder.OrderText, "kt_shown(ayear) Asc, bs.id Asc");
 }
 
 TEST_F(ListWiringTest, FilterButtonsOpenEditorsThatFilterTheList)
