@@ -7,6 +7,13 @@
 // the same way (what the list engine then does with the rows is measured
 // by the list loading benchmark). The typed text is ASCII ("MIRROR"), so
 // both sides find the same rows.
+//
+// Half of the ads' names are Cyrillic, stored as character references as
+// the site writes names outside its code page ("&#1079;&#1080;..."); the
+// "Refs" cases search them ("ЗИМНИЕ"). Their floor runs the hand-written
+// query on a copy of the table that holds the same names decoded
+// (basetuning_plain), with the text typed as stored: the cost of the search
+// had the names never been references.
 
 #include "core/db/Database.h"
 #include "mainwin/lists/ListSort.h"
@@ -38,6 +45,21 @@ QString ListSql(const QString& condition, const QString& order = QStringLiteral(
            QStringLiteral(" order by ") + order;
 }
 
+// The same list read from the copy whose names are stored decoded.
+QString PlainListSql(const QString& condition)
+{
+    return ListSql(condition).replace(QStringLiteral("FROM basetuning bs"), QStringLiteral("FROM basetuning_plain bs"));
+}
+
+// Every character as a decimal character reference.
+QString CharRefs(const QString& text)
+{
+    QString out;
+    for (QChar ch : text)
+        out += QStringLiteral("&#%1;").arg(ch.unicode());
+    return out;
+}
+
 struct Fixture {
     Fixture()
     {
@@ -48,14 +70,22 @@ struct Fixture {
         RegisterTextFunctions(db);
         Transaction t(db);
         db.exec(QStringLiteral("delete from basetuning"));   // the demo ads make way for the generated ones
+        db.exec(QStringLiteral("create table basetuning_plain as select * from basetuning"));
         const QStringList words{QStringLiteral("Rim"), QStringLiteral("Spoiler"), QStringLiteral("Шины"),
                                 QStringLiteral("зимние"), QStringLiteral("Mirror"), QStringLiteral("Ёлка")};
-        for (int i = 1; i <= kAds; ++i)
-            db.exec(QStringLiteral("insert into basetuning (id, name, note, body, id_s_firms, id_s_town, saled, photo, "
-                                   "local_value, id_user, pricein) values (?, ?, ?, ?, ?, ?, ?, ?, '0', 1, ?)"),
-                    {i, words[i % 6] + QLatin1Char(' ') + QString::number(i % 977), words[(i / 6) % 6],
-                     QStringLiteral("body %1").arg(i % 31), 1 + i % 5, 1 + i % 3, QString::number(i % 2),
-                     i % 4 ? QStringLiteral("a.jpg;") : QString(), i % 1000 * 100});
+        const QString insert = QStringLiteral("insert into %1 (id, name, note, body, id_s_firms, id_s_town, saled, "
+                                              "photo, local_value, id_user, pricein) values (?, ?, ?, ?, ?, ?, ?, ?, "
+                                              "'0', 1, ?)");
+        for (int i = 1; i <= kAds; ++i) {
+            const QString name = words[i % 6] + QLatin1Char(' ') + QString::number(i % 977);
+            const bool cyrillic = name.front().unicode() > 0x7F;
+            SqlParams values{i, cyrillic ? CharRefs(name) : name, words[(i / 6) % 6],
+                             QStringLiteral("body %1").arg(i % 31), 1 + i % 5, 1 + i % 3, QString::number(i % 2),
+                             i % 4 ? QStringLiteral("a.jpg;") : QString(), i % 1000 * 100};
+            db.exec(insert.arg(QStringLiteral("basetuning")), values);
+            values[1] = name;
+            db.exec(insert.arg(QStringLiteral("basetuning_plain")), values);
+        }
         t.commit();
     }
     QTemporaryDir dir;
@@ -167,6 +197,44 @@ void BM_ColumnFilter_Floor(benchmark::State& state)
         benchmark::DoNotOptimize(FloorRows(ListSql(QStringLiteral(" and lower(bs.name) like ?")), {QByteArray("%mirror%")}));
 }
 
+void BM_QuickSearchRefs_Program(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const SqlCondition c = BuildQuickSearchCondition(kTuning, QStringLiteral("ЗИМНИЕ"));
+        benchmark::DoNotOptimize(ProgramRows(ListSql(c.text), c.params));
+    }
+}
+
+void BM_QuickSearchRefs_Floor(benchmark::State& state)
+{
+    QStringList terms;
+    QList<QByteArray> params;
+    for (const QString& column : QuickSearchColumns(kTuning)) {
+        terms << QStringLiteral("( lower (") + column + QStringLiteral(") like ?)");
+        params << QStringLiteral("%зимние%").toUtf8();
+    }
+    const QString condition = QStringLiteral(" and (") + terms.join(QStringLiteral(" or ")) + QStringLiteral(") ");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FloorRows(PlainListSql(condition), params));
+}
+
+void BM_ColumnFilterRefs_Program(benchmark::State& state)
+{
+    QStringList criteria(ColumnCaptions(kTuning).size());
+    criteria[7] = QStringLiteral("ЗИМНИЕ");
+    for (auto _ : state) {
+        const auto c = BuildFilterCondition(kTuning, criteria);
+        benchmark::DoNotOptimize(ProgramRows(ListSql(c->text), c->params));
+    }
+}
+
+void BM_ColumnFilterRefs_Floor(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FloorRows(PlainListSql(QStringLiteral(" and lower(bs.name) like ?")),
+                                           {QStringLiteral("%зимние%").toUtf8()}));
+}
+
 } // namespace
 
 BENCHMARK(BM_Sort_Program)->Unit(benchmark::kMillisecond);
@@ -175,6 +243,10 @@ BENCHMARK(BM_QuickSearch_Program)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuickSearch_Floor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColumnFilter_Program)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColumnFilter_Floor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuickSearchRefs_Program)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuickSearchRefs_Floor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColumnFilterRefs_Program)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColumnFilterRefs_Floor)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

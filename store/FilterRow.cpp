@@ -1,5 +1,6 @@
 #include "store/FilterRow.h"
 
+#include "core/text/TextHelpers.h"
 #include "sections/CellFormatter.h"
 #include "sections/DictTables.h"
 #include "sections/ListColumns.h"
@@ -28,8 +29,46 @@ bool SameName(std::string_view a, std::string_view b)
     return Latin(a).compare(Latin(b), Qt::CaseInsensitive) == 0;
 }
 
-// kt_lower(text). Most cells are ASCII or Cyrillic: both are folded byte by
-// byte; any other non-ASCII text goes through QString's full case mapping.
+// A stored text of character references: what DecodeCharRefs decodes.
+bool IsCharRefText(const unsigned char* text, int size)
+{
+    return size >= 2 && text[0] == '&' && text[1] == '#';
+}
+
+// The text the grids show for a stored text of character references.
+QString Shown(const unsigned char* text, int size)
+{
+    return DecodeCharRefsUtf8(reinterpret_cast<const char*>(text), static_cast<qsizetype>(size));
+}
+
+void ResultText(sqlite3_context* context, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_result_text(context, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+}
+
+// kt_shown(value): a text of character references decoded, any other value
+// (other texts, numbers, NULL) handed back as it is.
+void ShownFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
+{
+    if (argc != 1) {
+        sqlite3_result_null(context);
+        return;
+    }
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+        const auto* in = sqlite3_value_text(argv[0]);
+        const int size = sqlite3_value_bytes(argv[0]);
+        if (in != nullptr && IsCharRefText(in, size)) {
+            ResultText(context, Shown(in, size));
+            return;
+        }
+    }
+    sqlite3_result_value(context, argv[0]);
+}
+
+// kt_lower(text): the shown text (kt_shown), lowered. Most cells are ASCII
+// or Cyrillic: both are folded byte by byte; any other non-ASCII text goes
+// through QString's full case mapping.
 void LowerFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
     if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
@@ -40,6 +79,10 @@ void LowerFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
     const int size = sqlite3_value_bytes(argv[0]);
     if (in == nullptr) {
         sqlite3_result_null(context);
+        return;
+    }
+    if (IsCharRefText(in, size)) {
+        ResultText(context, Shown(in, size).toLower());
         return;
     }
     std::string out(reinterpret_cast<const char*>(in), static_cast<std::size_t>(size));
@@ -86,15 +129,17 @@ void AppendCondition(SqlCondition& condition, const SqlCondition& more)
 
 namespace {
 
-void CreateLowerFunction(sqlite3* db)
+void CreateTextFunctions(sqlite3* db)
 {
     sqlite3_create_function_v2(db, kLowerFunction, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &LowerFunction,
+                               nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, kShownFunction, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &ShownFunction,
                                nullptr, nullptr, nullptr);
 }
 
 int AutoRegister(sqlite3* db, char**, const sqlite3_api_routines*)
 {
-    CreateLowerFunction(db);
+    CreateTextFunctions(db);
     return SQLITE_OK;
 }
 
@@ -109,12 +154,17 @@ void RegisterTextFunctions(sqlite3* db)
     }();
     (void)automatic;
     if (db != nullptr)
-        CreateLowerFunction(db);
+        CreateTextFunctions(db);
 }
 
 void RegisterTextFunctions(Database& db)
 {
     RegisterTextFunctions(db.handle());
+}
+
+QString ShownColumn(const QString& column)
+{
+    return QLatin1String(kShownFunction) + QLatin1Char('(') + column + QLatin1Char(')');
 }
 
 QString LowerText(const QString& text)
@@ -160,8 +210,11 @@ std::optional<SqlCondition> BuildFilterCondition(int section, const QStringList&
                             condition.text += value;
                             goto nextColumn;
                         }
-            } else {   // NTCBArray (its stored value) or a dictionary (its name)
+            } else if (SameName(c.LookupSource, kNTCBArrayName)) {   // its stored value
                 AppendCondition(condition, {QStringLiteral(" and ") + column + QStringLiteral(" = ?"), {value}});
+            } else {   // a dictionary: its name as the list shows it
+                AppendCondition(condition,
+                                {QStringLiteral(" and ") + ShownColumn(column) + QStringLiteral(" = ?"), {value}});
             }
         } else if (c.FilterEditor == FilterKind::Edit) {
             const QString test = QStringLiteral(" and ") + QLatin1String(kLowerFunction) + QLatin1Char('(') + column +

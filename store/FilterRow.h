@@ -8,10 +8,15 @@
 // ever spliced into the text. "%" and "_" in a typed text still match as
 // LIKE wildcards.
 //
-// Text searches compare kt_lower(column) with the lowered text. kt_lower
-// folds letters of every alphabet (SQLite's own lower() folds ASCII only,
-// so a Cyrillic word would otherwise be found only in the case typed);
-// RegisterTextFunctions puts it on a connection.
+// Searches compare what the grids show, not the stored text: a text of
+// character references ("&#1043;&#1086;...", as the site writes names
+// outside its code page) is compared decoded, as the list painter shows it
+// (DecodeCharRefs is the one decoder of both). Text searches compare
+// kt_lower(column) with the lowered text: kt_lower decodes, then folds
+// letters of every alphabet (SQLite's own lower() folds ASCII only, so a
+// Cyrillic word would otherwise be found only in the case typed). Equality
+// tests and the lists' sort use kt_shown(column), the decoded text.
+// RegisterTextFunctions puts both on a connection.
 
 #include "core/db/Database.h"
 #include "sections/SectionState.h"
@@ -30,11 +35,19 @@ namespace kt {
 // Adds a condition (text and values) after another.
 void AppendCondition(SqlCondition& condition, const SqlCondition& more);
 
-// The name of the SQL function that lowers text of any alphabet.
+// The name of the SQL function that gives the shown text lowered, in any
+// alphabet.
 inline constexpr const char* kLowerFunction = "kt_lower";
+// The name of the SQL function that gives a value as the grids show it: a
+// text of character references decoded, any other value unchanged (type
+// included, so numbers still sort as numbers).
+inline constexpr const char* kShownFunction = "kt_shown";
 
-// Puts kt_lower on the connection, and on every connection the program
-// opens from then on (harmless to repeat).
+// "kt_shown(column)".
+QString ShownColumn(const QString& column);
+
+// Puts kt_lower and kt_shown on the connection, and on every connection the
+// program opens from then on (harmless to repeat).
 void RegisterTextFunctions(sqlite3* db);
 void RegisterTextFunctions(Database& db);
 
@@ -48,7 +61,7 @@ QString FilterColumnRef(std::string_view column);
 // The condition of a section's column criteria (one per list column but the
 // last; missing or empty entries filter nothing), joined by " and ":
 //   edit column            kt_lower(column) like '%<lowered text>%'
-//   dictionary combo       column = <text>
+//   dictionary combo       kt_shown(column) = <text>
 //   NTCBArray combo        column = <stored value>
 //   YesNoArray combo       yes text: column <> ''; no text: column = ''; other texts nothing
 //   LikeArray combo        the list's own condition, when the criterion is exactly one of them

@@ -287,6 +287,12 @@ void TGridExt::SortClick(int position, bool ctrl)
     TKColumn* c = ColumnAt(position);
     if (!c || IsFixed(c))
         return;
+    // A sort the rows cannot take leaves the marks and the order as they were.
+    const QStringList sortColumns = SortColumns;
+    std::vector<unsigned char> sortOrders;
+    for (const auto& column : Columns)
+        sortOrders.push_back(column->SortOrder);
+    const QString orderBy = OrderBy;
     const unsigned char next = c->SortOrder == 2 ? 0 : (c->SortOrder == 0 ? 1 : 2);
     if (!ctrl) {
         SortColumns.clear();
@@ -301,7 +307,16 @@ void TGridExt::SortClick(int position, bool ctrl)
     else if (!SortColumns.contains(number))
         SortColumns << number;
     emit headerChanged();
-    BuildOrderBy();
+    try {
+        BuildOrderBy();
+    } catch (...) {
+        SortColumns = sortColumns;
+        for (std::size_t i = 0; i < Columns.size(); ++i)
+            Columns[i]->SortOrder = sortOrders[i];
+        OrderBy = orderBy;
+        emit headerChanged();
+        throw;
+    }
 }
 
 // --- Rows -------------------------------------------------------------------------------
@@ -318,14 +333,19 @@ QString TGridExt::MasterSelectText() const
     const bool filter = !Filter.trimmed().isEmpty();
     const bool fixed = !FixedCondition.trimmed().isEmpty();
     const QString where = QStringLiteral("WHERE ");
+    QString select = MasterSql;
     if (filter && fixed)
-        return MasterSql + QStringLiteral("WHERE (") + Filter + QStringLiteral(") and (") + FixedCondition
-               + QStringLiteral(") ") + OrderBy;
-    if (filter)
-        return MasterSql + where + Filter + QLatin1Char(' ') + OrderBy;
-    if (fixed)
-        return MasterSql + where + FixedCondition + QLatin1Char(' ') + OrderBy;
-    return MasterSql + OrderBy;
+        select += QStringLiteral("WHERE (") + Filter + QStringLiteral(") and (") + FixedCondition + QStringLiteral(") ");
+    else if (filter)
+        select += where + Filter + QLatin1Char(' ');
+    else if (fixed)
+        select += where + FixedCondition + QLatin1Char(' ');
+    if (OrderBy.isEmpty())
+        return select;
+    // The order names fields the grid reads: columns of the master query's
+    // result. Sorted outside it, a name that several joined tables have
+    // ("name") still means the one result column.
+    return QStringLiteral("SELECT * FROM (") + select + QLatin1Char(')') + OrderBy;
 }
 
 QString TGridExt::ChildSelectText() const

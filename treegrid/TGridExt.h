@@ -150,7 +150,9 @@ public:
     // gives them, and the master's own record is read again. Returns the
     // number of rows added (0 also when `row` is no child row).
     int LoadNewChildRows(int row);
-    // The SQL texts the grid runs; "?" stands for the bound master key.
+    // The SQL texts the grid runs; "?" stands for the bound master key. The
+    // master text sorts the master query's result: "SELECT * FROM (<master
+    // query and its conditions>) ORDER BY ...".
     QString MasterSelectText() const;
     QString ChildSelectText() const;
     QString ChildCountText() const;

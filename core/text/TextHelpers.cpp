@@ -92,10 +92,57 @@ QStringList SplitDelimited(const QString& text, QChar delimiter)
     return items;
 }
 
+namespace {
+
+char16_t Unit16(char c) { return static_cast<unsigned char>(c); }
+char16_t Unit16(QChar c) { return c.unicode(); }
+
+// The usual form of a reference text, "&#N;" repeated (N of 1 to 9 digits),
+// read straight into its characters; the general rules below give the same
+// result for it. False, with out untouched, for any other text.
+template <typename Unit>
+bool DecodeWellFormedRefs(const Unit* p, qsizetype size, QString& out)
+{
+    auto at = [p](qsizetype i) { return Unit16(p[i]); };
+    QString result;
+    result.reserve(size / 4);
+    qsizetype i = 0;
+    while (i < size) {
+        if (i + 3 >= size || at(i) != u'&' || at(i + 1) != u'#')
+            return false;
+        i += 2;
+        quint32 code = 0;
+        int digits = 0;
+        for (; i < size && at(i) >= u'0' && at(i) <= u'9'; ++i) {
+            if (++digits > 9)
+                return false;
+            code = code * 10 + quint32(at(i) - u'0');
+        }
+        if (digits == 0 || i >= size || at(i) != u';')
+            return false;
+        ++i;
+        result += QChar(static_cast<char16_t>(code & 0xFFFFu));
+    }
+    out = std::move(result);
+    return size > 0;
+}
+
+} // namespace
+
+QString DecodeCharRefsUtf8(const char* text, qsizetype size)
+{
+    QString out;
+    if (size >= 2 && text[0] == '&' && text[1] == '#' && DecodeWellFormedRefs(text, size, out))
+        return out;
+    return DecodeCharRefs(QString::fromUtf8(text, size));
+}
+
 QString DecodeCharRefs(const QString& text)
 {
     if (!text.startsWith(QLatin1String("&#")))
         return text;
+    if (QString out; DecodeWellFormedRefs(text.constData(), text.size(), out))
+        return out;
     QString rest = text;
     rest.remove(u'&');
     rest.remove(u';');

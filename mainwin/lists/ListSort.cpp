@@ -1,6 +1,7 @@
 #include "mainwin/lists/ListSort.h"
 
 #include "sections/ListColumns.h"
+#include "store/FilterRow.h"
 
 namespace kt {
 
@@ -77,10 +78,16 @@ QString BuildOrderText(int section, const QStringList& sortList)
         const auto entry = ListSortEntry::unpack(code);
         if (!entry || entry->column < 0 || entry->column >= static_cast<int>(columns.size()))
             continue;
-        const std::string_view field = SortColumn(columns[static_cast<std::size_t>(entry->column)].Convert);
+        const RConvert& convert = columns[static_cast<std::size_t>(entry->column)].Convert;
+        const std::string_view field = SortColumn(convert);
         QString term = QString::fromLatin1(field.data(), static_cast<qsizetype>(field.size()));
-        if (term == QLatin1String("id") || term == QLatin1String("name"))
+        const bool id = term == QLatin1String("id");
+        if (id || term == QLatin1String("name"))
             term.prepend(QLatin1String("bs."));
+        // A column shows its text decoded and sorts by what it shows; a
+        // formula keeps its sort field, the ad's id its number.
+        if (!id && !IsFormula(convert.Column))
+            term = ShownColumn(term);
         term += entry->direction == 1 ? QLatin1String(" Desc") : QLatin1String(" Asc");
         terms << term;
     }

@@ -39,7 +39,9 @@ void ClickSortColumn(QStringList& sortList, int column, bool shift);
 // The ORDER BY text of a section's sort entries: "bs.id Asc" when there are
 // none, else one term per entry in order ("<field> Asc" or "<field> Desc";
 // "bs.id" and "bs.name" for the ad table's id and name), joined by " ,",
-// then ", bs.id Asc".
+// then ", bs.id Asc". A column that shows its field sorts by the shown text
+// ("kt_shown(<field>)", character references decoded; numbers stay numbers);
+// a display formula sorts by its sort field, the id by itself.
 QString BuildOrderText(int section, const QStringList& sortList);
 
 // The direction of the column's entry, nullopt when the column is unsorted

@@ -161,6 +161,12 @@ bool TForm1::Start()
         };
         grid.OnDeActivate = [this](TGridExt*) { m_progress->close(); };
         grid.OnCursorPosChange = [this](TGridExt*, int newRow, int) { GridCursorPosChange(newRow); };
+        // A sort, a refresh, an expand or a collapse can put another row
+        // under the cursor without moving it: the button follows that row.
+        const auto followRow = [this] { GridCursorPosChange(Grid()->CurrentRow()); };
+        connect(&grid, &TGridExt::rowsReset, this, followRow);
+        connect(&grid, &TGridExt::rowsInserted, this, followRow);
+        connect(&grid, &TGridExt::rowsRemoved, this, followRow);
         grid.Refresh(true);
         LoadLayout(grid);
         SelectAd(m_run.CurrentAdId);

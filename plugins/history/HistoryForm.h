@@ -50,8 +50,9 @@ public:
     // создании формы" is shown and false is returned (the window is to close).
     bool Start();
 
-    // The grid's current row changed: "Восстановить" is enabled exactly on
-    // a version row whose action is neither empty nor "update".
+    // The grid's current row changed, or its rows did (a sort, a refresh, an
+    // expand, a collapse): "Восстановить" is enabled exactly on a version
+    // row whose action is neither empty nor "update".
     void GridCursorPosChange(int newRow);
     // Asks the program to restore the version of the current row and shows
     // the version the restore logged, with the ad's restored values.

@@ -3,6 +3,7 @@
 
 #include "core/db/Database.h"
 #include "sections/ListColumns.h"
+#include "sections/SectionRegistry.h"
 #include "sections/SectionState.h"
 #include "sections/SqlTexts.h"
 #include "store/FilterRow.h"
@@ -41,6 +42,22 @@ protected:
         const auto condition = BuildFilterCondition(int(Section::Tuning), criteria);
         EXPECT_TRUE(condition.has_value());
         const int s = int(Section::Tuning);
+        Query q(db);
+        q.open(QString::fromUtf8(SqlLists[s][kListQuery].data(), qsizetype(SqlLists[s][kListQuery].size())) +
+                   QStringLiteral(" WHERE ") + QString::fromUtf8(WhereLists[s][kWhereHead].data()) +
+                   QStringLiteral(" 1=1 ") + condition->text + QStringLiteral(" order by bs.id"),
+               condition->params);
+        QStringList ids;
+        for (q.first(); !q.eof(); q.next())
+            ids << q.fieldAsText(QStringLiteral("id"));
+        return ids;
+    }
+
+    // The ids a section's list shows under the condition of these criteria.
+    QStringList sectionIds(int s, const QStringList& criteria)
+    {
+        const auto condition = BuildFilterCondition(s, criteria);
+        EXPECT_TRUE(condition.has_value());
         Query q(db);
         q.open(QString::fromUtf8(SqlLists[s][kListQuery].data(), qsizetype(SqlLists[s][kListQuery].size())) +
                    QStringLiteral(" WHERE ") + QString::fromUtf8(WhereLists[s][kWhereHead].data()) +
@@ -128,6 +145,67 @@ TEST_F(FilterRowTest, EveryFilterableColumnOfEverySectionRunsInItsListQuery)
                                    QStringLiteral(" 1=1 ") + condition->text,
                                condition->params))
             << "section " << s;
+    }
+}
+
+// Every character as a decimal reference, as the site writes names outside
+// its code page.
+QString CharRefs(const QString& text)
+{
+    QString out;
+    for (QChar ch : text)
+        out += QStringLiteral("&#%1;").arg(ch.unicode());
+    return out;
+}
+
+// Texts stored as character references are filtered as the lists show them:
+// the typed text of an edit filter, and a dictionary name picked from the
+// drop-down (which lists the names decoded), in several sections.
+TEST_F(FilterRowTest, TextsStoredAsCharacterReferencesAreFilteredAsShown)
+{
+    db.exec(QStringLiteral("update basetuning set name = ? where id = 1"), {CharRefs(QStringLiteral("Łódź rim"))});
+    db.exec(QStringLiteral("update basetuning set name = ? where id = 3"), {CharRefs(QStringLiteral("Шины Зимние"))});
+    const struct {
+        const char* typed;
+        QStringList ids;
+    } typed[] = {
+        {"ŁÓDŹ", {"1"}}, {"шины", {"3", "4"}}, {"ны_з", {"3"}}, {"%зим%", {"3"}}, {"&#", {}},
+    };
+    for (const auto& c : typed)
+        EXPECT_EQ(tuningIds(criterion(kTuningName, QString::fromUtf8(c.typed))), c.ids) << c.typed;
+
+    db.exec(QStringLiteral("insert into s_town (id, name) values (9001, ?), (9002, ?), (9003, ?)"),
+            {CharRefs(QStringLiteral("Городок 50")), CharRefs(QStringLiteral("Łódź")), QStringLiteral("Городок 5")});
+    for (int s : {int(Section::Auto), int(Section::Water), int(Section::Tuning), int(Section::Wheel),
+                  int(Section::Sound), int(Section::PowerParts)}) {
+        const auto columns = ListColumns(s);
+        int location = -1;
+        for (int i = 0; i + 1 < int(columns.size()); ++i)
+            if (columns[std::size_t(i)].Convert.LookupSource == "s_town")
+                location = i;
+        ASSERT_GE(location, 0) << s;
+        const QString table = ToQString(BaseTables[s]);
+        const QString town = s >= int(Section::Tuning) ? QStringLiteral("id_s_town") : QStringLiteral("l_s_town");
+        const QString kind = s == int(Section::Wheel) ? QStringLiteral(", id_s_typetyre") : QString();
+        db.exec(QStringLiteral("delete from %1").arg(table));
+        for (int id = 1; id <= 3; ++id)
+            db.exec(QStringLiteral("insert into %1 (id, %2, local_value, id_user%3) values (?, ?, '0', 1%4)")
+                        .arg(table, town, kind, kind.isEmpty() ? QString() : QStringLiteral(", 2")),
+                    {id, 9000 + id});
+        const struct {
+            QString picked;
+            QStringList ids;
+        } picks[] = {
+            {QStringLiteral("Городок 50"), {"1"}},
+            {QStringLiteral("Łódź"), {"2"}},
+            {QStringLiteral("Городок 5"), {"3"}},
+            {CharRefs(QStringLiteral("Łódź")), {}},   // the stored text is not what the list shows
+        };
+        for (const auto& c : picks) {
+            QStringList values(int(columns.size()) - 1);
+            values[location] = c.picked;
+            EXPECT_EQ(sectionIds(s, values), c.ids) << "section " << s << ": " << c.picked.toStdString();
+        }
     }
 }
 

@@ -113,6 +113,64 @@ TEST(HistoryGrid, QueriesRunOnTheDemoDatabase)
     }
 }
 
+// Every column of every history grid sorts on the real section queries,
+// alone and with Ctrl: the Tuning "Name" column names a field that several
+// of the joined tables have.
+TEST(HistoryGrid, EveryColumnSortsAloneAndWithCtrl)
+{
+    test::TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    Database db;
+    db.open(folder.dbPath());
+    for (int s = 0; s < kSectionCount; ++s) {
+        if (!HasHistory(s))
+            continue;
+        const auto grid = BuildHistoryGrid(s, db);
+        grid->Connection = &db;
+        ASSERT_NO_THROW(grid->Refresh(true)) << s;
+        const int rows = grid->RowCount();
+        int previous = -1;
+        for (int p = 0; p < grid->ColCount() - 1; ++p) {
+            const TKColumn* c = grid->ColumnAt(p);
+            if (!c || c->State == 2)
+                continue;
+            for (bool ctrl : {false, true}) {
+                EXPECT_NO_THROW(grid->SortClick(p, ctrl)) << s << " " << c->MasterField.toStdString() << " " << ctrl;
+                EXPECT_EQ(grid->RowCount(), rows) << s;
+            }
+            EXPECT_EQ(c->SortOrder, 1) << s << " " << c->MasterField.toStdString();   // descending, then ascending
+            if (previous >= 0) {
+                EXPECT_NO_THROW(grid->SortClick(previous, true)) << s;   // two sorted columns
+                EXPECT_EQ(grid->SortColumns.size(), 2) << s;
+            }
+            previous = p;
+        }
+    }
+}
+
+// Tuning ads sorted by their name, the ad table's own.
+TEST(HistoryGrid, TuningSortsByTheAdsName)
+{
+    test::TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    Database db;
+    db.open(folder.dbPath());
+    db.exec(QStringLiteral("delete from basetuning"));
+    db.exec(QStringLiteral("insert into basetuning (id, name, id_s_town) values (1, 'Bravo', 1), (2, 'Alpha', 2),"
+                           " (3, 'Charlie', 1)"));
+    const auto grid = BuildHistoryGrid(Tuning, db);
+    grid->Connection = &db;
+    grid->Refresh(true);
+    int name = -1;
+    for (int p = 0; p < grid->ColCount() - 1; ++p)
+        if (grid->ColumnAt(p) && grid->ColumnAt(p)->MasterField == QLatin1String("name"))
+            name = p;
+    ASSERT_GE(name, 0);
+    grid->SortClick(name, false);   // descending
+    QList<qint64> ids;
+    for (int r = 1; r < grid->RowCount(); ++r)
+        ids << grid->Row(r)->MasterId;
+    EXPECT_EQ(ids, (QList<qint64>{3, 1, 2}));
+}
+
 TEST(HistoryGrid, HandedOverConfigurationsStayAndAreReused)
 {
     test::TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));

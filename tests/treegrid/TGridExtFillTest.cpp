@@ -41,14 +41,14 @@ TEST(TreeGridSql, TextsFollowFilterAndFixedCondition)
         const char* child;
         const char* count;
     } cases[] = {
-        {"", "", "SELECT * FROM t  ORDER BY id asc", "SELECT * FROM r  WHERE par_id = ?",
+        {"", "", "SELECT * FROM (SELECT * FROM t ) ORDER BY id asc", "SELECT * FROM r  WHERE par_id = ?",
          "SELECT par_id, COUNT(*) FROM (SELECT * FROM r ) GROUP BY par_id"},
-        {"x > 1", "", "SELECT * FROM t WHERE x > 1  ORDER BY id asc", "SELECT * FROM r  WHERE par_id = ?",
+        {"x > 1", "", "SELECT * FROM (SELECT * FROM t WHERE x > 1 ) ORDER BY id asc", "SELECT * FROM r  WHERE par_id = ?",
          "SELECT par_id, COUNT(*) FROM (SELECT * FROM r ) GROUP BY par_id"},
-        {"", " (k = \"1\") ", "SELECT * FROM t WHERE  (k = \"1\")   ORDER BY id asc",
+        {"", " (k = \"1\") ", "SELECT * FROM (SELECT * FROM t WHERE  (k = \"1\")  ) ORDER BY id asc",
          "SELECT * FROM r  WHERE (par_id = ?) and ( (k = \"1\") )",
          "SELECT par_id, COUNT(*) FROM (SELECT * FROM r  WHERE ( (k = \"1\") )) GROUP BY par_id"},
-        {"x > 1", "k = 2", "SELECT * FROM t WHERE (x > 1) and (k = 2)  ORDER BY id asc",
+        {"x > 1", "k = 2", "SELECT * FROM (SELECT * FROM t WHERE (x > 1) and (k = 2) ) ORDER BY id asc",
          "SELECT * FROM r  WHERE (par_id = ?) and (k = 2)",
          "SELECT par_id, COUNT(*) FROM (SELECT * FROM r  WHERE (k = 2)) GROUP BY par_id"},
     };
@@ -224,6 +224,25 @@ TEST_F(TreeGrid, CellTextsComeThroughValueMapsAndDayCounts)
     EXPECT_EQ(grid.Lines1(*date, 3), QString());   // an empty date shows nothing
     EXPECT_EQ(grid.Lines1(*price, 0), QStringLiteral("Price"));
     EXPECT_EQ(grid.Lines2(*grid.ColumnByNumber(1), 1), QStringLiteral("add"));
+}
+
+// A sort the rows cannot take fails to its caller and leaves the marks and
+// the order as they were, so the next click starts from what is shown.
+TEST_F(TreeGrid, AFailedSortLeavesMarksAndOrderAsTheyWere)
+{
+    grid.Refresh(true);
+    grid.SortClick(1, false);   // name descending
+    const QString order = grid.OrderBy;
+    grid.ColumnByNumber(2)->MasterField = QStringLiteral("no_such_field");
+    EXPECT_THROW(grid.SortClick(2, true), DbError);
+    EXPECT_EQ(grid.OrderBy, order);
+    EXPECT_EQ(grid.SortColumns, QStringList{QStringLiteral("1")});
+    EXPECT_EQ(grid.ColumnByNumber(1)->SortOrder, 0);
+    EXPECT_EQ(grid.ColumnByNumber(2)->SortOrder, 2);
+    EXPECT_FALSE(grid.Busy);
+    grid.ColumnByNumber(2)->MasterField = QStringLiteral("price");
+    EXPECT_NO_THROW(grid.SortClick(2, true));
+    EXPECT_EQ(grid.SortColumns, (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
 }
 
 TEST_F(TreeGrid, FailuresReachTheCallerWithTheGridIdle)

@@ -35,8 +35,14 @@ TEST(DecodeCharRefsTest, Cases)
         {"&#65;&#9999999999;", "&#65;&#9999999999;"},
         {"&#6 5x", "&#6 5x"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(DecodeCharRefs(c.text), c.expected) << c.text.toStdString();
+        const QByteArray utf8 = c.text.toUtf8();
+        EXPECT_EQ(DecodeCharRefsUtf8(utf8.constData(), utf8.size()), c.expected) << c.text.toStdString();
+    }
+    // Well-formed runs of every length of number, and one with a character outside windows-1251.
+    EXPECT_EQ(DecodeCharRefs("&#65;&#0066;&#000000067;&#321;"), QString::fromUtf8("ABCŁ"));
+    EXPECT_EQ(DecodeCharRefs("&#0000000065;"), "A");   // ten digits: the general rules, the same result
 }
 
 TEST(DecodeCharRefsTest, PlainTextIsSharedNotCopied)

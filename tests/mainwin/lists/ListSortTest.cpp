@@ -5,6 +5,7 @@
 #include "mainwin/lists/ListSort.h"
 #include "sections/ListColumns.h"
 #include "sections/SqlTexts.h"
+#include "store/FilterRow.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -34,21 +35,21 @@ TEST(ListSortTest, ClicksCycleAscendingDescendingNone)
         const char* order;
     } cases[] = {
         {{}, "bs.id Asc"},
-        {{{2, false}}, "origcode Asc, bs.id Asc"},
-        {{{2, false}, {2, false}}, "origcode Desc, bs.id Asc"},
+        {{{2, false}}, "kt_shown(origcode) Asc, bs.id Asc"},
+        {{{2, false}, {2, false}}, "kt_shown(origcode) Desc, bs.id Asc"},
         {{{2, false}, {2, false}, {2, false}}, "bs.id Asc"},
         {{{1, false}}, "bs.id Asc, bs.id Asc"},
-        {{{2, false}, {8, false}}, "ayear Asc, bs.id Asc"},
-        {{{2, false}, {8, true}}, "origcode Asc ,ayear Asc, bs.id Asc"},
-        {{{2, false}, {8, true}, {8, false}}, "ayear Desc, bs.id Asc"},
-        {{{2, false}, {8, true}, {2, true}}, "origcode Desc ,ayear Asc, bs.id Asc"},
-        {{{2, false}, {8, true}, {2, true}, {2, true}}, "ayear Asc, bs.id Asc"},
+        {{{2, false}, {8, false}}, "kt_shown(ayear) Asc, bs.id Asc"},
+        {{{2, false}, {8, true}}, "kt_shown(origcode) Asc ,kt_shown(ayear) Asc, bs.id Asc"},
+        {{{2, false}, {8, true}, {8, false}}, "kt_shown(ayear) Desc, bs.id Asc"},
+        {{{2, false}, {8, true}, {2, true}}, "kt_shown(origcode) Desc ,kt_shown(ayear) Asc, bs.id Asc"},
+        {{{2, false}, {8, true}, {2, true}, {2, true}}, "kt_shown(ayear) Asc, bs.id Asc"},
         // A plain click that ends its column's sort leaves no other column sorted.
         {{{2, false}, {8, true}, {2, true}, {2, false}}, "bs.id Asc"},
         // Three columns: the removed one never comes back, the cycle goes on.
         {{{2, false}, {8, true}, {1, true}, {8, true}, {8, false}}, "bs.id Asc"},
         {{{2, false}, {8, true}, {1, true}, {8, false}, {8, false}}, "bs.id Asc"},
-        {{{2, false}, {8, true}, {1, true}, {8, false}, {8, false}, {8, false}}, "ayear Asc, bs.id Asc"},
+        {{{2, false}, {8, true}, {1, true}, {8, false}, {8, false}, {8, false}}, "kt_shown(ayear) Asc, bs.id Asc"},
     };
     for (const auto& c : cases) {
         QStringList trace;
@@ -60,8 +61,10 @@ TEST(ListSortTest, ClicksCycleAscendingDescendingNone)
 
 TEST(ListSortTest, SortFieldsOfFormulasAndTheAdTablesName)
 {
-    // Tuning 7 "Name" is the ad table's name; Tuning 9 "Price" sorts by pricein.
-    EXPECT_EQ(OrderAfter(int(Section::Tuning), {{7, false}, {7, false}}), "bs.name Desc, bs.id Asc");
+    // Tuning 7 "Name" is the ad table's name, sorted as shown.
+    EXPECT_EQ(OrderAfter(int(Section::Tuning), {{7, false}, {7, false}}), "kt_shown(bs.name) Desc, bs.id Asc");
+    // Sound 12 "Price" and 13 "Date" are formulas: they keep their sort fields.
+    EXPECT_EQ(OrderAfter(int(Section::Sound), {{12, false}, {13, true}}), "pricein Asc ,datein Asc, bs.id Asc");
     for (int s = 0; s < kSectionCount; ++s) {
         for (std::size_t c = 0; c + 1 < ListColumns(s).size(); ++c) {
             if (IsFormula(ListColumns(s)[c].Convert.Column)) {
@@ -90,6 +93,7 @@ TEST(ListSortTest, EveryColumnSortsInItsListQuery)
     TempProgramFolder folder{QStringLiteral(KT_DEMO_DB)};
     Database db;
     db.open(folder.dbPath());
+    RegisterTextFunctions(db);
     for (int s = 0; s < kSectionCount; ++s) {
         QStringList list;
         for (int c = 0; c + 1 < int(ListColumns(s).size()); ++c)

@@ -132,7 +132,7 @@ TEST_F(ListWiringTest, HeaderClicksSortOneOrSeveralColumnsAndAlwaysClear)
     
     SortClick(g, kYear);
     EXPECT_EQ(ids(Auto), Ids({b, c, a}));
-    EXPECT_EQ(state.sortOrder.OrderText, "ayear Asc, bs.id Asc");
+    EXPECT_EQ(state.sortOrder.OrderText, "kt_shown(ayear) Asc, bs.id Asc");
     SortClick(g, kYear);
     EXPECT_EQ(ids(Auto), Ids({a, c, b}));
     SortClick(g, kYear);   // the third click ends the sort
@@ -143,16 +143,16 @@ TEST_F(ListWiringTest, HeaderClicksSortOneOrSeveralColumnsAndAlwaysClear)
     // Shift adds a column after the sorted one; a plain click keeps only the clicked column.
     SortClick(g, kYear);
     SortClick(g, kCode, Qt::ShiftModifier);
-    EXPECT_EQ(state.sortOrder.OrderText, "ayear Asc ,origcode Asc, bs.id Asc");
+    EXPECT_EQ(state.sortOrder.OrderText, "kt_shown(ayear) Asc ,kt_shown(origcode) Asc, bs.id Asc");
     EXPECT_EQ(ids(Auto), Ids({b, c, a}));
     SortClick(g, kCode);
-    EXPECT_EQ(state.sortOrder.OrderText, "origcode Desc, bs.id Asc");
+    EXPECT_EQ(state.sortOrder.OrderText, "kt_shown(origcode) Desc, bs.id Asc");
     SortClick(g, kCode);
     EXPECT_EQ(state.sortOrder.OrderText, "bs.id Asc");
 
     // The right button sorts like the left one.
     HeaderClick(g, Left(g, kYear) + 8, {}, Qt::RightButton);
-    EXPECT_EQ(state.sortOrder.OrderText, "ayear Asc, bs.id Asc");
+    EXPECT_EQ(state.sortOrder.OrderText, "kt_shown(ayear) Asc, bs.id Asc");
 }
 
 // A new result set starts at its first row and at the top, whether the old
@@ -245,7 +245,7 @@ TEST_F(ListWiringTest, DragsAndReleasesNearTheFilterButtonDoNotSort)
     HeaderClick(g, Left(g, kCode) + 3);
     HeaderClick(g, Right(g, kCode) - 3);
     EXPECT_EQ(state.sortList.size(), 1);
-    EXPECT_EQ(state.sortOrder.OrderText, "ayear Asc, bs.id Asc");
+    EXPECT_EQ(state.sortOrder.OrderText, "kt_shown(ayear) Asc, bs.id Asc");
 }
 
 TEST_F(ListWiringTest, FilterButtonsOpenEditorsThatFilterTheList)
@@ -517,6 +517,70 @@ TEST_F(ListWiringTest, ExtendedSearchAppliesSeveralCriteriaThroughItsWindow)
     });
     QTest::mouseClick(page->FindEx, Qt::LeftButton);
     EXPECT_EQ(ids(Auto).size(), 4);
+}
+
+// Towns stored as character references, as the site writes names outside
+// its code page: the list shows them decoded, and the search bar (with
+// either view mode), a column's drop-down filter, the extended search
+// window and a header sort all work on that shown text.
+TEST_F(ListWiringTest, SearchFilterAndSortWorkOnTheShownTextOfCharacterReferences)
+{
+    const auto refs = [](const QString& text) {
+        QString out;
+        for (QChar ch : text)
+            out += QStringLiteral("&#%1;").arg(ch.unicode());
+        return out;
+    };
+    db().exec(QStringLiteral("insert into s_town (id, name) values (9001, ?), (9002, ?), (9003, 'Zeta')"),
+              {refs(QStringLiteral("Городок 50")), refs(QStringLiteral("Łódź"))});
+    const qint64 gorodok = addAd(Auto, {{"l_s_town", 9001}});
+    const qint64 lodz = addAd(Auto, {{"l_s_town", 9002}, {"local_value", "2"}});   // sent
+    const qint64 zeta = addAd(Auto, {{"l_s_town", 9003}});
+    TFrmMain& w = loaded();
+    TSectionPage* page = w.Page(Auto);
+    constexpr int kLocation = 9;   // Auto "Location": dictionary drop-down (name_town)
+    EXPECT_EQ(w.States[Auto].rows.cell(0, kLocation), QStringLiteral("Городок 50"));
+
+    const auto search = [&](const QString& typed) {
+        page->EditFind->clear();
+        TypeText(page->EditFind, typed);
+        QTest::keyClick(page->EditFind, Qt::Key_Return);
+        return ids(Auto);
+    };
+    EXPECT_EQ(search(QStringLiteral("городок 50")), Ids({gorodok}));
+    EXPECT_EQ(search(QStringLiteral("ŁÓDŹ")), Ids({lodz}));
+    QTest::keyClick(page->Filter, Qt::Key_Down);   // "Not sent"
+    EXPECT_EQ(ids(Auto), QStringList{});
+    EXPECT_EQ(search(QStringLiteral("ГОРОДОК")), Ids({gorodok}));
+    QTest::keyClick(page->Filter, Qt::Key_Up);
+    EXPECT_EQ(search(QString()).size(), 3);
+
+    // The drop-down lists the names as shown; picking one finds its ads.
+    EXPECT_TRUE(FilterChoices(db(), Auto, kLocation).contains(QStringLiteral("Городок 50")));
+    w.States[Auto].extSearchValues[kLocation] = CriterionOfChoice(Auto, kLocation, QStringLiteral("Городок 50"));
+    ListWiringOf(w)->editors().applyFilterRow(Auto);
+    EXPECT_EQ(ids(Auto), Ids({gorodok}));
+
+    // The extended search window, Location picked from its own list.
+    SetModalRunner([&](QDialog& d) {
+        auto& ex = dynamic_cast<TFrmExSearch&>(d);
+        QComboBox* town = ex.rowCombo(QStringLiteral("name_town"));
+        if (!town)
+            return int(QDialog::Rejected);
+        town->setCurrentIndex(town->findText(QStringLiteral("Łódź")));
+        QTest::mouseClick(ex.Src_btn, Qt::LeftButton);
+        return ex.result();
+    });
+    QTest::mouseClick(page->FindEx, Qt::LeftButton);
+    EXPECT_EQ(ids(Auto), Ids({lodz}));
+    QTest::mouseClick(page->ClearLbl, Qt::LeftButton);
+    EXPECT_EQ(ids(Auto).size(), 3);
+
+    // A header click sorts by the names shown ("Z" < "Ł" < "Г"), not the stored "&#...".
+    SortClick(w.SectionGrid(Auto), kLocation);
+    EXPECT_EQ(ids(Auto), Ids({zeta, lodz, gorodok}));
+    SortClick(w.SectionGrid(Auto), kLocation);
+    EXPECT_EQ(ids(Auto), Ids({gorodok, lodz, zeta}));
 }
 
 TEST_F(ListWiringTest, ViewModeShowsAllOrUnsentAdsAndIgnoresTyping)

@@ -3,6 +3,7 @@
 
 #include "core/db/Database.h"
 #include "mainwin/lists/QuickSearch.h"
+#include "sections/SectionRegistry.h"
 #include "sections/SqlTexts.h"
 #include "store/FilterRow.h"
 #include "tests/support/TestSupport.h"
@@ -115,6 +116,61 @@ TEST_F(QuickSearchTest, CarAudioAndMotorcyclePartsFindTheirAds)
         for (q.first(); !q.eof(); q.next())
             ids << q.fieldAsText(QStringLiteral("id"));
         EXPECT_EQ(ids, c.ids) << c.typed;
+    }
+}
+
+// Every character as a decimal reference, as the site writes names outside
+// its code page.
+QString CharRefs(const QString& text)
+{
+    QString out;
+    for (QChar ch : text)
+        out += QStringLiteral("&#%1;").arg(ch.unicode());
+    return out;
+}
+
+// Towns stored as character references are searched as the lists show
+// them, in every section that searches its town: Cyrillic, and letters
+// outside windows-1251 ("Łódź").
+TEST_F(QuickSearchTest, TownsStoredAsCharacterReferencesAreFoundAsShown)
+{
+    db.exec(QStringLiteral("insert into s_town (id, name) values (9001, ?), (9002, ?), (9003, 'Gorodok 5')"),
+            {CharRefs(QStringLiteral("Городок 50")), CharRefs(QStringLiteral("Łódź"))});
+    const Section sections[] = {Section::Auto, Section::Spec, Section::Half, Section::Tuning, Section::Tyre,
+                                Section::PowerParts, Section::Sound, Section::MotoParts};
+    const struct {
+        const char* typed;
+        QStringList ids;
+    } cases[] = {
+        {"Городок 50", {"1"}},
+        {"ГОРОДОК", {"1"}},
+        {"łÓDŹ", {"2"}},
+        {"%док 5_", {"1"}},           // wildcards still match
+        {"ок_5", {"1"}},
+        {"gorodok 5", {"3"}},
+        {"&#1043;", {}},              // the stored text is not what the list shows
+        {"\"Городок", {}},
+    };
+    for (Section section : sections) {
+        const int s = int(section);
+        const QString table = ToQString(BaseTables[s]);
+        const bool own = s >= int(Section::Tuning);   // id_s_town from Tuning on, l_s_town before
+        const QString town = own ? QStringLiteral("id_s_town") : QStringLiteral("l_s_town");
+        const QString kind = section == Section::Tyre ? QStringLiteral(", id_s_typetyre") : QString();
+        db.exec(QStringLiteral("delete from %1").arg(table));
+        for (int id = 1; id <= 3; ++id)
+            db.exec(QStringLiteral("insert into %1 (id, %2, local_value, id_user%3) values (?, ?, '0', 1%4)")
+                        .arg(table, town, kind, kind.isEmpty() ? QString() : QStringLiteral(", 1")),
+                    {id, 9000 + id});
+        for (const auto& c : cases) {
+            const SqlCondition condition = BuildQuickSearchCondition(s, QString::fromUtf8(c.typed));
+            Query q(db);
+            q.open(listQuery(s, condition.text), condition.params);
+            QStringList ids;
+            for (q.first(); !q.eof(); q.next())
+                ids << q.fieldAsText(QStringLiteral("id"));
+            EXPECT_EQ(ids, c.ids) << "section " << s << ": " << c.typed;
+        }
     }
 }
 

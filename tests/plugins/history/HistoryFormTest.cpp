@@ -5,7 +5,10 @@
 #include "plugins/history/HistoryForm.h"
 #include "sections/SectionRegistry.h"
 #include "tests/support/TestSupport.h"
+#include "treegrid/GridTableModel.h"
+#include "treegrid/GridView.h"
 #include "treegrid/HistoryGrid.h"
+#include "treegrid/TGridComplex.h"
 #include "treegrid/TGridExt.h"
 
 #include <QDate>
@@ -86,6 +89,53 @@ TEST_F(HistoryWindow, AnAdWithVersionsOpensOnThemAndTheRuleFollowsTheRow)
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].second, KT_CODE_RESTORE_VERSION);
     EXPECT_EQ(qint64(sent[0].first), grid.Row(4)->RowId);
+}
+
+// A sort keeps the cursor's position: the button follows the row that the
+// sort puts there, as it does after an expand and a collapse.
+TEST_F(HistoryWindow, TheButtonFollowsTheRowUnderTheCursorAfterASort)
+{
+    db.exec(QStringLiteral("insert into autobase_res (par_id, model, pr) values (1, 'A', 'edit'), (3, 'C', 'update')"));
+    auto form = Open(Auto, 1);
+    TGridExt& grid = *form->Grid();
+    int row3 = 0;
+    for (int r = 1; r < grid.RowCount(); ++r)
+        if (grid.Row(r)->Kind == 0 && grid.Row(r)->MasterId == 3)
+            row3 = r;
+    grid.Expand(row3);
+    // Ad 1 with its "edit" version, ad 2, ad 3 with its "update" version.
+    ASSERT_EQ(grid.RowCount(), 1 + 5);
+    GridView* view = form->GridPanel()->View;
+    const auto select = [&](int row) { view->setCurrentIndex(view->gridModel()->index(row - 1, 1)); };
+    select(2);
+    ASSERT_EQ(grid.CurrentRow(), 2);
+    ASSERT_EQ(grid.Row(2)->Extra1, QStringLiteral("edit"));
+    EXPECT_TRUE(form->RestoreBtn->isEnabled());
+
+    int idColumn = -1;
+    for (int p = 0; p < grid.ColCount() - 1; ++p)
+        if (grid.ColumnAt(p) && grid.ColumnAt(p)->MasterField == QLatin1String("main_ident"))
+            idColumn = p;
+    ASSERT_GE(idColumn, 0);
+    grid.SortClick(idColumn, false);   // descending: ad 3 and its "update" version first
+    ASSERT_EQ(grid.CurrentRow(), 2);
+    ASSERT_EQ(grid.Row(2)->Extra1, QStringLiteral("update"));
+    EXPECT_FALSE(form->RestoreBtn->isEnabled());
+
+    // An expand and a collapse above the cursor keep its version and the button.
+    select(5);
+    ASSERT_EQ(grid.Row(5)->Extra1, QStringLiteral("edit"));
+    grid.Collapse(1);
+    EXPECT_EQ(grid.Row(grid.CurrentRow())->Extra1, QStringLiteral("edit"));
+    EXPECT_TRUE(form->RestoreBtn->isEnabled());
+    grid.Expand(1);
+    EXPECT_EQ(grid.Row(grid.CurrentRow())->Extra1, QStringLiteral("edit"));
+    EXPECT_TRUE(form->RestoreBtn->isEnabled());
+    // Ascending: ad 3's "update" version comes under the cursor again.
+    grid.SortClick(idColumn, false);
+    ASSERT_EQ(grid.CurrentRow(), 5);
+    EXPECT_EQ(grid.Row(5)->Extra1, QStringLiteral("update"));
+    EXPECT_FALSE(form->RestoreBtn->isEnabled());
 }
 
 TEST_F(HistoryWindow, AnAdWithoutVersionsAndASectionWithoutColumns)
