@@ -3,10 +3,12 @@
 // database with more car ads. The cars list is sorted by year and its last
 // ad chosen; "Move data" in the constructors section reloads every list, the
 // cars in the background; back in the cars list (still loading) "Delete",
-// "Sold" or "Edit current ad" is given, and the cars' load lands while the
-// confirmation or the editor is open, with three older cars listed before
-// the chosen one. The chosen ad is written, no other ad changes (read
-// through a second connection), and the list shows the right row current.
+// "Sold" or "Edit current ad" is given, or the change-history window asks
+// for a version of the ad to be restored, and the cars' load lands while
+// the confirmation, the editor or the history window is open, with three
+// older cars listed before the chosen one. The chosen ad is written, no
+// other ad changes (read through a second connection), and the list shows
+// the right row current.
 
 #include "core/db/Database.h"
 #include "core/login/Login.h"
@@ -15,6 +17,8 @@
 #include "mainwin/FormMain.h"
 #include "mainwin/lists/ListEngine.h"
 #include "mainwin/lists/ListSearchWiring.h"
+#include "platform/UserMessage.h"
+#include "plugin_api/kt_plugin.h"
 #include "sections/SectionRegistry.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/support/TestSupport.h"
@@ -52,16 +56,36 @@ void AddCars(const QString& dbPath, std::initializer_list<int> years)
     db.close();
 }
 
+// A version of the ad in its history table, with another year; its id.
+QString AddVersion(const QString& dbPath, const QString& adId, int year)
+{
+    Database db;
+    db.open(dbPath);
+    QStringList columns = SecondConnection(dbPath).columns(QStringLiteral("autobase"));
+    columns.removeAll(QStringLiteral("id"));
+    const QString list = columns.join(QLatin1Char(','));
+    db.exec(QStringLiteral("insert into autobase_res (%1, par_id, pr) select %1, id, 'edit' from autobase where id = ?")
+                .arg(list),
+            {adId});
+    const QString version = QString::number(db.lastInsertRowId());
+    db.exec(QStringLiteral("update autobase_res set ayear = ? where id = ?"), {year, version});
+    db.close();
+    return version;
+}
+
 QString CurrentCarId()
 {
     const QTableView* grid = FrmMain->SectionGrid(Auto);
     return FrmMain->States[Auto].rows.cell(grid->currentIndex().row(), IdCols[Auto]);
 }
 
+// How the command is given and what stays open while the load lands.
+enum class Kind { Confirmed, Editor, Restore };
+
 struct Command {
     const char* name;
-    std::function<QPushButton*()> button;
-    bool editor;            // the editor opens (else the confirmation)
+    std::function<QPushButton*()> button;   // none for the restore
+    Kind kind;
     const char* written;    // the chosen ad's column after the command
     const char* expected;
     int listColumn;         // the list column showing it; -1: the ad leaves the list
@@ -71,9 +95,10 @@ struct Command {
 TEST(ChosenAd, CommandsWriteTheChosenAdWhileABackgroundLoadLands)
 {
     const Command commands[] = {
-        {"delete", [] { return FrmMain->DeleteNoticeBtn; }, false, "local_param", "del", -1, "delete"},
-        {"sold", [] { return FrmMain->SeldNoticeBtn; }, false, "saled", "1", SaledCols[Auto], "saled"},
-        {"edit", [] { return FrmMain->EditNoticeBtn; }, true, "volume", "2500", kVolumeColumn, "edit"},
+        {"delete", [] { return FrmMain->DeleteNoticeBtn; }, Kind::Confirmed, "local_param", "del", -1, "delete"},
+        {"sold", [] { return FrmMain->SeldNoticeBtn; }, Kind::Confirmed, "saled", "1", SaledCols[Auto], "saled"},
+        {"edit", [] { return FrmMain->EditNoticeBtn; }, Kind::Editor, "volume", "2500", kVolumeColumn, "edit"},
+        {"restore", {}, Kind::Restore, "ayear", "1980", kYearColumn, "update"},
     };
     for (const Command& command : commands) {
         SCOPED_TRACE(command.name);
@@ -126,12 +151,22 @@ TEST(ChosenAd, CommandsWriteTheChosenAdWhileABackgroundLoadLands)
             messages.setAnswer(mrNo);
             ShowSection(kCarsGroup, Auto);
             stillLoading = FrmMain->Lists->backgroundLoads() > 0;
+            const QString version =
+                command.kind == Kind::Restore ? AddVersion(folder.dbPath(), chosen, 1980) : QString();
             const SecondConnection before(folder.dbPath());
             othersBefore = before.rows(QStringLiteral("select * from autobase where id <> %1 order by id").arg(chosen));
             historyBefore = before.scalar(QStringLiteral("select ifnull(max(id), 0) from autobase_res"));
 
-            command.button()->click();
-            if (TFrmEditAuto* edit = FrmEditAuto; command.editor && edit && edit->isVisible()) {
+            if (command.kind == Kind::Restore) {
+                // The history window was opened on the chosen ad; the cars'
+                // load lands before it asks for the version.
+                landed = FrmMain->Lists->WaitForLists();
+                currentAfterLoad = CurrentCarId();
+                SendUserMessage(FrmMain, version.toULongLong(), KT_CODE_RESTORE_VERSION);
+            } else {
+                command.button()->click();
+            }
+            if (TFrmEditAuto* edit = FrmEditAuto; command.kind == Kind::Editor && edit && edit->isVisible()) {
                 // The cars' background load lands while the editor is open.
                 landed = FrmMain->Lists->WaitForLists();
                 currentAfterLoad = CurrentCarId();
@@ -152,7 +187,7 @@ TEST(ChosenAd, CommandsWriteTheChosenAdWhileABackgroundLoadLands)
         EXPECT_TRUE(landed);
         EXPECT_TRUE(messages.texts().filter(QStringLiteral("not updated")).isEmpty())
             << messages.texts().join('\n').toStdString();
-        if (!command.editor) {
+        if (command.kind == Kind::Confirmed) {
             EXPECT_EQ(named, chosen);
         }
         EXPECT_EQ(currentAfterLoad, chosen);
