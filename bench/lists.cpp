@@ -570,6 +570,11 @@ void BM_LoadAndShowSection(benchmark::State& state)
 {
     TFrmMain& w = *g_fixture->window;
     QTableView* grid = w.SectionGrid(Auto);
+    // The user at the list's end: a reload looks through every row for
+    // the current ad before it shows it current again.
+    if (!w.Lists->LoadSection(Auto))
+        state.SkipWithError(w.Lists->lastError().toStdString().c_str());
+    w.Lists->setCurrentRow(Auto, w.States[Auto].rows.count() - 1);
     double total = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();

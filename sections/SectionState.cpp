@@ -1,5 +1,6 @@
 #include "sections/SectionState.h"
 
+#include <string_view>
 #include <utility>
 
 namespace kt {
@@ -116,6 +117,31 @@ QStringList SectionRows::row(int row) const
     for (int c = 0; c < n; ++c)
         cells.append(cell(row, c));
     return cells;
+}
+
+int SectionRows::findRow(int column, const QString& text) const
+{
+    const int slot = m_packed ? m_packed->layout->directSlot(column) : -1;
+    const QByteArray wanted = text.toUtf8();
+    const std::size_t fields = m_packed ? static_cast<std::size_t>(m_packed->layout->fields().size()) : 0;
+    for (int i = 0; i < count(); ++i) {
+        const Row& r = m_rows[static_cast<std::size_t>(i)];
+        if (r.cells || slot < 0) {
+            if (cell(i, column) == text)
+                return i;
+            continue;
+        }
+        // The stored text is the cell unless it holds character references.
+        const std::size_t k = static_cast<std::size_t>(r.packed) * fields + static_cast<std::size_t>(slot);
+        const std::string_view stored(m_packed->text.data() + m_packed->ends[k],
+                                      m_packed->ends[k + 1] - m_packed->ends[k]);
+        const bool same = stored.find("&#") == std::string_view::npos
+                              ? stored == std::string_view(wanted.constData(), static_cast<std::size_t>(wanted.size()))
+                              : cell(i, column) == text;
+        if (same)
+            return i;
+    }
+    return -1;
 }
 
 QStringList& SectionRows::operator[](std::size_t row)

@@ -73,6 +73,12 @@ public:
     int columnCount() const { return static_cast<int>(m_columns.size()); }
     // The query fields read, in the order of their first use.
     const QStringList& fields() const { return m_fields; }
+    // The field a plain column shows decoded (its slot in fields()); -1 for
+    // a column made by a formula or a replace rule.
+    int directSlot(int column) const
+    {
+        return column >= 0 && column < columnCount() ? m_columns[static_cast<std::size_t>(column)].directSlot : -1;
+    }
 
     // Cell `column` of a row; fieldText(slot) gives the row's text of fields()[slot].
     template <typename FieldText>
@@ -133,6 +139,9 @@ public:
     // The number of cells of a row (the list's column count).
     int cellCount(int row) const;
     QStringList row(int row) const;
+    // The first row whose cell `column` is `text`; -1 when none. One pass,
+    // in which a packed row's plain cell is compared as its stored bytes.
+    int findRow(int column, const QString& text) const;
 
     RowView operator[](std::size_t row) const;
     // The row as a list that can be changed in place (kept unpacked from now on).

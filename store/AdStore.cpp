@@ -229,15 +229,9 @@ qint64 AdStore::currentAdId(int section) const
 
 int AdStore::rowOfAd(int section, qint64 adId) const
 {
-    if (!IsSection(section) || !m_states)
+    if (!IsSection(section) || !m_states || adId < 0)
         return -1;
-    const QString idText = QString::number(adId);
-    const int idCol = IdCols[section];
-    const auto& rows = (*m_states)[section].rows;
-    for (size_t i = 0; i < rows.size(); ++i)
-        if (idCol < rows[i].size() && rows[i][idCol] == idText)
-            return static_cast<int>(i);
-    return -1;
+    return (*m_states)[section].rows.findRow(IdCols[section], QString::number(adId));
 }
 
 bool AdStore::fail(const QString& text, const std::exception& e)
@@ -305,9 +299,16 @@ bool AdStore::AddAd(int section, const QString& fields, const QString& values, Q
 
 bool AdStore::UpdateAd(int section, const AdFields& fields, std::optional<bool> photosChanged, const AlsoWrite& alsoWrite)
 {
-    const int row = currentRow(section);
     const qint64 adId = currentAdId(section);
     if (adId < 0)
+        return false;
+    return UpdateAd(section, adId, fields, photosChanged, alsoWrite);
+}
+
+bool AdStore::UpdateAd(int section, qint64 adId, const AdFields& fields, std::optional<bool> photosChanged,
+                       const AlsoWrite& alsoWrite)
+{
+    if (!IsSection(section) || adId < 0)
         return false;
     if (!HasRight(m_dm, QString::fromLatin1(right::AdvEdit), true))
         return false;
@@ -341,7 +342,7 @@ bool AdStore::UpdateAd(int section, const AdFields& fields, std::optional<bool> 
     } catch (const std::exception& e) {
         return fail(Tr(kNotUpdated), e);
     }
-    refreshRow(section, row, adId);
+    refreshRow(section, rowOfAd(section, adId), adId);
     viewChanged(section);
     return true;
 }
@@ -407,21 +408,29 @@ bool AdStore::SetCurrentRowField(int section, const QString& field, const QStrin
 
 // --- Sold, not sold, deleted ----------------------------------------------------
 
+bool AdStore::MarkAdSold(int section, qint64 adId)
+{
+    return markSold(section, adId, true);
+}
+
+bool AdStore::MarkAdUnsold(int section, qint64 adId)
+{
+    return markSold(section, adId, false);
+}
+
 bool AdStore::MarkAdSold(int section)
 {
-    return markSold(section, true);
+    return markSold(section, currentAdId(section), true);
 }
 
 bool AdStore::MarkAdUnsold(int section)
 {
-    return markSold(section, false);
+    return markSold(section, currentAdId(section), false);
 }
 
-bool AdStore::markSold(int section, bool sold)
+bool AdStore::markSold(int section, qint64 adId, bool sold)
 {
-    const int row = currentRow(section);
-    const qint64 adId = currentAdId(section);
-    if (adId < 0)
+    if (!IsSection(section) || adId < 0)
         return false;
     if (m_host
         && m_host->confirm(sold ? QStringLiteral("seld") : QStringLiteral("unseld"), QString::number(adId)) == mrNo)
@@ -462,7 +471,9 @@ bool AdStore::markSold(int section, bool sold)
     } catch (const std::exception& e) {
         return fail(Tr(kNotUpdated), e);
     }
-    if (m_states && row >= 0) {
+    // The ad's row where the list holds it now (a reload may have landed
+    // while the confirmation was open).
+    if (const int row = rowOfAd(section, adId); row >= 0) {
         QStringList& cells = (*m_states)[section].rows[static_cast<size_t>(row)];
         const int saledCol = LastColumnOf(section, "saled");
         const int valueCol = LastColumnOf(section, "local_value");
@@ -479,8 +490,12 @@ bool AdStore::markSold(int section, bool sold)
 
 bool AdStore::DeleteCurrentAd(int section)
 {
-    const qint64 adId = currentAdId(section);
-    if (adId < 0)
+    return DeleteAd(section, currentAdId(section));
+}
+
+bool AdStore::DeleteAd(int section, qint64 adId)
+{
+    if (!IsSection(section) || adId < 0)
         return false;
     Database& db = m_dm.DB1;
     const QString table = BaseTable(section);
@@ -497,7 +512,9 @@ bool AdStore::DeleteCurrentAd(int section)
     } catch (const std::exception& e) {
         return fail(Tr(kNotDeleted), e);
     }
-    DeleteCurrentGridRow(section);
+    if (const int row = rowOfAd(section, adId); row >= 0)
+        removeRow(section, row);
+    viewChanged(section);
     return true;
 }
 

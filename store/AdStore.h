@@ -12,7 +12,11 @@
 //
 // The current ad of a section is the loaded row the main window's list has
 // current (AdStoreHost::currentRow); its list column 1 holds the ad's id in
-// every section. The row state each operation writes is that of RowState.h.
+// every section. A command takes its ad's id when the user gives it and
+// hands that id to the store: whatever reload of the list lands during a
+// confirmation or an editor, the write and the list row it updates are that
+// ad's. The forms without an id take the current ad at the call. The row
+// state each operation writes is that of RowState.h.
 
 #include "core/activation/FirstActivation.h"
 #include "core/db/Database.h"
@@ -120,14 +124,18 @@ public:
     bool AddAd(int section, const AdFields& fields, QString* hash, const AlsoWrite& alsoWrite = {});
     bool AddAd(int section, const QString& fields, const QString& values, QString& hash);
 
-    // Needs the right "adv_edit". Updates the current ad's columns, stamps
-    // datein and l_ktuser, writes the history row "edit" and refreshes the
-    // ad's list row. With photosChanged the store also sets local_param and
-    // local_value itself by the edit rows of the row-state table (the
-    // caller then leaves them out). False when there is no current ad, the
-    // right is refused, or the write failed ("Record is not updated").
-    // alsoWrite runs inside the update's transaction after the history row
-    // (with the ad's stored hash); throw DbError to undo the whole update.
+    // Needs the right "adv_edit". Updates ad adId's columns, stamps datein
+    // and l_ktuser, writes the history row "edit" and refreshes the ad's
+    // list row (wherever it is listed). With photosChanged the store also
+    // sets local_param and local_value itself by the edit rows of the
+    // row-state table (the caller then leaves them out). False when the
+    // right is refused or the write failed, also when the ad is no longer
+    // in the table ("Record is not updated"). alsoWrite runs inside the
+    // update's transaction after the history row (with the ad's stored
+    // hash); throw DbError to undo the whole update.
+    bool UpdateAd(int section, qint64 adId, const AdFields& fields, std::optional<bool> photosChanged = std::nullopt,
+                  const AlsoWrite& alsoWrite = {});
+    // The same on the current ad; false when there is none.
     bool UpdateAd(int section, const AdFields& fields, std::optional<bool> photosChanged = std::nullopt,
                   const AlsoWrite& alsoWrite = {});
     bool UpdateAd(int section, const QString& fields, const QString& values, int reserved = 0);
@@ -144,16 +152,21 @@ public:
     // the write failed; nothing is shown.
     bool SetCurrentRowField(int section, const QString& field, const QString& value);
 
-    // Asks for confirmation ("seld" / "unseld"), then sets the current ad's
+    // Asks for confirmation ("seld" / "unseld") on ad adId, then sets its
     // sold state by the row-state table, writes the history row "saled" /
-    // "unsaled" and refreshes the row's sold and upload-state cells.
+    // "unsaled" and refreshes the sold and upload-state cells of the ad's
+    // list row. The forms without an id act on the current ad.
+    bool MarkAdSold(int section, qint64 adId);
+    bool MarkAdUnsold(int section, qint64 adId);
     bool MarkAdSold(int section);
     bool MarkAdUnsold(int section);
 
-    // The delete command's writes on the current ad (the caller has checked
+    // The delete command's writes on ad adId (the caller has checked
     // "adv_del" and asked): local_param "del", local_value by the row-state
     // table, datein now, the history row "delete" (and for a car ad its
-    // stock rows moved into history), then the row leaves the list.
+    // stock rows moved into history), then the ad's row leaves the list.
+    bool DeleteAd(int section, qint64 adId);
+    // The same on the current ad.
     bool DeleteCurrentAd(int section);
 
     // Writes version historyRowId of the section's history table back over
@@ -181,7 +194,7 @@ public:
     const QString& lastError() const { return m_lastError; }
 
 private:
-    bool markSold(int section, bool sold);
+    bool markSold(int section, qint64 adId, bool sold);
     bool listRows(int section, const QString& condition, const SqlParams& params, std::vector<QStringList>* rows);
     void appendRowsAfter(int section, qint64 maxId);
     void refreshRow(int section, int row, qint64 adId);

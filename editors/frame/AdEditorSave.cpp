@@ -189,7 +189,10 @@ bool TAdEditor::SaveClick()
     if (!CheckBeforeSave())
         return false;
     AdStore& store = AdStore::Program();
-    if (!isNewAd && store.currentAdId(section()) != m_adId) {
+    // The form saves the ad it was opened on, whatever row of the list is
+    // current by now; an ad that is no longer in the table is not written
+    // (and no photo is copied for it).
+    if (!isNewAd && store.GetAdField(section(), m_adId, QStringLiteral("id")) != QString::number(m_adId)) {
         SkinMessageDlg(QStringLiteral("Record is not updated"), MsgDlgType::Error, mbOK);
         return false;
     }
@@ -213,7 +216,7 @@ bool TAdEditor::SaveClick()
         AfterStored();
         return true;
     }
-    if (!store.UpdateAd(section(), fields, photosChanged, alsoWrite))
+    if (!store.UpdateAd(section(), m_adId, fields, photosChanged, alsoWrite))
         return false;
     accept();
     AfterStored();

@@ -167,14 +167,16 @@ void TAdCommands::SeldNoticeBtnClick()
     if (!Allowed(right::AdvEdit))
         return;
     const int section = w.PageControl->currentIndex();
-    QString saled;
-    if (!m_store.GetCurrentRowField(section, QStringLiteral("saled"), saled))
+    // The ad is taken once: the confirmation and the write are about it,
+    // whatever reload of the list lands meanwhile.
+    const qint64 id = m_store.currentAdId(section);
+    if (id < 0)
         return;
     // Anything but exactly "0" is offered as sold, to be unsold.
-    if (saled == QLatin1String("0"))
-        m_store.MarkAdSold(section);
+    if (m_store.GetAdField(section, id, QStringLiteral("saled")) == QLatin1String("0"))
+        m_store.MarkAdSold(section, id);
     else
-        m_store.MarkAdUnsold(section);
+        m_store.MarkAdUnsold(section, id);
     const QTableView* grid = w.SectionGrid(CurrentSection);
     lists::TrackCurrentRow(w, CurrentSection, grid ? grid->currentIndex().row() : -1);
 }
@@ -198,7 +200,8 @@ void TAdCommands::DeleteAd()
         return;
     w.MainPanel->repaint();
     w.PageControl->repaint();
-    if (m_store.DeleteCurrentAd(section))
+    // The ad the confirmation named, wherever the list holds it now.
+    if (m_store.DeleteAd(section, id))
         lists::UpdateSectionView(w, section);
 }
 

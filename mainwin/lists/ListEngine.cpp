@@ -381,17 +381,26 @@ void ListEngine::showRows(int section, SectionRows&& rows, const QString& result
     SectionState& state = m_states[section];
     QTableView* g = grid(section);
     const QModelIndex previous = g->currentIndex();
+    // The current ad (its id) before the reload: a command may be about it.
+    const bool wasLoaded = std::exchange(m_loaded[static_cast<std::size_t>(section)], true);
+    const QString previousAd = wasLoaded && previous.isValid() ? state.rows.cell(previous.row(), IdCols[section])
+                                                               : QString();
     QString& shown = m_resultSet[static_cast<std::size_t>(section)];
     const bool newResultSet = shown != resultSet;
     shown = resultSet;
     // Setting the current cell scrolls it into view; a reload keeps the
     // columns where they were (a sort click must not move the list sideways).
     const int left = g->horizontalScrollBar()->value();
-    m_loaded[static_cast<std::size_t>(section)] = true;
     model(section)->replaceRows(std::move(rows));
     const int column = previous.isValid() ? previous.column() : 0;
     if (!state.rows.empty()) {
-        if (newResultSet) {
+        // The same ad stays current while it is listed (one pass over the
+        // rows); else a new result set starts at its top, and the same one
+        // at the row current before.
+        const int kept = previousAd.isEmpty() ? -1 : state.rows.findRow(IdCols[section], previousAd);
+        if (kept >= 0) {
+            SetCurrentListRow(g, kept, column);
+        } else if (newResultSet) {
             SetCurrentListRow(g, 0, column);
             g->verticalScrollBar()->setValue(0);
         } else {
@@ -692,16 +701,16 @@ void ListEngine::rowAboutToBeRemoved(int section, int row)
 
 void ListEngine::rowRemoved(int section, int row)
 {
-    Q_UNUSED(row)
     if (!IsSection(section) || !model(section))
         return;
     model(section)->endRemove();
-    // The row that takes the removed one's place becomes current, as the
-    // grid has always done; the last row when the removed one was last.
+    // When the removed row was current, the row that takes its place
+    // becomes current, as the grid has always done (the last row when the
+    // removed one was last); any other current row stays on its ad.
     const int was = m_removedCurrent[static_cast<std::size_t>(section)];
     if (was >= 0 && !m_states[section].rows.empty()) {
         QTableView* g = grid(section);
-        SetCurrentListRow(g, was, g->currentIndex().isValid() ? g->currentIndex().column() : 0);
+        SetCurrentListRow(g, was > row ? was - 1 : was, g->currentIndex().isValid() ? g->currentIndex().column() : 0);
     }
     reloadIfPending(section);
 }

@@ -15,7 +15,10 @@
 // sections load in the background, each on its own read connection to the
 // database file and in parallel, and are shown as they arrive (the status
 // line says how many are still loading). A section's own load (a search, a
-// sort, a filter) always takes the place of its background load.
+// sort, a filter) always takes the place of its background load. Whenever
+// a load lands, the current row stays on the ad it was on while that ad is
+// listed, so a command given before (its confirmation or editor still open)
+// and the list keep meaning the same ad.
 
 #include "core/db/Database.h"
 #include "sections/CellFormatter.h"
@@ -147,8 +150,9 @@ private:
     bool loadSection(int section, bool refresh, bool ownConnection = false);
     void ReportLoadFailure();
     bool canReadElsewhere() const;
-    // Shows freshly read rows: a new result set from its first row and top,
-    // the same one at the row current before; never a sideways move.
+    // Shows freshly read rows: the ad current before stays current while
+    // it is listed; else a new result set from its first row and top, the
+    // same one at the row current before; never a sideways move.
     void showRows(int section, SectionRows&& rows, const QString& resultSet, bool refresh);
     void startBackgroundLoad(int section);
     void backgroundLoaded(int section, quint64 generation, BackgroundResult& result);

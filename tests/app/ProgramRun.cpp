@@ -5,7 +5,9 @@
 #include "mainwin/lists/ListEngine.h"
 #include "mainwin/MainWindowHooks.h"
 
+#include <QPushButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -44,6 +46,13 @@ ProgramRunResult RunProgram(const ProgramRun& run)
     qputenv("XDG_RUNTIME_DIR", savedRuntime);
     qApp->setStyleSheet(QString());
     return result;
+}
+
+void ShowSection(int group, int section)
+{
+    FrmMain->GroupButtons()[static_cast<size_t>(group)]->click();
+    for (int i = 0; i < FrmMain->MainBox->count() && CurrentSection != section; ++i)
+        emit FrmMain->MainBox->activated(i);
 }
 
 } // namespace kt::test

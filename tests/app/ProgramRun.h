@@ -35,4 +35,9 @@ struct ProgramRunResult {
 
 ProgramRunResult RunProgram(const ProgramRun& run);
 
+// Shows a section of the running program as the user does: its group's
+// button, then, within a group, the sub-section in the box beside the
+// group's caption.
+void ShowSection(int group, int section);
+
 } // namespace kt::test

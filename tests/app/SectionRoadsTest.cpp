@@ -50,13 +50,9 @@ const Road kRoads[] = {
     {5, 0, "hlambase", "hlam", "fMODEL", "body"},    {6, 0, "constrbase", "constr", "fMODEL", "body"},
 };
 
-// Shows the section through its group button and, within a group, the
-// sub-section list beside the group's caption.
 void ShowSection(const Road& road)
 {
-    FrmMain->GroupButtons()[static_cast<size_t>(road.group)]->click();
-    for (int i = 0; i < FrmMain->MainBox->count() && CurrentSection != road.section; ++i)
-        emit FrmMain->MainBox->activated(i);
+    test::ShowSection(road.group, road.section);
 }
 
 TEST(SectionRoads, AdsOfSixSectionsAreCreatedListedEditedAndKeptInHistory)

@@ -190,6 +190,52 @@ TEST_F(StoreTest, LoadedRowsFollowTheChanges)
     EXPECT_FALSE(store.SetCurrentRowField(Auto, "note", "x"));
 }
 
+// A command hands the store the ad it took when the user gave it: the
+// write and the list row it updates are that ad's, whichever row is
+// current by then, also when the list no longer holds the ad.
+TEST_F(StoreTest, AnAdGivenByIdIsWrittenWhereverTheListHoldsIt)
+{
+    const qint64 a = Add(Auto, {{"note", "a"}, {"pricein", "100"}});
+    const qint64 b = Add(Auto, {{"note", "b"}, {"pricein", "200"}});
+    const qint64 c = Add(Auto, {{"note", "c"}, {"pricein", "300"}});
+    auto& rows = (*states)[Auto].rows;
+    host.current[Auto] = 0;   // ad a is current throughout
+    const QStringList rowA = rows.row(0);
+
+    observer.log.clear();
+    ASSERT_TRUE(store.MarkAdSold(Auto, c));
+    EXPECT_EQ(host.confirms, QStringList({"seld " + QString::number(c)}));
+    EXPECT_EQ(Row("autobase", c, "saled"), QStringList({"1"}));
+    EXPECT_EQ(rows[2][SaledCols[Auto]], "1");
+    ASSERT_TRUE(store.UpdateAd(Auto, b, {{"pricein", "777"}}));
+    EXPECT_EQ(Row("autobase", b, "pricein"), QStringList({"777.0"}));
+    EXPECT_EQ(rows[1][PriceCols[Auto]], "777");
+    EXPECT_EQ(observer.log, QStringList({"change 0 2 2", "view 0", "change 0 1 1", "view 0"}));
+
+    // The list no longer holds c (a reload left it out): c is written, no row changes.
+    rows.erase(2);
+    observer.log.clear();
+    ASSERT_TRUE(store.MarkAdUnsold(Auto, c));
+    ASSERT_TRUE(store.UpdateAd(Auto, c, {{"note", "c2"}}));
+    ASSERT_TRUE(store.DeleteAd(Auto, c));
+    EXPECT_EQ(Row("autobase", c, "saled, note, local_param"), QStringList({"0", "c2", "del"}));
+    EXPECT_EQ(observer.log, QStringList({"view 0", "view 0", "view 0"}));
+
+    // Deleting b takes its row out of the list; a stays as it was.
+    ASSERT_TRUE(store.DeleteAd(Auto, b));
+    EXPECT_EQ(Row("autobase", b, "local_param"), QStringList({"del"}));
+    ASSERT_EQ(rows.count(), 1);
+    EXPECT_EQ(rows.row(0), rowA);
+    EXPECT_EQ(Row("autobase", a, "note, pricein, saled, local_param"), QStringList({"a", "100.0", "0", "add"}));
+
+    // An ad that is no longer in the table is not written.
+    dm.DB1.exec("delete from autobase where id = ?", {b});
+    messages.clear();
+    EXPECT_FALSE(store.UpdateAd(Auto, b, {{"note", "x"}}));
+    EXPECT_EQ(messages.texts(), QStringList({"Record is not updated"}));
+    EXPECT_EQ(db2.count("select id from autobase where id = " + QString::number(b)), 0);
+}
+
 TEST_F(StoreTest, TyreTableRowsShowOnlyInTheirOwnSection)
 {
     const qint64 wheel = Add(Wheel, {{"id_s_typetyre", "2"}, {"wh_marka", "Rim"}});

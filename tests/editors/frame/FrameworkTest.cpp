@@ -210,5 +210,40 @@ TEST_F(FrameworkTest, RowsOfTheAdAreWrittenWithItOrNotAtAll)
     EXPECT_EQ(db2.count(QStringLiteral("select n from probe_rows")), 4);
 }
 
+// The form saves the ad it was opened on, whatever row of the list is
+// current when Save is pressed; an ad gone from the table is not written.
+TEST_F(FrameworkTest, AnEditSavesTheAdItWasOpenedOn)
+{
+    TuningProbe form;
+    for (const char* name : {"First", "Second"}) {
+        ASSERT_TRUE(OpenNewAdEditor(7));
+        FillProbe(form);
+        Replace(Edit(form, "fNAME"), QString::fromLatin1(name));
+        Enter(Edit(form, "fNAME"));
+        form.CancelClick();
+    }
+    host.current[7] = 0;
+    ASSERT_TRUE(OpenEditAdEditor(7));
+    ASSERT_EQ(Edit(form, "fNAME")->text(), QStringLiteral("First"));
+    host.current[7] = 1;   // a reload made another row current
+    Replace(Edit(form, "fNAME"), QStringLiteral("First edited"));
+    Enter(Edit(form, "fNAME"));
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(db2.rows(QStringLiteral("select name from basetuning order by id")),
+              (std::vector<QStringList>{{"First edited"}, {"Second"}}));
+
+    host.current[7] = 1;
+    ASSERT_TRUE(OpenEditAdEditor(7));
+    TDtModMain::Instance().DB1.exec(QStringLiteral("delete from basetuning where name = 'Second'"));
+    messages.clear();
+    Replace(Edit(form, "fNAME"), QStringLiteral("Second edited"));
+    Enter(Edit(form, "fNAME"));
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(messages.texts(), QStringList{"Record is not updated"});
+    EXPECT_EQ(db2.rows(QStringLiteral("select name from basetuning order by id")),
+              (std::vector<QStringList>{{"First edited"}}));
+    form.CancelClick();
+}
+
 } // namespace
 } // namespace kt::test

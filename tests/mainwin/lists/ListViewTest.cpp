@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include <functional>
+
 using namespace kt;
 using namespace kt::test;
 
@@ -90,6 +92,112 @@ TEST_F(ListViewTest, CurrentRowFollowsClicksKeysAndReloads)
     ASSERT_TRUE(lists.LoadSection(Auto));
     EXPECT_EQ(lists.currentRow(Auto), 1);
     EXPECT_EQ(state.rowMark.current, 2);
+}
+
+// Every kind of reload keeps the current row on the ad it was on while the
+// ad is listed, wherever the reload puts it; only an ad that is gone gives
+// way to the row at its place (the first row of a new result set).
+TEST_F(ListViewTest, AReloadKeepsTheCurrentAdWhileItIsListed)
+{
+    std::vector<qint64> ids;
+    for (int i = 0; i < 6; ++i)
+        ids.push_back(addAd(Auto, {{"ayear", 2010 + i}, {"note", i % 2 ? "odd" : "even"}}));
+    TFrmMain& w = loaded();
+    ListEngine& lists = *w.Lists;
+    SectionState& state = w.States[Auto];
+    const auto currentAd = [&] { return state.rows.cell(lists.currentRow(Auto), IdCols[Auto]).toLongLong(); };
+    const auto loadAuto = [&] { ASSERT_TRUE(lists.LoadSection(Auto)) << lists.lastError().toStdString(); };
+    const auto background = [&] {
+        CurrentSection = Spec;   // the cars load in the background
+        ASSERT_TRUE(lists.ReloadSections(" "));
+        ASSERT_GT(lists.backgroundLoads(), 0);
+        ASSERT_TRUE(lists.WaitForLists());
+        CurrentSection = Auto;
+    };
+    const struct {
+        const char* name;
+        int chosen;                   // index into ids, made current before
+        std::function<void()> reload;
+        qint64 current;               // the current ad after
+    } cases[] = {
+        {"older ads listed before it", 3,
+         [&] {
+             state.sortOrder.OrderText = QStringLiteral("ayear Asc, bs.id Asc");
+             addAd(Auto, {{"ayear", 1990}});
+             addAd(Auto, {{"ayear", 1991}});
+             loadAuto();
+         },
+         ids[3]},
+        {"another sort", 1,
+         [&] {
+             state.sortOrder.OrderText = QStringLiteral("ayear Desc, bs.id Asc");
+             loadAuto();
+         },
+         ids[1]},
+        {"a background load", 4,
+         [&] {
+             state.sortOrder.OrderText = QStringLiteral("ayear Desc, bs.id Asc");
+             addAd(Auto, {{"ayear", 2030}});
+             background();
+         },
+         ids[4]},
+        {"a search that lists it", 3,
+         [&] {
+             state.quickFilter = SqlCondition(QStringLiteral(" and (note = ?)"), {"odd"});
+             loadAuto();
+         },
+         ids[3]},
+        {"a search that does not", 5,
+         [&] {
+             state.quickFilter = SqlCondition(QStringLiteral(" and (note = ?)"), {"even"});
+             loadAuto();
+         },
+         -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.Lists->setCurrentRow(Auto, state.rows.findRow(IdCols[Auto], QString::number(ids[size_t(c.chosen)])));
+        ASSERT_EQ(currentAd(), ids[size_t(c.chosen)]);
+        c.reload();
+        if (c.current >= 0) {
+            EXPECT_EQ(currentAd(), c.current);
+            EXPECT_EQ(state.rowMark.current, lists.currentRow(Auto) + 1);   // its band is painted
+        } else {
+            EXPECT_EQ(lists.currentRow(Auto), 0);
+        }
+        state.quickFilter.clear();
+        loadAuto();
+    }
+
+    // The ad gone from the same result set: the row at its place.
+    state.sortOrder.OrderText = QStringLiteral("bs.id Asc");
+    loadAuto();
+    w.Lists->setCurrentRow(Auto, 2);
+    const QString third = state.rows.cell(3, IdCols[Auto]);
+    db().exec(QStringLiteral("delete from autobase where id = ?"), {state.rows.cell(2, IdCols[Auto])});
+    loadAuto();
+    EXPECT_EQ(lists.currentRow(Auto), 2);
+    EXPECT_EQ(state.rows.cell(2, IdCols[Auto]), third);
+}
+
+// The store deleting an ad other than the current one leaves the current
+// row on its ad.
+TEST_F(ListViewTest, DeletingAnotherAdKeepsTheCurrentOne)
+{
+    std::vector<qint64> ids;
+    for (int i = 0; i < 4; ++i)
+        ids.push_back(addAd(Half, {{"body", QString(QChar('A' + i))}}));
+    TFrmMain& w = loaded();
+    CurrentSection = Half;
+    EngineHost host(*w.Lists);
+    AdStore& store = AdStore::Program();
+    store.setHost(&host);
+    w.Lists->setCurrentRow(Half, 2);
+    ASSERT_TRUE(store.DeleteAd(Half, ids[0]));
+    EXPECT_EQ(store.currentAdId(Half), ids[2]);
+    ASSERT_TRUE(store.DeleteAd(Half, ids[3]));
+    EXPECT_EQ(store.currentAdId(Half), ids[2]);
+    store.setHost(nullptr);
 }
 
 TEST_F(ListViewTest, AnEmptyListHasNoCurrentAd)

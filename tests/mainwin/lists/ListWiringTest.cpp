@@ -155,8 +155,10 @@ TEST_F(ListWiringTest, HeaderClicksSortOneOrSeveralColumnsAndAlwaysClear)
     EXPECT_EQ(state.sortOrder.OrderText, "kt_shown(ayear) Asc, bs.id Asc");
 }
 
-// A new result set starts at its first row and at the top, whether the old
-// position fits it or not; a reload of the same one keeps the current row.
+// A new result set that does not list the current ad starts at its first
+// row and at the top, whether the old position fits it or not; one that
+// lists it keeps it current, in view; a reload of the same one keeps the
+// current row.
 TEST_F(ListWiringTest, SearchResultsStartAtTheirTop)
 {
     for (int i = 0; i < 60; ++i)
@@ -169,7 +171,8 @@ TEST_F(ListWiringTest, SearchResultsStartAtTheirTop)
     const struct {
         const char* typed;
         int rows;
-    } cases[] = {{"last", 1}, {"odd", 30}, {"%", 60}};
+        int current;
+    } cases[] = {{"last", 1, 0}, {"odd", 30, 0}, {"%", 60, 40}};
     for (const auto& c : cases) {
         page->EditFind->clear();   // all 60, scrolled down
         QTest::keyClick(page->EditFind, Qt::Key_Return);
@@ -182,9 +185,13 @@ TEST_F(ListWiringTest, SearchResultsStartAtTheirTop)
         QTest::keyClick(page->EditFind, Qt::Key_Return);
         QApplication::processEvents();
         EXPECT_EQ(w.States[Auto].rows.count(), c.rows) << c.typed;
-        EXPECT_EQ(w.Lists->currentRow(Auto), 0) << c.typed;
-        EXPECT_EQ(g->verticalScrollBar()->value(), 0) << c.typed;
-        EXPECT_EQ(g->rowAt(0), 0) << c.typed;
+        EXPECT_EQ(w.Lists->currentRow(Auto), c.current) << c.typed;
+        if (c.current == 0) {
+            EXPECT_EQ(g->verticalScrollBar()->value(), 0) << c.typed;
+            EXPECT_EQ(g->rowAt(0), 0) << c.typed;
+        } else {
+            EXPECT_TRUE(g->viewport()->rect().contains(g->visualRect(g->model()->index(c.current, 1)))) << c.typed;
+        }
     }
     w.Lists->setCurrentRow(Auto, 40);
     ASSERT_TRUE(w.Lists->LoadSection(Auto));
