@@ -17,6 +17,11 @@ namespace {
 
 // How long the start waits for another program's write lock before it says so.
 constexpr int kWriteLockWaitMs = 1000;
+// How long the start's check of the file may take: every table of a small
+// file; of a large one the dictionaries and the program's own tables, and
+// the ad tables as far as the time goes (the statements that read the rest
+// report damage they meet).
+constexpr int kQuickCheckBudgetMs = 100;
 
 } // namespace
 
@@ -112,7 +117,7 @@ void TellDatabaseState(Database& db)
     const QString file = QDir::toNativeSeparators(db.path());
     // Damage found now is told before anything writes: the program goes on
     // with a file it reads but no longer writes.
-    const QString damage = db.quickCheck();
+    const QString damage = db.quickCheck(kQuickCheckBudgetMs);
     if (!damage.isEmpty() && MarkDatabaseDamaged(db.handle(), damage, false)) {
         SkinMessageDlg(DatabaseDamagedText(db.path(), damage), MsgDlgType::Error, mbOK);
         return;

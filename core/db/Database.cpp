@@ -4,9 +4,12 @@
 #include "core/db/NumberText.h"
 #include "platform/TextCodec.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <sqlite3.h>
+
+#include <algorithm>
 
 namespace kt {
 namespace {
@@ -241,21 +244,85 @@ Database::WriteAccess Database::probeWriteAccess(int waitMs)
     return WriteAccess::Writable;   // any other failure shows at the first write
 }
 
-QString Database::quickCheck()
+namespace {
+
+// Runs one statement of a check and gives its first cell; rc is SQLite's
+// result (SQLITE_ROW when there was a row).
+QString CheckStep(sqlite3* db, const QByteArray& sql, int* rc)
+{
+    Stmt s;
+    *rc = sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &s.p, nullptr);
+    if (*rc != SQLITE_OK)
+        return QString();
+    *rc = sqlite3_step(s.p);
+    if (*rc != SQLITE_ROW)
+        return QString();
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.p, 0));
+    return QString::fromUtf8(text ? text : "");
+}
+
+QByteArray QuotedName(const QString& name)
+{
+    return '"' + name.toUtf8().replace('"', "\"\"") + '"';
+}
+
+} // namespace
+
+QString Database::quickCheck(int budgetMs)
 {
     if (!m_db)
         throw DbError(QStringLiteral("The database is not open"), SQLITE_MISUSE);
-    // Run directly, not through Query: the caller tells the user itself.
-    Stmt s;
-    int rc = sqlite3_prepare_v2(m_db, "pragma quick_check(1)", -1, &s.p, nullptr);
-    if (rc == SQLITE_OK && (rc = sqlite3_step(s.p)) == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.p, 0));
-        const QString finding = QString::fromUtf8(text ? text : "");
-        return finding == QLatin1String("ok") ? QString() : finding;
+    // Run directly, not through Query: the caller tells the user itself. A
+    // lock or any other failure that does not speak of damage leaves a
+    // table unchecked, not condemned.
+    const auto damage = [this](int rc) { return IsDamageCode(rc) ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString(); };
+    QStringList names;
+    {
+        Stmt s;
+        int rc = sqlite3_prepare_v2(m_db, "select name from sqlite_master where type = 'table'", -1, &s.p, nullptr);
+        if (rc == SQLITE_OK)
+            while ((rc = sqlite3_step(s.p)) == SQLITE_ROW)
+                names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.p, 0)));
+        if (rc != SQLITE_DONE)
+            return damage(rc);
     }
-    // A lock or any other failure that does not speak of damage leaves the
-    // file unchecked, not condemned.
-    return IsDamageCode(rc) ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
+    // Tables with the fewest rows first (the dictionaries, users, settings
+    // rows), so that the time allowed checks as many tables as it can.
+    std::vector<std::pair<qint64, QString>> order;
+    for (const QString& name : std::as_const(names)) {
+        int rc;
+        const QString rows = CheckStep(m_db, "select max(rowid) from " + QuotedName(name), &rc);
+        if (IsDamageCode(rc))
+            return damage(rc);
+        order.emplace_back(rows.toLongLong(), name);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    QElapsedTimer clock;
+    clock.start();
+    struct Budget {
+        QElapsedTimer* clock;
+        int ms;
+    } budget{&clock, budgetMs};
+    sqlite3_progress_handler(
+        m_db, 1000, [](void* b) { return static_cast<Budget*>(b)->clock->elapsed() > static_cast<Budget*>(b)->ms ? 1 : 0; },
+        &budget);
+    QString finding;
+    for (const auto& [rows, name] : order) {
+        int rc;
+        const QString result = CheckStep(m_db, "pragma quick_check(" + QuotedName(name) + ")", &rc);
+        if (rc == SQLITE_ROW && result != QLatin1String("ok")) {
+            finding = result;
+            break;
+        }
+        if (rc != SQLITE_ROW) {
+            finding = damage(rc);
+            if (!finding.isEmpty() || (rc & 0xff) == SQLITE_INTERRUPT)
+                break;   // damaged, or out of time: the rest is left to the statements that read it
+        }
+    }
+    sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+    return finding;
 }
 
 qint64 Database::lastInsertRowId() const

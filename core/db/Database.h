@@ -70,10 +70,12 @@ public:
     // another process may hold its write lock (waited for up to waitMs).
     enum class WriteAccess { Writable, ReadOnly, Locked };
     WriteAccess probeWriteAccess(int waitMs);
-    // SQLite's quick check of the whole file: "" when it finds nothing wrong
-    // (or cannot run, for a lock), else its first finding or the damage
-    // error that stopped it.
-    QString quickCheck();
+    // SQLite's quick check, table by table (each with its indexes), the
+    // tables with the fewest rows first, for at most about budgetMs: ""
+    // when it finds nothing wrong (a table it could not check for a lock or
+    // for time counts as nothing found), else its first finding or the
+    // damage error that stopped it.
+    QString quickCheck(int budgetMs);
 
     // A file marked damaged during this run (DatabaseDamage.h) is written no
     // more: every statement through this connection checks that first.
