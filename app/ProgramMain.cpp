@@ -19,6 +19,7 @@
 #include "plugin_api/kt_plugin.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QTableView>
 
@@ -29,6 +30,9 @@ namespace {
 
 // How long a second copy waits for the first to answer.
 constexpr int kShowAnswerTimeoutMs = 20000;
+
+// The exit code of a start that found no skin file.
+constexpr int kExitSkinMissing = 2;
 
 // Under the test suite (KT_TEST=1) nobody is there to answer a message box:
 // the messages go to the error output and take their first answer.
@@ -98,6 +102,10 @@ void FreeWindows()
 // The first copy: splash, windows, database, structure upgrade, message loop.
 int RunFirstCopy(SingleInstance* instance)
 {
+    // A damaged settings file that names no database ends the start before
+    // any window writes into it, with the file named.
+    if (!CheckSettingsFile(Settings::Program()))
+        return 0;
     Splash = new TSplash;
     Splash->show();
     Splash->repaint();
@@ -138,8 +146,11 @@ int RunProgramBlock()
     const Settings settings = Settings::Program();
     const QString alone = settings.ReadPlain(sk::AloneInTheDark);
     const QString skin = settings.ReadPlain(sk::Skin);
-    // Without its skin file the program ends at once, without a word.
-    const bool skinFound = QFileInfo(ProgramFilePath(skin)).isFile();
+    // Without its skin file the program cannot show its windows: it says so
+    // (a plain box, which needs no skin, and the error output) and ends with
+    // a failure code.
+    const QString skinPath = ProgramFilePath(skin);
+    const bool skinFound = QFileInfo(skinPath).isFile();
 
     // Only exactly "1" keeps other copies out.
     const bool single = alone == QLatin1String("1");
@@ -147,7 +158,14 @@ int RunProgramBlock()
     const bool firstInstance = single ? instance.acquire() : true;
 
     int rc = 0;
-    if (skinFound) {
+    if (!skinFound) {
+        const QString text = QStringLiteral("The skin file %1 is not found. The program will be closed")
+                                 .arg(QDir::toNativeSeparators(skinPath));
+        std::fprintf(stderr, "KtOffline: %s\n", text.toUtf8().constData());
+        std::fflush(stderr);
+        PlainMessage(text, MsgDlgType::Error);
+        rc = kExitSkinMissing;
+    } else {
         if (!firstInstance) {
             if (!SingleInstance::AskToShow(QLatin1String(kInstanceName), kShowAnswerTimeoutMs))
                 PlainMessage(QStringLiteral("Программа Ra Duduvez уже запущена."));

@@ -189,6 +189,27 @@ IniFile::IniFile(QString path)
 {
 }
 
+QString IniFile::damage() const
+{
+    QMutexLocker guard(&FileLock());
+    QFile f(m_path);
+    if (!f.exists())
+        return QString();
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("it cannot be read (%1)").arg(f.errorString());
+    const QByteArray bytes = f.readAll();
+    if (bytes.isEmpty())
+        return QStringLiteral("it is empty");
+    if (bytes.contains('\0'))
+        return QStringLiteral("it holds NUL bytes, not text");
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            return QStringLiteral("it holds binary data, not text");
+    }
+    return QString();
+}
+
 QString IniFile::readString(const QString& section, const QString& key, const QString& def) const
 {
     Lines lines;

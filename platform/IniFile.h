@@ -46,6 +46,11 @@ public:
     // in one pass; keys lower-cased, the first of two equal keys wins.
     QHash<QString, QString> readSection(const QString& section) const;
 
+    // What makes an existing file unreadable as settings text: it cannot be
+    // read, it is empty, or it holds NUL bytes or other control characters
+    // (binary data). "" when it is missing or reads as text.
+    QString damage() const;
+
     // Stores the value; a missing file or section is created. A line break in
     // the value would break the file format, so it is stored as a blank.
     // Throws IniWriteError when the file cannot be written.

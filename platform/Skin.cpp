@@ -218,7 +218,11 @@ QString SkinData::styleSheet() const
             // One rule per state or sub-control, in the order first named.
             std::vector<std::pair<QString, QString>> rules;
             for (const Entry& e : s.entries) {
-                const auto [suffix, property] = SplitRuleKey(e.key);
+                // Plain names, not a structured binding: the lambda below captures
+                // suffix, and clang before 16 cannot capture a structured binding.
+                const auto split = SplitRuleKey(e.key);
+                const QString& suffix = split.first;
+                const QString& property = split.second;
                 auto it = std::find_if(rules.begin(), rules.end(), [&](const auto& r) { return r.first == suffix; });
                 if (it == rules.end()) {
                     rules.emplace_back(suffix, QString());

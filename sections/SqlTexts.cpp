@@ -7,41 +7,40 @@
 namespace kt {
 namespace {
 
-// Case-insensitive search, for the checks below (the texts spell table names
-// in either case).
+// Case-insensitive comparison, for the checks below (the texts spell table
+// names in either case). Kept to a few steps per character, so that the
+// checks stay within every compiler's limit of constant-evaluation steps.
 constexpr char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-constexpr bool ContainsNoCase(std::string_view text, std::string_view part)
+// Whether text holds part at position at.
+constexpr bool EqualsNoCaseAt(std::string_view text, size_t at, std::string_view part)
 {
-    if (part.size() > text.size())
+    if (at > text.size() || part.size() > text.size() - at)
         return false;
-    for (size_t i = 0; i + part.size() <= text.size(); ++i) {
-        size_t j = 0;
-        while (j < part.size() && Lower(text[i + j]) == Lower(part[j]))
-            ++j;
-        if (j == part.size())
-            return true;
-    }
-    return false;
+    for (size_t j = 0; j < part.size(); ++j)
+        if (Lower(text[at + j]) != Lower(part[j]))
+            return false;
+    return true;
 }
 
 constexpr bool ReadsTable(std::string_view text, std::string_view table)
 {
     // "FROM <table> bs": the table under the alias every reader relies on.
-    for (size_t i = 0; i + 5 <= text.size(); ++i) {
-        if (!ContainsNoCase(text.substr(i, 5), "from "))
+    constexpr std::string_view from = "from ";
+    for (size_t i = 0; i + from.size() <= text.size(); ++i) {
+        if (Lower(text[i]) != 'f' || !EqualsNoCaseAt(text, i, from))
             continue;
-        size_t j = i + 5;
+        size_t j = i + from.size();
         while (j < text.size() && text[j] == ' ')
             ++j;
-        if (!ContainsNoCase(text.substr(j, table.size()), table))
+        if (!EqualsNoCaseAt(text, j, table))
             continue;
         j += table.size();
         if (j < text.size() && text[j] != ' ')
             continue;
         while (j < text.size() && text[j] == ' ')
             ++j;
-        if (j + 2 <= text.size() && ContainsNoCase(text.substr(j, 2), "bs") && (j + 2 == text.size() || text[j + 2] == ' '))
+        if (EqualsNoCaseAt(text, j, "bs") && (j + 2 == text.size() || text[j + 2] == ' '))
             return true;
     }
     return false;
@@ -56,11 +55,12 @@ constexpr bool TextsReadTheirTables()
                 return false;
         // The history query reads <table>_res, also for the sections that keep
         // no history (their history table exists but is never written).
-        bool history = false;
-        for (size_t k = 0; k + table.size() + 4 <= SqlLists[s][kHistoryQuery].size() && !history; ++k)
-            history = ContainsNoCase(SqlLists[s][kHistoryQuery].substr(k, table.size() + 4), table)
-                   && ContainsNoCase(SqlLists[s][kHistoryQuery].substr(k + table.size(), 4), "_res");
-        if (!history)
+        const std::string_view history = SqlLists[s][kHistoryQuery];
+        bool found = false;
+        for (size_t k = 0; k < history.size() && !found; ++k)
+            found = Lower(history[k]) == Lower(table[0]) && EqualsNoCaseAt(history, k, table)
+                 && EqualsNoCaseAt(history, k + table.size(), "_res");
+        if (!found)
             return false;
     }
     return true;

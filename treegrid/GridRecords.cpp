@@ -12,7 +12,7 @@ namespace {
 
 [[noreturn]] void Fail(sqlite3* db, int rc)
 {
-    throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), rc);
+    ThrowSqliteError(db, rc);
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 #include "core/db/DataModule.h"
 
+#include "core/db/DatabaseDamage.h"
+
 #include "core/settings/Settings.h"
 #include "core/text/Translate.h"
 #include "core/widgets/SkinMessageDlg.h"
+#include "platform/IniFile.h"
 #include "platform/ProgramPaths.h"
 
 #include <QCoreApplication>
@@ -10,6 +13,17 @@
 #include <QFileInfo>
 
 namespace kt {
+namespace {
+
+// How long the start waits for another program's write lock before it says so.
+constexpr int kWriteLockWaitMs = 1000;
+// How long the start's check of the file may take: every table of a small
+// file; of a large one the dictionaries and the program's own tables, and
+// the ad tables as far as the time goes (the statements that read the rest
+// report damage they meet).
+constexpr int kQuickCheckBudgetMs = 100;
+
+} // namespace
 
 TDtModMain::TDtModMain()
     : SQ1(std::make_shared<Query>(DB1))
@@ -84,6 +98,46 @@ void TDtModMain::ReleaseSlots()
     SDataPump = std::make_shared<Query>(DB1);
 }
 
+bool CheckSettingsFile(const Settings& settings)
+{
+    if (!settings.ReadIniValue(sk::DbPath).isEmpty())
+        return true;
+    const QString damage = IniFile(settings.filePath()).damage();
+    if (damage.isEmpty())
+        return true;
+    SkinMessageDlg(QStringLiteral("The settings file %1 is damaged: %2. It names no database ([COMMON] DB_PATH). "
+                                  "The program will be closed")
+                       .arg(QDir::toNativeSeparators(settings.filePath()), damage),
+                   MsgDlgType::Error, mbOK);
+    return false;
+}
+
+void TellDatabaseState(Database& db)
+{
+    const QString file = QDir::toNativeSeparators(db.path());
+    // Damage found now is told before anything writes: the program goes on
+    // with a file it reads but no longer writes.
+    const QString damage = db.quickCheck(kQuickCheckBudgetMs);
+    if (!damage.isEmpty() && MarkDatabaseDamaged(db.handle(), damage, false)) {
+        SkinMessageDlg(DatabaseDamagedText(db.path(), damage), MsgDlgType::Error, mbOK);
+        return;
+    }
+    switch (db.probeWriteAccess(kWriteLockWaitMs)) {
+    case Database::WriteAccess::ReadOnly:
+        SkinMessageDlg(QStringLiteral("The database file %1 is read-only: changes made now cannot be saved.").arg(file),
+                       MsgDlgType::Warning, mbOK);
+        break;
+    case Database::WriteAccess::Locked:
+        SkinMessageDlg(QStringLiteral("The database file %1 is locked by another program that is writing to it: "
+                                      "changes cannot be saved while it holds the file.")
+                           .arg(file),
+                       MsgDlgType::Warning, mbOK);
+        break;
+    case Database::WriteAccess::Writable:
+        break;
+    }
+}
+
 QStringList MissingRequiredTables(Database& db)
 {
     QStringList missing;
@@ -134,6 +188,7 @@ bool OpenDatabase(const Settings& settings, TDtModMain& dm)
                        MsgDlgType::Error, mbOK);
         return false;
     }
+    TellDatabaseState(dm.DB1);
     return true;
 }
 

@@ -59,9 +59,22 @@ private:
 // name and SQLite's reason; a file without the tables "users", "def" and
 // "s_debris" (an empty file among them) is refused with its name before
 // anything writes to it.
+// Once the file is open: a file SQLite's quick check finds damaged is told and marked (the
+// run goes on without writing to it, DatabaseDamage.h); a read-only file, or
+// one whose write lock another program holds, is told; the start goes on.
+bool OpenDatabase(const Settings& settings, TDtModMain& dm);
+
+// A settings file that is damaged (IniFile::damage: empty, NUL bytes,
+// binary data) and so names no database is the file at fault: shows its
+// name and what is wrong with it, and returns false. The start asks this
+// before anything writes into the file. True otherwise.
+bool CheckSettingsFile(const Settings& settings);
+
 // Those of "users", "def" and "s_debris" the database lacks.
 QStringList MissingRequiredTables(Database& db);
 
-bool OpenDatabase(const Settings& settings, TDtModMain& dm);
+// The start's word on an open database: damaged, read-only or locked by
+// another program's write (nothing when it is sound and writable).
+void TellDatabaseState(Database& db);
 
 } // namespace kt

@@ -1,22 +1,19 @@
 #include "core/db/Database.h"
 
+#include "core/db/DatabaseDamage.h"
 #include "core/db/NumberText.h"
 #include "platform/TextCodec.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace kt {
 namespace {
 
-[[noreturn]] void Throw(sqlite3* db, int rc, const QString& context = {})
-{
-    QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-    if (!context.isEmpty())
-        msg = context + QStringLiteral(": ") + msg;
-    throw DbError(msg, rc);
-}
 
 QString ColumnText(sqlite3_stmt* stmt, int col, CellType* type)
 {
@@ -48,12 +45,26 @@ struct Stmt {
     ~Stmt() { sqlite3_finalize(p); }
 };
 
+// How long a statement waits for another connection's lock.
+constexpr int kBusyTimeoutMs = 5000;
+
 } // namespace
 
 DbError::DbError(const QString& message, int code)
     : std::runtime_error(message.toStdString())
     , m_code(code)
 {
+}
+
+void ThrowSqliteError(sqlite3* db, int rc, const QString& context)
+{
+    QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    if (!context.isEmpty())
+        msg = context + QStringLiteral(": ") + msg;
+    // A damaged file is told once and written no more (after the message is
+    // read: the switch runs a statement of its own).
+    NoteSqliteFailure(db, rc);
+    throw DbError(msg, rc);
 }
 
 void BindParams(sqlite3* db, sqlite3_stmt* stmt, const SqlParams& params)
@@ -102,7 +113,7 @@ void BindParams(sqlite3* db, sqlite3_stmt* stmt, const SqlParams& params)
         }
         }
         if (rc != SQLITE_OK)
-            Throw(db, rc);
+            ThrowSqliteError(db, rc);
     }
 }
 
@@ -133,17 +144,19 @@ void Database::open(const QString& path, OpenMode mode)
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 1, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 1, nullptr);
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, 5000);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // A file that is no database is refused here rather than at first use;
+    // the caller tells why, so the file is not marked damaged for the run.
+    const int probe = sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
+    if (probe != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_close(db);
+        throw DbError(msg, probe);
+    }
     m_db = db;
     m_owned = true;
     m_path = path;
-    // A file that is no database is refused here rather than at first use.
-    try {
-        scalar(QStringLiteral("select count(*) from sqlite_master"));
-    } catch (...) {
-        close();
-        throw;
-    }
+    m_damageSeen = 0;
 }
 
 void Database::adopt(sqlite3* handle)
@@ -151,6 +164,7 @@ void Database::adopt(sqlite3* handle)
     close();
     m_db = handle;
     m_owned = false;
+    m_damageSeen = 0;
     const char* file = handle ? sqlite3_db_filename(handle, "main") : nullptr;
     m_path = file ? QString::fromUtf8(file) : QString();
 }
@@ -164,10 +178,16 @@ void Database::close()
     m_path.clear();
 }
 
+void Database::refuseWritesIfDamaged()
+{
+    RefuseWritesIfDamaged(m_db, m_damageSeen);
+}
+
 void Database::exec(const QString& sql, const SqlParams& params)
 {
     if (!m_db)
         throw DbError(QStringLiteral("The database is not open"), SQLITE_MISUSE);
+    refuseWritesIfDamaged();
     const QByteArray text = sql.toUtf8();
     const char* tail = text.constData();
     const char* end = tail + text.size();
@@ -177,7 +197,7 @@ void Database::exec(const QString& sql, const SqlParams& params)
         const char* next = nullptr;
         const int rc = sqlite3_prepare_v2(m_db, tail, static_cast<int>(end - tail), &s.p, &next);
         if (rc != SQLITE_OK)
-            Throw(m_db, rc);
+            ThrowSqliteError(m_db, rc);
         tail = next;
         if (!s.p)
             continue;   // blank or comment
@@ -187,7 +207,7 @@ void Database::exec(const QString& sql, const SqlParams& params)
         while ((step = sqlite3_step(s.p)) == SQLITE_ROW) {
         }
         if (step != SQLITE_DONE)
-            Throw(m_db, step);
+            ThrowSqliteError(m_db, step);
     }
 }
 
@@ -198,6 +218,111 @@ QString Database::scalar(const QString& sql, const SqlParams& params)
     if (q.recordCount() == 0 || q.fieldCount() == 0)
         return QString();
     return q.text(0);
+}
+
+Database::WriteAccess Database::probeWriteAccess(int waitMs)
+{
+    if (!m_db)
+        throw DbError(QStringLiteral("The database is not open"), SQLITE_MISUSE);
+    if (sqlite3_db_readonly(m_db, "main") == 1)
+        return WriteAccess::ReadOnly;
+    if (inTransaction())
+        return WriteAccess::Writable;
+    // Taking the write lock and letting it go again writes nothing.
+    sqlite3_busy_timeout(m_db, waitMs);
+    const int rc = sqlite3_exec(m_db, "begin immediate transaction", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    if (rc == SQLITE_OK) {
+        sqlite3_exec(m_db, "rollback transaction", nullptr, nullptr, nullptr);
+        return WriteAccess::Writable;
+    }
+    const int primary = rc & 0xff;
+    if (primary == SQLITE_READONLY)
+        return WriteAccess::ReadOnly;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        return WriteAccess::Locked;
+    return WriteAccess::Writable;   // any other failure shows at the first write
+}
+
+namespace {
+
+// Runs one statement of a check and gives its first cell; rc is SQLite's
+// result (SQLITE_ROW when there was a row).
+QString CheckStep(sqlite3* db, const QByteArray& sql, int* rc)
+{
+    Stmt s;
+    *rc = sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &s.p, nullptr);
+    if (*rc != SQLITE_OK)
+        return QString();
+    *rc = sqlite3_step(s.p);
+    if (*rc != SQLITE_ROW)
+        return QString();
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.p, 0));
+    return QString::fromUtf8(text ? text : "");
+}
+
+QByteArray QuotedName(const QString& name)
+{
+    return '"' + name.toUtf8().replace('"', "\"\"") + '"';
+}
+
+} // namespace
+
+QString Database::quickCheck(int budgetMs)
+{
+    if (!m_db)
+        throw DbError(QStringLiteral("The database is not open"), SQLITE_MISUSE);
+    // Run directly, not through Query: the caller tells the user itself. A
+    // lock or any other failure that does not speak of damage leaves a
+    // table unchecked, not condemned.
+    const auto damage = [this](int rc) { return IsDamageCode(rc) ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString(); };
+    QStringList names;
+    {
+        Stmt s;
+        int rc = sqlite3_prepare_v2(m_db, "select name from sqlite_master where type = 'table'", -1, &s.p, nullptr);
+        if (rc == SQLITE_OK)
+            while ((rc = sqlite3_step(s.p)) == SQLITE_ROW)
+                names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.p, 0)));
+        if (rc != SQLITE_DONE)
+            return damage(rc);
+    }
+    // Tables with the fewest rows first (the dictionaries, users, settings
+    // rows), so that the time allowed checks as many tables as it can.
+    std::vector<std::pair<qint64, QString>> order;
+    for (const QString& name : std::as_const(names)) {
+        int rc;
+        const QString rows = CheckStep(m_db, "select max(rowid) from " + QuotedName(name), &rc);
+        if (IsDamageCode(rc))
+            return damage(rc);
+        order.emplace_back(rows.toLongLong(), name);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    QElapsedTimer clock;
+    clock.start();
+    struct Budget {
+        QElapsedTimer* clock;
+        int ms;
+    } budget{&clock, budgetMs};
+    sqlite3_progress_handler(
+        m_db, 1000, [](void* b) { return static_cast<Budget*>(b)->clock->elapsed() > static_cast<Budget*>(b)->ms ? 1 : 0; },
+        &budget);
+    QString finding;
+    for (const auto& [rows, name] : order) {
+        int rc;
+        const QString result = CheckStep(m_db, "pragma quick_check(" + QuotedName(name) + ")", &rc);
+        if (rc == SQLITE_ROW && result != QLatin1String("ok")) {
+            finding = result;
+            break;
+        }
+        if (rc != SQLITE_ROW) {
+            finding = damage(rc);
+            if (!finding.isEmpty() || (rc & 0xff) == SQLITE_INTERRUPT)
+                break;   // damaged, or out of time: the rest is left to the statements that read it
+        }
+    }
+    sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+    return finding;
 }
 
 qint64 Database::lastInsertRowId() const
@@ -268,12 +393,13 @@ void Query::run(const QString& sql, const SqlParams& params, bool keepRows)
     sqlite3* db = m_db.handle();
     if (!db)
         throw DbError(QStringLiteral("The database is not open"), SQLITE_MISUSE);
+    m_db.refuseWritesIfDamaged();
     const QByteArray text = sql.toUtf8();
     Stmt s;
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &s.p, &tail);
     if (rc != SQLITE_OK)
-        Throw(db, rc);
+        ThrowSqliteError(db, rc);
     if (!s.p)
         throw DbError(QStringLiteral("No statement in the text"), SQLITE_MISUSE);
     BindParams(db, s.p, params);
@@ -295,7 +421,7 @@ void Query::run(const QString& sql, const SqlParams& params, bool keepRows)
         ++rows;
     }
     if (rc != SQLITE_DONE)
-        Throw(db, rc);
+        ThrowSqliteError(db, rc);
     m_names = std::move(names);
     m_cells = std::move(cells);
     m_types = std::move(types);

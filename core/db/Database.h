@@ -10,7 +10,8 @@
 // statements run. Fields are found by name without regard to case and read
 // as text by the program's number-text rule (see NumberText.h).
 // Transaction: rolls back in its destructor unless committed.
-// Every failure is a DbError carrying SQLite's message and code.
+// Every failure is a DbError carrying SQLite's message and code; a failure
+// that says the file is damaged marks it damaged for the run (DatabaseDamage.h).
 
 #include <QString>
 #include <QStringList>
@@ -65,6 +66,21 @@ public:
     // text ("" when there is no row).
     QString scalar(const QString& sql, const SqlParams& params = {});
 
+    // Whether this connection can write now: the file may be read-only, or
+    // another process may hold its write lock (waited for up to waitMs).
+    enum class WriteAccess { Writable, ReadOnly, Locked };
+    WriteAccess probeWriteAccess(int waitMs);
+    // SQLite's quick check, table by table (each with its indexes), the
+    // tables with the fewest rows first, for at most about budgetMs: ""
+    // when it finds nothing wrong (a table it could not check for a lock or
+    // for time counts as nothing found), else its first finding or the
+    // damage error that stopped it.
+    QString quickCheck(int budgetMs);
+
+    // A file marked damaged during this run (DatabaseDamage.h) is written no
+    // more: every statement through this connection checks that first.
+    void refuseWritesIfDamaged();
+
     qint64 lastInsertRowId() const;
     int changes() const;
     bool inTransaction() const;
@@ -75,6 +91,7 @@ private:
     sqlite3* m_db = nullptr;
     bool m_owned = false;
     QString m_path;
+    unsigned m_damageSeen = 0;
 };
 
 // One cell as read: its storage class and its text by the number-text rule.
@@ -148,6 +165,10 @@ private:
     Database& m_db;
     bool m_open = false;
 };
+
+// Throws the DbError of a failed SQLite call on db (its message, with
+// context before it when given), after noting a damaged file.
+[[noreturn]] void ThrowSqliteError(sqlite3* db, int rc, const QString& context = {});
 
 // Binds params to a prepared statement (1-based, in order). Throws DbError.
 void BindParams(sqlite3* db, sqlite3_stmt* stmt, const SqlParams& params);

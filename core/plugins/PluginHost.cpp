@@ -1,5 +1,7 @@
 #include "core/plugins/PluginHost.h"
 
+#include "core/plugins/PluginFile.h"
+
 #include "core/activation/SectionModel.h"
 #include "core/db/Database.h"
 #include "core/db/DataModule.h"
@@ -46,10 +48,21 @@ private:
     bool m_set = false;
 };
 
-void* OpenLibrary(const QString& path)
+// Loads a library whose file passes the check; a file that fails it is
+// never handed to the loader, and problem says why.
+void* OpenLibrary(const QString& path, QString* problem)
 {
+    *problem = PluginFileProblem(path);
+    if (!problem->isEmpty())
+        return nullptr;
     // Local: every plug-in exports the same names.
     return dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+}
+
+void TellSkippedFiles(const QStringList& lines)
+{
+    if (!lines.isEmpty())
+        SkinMessageDlg(lines.join(QLatin1Char('\n')), MsgDlgType::Warning, mbOK);
 }
 
 template <typename Fn>
@@ -266,8 +279,12 @@ void TKTPlug::Scan(const QStringList& folders)
             for (const QString& name : dir.entryList({mask}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
                 candidates << dir.filePath(name);
     }
+    QStringList skipped;
     for (const QString& path : std::as_const(candidates)) {
-        void* module = OpenLibrary(path);
+        QString problem;
+        void* module = OpenLibrary(path, &problem);
+        if (!problem.isEmpty())
+            skipped << PluginFileSkippedText(path, problem);
         if (!module)
             continue;
         bool described = false;
@@ -301,6 +318,8 @@ void TKTPlug::Scan(const QStringList& folders)
             target = &Info;
         target->push_back({path, std::move(info)});
     }
+    // Damaged files are skipped, never loaded, and the user learns which.
+    TellSkippedFiles(skipped);
 }
 
 const TKTPlugList* TKTPlug::KindList(int kind) const
@@ -370,9 +389,16 @@ void TKTPlug::RunPlugin(int index, const TKTPlugList& list, int kind)
     // windows then show the normal cursor for as long as Run lasts.
     std::optional<WaitCursor> wait(std::in_place);
     const TKTPlugEntry& entry = list[static_cast<size_t>(index)];
-    void* module = OpenLibrary(entry.Path);
-    if (!module)
+    QString problem;
+    void* module = OpenLibrary(entry.Path, &problem);
+    if (!module) {
+        // The file was damaged or replaced after the scan.
+        if (!problem.isEmpty()) {
+            wait.reset();
+            TellSkippedFiles({PluginFileSkippedText(entry.Path, problem)});
+        }
         return;
+    }
     void*** data = nullptr;
     try {
         if (OnGetInitData)

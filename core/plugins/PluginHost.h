@@ -5,6 +5,10 @@
 // block the interface defines, keeps every loaded library until it reports
 // "plug-in closed", and calls MyIdle of the loaded ones on every idle.
 //
+// Every file is checked before it is loaded (PluginFile.h): a truncated or
+// foreign file is skipped, at the scan and at a run, and a message names
+// the file and what is wrong with it.
+//
 // A library is never unloaded while its Initalize or Run is on the stack: a
 // "plug-in closed" handled by an event loop inside Run is carried out once
 // Run has returned. Libraries still loaded when the host shuts down stay

@@ -119,7 +119,7 @@ SectionRows LoadSectionRows(Database& db, int section, const ListQuery& query)
     const QByteArray sql = query.sql.toUtf8();
     int rc = sqlite3_prepare_v2(h, sql.constData(), static_cast<int>(sql.size()), &guard.stmt, nullptr);
     if (rc != SQLITE_OK)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(h)), rc);
+        ThrowSqliteError(h, rc);
     if (!guard.stmt)
         throw DbError(QStringLiteral("The list query is empty"), SQLITE_MISUSE);
     BindParams(h, guard.stmt, query.params);
@@ -162,7 +162,7 @@ SectionRows LoadSectionRows(Database& db, int section, const ListQuery& query)
         ++packed.rows;
     }
     if (rc != SQLITE_DONE)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(h)), rc);
+        ThrowSqliteError(h, rc);
     return SectionRows(std::move(packed));
 }
 

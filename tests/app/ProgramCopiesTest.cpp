@@ -86,12 +86,12 @@ TEST(ProgramCopies, FailedStartsLeaveNoLockBehind)
     QTemporaryDir runtime;
     ProgramCopy copy(QStringLiteral("1"));
 
-    // No skin file: the end, without a word.
+    // No skin file: its message, then the end with a failure code.
     QFile::rename(copy.path(QStringLiteral("Skins/first/skin.ini")), copy.path(QStringLiteral("Skins/first/away.ini")));
     copy.start(runtime.path());
     ASSERT_TRUE(copy.waitEnded());
-    EXPECT_EQ(copy.exitCode(), 0);
-    EXPECT_FALSE(copy.errors().contains(QStringLiteral("KtOffline message")));
+    EXPECT_NE(copy.exitCode(), 0);
+    EXPECT_TRUE(copy.errors().contains(QStringLiteral("KtOffline message: The skin file ")));
     QFile::rename(copy.path(QStringLiteral("Skins/first/away.ini")), copy.path(QStringLiteral("Skins/first/skin.ini")));
 
     // No database file: its message, then the end.

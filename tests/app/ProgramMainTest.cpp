@@ -65,12 +65,14 @@ protected:
 
 } // namespace
 
-TEST_F(ProgramBlockTest, MissingSkinEndsAtOnceWithoutAWord)
+TEST_F(ProgramBlockTest, MissingSkinIsToldAndEndsAtOnceWithAFailureCode)
 {
     QFile::remove(folder.path(QStringLiteral("Skins/first/skin.ini")));
     MessageRecorder messages;
-    EXPECT_EQ(RunProgramBlock(), 0);
-    EXPECT_TRUE(messages.texts().isEmpty());
+    EXPECT_NE(RunProgramBlock(), 0);
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("The skin file %1 is not found. The program will be closed")
+                                                .arg(folder.path(QStringLiteral("Skins/first/skin.ini")))});
+    EXPECT_EQ(messages.messages()[0].type, MsgDlgType::Error);
     EXPECT_EQ(FrmMain, nullptr);
     // Nothing of the main window ran.
     EXPECT_EQ(ini("COMMON", "DISPATHER_PATH"), QStringLiteral("<none>"));

@@ -1,5 +1,7 @@
 // Real copies of the program on files it cannot use as they are: a
-// settings file it may not write, a database file that is empty.
+// settings file it may not write or that is damaged, a missing skin, a
+// database file that is empty, damaged, read-only or locked by another
+// program's write, a truncated plug-in.
 #include "tests/app/ProgramCopy.h"
 
 #include <QFile>
@@ -9,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <unistd.h>
+
+#include <random>
 
 using namespace kt;
 using namespace kt::test;
@@ -77,4 +82,135 @@ TEST(ProgramUnusableFiles, EmptyDatabaseFileIsRefusedByNameAndLeftEmpty)
     EXPECT_EQ(QFileInfo(empty).size(), 0);
     EXPECT_FALSE(QFileInfo::exists(empty + QStringLiteral("-journal")));
     EXPECT_EQ(copy.ini("CONNECT", "Timeout"), QStringLiteral("<none>"));
+}
+
+TEST(ProgramUnusableFiles, MissingSkinIsToldAndTheProgramEndsWithAFailureCode)
+{
+    QTemporaryDir runtime;
+    ProgramCopy copy(QStringLiteral("1"));
+    const QString skin = copy.path(QStringLiteral("Skins/first/skin.ini"));
+    ASSERT_TRUE(QFile::remove(skin));
+    copy.start(runtime.path());
+    ASSERT_TRUE(copy.waitEnded());
+    EXPECT_NE(copy.exitCode(), 0);
+    // On the error output as well as in the plain message box.
+    const QString text = QStringLiteral("The skin file %1 is not found. The program will be closed").arg(skin);
+    EXPECT_TRUE(copy.errors().contains(QStringLiteral("KtOffline: ") + text)) << copy.errors().toStdString();
+    EXPECT_TRUE(copy.errors().contains(QStringLiteral("KtOffline message: ") + text)) << copy.errors().toStdString();
+}
+
+TEST(ProgramUnusableFiles, DamagedSettingsFileIsNamedWithWhatIsWrongAndLeftAsItIs)
+{
+    std::mt19937 rng(40);
+    QByteArray garbage;
+    for (int i = 0; i < 4096; ++i)
+        garbage += char(1 + rng() % 255);   // no NUL byte, but binary all the same
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"zero length", QByteArray(), "it is empty"},
+        {"NUL bytes", QByteArray(4096, '\0'), "it holds NUL bytes, not text"},
+        {"binary garbage", garbage, "it holds binary data, not text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir runtime;
+        ProgramCopy copy(QStringLiteral("1"));
+        const QString ini = copy.path(QStringLiteral("KtOffline.ini"));
+        {
+            QFile f(ini);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.bytes);
+        }
+        copy.start(runtime.path());
+        ASSERT_TRUE(copy.waitEnded());
+        const QString text = QStringLiteral("KtOffline message: The settings file %1 is damaged: %2. It names no database "
+                                            "([COMMON] DB_PATH). The program will be closed")
+                                 .arg(ini, QLatin1String(c.what));
+        EXPECT_TRUE(copy.errors().contains(text)) << copy.errors().toStdString();
+        EXPECT_FALSE(copy.errors().contains(QStringLiteral("The database is not found")));
+        EXPECT_EQ(FileBytes(ini), c.bytes);
+    }
+}
+
+TEST(ProgramUnusableFiles, ReadOnlyDatabaseIsToldAtStartAndTheProgramRuns)
+{
+    const QStringList launcher = WithoutOverridePower();
+    if (::geteuid() == 0 && launcher.isEmpty())
+        GTEST_SKIP() << "setpriv is needed to run a copy without the superuser's override";
+    QTemporaryDir runtime;
+    ProgramCopy copy(QStringLiteral("1"));
+    const QString db = copy.path(QStringLiteral("test.kdb"));
+    QFile::setPermissions(db, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    const QByteArray bytes = FileBytes(db);
+    copy.start(runtime.path(), launcher);
+    EXPECT_TRUE(copy.waitErrors(
+        QStringLiteral("KtOffline message: The database file %1 is read-only: changes made now cannot be saved.").arg(db)))
+        << copy.errors().toStdString();
+    EXPECT_TRUE(copy.waitShown()) << copy.errors().toStdString();
+    EXPECT_EQ(Count(copy.errors(), QStringLiteral("is read-only")), 1);
+    copy.kill();
+    EXPECT_EQ(FileBytes(db), bytes);
+}
+
+TEST(ProgramUnusableFiles, DatabaseLockedByAnotherProgramsWriteIsToldAtStart)
+{
+    QTemporaryDir runtime;
+    ProgramCopy copy(QStringLiteral("1"));
+    const QString db = copy.path(QStringLiteral("test.kdb"));
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(db.toUtf8().constData(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "begin immediate; update def set value_ = value_", nullptr, nullptr, nullptr), SQLITE_OK);
+    copy.start(runtime.path());
+    EXPECT_TRUE(copy.waitErrors(QStringLiteral("KtOffline message: The database file %1 is locked by another program "
+                                               "that is writing to it")
+                                    .arg(db)))
+        << copy.errors().toStdString();
+    sqlite3_exec(writer, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+    EXPECT_TRUE(copy.waitShown()) << copy.errors().toStdString();
+}
+
+TEST(ProgramUnusableFiles, DatabaseDamagedInTheMiddleIsToldAndNotWrittenAgain)
+{
+    for (const char* what : {"table", "index"}) {
+        SCOPED_TRACE(what);
+        QTemporaryDir runtime;
+        ProgramCopy copy(QStringLiteral("1"));
+        const QString db = copy.path(QStringLiteral("test.kdb"));
+        const QString name = QLatin1String(what) == QLatin1String("table")
+                                 ? QStringLiteral("s_marks")
+                                 : SecondConnection(db).scalar(QStringLiteral("select name from sqlite_master where "
+                                                                              "type = 'index' and sql is not null limit 1"));
+        ASSERT_FALSE(name.isEmpty());
+        DamageRootPage(db, name);
+        const QByteArray bytes = FileBytes(db);
+        copy.start(runtime.path());
+        EXPECT_TRUE(copy.waitErrors(QStringLiteral("KtOffline message: The database file %1 is damaged: ").arg(db)))
+            << copy.errors().toStdString();
+        // The program goes on, reading what it can; the file keeps its bytes.
+        EXPECT_TRUE(copy.waitShown()) << copy.errors().toStdString();
+        EXPECT_EQ(Count(copy.errors(), QStringLiteral("is damaged")), 1) << copy.errors().toStdString();
+        copy.kill();
+        EXPECT_EQ(FileBytes(db), bytes);
+    }
+}
+
+TEST(ProgramUnusableFiles, TruncatedPlugInIsSkippedAndNamedAndTheProgramRuns)
+{
+    QTemporaryDir runtime;
+    ProgramCopy copy(QStringLiteral("1"));
+    const QString plugin = copy.path(QStringLiteral("Plug-ins/Restructor.ktp"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KT_RESTRUCTOR_FILE), plugin));
+    ASSERT_TRUE(QFile::resize(plugin, 100000));
+    copy.start(runtime.path());
+    EXPECT_TRUE(copy.waitErrors(
+        QStringLiteral("KtOffline message: The plug-in file %1 was not loaded: it is truncated: a segment ends at byte ")
+            .arg(QFileInfo(plugin).canonicalFilePath())))
+        << copy.errors().toStdString();
+    EXPECT_TRUE(copy.waitShown()) << copy.errors().toStdString();
+    EXPECT_TRUE(copy.running());
 }

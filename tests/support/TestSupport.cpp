@@ -118,6 +118,30 @@ QStringList SecondConnection::columns(const QString& table) const
     return out;
 }
 
+void DamageRootPage(const QString& dbPath, const QString& name)
+{
+    qint64 root = 0;
+    qint64 pageSize = 0;
+    {
+        SecondConnection db(dbPath);
+        root = db.scalar(QStringLiteral("select rootpage from sqlite_master where name = '%1'").arg(name)).toLongLong();
+        pageSize = db.scalar(QStringLiteral("pragma page_size")).toLongLong();
+    }
+    if (root <= 0 || pageSize <= 0)
+        throw std::runtime_error(("no root page for " + name).toStdString());
+    // Page 1 starts with the 100-byte file header.
+    const qint64 at = (root - 1) * pageSize + (root == 1 ? 100 : 0);
+    QFile f(dbPath);
+    if (!f.open(QIODevice::ReadWrite) || !f.seek(at) || f.write("\xff\xff\xff\xff", 4) != 4)
+        throw std::runtime_error(("cannot damage " + dbPath).toStdString());
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 MessageRecorder::MessageRecorder(int answer)
     : m_answer(answer)
 {

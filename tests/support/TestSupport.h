@@ -61,6 +61,15 @@ private:
     ::sqlite3* m_db = nullptr;
 };
 
+// Damages a database file as a disk or a stray write would: overwrites 4
+// bytes of the b-tree page header of the root page of the table or index
+// called name (its page type and first free block), so that SQLite reports
+// the file malformed when a statement or a check reaches that page.
+void DamageRootPage(const QString& dbPath, const QString& name);
+
+// The bytes of a file ("" when it cannot be read).
+QByteArray FileBytes(const QString& path);
+
 // Answers every message box without a modal loop and records them.
 class MessageRecorder {
 public:

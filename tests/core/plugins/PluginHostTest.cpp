@@ -295,7 +295,12 @@ TEST_F(PluginHostTest, LibrariesAreFiledByKindAndOthersAreSkipped)
     junk.close();
     Put(Built("menu", "Lister"), pluginsFolder(), QStringLiteral("Lister.so"));   // not a plug-in file name
 
+    MessageRecorder messages;
     LoadHost();
+    // A file that is no library is skipped before the loader sees it, and named.
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("The plug-in file %1/Junk.ktp was not loaded: it is not an "
+                                                           "ELF shared library.")
+                                                .arg(QFileInfo(pluginsFolder()).canonicalFilePath())});
     EXPECT_EQ(Names(host.Exec), QStringList{QStringLiteral("TestPlug 3.0.0.0")});
     EXPECT_EQ(Names(host.Other), QStringList{QStringLiteral("Lister 3.0.0.0")});
     EXPECT_EQ(Names(host.Struct), QStringList{QStringLiteral("Shaper 3.0.0.0")});
@@ -310,6 +315,38 @@ TEST_F(PluginHostTest, LibrariesAreFiledByKindAndOthersAreSkipped)
     EXPECT_FALSE(host.RunByName(QStringLiteral("Shaper"), 1));
     EXPECT_FALSE(host.RunByName(QStringLiteral("Shaper"), 3));
     EXPECT_TRUE(Report().isEmpty());
+}
+
+TEST_F(PluginHostTest, ATruncatedFileIsNeverLoadedAtTheScanOrAtARunAndIsNamed)
+{
+    Put(Built("v1", "TestPlug"), pluginsFolder());
+    Put(Built("menu", "Lister"), pluginsFolder());
+    const QString lister = QFileInfo(pluginsFolder()).canonicalFilePath() + QStringLiteral("/Lister.ktp");
+    // Cut inside its code segment, which starts at the second page.
+    const qint64 cut = 5000;
+    QFile::resize(lister, cut);
+    MessageRecorder messages;
+    LoadHost();
+    EXPECT_EQ(Names(host.Exec), QStringList{QStringLiteral("TestPlug 3.0.0.0")});
+    EXPECT_TRUE(host.Other.empty());
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts()[0].startsWith(
+        QStringLiteral("The plug-in file %1 was not loaded: it is truncated: a segment ends at byte ").arg(lister)))
+        << messages.texts()[0].toStdString();
+    EXPECT_EQ(messages.messages()[0].type, MsgDlgType::Warning);
+    EXPECT_FALSE(IsLoaded(lister));
+
+    // Truncated after the scan: the run finds it so and loads nothing.
+    const QString plug = host.Exec[0].Path;
+    QFile::resize(plug, cut);
+    messages.clear();
+    RunWith(QStringLiteral("TestPlug"), {});
+    EXPECT_TRUE(host.Loaded.empty());
+    EXPECT_FALSE(IsLoaded(plug));
+    EXPECT_TRUE(Report().isEmpty());
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts()[0].startsWith(QStringLiteral("The plug-in file %1 was not loaded: it is truncated").arg(plug)))
+        << messages.texts()[0].toStdString();
 }
 
 TEST_F(PluginHostTest, ExtensionsMenuHoldsTheOtherKindByGroupAndItsItemsRunThem)

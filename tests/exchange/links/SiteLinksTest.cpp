@@ -81,6 +81,8 @@ TEST_F(SiteLinksTest, RepliesAreReadAsTheSiteWritesThem)
          {"old notice", "http://first", "gw", "old update"}},
         {"other lines ignored, value after the first '='", "ok\r\nnoise\r\nfoo=bar\r\nnotice_path=http://a/?b=c\r\n",
          {"http://a/?b=c", "old news", "gw", "old update"}},
+        {"a byte-order mark is the text's encoding mark, not part of its first line",
+         "\xEF\xBB\xBFOk\r\nnews_path=http://m/bom\r\n", {"old notice", "http://m/bom", "gw", "old update"}},
         {"ok followed by a blank is refused", "ok \r\nnews_path=http://x/\r\n", unchanged},
         {"leading blank line is refused", "\r\nok\r\nnews_path=http://x/\r\n", unchanged},
         {"an error page is refused", "<html>ok</html>\r\nnews_path=http://x/\r\n", unchanged},

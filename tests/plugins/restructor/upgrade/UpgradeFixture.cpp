@@ -91,12 +91,6 @@ DatabaseDump Dump(const QString& path)
     return dump;
 }
 
-QByteArray FileBytes(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
 
 std::vector<std::map<QString, QString>> RowsByName(const QString& path, const QString& table)
 {

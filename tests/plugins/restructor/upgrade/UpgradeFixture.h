@@ -47,8 +47,6 @@ struct DatabaseDump {
 };
 DatabaseDump Dump(const QString& path);
 
-QByteArray FileBytes(const QString& path);
-
 // The rows of a table as maps column -> value (NULL as "<NULL>"), by rowid.
 std::vector<std::map<QString, QString>> RowsByName(const QString& path, const QString& table);
 

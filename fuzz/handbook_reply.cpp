@@ -1,0 +1,89 @@
+// The directories update's reader and run of a reply, as the update does it
+// for one table: the base64 text decoded into lines, the block between the
+// markers, and its statements run under the authorizer on an in-memory
+// database with a few dictionaries and the users. Whatever the reply holds,
+// nothing but the table being updated changes, and a reply that fails
+// leaves that table as it was, with no transaction left open.
+//
+// The first byte of the input chooses its form: odd, the rest is the reply
+// as the site sends it (base64 text); even, the rest is the decoded text,
+// which the target encodes (so that mutations reach the statements).
+#include "core/db/Database.h"
+#include "exchange/handbook/HandbookUpdate.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+const QString kTable = QStringLiteral("s_color");
+
+// Every row of a table, or of the schema but the updated table, as one text.
+QString Rows(kt::Database& db, const QString& table)
+{
+    return db.scalar(QStringLiteral("select count(*) || ':' || coalesce(group_concat(quote(id) || '=' || quote(name), ';'), '') "
+                                    "from (select * from %1 order by id)")
+                         .arg(table));
+}
+
+QString Schema(kt::Database& db)
+{
+    return db.scalar(QStringLiteral("select group_concat(type || name || coalesce(sql, ''), ';') from "
+                                    "(select * from sqlite_master where lower(tbl_name) <> ? order by name)"),
+                     {kTable});
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static kt::Database* db = [] {
+        auto* d = new kt::Database;
+        d->open(QStringLiteral(":memory:"), kt::Database::OpenMode::CreateIfMissing);
+        d->exec(QStringLiteral(
+            "CREATE TABLE s_firms (id integer primary key, name varchar(255), id_s_typeauto integer);"
+            "CREATE TABLE s_marks (id integer primary key, name varchar(255), id_s_firms integer);"
+            "CREATE TABLE users (id integer primary key, name varchar(255), pass varchar(255));"
+            "INSERT INTO s_firms VALUES (1, 'Avel', 1), (2, 'Borun', 1);"
+            "INSERT INTO s_marks VALUES (1, 'A1', 1), (2, 'B7', 2);"
+            "INSERT INTO users VALUES (1, 'demo', '');"));
+        return d;
+    }();
+    if (size == 0)
+        return 0;
+    // The table starts every input the same.
+    db->exec(QStringLiteral("DROP TABLE IF EXISTS s_color;"
+                            "CREATE TABLE s_color (id integer primary key, name varchar(255));"
+                            "INSERT INTO s_color VALUES (1, 'Red'), (2, 'White');"));
+    QByteArray reply(reinterpret_cast<const char*>(data) + 1, static_cast<qsizetype>(size - 1));
+    if ((data[0] & 1) == 0) {
+        // Lines of 76 characters, as the site sends them.
+        const QByteArray encoded = reply.toBase64();
+        reply.clear();
+        for (qsizetype at = 0; at < encoded.size(); at += 76)
+            reply += encoded.mid(at, 76) + "\r\n";
+    }
+
+    const QString firms = Rows(*db, QStringLiteral("s_firms"));
+    const QString marks = Rows(*db, QStringLiteral("s_marks"));
+    const QString users = Rows(*db, QStringLiteral("users"));
+    const QString schema = Schema(*db);
+    const QString before = Rows(*db, kTable);
+
+    const kt::HandbookBlock block = kt::HandbookStatements(kt::HandbookReplyLines(reply));
+    if (!block.block && !block.statements.isEmpty())
+        std::abort();
+    const kt::HandbookResult result = kt::ApplyHandbookStatements(*db, kTable, block.statements);
+
+    if (db->inTransaction())
+        std::abort();
+    if (Rows(*db, QStringLiteral("s_firms")) != firms || Rows(*db, QStringLiteral("s_marks")) != marks
+        || Rows(*db, QStringLiteral("users")) != users || Schema(*db) != schema)
+        std::abort();
+    if (!result.ok && (result.error.isEmpty() || Rows(*db, kTable) != before))
+        std::abort();
+    return 0;
+}
