@@ -111,8 +111,9 @@ TEST_F(UploadBodyTest, WhenPhotosGoAndWhatActSays)
         EXPECT_TRUE(body.contains("&ACT=" + QByteArray(c.act) + "&"));
         EXPECT_EQ(body.count("&FOTO[]="), c.photos);
         EXPECT_EQ(body.contains("&FOTO="), false);
-        if (c.photos)
+        if (c.photos) {
             EXPECT_TRUE(body.endsWith("&FOTO[]=" + B64(photo) + "&DATA_TRANS_END=1"));
+        }
     }
     // One-photo mode keeps its key when the photo is skipped.
     const qint64 gone = AddAd(7, {{"photo", "gone.jpg"}});
