@@ -1,7 +1,6 @@
 #include "platform/TextCodec.h"
 
 #include <array>
-#include <unordered_map>
 
 namespace kt {
 namespace {
@@ -18,16 +17,25 @@ constexpr std::array<char16_t, 128> kCp1251High = {
     0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447, 0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
 };
 
-const std::unordered_map<char16_t, unsigned char>& ReverseTable()
+// The windows-1251 bytes of U+0400..U+045F (0: the code page lacks it), the
+// Cyrillic letters that make up nearly all non-ASCII text sent.
+constexpr std::array<unsigned char, 0x60> kCyrillicBytes = [] {
+    std::array<unsigned char, 0x60> t{};
+    for (int i = 0; i < 128; ++i)
+        if (kCp1251High[i] >= 0x0400 && kCp1251High[i] < 0x0460)
+            t[kCp1251High[i] - 0x0400] = static_cast<unsigned char>(0x80 + i);
+    return t;
+}();
+
+// The windows-1251 byte of a character from U+0080 on; 0 when the code page lacks it.
+unsigned char Cp1251Byte(char16_t u)
 {
-    static const std::unordered_map<char16_t, unsigned char> table = [] {
-        std::unordered_map<char16_t, unsigned char> t;
-        for (int i = 0; i < 128; ++i)
-            if (kCp1251High[i] != 0)
-                t.emplace(kCp1251High[i], static_cast<unsigned char>(0x80 + i));
-        return t;
-    }();
-    return table;
+    if (u >= 0x0400 && u < 0x0460)
+        return kCyrillicBytes[u - 0x0400];
+    for (int i = 0; i < 128; ++i)
+        if (kCp1251High[i] == u)
+            return static_cast<unsigned char>(0x80 + i);
+    return 0;
 }
 
 } // namespace
@@ -76,28 +84,49 @@ QString FromCp1251(const char* data, qsizetype size)
     return out;
 }
 
-QByteArray ToCp1251(const QString& text)
+void AppendCp1251(QByteArray& out, QStringView text)
 {
-    QByteArray out;
-    out.reserve(text.size());
-    const auto& reverse = ReverseTable();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text.at(i).unicode();
-        if (u < 0x80) {
-            out.append(static_cast<char>(u));
-            continue;
-        }
-        if (auto it = reverse.find(u); it != reverse.end()) {
-            out.append(static_cast<char>(it->second));
+    const char16_t* s = text.utf16();
+    const qsizetype n = text.size();
+    if (n == 0)
+        return;
+    // One byte per character written in place, as long as the code page has them.
+    const qsizetype start = out.size();
+    out.resize(start + n);
+    char* d = out.data() + start;
+    qsizetype i = 0;
+    for (; i < n; ++i) {
+        const char16_t u = s[i];
+        const unsigned char b = u < 0x80 ? static_cast<unsigned char>(u) : Cp1251Byte(u);
+        if (b == 0 && u != 0)
+            break;
+        d[i] = static_cast<char>(b);
+    }
+    if (i == n)
+        return;
+    // From the first character it lacks on, one character at a time.
+    out.resize(start + i);
+    for (; i < n; ++i) {
+        const char16_t u = s[i];
+        const unsigned char b = u < 0x80 ? static_cast<unsigned char>(u) : Cp1251Byte(u);
+        if (b != 0 || u == 0) {
+            out.append(static_cast<char>(b));
             continue;
         }
         char32_t cp = u;
-        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            cp = QChar::surrogateToUcs4(u, text.at(i + 1).unicode());
+        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
+            cp = QChar::surrogateToUcs4(u, s[i + 1]);
             ++i;
         }
         out.append("&#").append(QByteArray::number(static_cast<qulonglong>(cp))).append(';');
     }
+}
+
+QByteArray ToCp1251(const QString& text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    AppendCp1251(out, text);
     return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 namespace kt {
 
@@ -18,6 +19,8 @@ inline QString FromCp1251(const QByteArray& bytes) { return FromCp1251(bytes.con
 // Encodes to windows-1251; a character the code page lacks becomes the
 // decimal character reference "&#N;".
 QByteArray ToCp1251(const QString& text);
+// The same, appended to out.
+void AppendCp1251(QByteArray& out, QStringView text);
 
 // Decodes stored text: UTF-8 when it is valid UTF-8, else windows-1251
 // (files carried over from the original platform).

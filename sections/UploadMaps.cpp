@@ -87,6 +87,24 @@ QString StripBlanks(const QString& s)
     return s.mid(begin, end - begin);
 }
 
+// The map's keys and columns as QStrings, made once for every ad to share.
+struct MapTexts {
+    QString key;
+    QString column;
+};
+
+const std::vector<MapTexts>& TextsOf(int section)
+{
+    static const std::array<std::vector<MapTexts>, kSectionCount> texts = [] {
+        std::array<std::vector<MapTexts>, kSectionCount> t;
+        for (int s = 0; s < kSectionCount; ++s)
+            for (const RTransParams& e : TransParams[std::size_t(s)])
+                t[std::size_t(s)].push_back({ToQString(e.Key), ToQString(e.Column)});
+        return t;
+    }();
+    return texts.at(std::size_t(section));
+}
+
 QString MissingColumn(int entry, const QString& key, const QString& column)
 {
     return QStringLiteral("Field %1 (%2): the row has no column \"%3\"").arg(entry).arg(key, column);
@@ -99,17 +117,18 @@ UploadFieldsResult ReadUploadFields(int section, const UploadRowReader& row, con
 {
     UploadFieldsResult result;
     const std::span<const RTransParams> map = TransParams.at(std::size_t(section));
+    const std::vector<MapTexts>& texts = TextsOf(section);
     result.fields.reserve(map.size());
 
     for (std::size_t i = 0; i < map.size(); ++i) {
         const int entry = int(i);
-        const QString key = ToQString(map[i].Key);
+        const QString& key = texts[i].key;
         UploadField field{entry, key, QString()};
         if (map[i].Column.empty()) {
             result.fields.push_back(field);
             continue;
         }
-        const QString column = ToQString(map[i].Column);
+        const QString& column = texts[i].column;
 
         if (map[i].Key == kSoundOptionsKey) {
             const std::optional<QString> hash = row(QStringLiteral("hash"));

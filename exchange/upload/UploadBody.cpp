@@ -94,14 +94,19 @@ void AppendPhotos(UploadBody& body, const QString& photoText, const UploadBodyOp
 
 UploadRowReader IndexedRowOf(const Query& query)
 {
-    auto index = std::make_shared<QHash<QString, int>>();
-    for (int c = 0; c < query.fieldCount(); ++c)
-        index->insert(query.fieldName(c).toUpper(), c);   // later equal names are replaced below
+    struct Index {
+        QHash<QString, int> upper;   // upper-cased field name -> column
+        QHash<QString, int> asked;   // a name as asked -> column, -1 when the row has none
+    };
+    auto index = std::make_shared<Index>();
     for (int c = query.fieldCount() - 1; c >= 0; --c)
-        index->insert(query.fieldName(c).toUpper(), c);   // so the first one wins
+        index->upper.insert(query.fieldName(c).toUpper(), c);   // from the last, so the first of equal names wins
+    // Every ad asks for the same names: each is upper-cased and looked up once.
     return [&query, index](const QString& column) -> std::optional<QString> {
-        const auto it = index->constFind(column.toUpper());
-        if (it == index->constEnd() || query.eof())
+        auto it = index->asked.constFind(column);
+        if (it == index->asked.constEnd())
+            it = index->asked.insert(column, index->upper.value(column.toUpper(), -1));
+        if (it.value() < 0 || query.eof())
             return std::nullopt;
         return query.text(it.value());
     };
@@ -109,11 +114,19 @@ UploadRowReader IndexedRowOf(const Query& query)
 
 QByteArray UploadBodyHead(const UploadIdentity& who)
 {
-    const QString head = QStringLiteral("DATA_TRANS_START=1") + QStringLiteral("&USER=") + who.programId +
-                         QStringLiteral("&NAME=") + who.name + QStringLiteral("&LNAME=") + who.lname +
-                         QStringLiteral("&LANG=") + QLatin1String(kUploadLang) + QStringLiteral("&VERSION=") +
-                         QLatin1String(kUploadVersion) + QStringLiteral(" [") + who.programDate + QStringLiteral("]");
-    return ToCp1251(head);
+    // Each part encoded in turn: the same bytes as the whole text encoded at once.
+    QByteArray head;
+    head.reserve(96 + who.programId.size() + who.name.size() + who.lname.size() + who.programDate.size());
+    head.append("DATA_TRANS_START=1&USER=");
+    AppendCp1251(head, who.programId);
+    head.append("&NAME=");
+    AppendCp1251(head, who.name);
+    head.append("&LNAME=");
+    AppendCp1251(head, who.lname);
+    head.append("&LANG=").append(kUploadLang).append("&VERSION=").append(kUploadVersion).append(" [");
+    AppendCp1251(head, who.programDate);
+    head.append(']');
+    return head;
 }
 
 qint64 PhotoProgressMaximum(qint64 a)
@@ -133,7 +146,18 @@ UploadBody ComposeUploadBody(int section, const UploadRowReader& row, const Soun
     UploadReadOptions read;
     read.fullSync = options.fullSync;
     UploadFieldsResult fields = ReadUploadFields(section, row, read, soundOptions);
-    body.bytes.append(ToCp1251(JoinUploadFields(fields.fields)));
+    // Encoded field by field straight into the body: the same bytes as the
+    // joined text encoded whole (keys are ASCII, so no character pair spans two
+    // parts), without the joined copy.
+    qsizetype length = body.bytes.size() + 64;
+    for (const UploadField& f : fields.fields)
+        length += 1 + f.key.size() + f.value.size();
+    body.bytes.reserve(length);
+    for (const UploadField& f : fields.fields) {
+        body.bytes.append('&');
+        AppendCp1251(body.bytes, f.key);
+        AppendCp1251(body.bytes, f.value);
+    }
     body.errors = fields.errors;
     if (hooks.trace) {
         int lastEntry = -1;

@@ -64,7 +64,8 @@ struct UploadBody {
 // A reader of the current row of an open query (the section's selection)
 // that finds its columns through an index built once, not by a search per
 // field; it refers to the query, which must outlive it. Columns are matched
-// without regard to case, the first of equal names winning.
+// without regard to case, the first of equal names winning. A reader (and
+// its copies) serves one thread at a time: it remembers the names asked.
 UploadRowReader IndexedRowOf(const Query& query);
 
 // "DATA_TRANS_START=1&USER=..&NAME=..&LNAME=..&LANG=EN&VERSION=KO 3.1 [date]", wire-encoded.

@@ -116,6 +116,10 @@ struct UploadPoster::Impl {
     QByteArray server, user, password;
     long port = 0;
     long timeout = 90;
+    // The address of the last post, checked and set on the handle once for
+    // all the posts to it.
+    QString url;
+    bool urlOk = false;
 };
 
 UploadPoster::UploadPoster(const UploadProxy& proxy, long timeoutSeconds) : d(std::make_unique<Impl>())
@@ -178,13 +182,17 @@ PostResult UploadPoster::post(const QString& url, const QByteArray& body, const 
 {
     PostResult result;
     CURL* c = d->curl;
-    if (!c || !IsHttpUrl(url)) {
+    if (c && url != d->url) {
+        d->url = url;
+        d->urlOk = IsHttpUrl(url);
+        if (d->urlOk)
+            curl_easy_setopt(c, CURLOPT_URL, url.toUtf8().constData());   // libcurl keeps a copy
+    }
+    if (!c || !d->urlOk) {
         result.failure.curlCode = CURLE_URL_MALFORMAT;
         result.errorText = ConnectionErrorText(result.failure);
         return result;
     }
-    const QByteArray address = url.toUtf8();
-    curl_easy_setopt(c, CURLOPT_URL, address.constData());
     QByteArray reply;
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply);
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));

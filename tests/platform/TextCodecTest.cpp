@@ -23,6 +23,34 @@ TEST(TextCodec, Cp1251RoundTripAndCharacterReferences)
     EXPECT_EQ(ToCp1251(QString::fromUcs4(U"\U0001F600")), QByteArray("&#128512;"));
 }
 
+TEST(TextCodec, EveryCodePageByteRoundTrips)
+{
+    for (int b = 0; b < 256; ++b) {
+        const QByteArray byte(1, char(b));
+        // 0x98 is unassigned: it reads as U+FFFD, which goes out as a reference.
+        EXPECT_EQ(ToCp1251(FromCp1251(byte)), b == 0x98 ? QByteArray("&#65533;") : byte) << b;
+    }
+}
+
+TEST(TextCodec, AppendKeepsWhatStandsBefore)
+{
+    struct Case { QString text; QByteArray bytes; } cases[] = {
+        {QString(), ""},
+        {QStringLiteral("Ж"), "\xC6"},
+        {QStringLiteral("\u4E2D"), "&#20013;"},
+        {QStringLiteral("a\u4E2D\u4E2Db\u0400"), "a&#20013;&#20013;b&#1024;"},
+        {QString::fromUcs4(U"x\U0001F600y"), "x&#128512;y"},
+        {QString(QChar(0xD83D)) + QStringLiteral("z"), "&#55357;z"},   // a lone high surrogate
+        {QStringLiteral("z") + QChar(0xDE00), "z&#56832;"},             // a lone low surrogate
+    };
+    for (const Case& c : cases) {
+        QByteArray out("head=");
+        AppendCp1251(out, c.text);
+        EXPECT_EQ(out, "head=" + c.bytes) << c.bytes.constData();
+        EXPECT_EQ(ToCp1251(c.text), c.bytes);
+    }
+}
+
 TEST(TextCodec, Utf8Validity)
 {
     struct Case { QByteArray bytes; bool valid; } cases[] = {
