@@ -223,6 +223,9 @@ void BM_PostFloor(benchmark::State& state)
     CURL* c = curl_easy_init();
     curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
     headers = curl_slist_append(headers, "Expect:");
+    // The poster runs on a worker thread and never lets libcurl install
+    // signal handlers; the floor does the same work.
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     std::string reply;
     for (auto _ : state) {
         for (const std::string& body : bodies) {
