@@ -168,15 +168,22 @@ void BM_QuickSearch_Program(benchmark::State& state)
     }
 }
 
-void BM_QuickSearch_Floor(benchmark::State& state)
+// The quick search's condition written by hand: every searched column
+// lowered and matched against one pattern.
+QString FloorSearchCondition(const QByteArray& pattern, QList<QByteArray>* params)
 {
     QStringList terms;
-    QList<QByteArray> params;
     for (const QString& column : QuickSearchColumns(kTuning)) {
         terms << QStringLiteral("( lower (") + column + QStringLiteral(") like ?)");
-        params << QByteArray("%mirror%");
+        *params << pattern;
     }
-    const QString condition = QStringLiteral(" and (") + terms.join(QStringLiteral(" or ")) + QStringLiteral(") ");
+    return QStringLiteral(" and (") + terms.join(QStringLiteral(" or ")) + QStringLiteral(") ");
+}
+
+void BM_QuickSearch_Floor(benchmark::State& state)
+{
+    QList<QByteArray> params;
+    const QString condition = FloorSearchCondition("%mirror%", &params);
     for (auto _ : state)
         benchmark::DoNotOptimize(FloorRows(ListSql(condition), params));
 }
@@ -207,13 +214,8 @@ void BM_QuickSearchRefs_Program(benchmark::State& state)
 
 void BM_QuickSearchRefs_Floor(benchmark::State& state)
 {
-    QStringList terms;
     QList<QByteArray> params;
-    for (const QString& column : QuickSearchColumns(kTuning)) {
-        terms << QStringLiteral("( lower (") + column + QStringLiteral(") like ?)");
-        params << QStringLiteral("%зимние%").toUtf8();
-    }
-    const QString condition = QStringLiteral(" and (") + terms.join(QStringLiteral(" or ")) + QStringLiteral(") ");
+    const QString condition = FloorSearchCondition(QStringLiteral("%зимние%").toUtf8(), &params);
     for (auto _ : state)
         benchmark::DoNotOptimize(FloorRows(PlainListSql(condition), params));
 }

@@ -23,14 +23,6 @@ namespace {
 
 constexpr int kLocation = 9;   // the cars list's "Location" column
 
-QString CharRefs(const QString& text)
-{
-    QString out;
-    for (QChar ch : text)
-        out += QStringLiteral("&#%1;").arg(ch.unicode());
-    return out;
-}
-
 TEST(ProgramSearch, ATownStoredAsCharacterReferencesIsShownFoundAndSorted)
 {
     TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));

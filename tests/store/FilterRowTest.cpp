@@ -148,16 +148,6 @@ TEST_F(FilterRowTest, EveryFilterableColumnOfEverySectionRunsInItsListQuery)
     }
 }
 
-// Every character as a decimal reference, as the site writes names outside
-// its code page.
-QString CharRefs(const QString& text)
-{
-    QString out;
-    for (QChar ch : text)
-        out += QStringLiteral("&#%1;").arg(ch.unicode());
-    return out;
-}
-
 // Texts stored as character references are filtered as the lists show them:
 // the typed text of an edit filter, and a dictionary name picked from the
 // drop-down (which lists the names decoded), in several sections.

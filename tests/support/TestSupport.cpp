@@ -142,6 +142,14 @@ QByteArray FileBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+QString CharRefs(const QString& text)
+{
+    QString out;
+    for (QChar ch : text)
+        out += QStringLiteral("&#%1;").arg(ch.unicode());
+    return out;
+}
+
 MessageRecorder::MessageRecorder(int answer)
     : m_answer(answer)
 {

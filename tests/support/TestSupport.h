@@ -70,6 +70,10 @@ void DamageRootPage(const QString& dbPath, const QString& name);
 // The bytes of a file ("" when it cannot be read).
 QByteArray FileBytes(const QString& path);
 
+// Every character of text as a decimal character reference ("&#1043;..."),
+// as the site writes names outside its code page.
+QString CharRefs(const QString& text);
+
 // Answers every message box without a modal loop and records them.
 class MessageRecorder {
 public:

@@ -119,16 +119,6 @@ TEST_F(QuickSearchTest, CarAudioAndMotorcyclePartsFindTheirAds)
     }
 }
 
-// Every character as a decimal reference, as the site writes names outside
-// its code page.
-QString CharRefs(const QString& text)
-{
-    QString out;
-    for (QChar ch : text)
-        out += QStringLiteral("&#%1;").arg(ch.unicode());
-    return out;
-}
-
 // Towns stored as character references are searched as the lists show
 // them, in every section that searches its town: Cyrillic, and letters
 // outside windows-1251 ("Łódź").
