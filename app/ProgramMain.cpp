@@ -122,7 +122,8 @@ int RunFirstCopy(SingleInstance* instance)
         FreeWindows();
         return 0;
     }
-    // The lists' text searches lower every alphabet with kt_lower.
+    // The lists' searches and the grids' sorts (the History plug-in's too,
+    // on this connection) compare texts as shown: kt_lower and kt_shown.
     RegisterTextFunctions(TDtModMain::Instance().DB1);
     // The structure upgrade runs to its end; its progress shows on the splash.
     if (FrmMain->Plugs)

@@ -16,9 +16,10 @@
 // letters of every alphabet (SQLite's own lower() folds ASCII only, so a
 // Cyrillic word would otherwise be found only in the case typed). Equality
 // tests and the lists' sort use kt_shown(column), the decoded text.
-// RegisterTextFunctions puts both on a connection.
+// RegisterTextFunctions (core/db/TextFunctions.h) puts both on a connection.
 
 #include "core/db/Database.h"
+#include "core/db/TextFunctions.h"
 #include "sections/SectionState.h"
 
 #include <QString>
@@ -28,31 +29,10 @@
 #include <optional>
 #include <string_view>
 
-struct sqlite3;
-
 namespace kt {
 
 // Adds a condition (text and values) after another.
 void AppendCondition(SqlCondition& condition, const SqlCondition& more);
-
-// The name of the SQL function that gives the shown text lowered, in any
-// alphabet.
-inline constexpr const char* kLowerFunction = "kt_lower";
-// The name of the SQL function that gives a value as the grids show it: a
-// text of character references decoded, any other value unchanged (type
-// included, so numbers still sort as numbers).
-inline constexpr const char* kShownFunction = "kt_shown";
-
-// "kt_shown(column)".
-QString ShownColumn(const QString& column);
-
-// Puts kt_lower and kt_shown on the connection, and on every connection the
-// program opens from then on (harmless to repeat).
-void RegisterTextFunctions(sqlite3* db);
-void RegisterTextFunctions(Database& db);
-
-// The text as kt_lower makes it: every letter lowered.
-QString LowerText(const QString& text);
 
 // "bs.id" and "bs.name" for the ad table's own id and name (the list
 // queries join dictionaries that have both), any other column as written.

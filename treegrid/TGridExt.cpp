@@ -2,6 +2,8 @@
 
 #include "core/db/Database.h"
 #include "core/db/NumberText.h"
+#include "core/db/TextFunctions.h"
+#include "core/text/TextHelpers.h"
 #include "treegrid/DayCountFormat.h"
 
 #include <QCoreApplication>
@@ -271,7 +273,9 @@ void TGridExt::BuildOrderBy()
         const TKColumn* c = ColumnByNumber(SortColumns[k].toInt());
         if (!c)
             continue;
-        list += c->MasterField + QLatin1Char(' ');
+        // A text column sorts by the text it shows (character references
+        // decoded); a date column by its stored day count.
+        list += (c->ValueKind == 0 ? ShownColumn(c->MasterField) : c->MasterField) + QLatin1Char(' ');
         if (c->SortOrder == 0)
             list += QStringLiteral("desc");
         else if (c->SortOrder == 1)
@@ -668,7 +672,7 @@ QString TGridExt::FormatCellValue(const QString& value, const TKColumn& column, 
         return QString();
     const unsigned char kind = line1 ? column.ValueKind : column.ValueKind2;
     if (kind == 0)
-        return ApplyValueMap(column, value);
+        return ApplyValueMap(column, DecodeCharRefs(value));
     if (kind == 1) {
         // A date that is empty or no number shows nothing.
         double days = 0;

@@ -1,4 +1,8 @@
-// The main of every test program: a headless QApplication, then the tests.
+// The main of every test program: a headless QApplication, the text
+// functions on every connection (as the program puts them on its own at
+// start), then the tests.
+#include "core/db/TextFunctions.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -10,5 +14,6 @@ int main(int argc, char** argv)
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
+    kt::RegisterTextFunctions(nullptr);
     return RUN_ALL_TESTS();
 }

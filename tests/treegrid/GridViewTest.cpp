@@ -71,12 +71,12 @@ protected:
 TEST_F(TreeGridView, HeaderClicksSortWithAndWithoutCtrl)
 {
     ClickHeader(1);
-    EXPECT_EQ(g->OrderBy, QStringLiteral(" ORDER BY name desc  "));
+    EXPECT_EQ(g->OrderBy, QStringLiteral(" ORDER BY kt_shown(name) desc  "));
     EXPECT_EQ(Shown(), (QStringList{"Charlie", "Bravo", "Alpha"}));
     ClickHeader(2, Qt::ControlModifier);
-    EXPECT_EQ(g->OrderBy, QStringLiteral(" ORDER BY name desc ,price desc  "));
+    EXPECT_EQ(g->OrderBy, QStringLiteral(" ORDER BY kt_shown(name) desc ,kt_shown(price) desc  "));
     ClickHeader(2);
-    EXPECT_EQ(g->OrderBy, QStringLiteral(" ORDER BY price asc  "));
+    EXPECT_EQ(g->OrderBy, QStringLiteral(" ORDER BY kt_shown(price) asc  "));
     EXPECT_EQ(g->ColumnByNumber(1)->SortOrder, 2);
     EXPECT_EQ(Shown(), (QStringList{"Bravo", "Charlie", "Alpha"}));
 }

@@ -2,6 +2,7 @@
 // child counts, the tree, cell texts.
 #include "treegrid/TGridExt.h"
 
+#include "tests/support/TestSupport.h"
 #include "tests/treegrid/GridFixture.h"
 #include "treegrid/DayCountFormat.h"
 
@@ -187,6 +188,24 @@ TEST_F(TreeGrid, OpenMastersStayOpenThroughASortRefresh)
     EXPECT_EQ(grid.Row(3)->Open, 1);
     EXPECT_EQ(grid.Row(5)->RowId, 12);
     EXPECT_EQ(grid.Lines2(*grid.ColumnByNumber(1), 5), QStringLiteral("edit"));
+}
+
+// A name stored as character references (as the site writes names outside
+// its code page) shows decoded and sorts where its decoded text stands;
+// numbers still sort as numbers.
+TEST_F(TreeGrid, TextsStoredAsCharacterReferencesShowAndSortDecoded)
+{
+    db.exec(QStringLiteral("update ads set name = ? where id = 2"), {test::CharRefs(QStringLiteral("Delta"))});
+    db.exec(QStringLiteral("update ads_res set name = ? where id = 11"), {test::CharRefs(QStringLiteral("Łódź"))});
+    grid.Refresh(true);
+    grid.SortClick(1, false);   // name descending
+    EXPECT_EQ(Names(grid), (QStringList{"Delta", "Charlie", "Alpha"}));
+    grid.SortClick(1, false);   // ascending
+    grid.Expand(1);
+    EXPECT_EQ(Names(grid), (QStringList{"Alpha", QStringLiteral("Łódź"), "Alpha v2", "Charlie", "Delta"}));
+    grid.SortClick(2, false);   // price descending: 1500.5, 700, 0
+    EXPECT_EQ(Names(grid).mid(0, 1), QStringList{"Alpha"});
+    EXPECT_EQ(Names(grid).back(), QStringLiteral("Delta"));
 }
 
 TEST_F(TreeGrid, CellTextsComeThroughValueMapsAndDayCounts)

@@ -110,12 +110,12 @@ TEST(TreeGridSort, ClicksMakeTheOrderByText)
         bool ctrl;
         const char* orderBy;
     } clicks[] = {
-        {1, false, " ORDER BY a desc  "},
-        {1, false, " ORDER BY a asc  "},
-        {2, true, " ORDER BY a asc ,b desc  "},
-        {1, true, " ORDER BY b desc  "},   // a unsorted leaves the list, b keeps its mark
-        {3, false, " ORDER BY c desc  "},
-        {3, false, " ORDER BY c asc  "},
+        {1, false, " ORDER BY kt_shown(a) desc  "},
+        {1, false, " ORDER BY kt_shown(a) asc  "},
+        {2, true, " ORDER BY kt_shown(a) asc ,kt_shown(b) desc  "},
+        {1, true, " ORDER BY kt_shown(b) desc  "},   // a unsorted leaves the list, b keeps its mark
+        {3, false, " ORDER BY kt_shown(c) desc  "},
+        {3, false, " ORDER BY kt_shown(c) asc  "},
         {3, false, " ORDER BY main_ident"},
         {0, false, " ORDER BY main_ident"},     // the tree column never sorts
     };
@@ -136,7 +136,7 @@ TEST(TreeGridSort, CtrlClicksKeepTheOtherMarks)
     EXPECT_EQ(g.ColumnByNumber(2)->SortOrder, 0);
     EXPECT_EQ(g.ColumnByNumber(4)->SortOrder, 1);
     EXPECT_EQ(g.SortColumns, (QStringList{"2", "4"}));
-    EXPECT_EQ(g.OrderBy, QStringLiteral(" ORDER BY b desc ,d asc  "));
+    EXPECT_EQ(g.OrderBy, QStringLiteral(" ORDER BY kt_shown(b) desc ,kt_shown(d) asc  "));
     g.SortClick(3, false);
     EXPECT_EQ(g.ColumnByNumber(2)->SortOrder, 2);
     EXPECT_EQ(g.ColumnByNumber(4)->SortOrder, 2);
@@ -150,7 +150,7 @@ TEST(TreeGridSort, WithoutDefaultFieldTheSortedColumnsStillOrder)
     g.ColumnByNumber(0)->SetVisible(true);
     EXPECT_EQ(g.OrderBy, QString());
     g.SortClick(0, false);
-    EXPECT_EQ(g.OrderBy, QStringLiteral(" ORDER BY a desc  "));
+    EXPECT_EQ(g.OrderBy, QStringLiteral(" ORDER BY kt_shown(a) desc  "));
     g.SortClick(0, false);
     g.SortClick(0, false);
     EXPECT_EQ(g.OrderBy, QString());
@@ -164,7 +164,7 @@ TEST(TreeGridColumns, HidingClearsTheSortAndShowingReturnsAfterTheNearestShownCo
     g.ColumnByNumber(2)->SetVisible(false);
     EXPECT_EQ(g.ColumnByNumber(2)->SortOrder, 2);
     EXPECT_TRUE(g.SortColumns.isEmpty());
-    EXPECT_EQ(g.OrderBy, QStringLiteral(" ORDER BY b desc  "));   // until the next sort click
+    EXPECT_EQ(g.OrderBy, QStringLiteral(" ORDER BY kt_shown(b) desc  "));   // until the next sort click
     EXPECT_EQ(g.VisibleColumns, (QStringList{"0", "1", "3", "4"}));
 
     g.ColumnByNumber(1)->SetVisible(false);

@@ -1,0 +1,40 @@
+#pragma once
+// The SQL functions that let a statement compare and order texts as the
+// grids show them: a text of character references ("&#1043;&#1086;...", as
+// the site writes names outside its code page) is taken decoded, by the one
+// decoder the grids paint with (DecodeCharRefs).
+//   kt_shown(value)  the decoded text; any other value as it is (type
+//                    included, so numbers still sort as numbers)
+//   kt_lower(value)  the shown text with every letter lowered, in any
+//                    alphabet (SQLite's own lower() folds ASCII only)
+//
+// The program puts them on its connection at start. A plug-in never does:
+// it shares the program's connection, and a function registered from a
+// library's code would outlive the library once it is unloaded.
+
+#include <QString>
+
+struct sqlite3;
+
+namespace kt {
+
+class Database;
+
+// The name of the SQL function that gives the shown text lowered, in any
+// alphabet.
+inline constexpr const char* kLowerFunction = "kt_lower";
+// The name of the SQL function that gives a value as the grids show it.
+inline constexpr const char* kShownFunction = "kt_shown";
+
+// "kt_shown(column)".
+QString ShownColumn(const QString& column);
+
+// Puts kt_lower and kt_shown on the connection, and on every connection the
+// program opens from then on (harmless to repeat).
+void RegisterTextFunctions(sqlite3* db);
+void RegisterTextFunctions(Database& db);
+
+// The text as kt_lower makes it: every letter lowered.
+QString LowerText(const QString& text);
+
+} // namespace kt
