@@ -37,21 +37,7 @@ protected:
     }
 
     // The ids the Tuning list shows under the condition of these criteria.
-    QStringList tuningIds(const QStringList& criteria)
-    {
-        const auto condition = BuildFilterCondition(int(Section::Tuning), criteria);
-        EXPECT_TRUE(condition.has_value());
-        const int s = int(Section::Tuning);
-        Query q(db);
-        q.open(QString::fromUtf8(SqlLists[s][kListQuery].data(), qsizetype(SqlLists[s][kListQuery].size())) +
-                   QStringLiteral(" WHERE ") + QString::fromUtf8(WhereLists[s][kWhereHead].data()) +
-                   QStringLiteral(" 1=1 ") + condition->text + QStringLiteral(" order by bs.id"),
-               condition->params);
-        QStringList ids;
-        for (q.first(); !q.eof(); q.next())
-            ids << q.fieldAsText(QStringLiteral("id"));
-        return ids;
-    }
+    QStringList tuningIds(const QStringList& criteria) { return sectionIds(int(Section::Tuning), criteria); }
 
     // The ids a section's list shows under the condition of these criteria.
     QStringList sectionIds(int s, const QStringList& criteria)

@@ -25,6 +25,15 @@
 namespace kt {
 namespace {
 
+// Writes the key, or deletes it when value is null (a missing key).
+void WriteOrDelete(Settings& ini, const char* section, const char* key, const char* value)
+{
+    if (value)
+        ini.WritePlain(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(value));
+    else
+        ini.DeleteKey(QString::fromLatin1(section), QString::fromLatin1(key));
+}
+
 using fakesite::Behaviour;
 using fakesite::FakeSite;
 using fakesite::UploadService;
@@ -476,19 +485,13 @@ TEST(UploadJobSettings, ReadAsTheSettingsSay)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + "=" + (c.value ? c.value : "(missing)"));
         Settings ini = Settings::Program();
-        if (c.value)
-            ini.WritePlain(c.section, c.key, c.value);
-        else
-            ini.DeleteKey(c.section, c.key);
+        WriteOrDelete(ini, c.section, c.key, c.value);
         EXPECT_TRUE(c.holds(ReadUploadRequestSettings(ini)));
     }
     // A missing or odd ShowParamProxy is written as "off" by the request's read, not by making the job.
     for (const char* odd : {static_cast<const char*>(nullptr), "maybe"}) {
         Settings ini = Settings::Program();
-        if (odd)
-            ini.WritePlain("CONNECT", "ShowParamProxy", odd);
-        else
-            ini.DeleteKey("CONNECT", "ShowParamProxy");
+        WriteOrDelete(ini, "CONNECT", "ShowParamProxy", odd);
         MakeUploadJob(folder.dbPath(), false);
         EXPECT_EQ(ini.ReadPlain("CONNECT", "ShowParamProxy", "(missing)"), odd ? odd : "(missing)");
         EXPECT_FALSE(ReadUploadRequestSettings(ini).showProxyInfo);
@@ -511,10 +514,7 @@ TEST(UploadJobSettings, ReadAsTheSettingsSay)
     for (const JobCase& c : jobCases) {
         SCOPED_TRACE(std::string(c.key) + "=" + (c.value ? c.value : "(missing)"));
         Settings ini = Settings::Program();
-        if (c.value)
-            ini.WritePlain(c.section, c.key, c.value);
-        else
-            ini.DeleteKey(c.section, c.key);
+        WriteOrDelete(ini, c.section, c.key, c.value);
         EXPECT_TRUE(c.holds(MakeUploadJob(folder.dbPath(), false)));
     }
     // Read at each ad: exactly "yes".
