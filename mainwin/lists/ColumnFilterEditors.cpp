@@ -3,7 +3,6 @@
 #include "core/db/Database.h"
 #include "core/text/TextHelpers.h"
 #include "core/widgets/ComboListWidth.h"
-#include "mainwin/lists/ListCellDelegate.h"
 #include "platform/Skin.h"
 #include "sections/CellFormatter.h"
 #include "sections/DictTables.h"
@@ -119,22 +118,6 @@ ColumnFilterEditors::~ColumnFilterEditors()
     delete m_combo.data();
 }
 
-namespace {
-
-// The band of a grid's current row holds still while its filter editor is open.
-void HoldBand(QTableView* grid, bool hold)
-{
-    auto* cells = grid ? qobject_cast<ListCellDelegate*>(grid->itemDelegate()) : nullptr;
-    if (!cells)
-        return;
-    if (hold)
-        cells->freezeBand(grid->currentIndex().row(), grid->currentIndex().column());
-    else
-        cells->releaseBand();
-}
-
-} // namespace
-
 void ColumnFilterEditors::OpenFilterEditor(int section, int column)
 {
     if (!IsSection(section) || column < 0 || column + 1 >= static_cast<int>(ListColumns(section).size()))
@@ -150,8 +133,6 @@ void ColumnFilterEditors::OpenFilterEditor(int section, int column)
             grid->setFocus();
         delete m_combo.data();
     }
-    if (m_open && IsSection(m_section) && m_grid)
-        HoldBand(m_grid(m_section), false);
     m_open = false;
     m_section = section;
     m_column = column;
@@ -201,7 +182,6 @@ void ColumnFilterEditors::OpenFilterEditor(int section, int column)
         m_combo = combo;
     }
     m_open = true;
-    HoldBand(grid, true);
 }
 
 void ColumnFilterEditors::CloseFilterEditor()
@@ -213,8 +193,6 @@ void ColumnFilterEditors::CloseFilterEditor()
         delete m_edit.data();
         delete m_combo.data();
     }
-    if (m_open)
-        HoldBand(grid, false);
     m_open = false;
     if (grid) {
         QHeaderView* header = grid->horizontalHeader();

@@ -138,19 +138,6 @@ ListCellDelegate::ListCellDelegate(QTableView* view, const SectionListModel* mod
 {
 }
 
-void ListCellDelegate::freezeBand(int row, int column)
-{
-    m_frozen = true;
-    m_frozenRow = row;
-    m_frozenColumn = column;
-}
-
-void ListCellDelegate::releaseBand()
-{
-    m_frozen = false;
-    m_view->viewport()->update();
-}
-
 void ListCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     if (!ListsLoaded || !index.isValid())
@@ -161,10 +148,8 @@ void ListCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         return;
 
     const QModelIndex current = m_view->currentIndex();
-    const int bandRow = m_frozen ? m_frozenRow : (current.isValid() ? current.row() : -1);
-    const int bandColumn = m_frozen ? m_frozenColumn : current.column();
-    const bool currentRow = bandRow >= 0 && bandRow == row;
-    const bool currentCell = currentRow && bandColumn == column;
+    const bool currentRow = current.isValid() && current.row() == row;
+    const bool currentCell = currentRow && current.column() == column;
     const QString sold = m_model->soldFlag(row);
     const bool photoCell = column == PhotoCols[m_model->section()] && m_model->hasPhotos(row);
     const QString text = index.data(Qt::DisplayRole).toString();

@@ -63,20 +63,14 @@ class ListCellDelegate : public QStyledItemDelegate {
 public:
     ListCellDelegate(QTableView* view, const SectionListModel* model, const ListCellColors& colors,
                      QObject* parent = nullptr);
+    // The band is painted on the view's current row, the row every command
+    // acts on, at any time (also while a filter editor is open).
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-
-    // While an in-grid filter editor is open the band stays on the cell that
-    // was current when it opened, wherever the current row goes meanwhile.
-    void freezeBand(int row, int column);
-    void releaseBand();
 
 private:
     QTableView* m_view;
     const SectionListModel* m_model;
     ListCellColors m_colors;
-    bool m_frozen = false;
-    int m_frozenRow = -1;
-    int m_frozenColumn = -1;
 };
 
 class SectionHeaderView : public QHeaderView {

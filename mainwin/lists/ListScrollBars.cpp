@@ -236,6 +236,48 @@ void ListGrid::alignOffsets()
     }
 }
 
+void ListGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    // The view scrolls to its current cell itself, but only while it is
+    // visible and by the bars' ranges as last counted, which a change of
+    // the rows (a reload) has not recounted yet: the row is brought into
+    // the page here, from the top row before and by the rows the model
+    // holds now.
+    const int top = verticalScrollBar()->value();
+    QTableView::currentChanged(current, previous);
+    if (current.isValid() && hasAutoScroll())
+        keepRowInPage(current.row(), top);
+}
+
+void ListGrid::keepRowInPage(int row, int top)
+{
+    const int rows = dataRowCount();
+    if (row < 0 || row >= rows)
+        return;
+    // A top row no longer listed (the list got shorter): the page that
+    // ends with the last row.
+    if (top > rows - 1)
+        top = topEndingWith(rows - 1);
+    top = std::max(0, top);
+    if (row < top)
+        top = row;   // above the page: the row becomes its first one
+    else if (row >= top + visibleRowsFrom(top))
+        top = topEndingWith(row);   // below it: its last one
+    if (top != topRow())
+        setTopRow(top);
+}
+
+int ListGrid::topEndingWith(int row) const
+{
+    int top = row;
+    int used = rowHeight(row);
+    while (top > 0 && used + rowHeight(top - 1) <= viewport()->height()) {
+        --top;
+        used += rowHeight(top);
+    }
+    return top;
+}
+
 void ListGrid::updateGeometries()
 {
     if (m_inGeometry) {

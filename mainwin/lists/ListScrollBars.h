@@ -9,6 +9,11 @@
 // top one even near its end; the horizontal range counts, from the right,
 // the columns that fit and the one that crosses the edge.
 //
+// Whenever the current row changes (a click, a key, a reload that keeps
+// the current ad on its new row), the grid brings it into its page, counted
+// from the rows it holds now, visible or not; only a change made with the
+// grid's auto-scroll off leaves the list where it is.
+//
 // ListScrollBars keeps the bars in step with the window: on every resize
 // of the main window and after a column has been sized in a header it
 // brings each overflowing list's current row to the top and recounts the
@@ -84,6 +89,7 @@ signals:
     void topLeftChanged();
 
 protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -91,6 +97,11 @@ protected:
 private:
     void applyRanges(int top, int left);
     void alignOffsets();
+    // Scrolls from the top row `top` as little as needed for the row to be
+    // wholly on screen.
+    void keepRowInPage(int row, int top);
+    // The top row of the page whose last whole row is `row`.
+    int topEndingWith(int row) const;
     int visibleRowsFrom(int top) const;
     int visibleColumnsFrom(int left) const;
 

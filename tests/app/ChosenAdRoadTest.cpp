@@ -9,20 +9,31 @@
 // older cars listed before the chosen one. The chosen ad is written, no
 // other ad changes (read through a second connection), and the list shows
 // the right row current.
+//
+// And the list shows the ad a reload keeps: its row in view, marked by the
+// band, whether the reload brings thousands more rows or far fewer, and
+// whether a column filter editor is open.
 
 #include "core/db/Database.h"
 #include "core/login/Login.h"
 #include "editors/forms/FrmAuto.h"
 #include "mainwin/dialogs/FormMes.h"
 #include "mainwin/FormMain.h"
+#include "mainwin/lists/ColumnFilterEditors.h"
+#include "mainwin/lists/ListCellDelegate.h"
 #include "mainwin/lists/ListEngine.h"
+#include "mainwin/lists/ListScrollBars.h"
 #include "mainwin/lists/ListSearchWiring.h"
 #include "platform/UserMessage.h"
 #include "plugin_api/kt_plugin.h"
 #include "sections/SectionRegistry.h"
+#include "store/AdStore.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
+#include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -30,6 +41,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 namespace kt::test {
@@ -56,6 +69,24 @@ void AddCars(const QString& dbPath, std::initializer_list<int> years)
     db.close();
 }
 
+// `count` copies of the demo's first car of one year, of the running
+// program's ID, written through a connection of their own in one statement.
+void AddManyCars(const QString& dbPath, int year, int count)
+{
+    Database db;
+    db.open(dbPath);
+    QStringList columns = SecondConnection(dbPath).columns(QStringLiteral("autobase"));
+    columns.removeAll(QStringLiteral("id"));
+    const QString list = columns.join(QLatin1Char(','));
+    const QString last = db.scalar(QStringLiteral("select max(id) from autobase"));
+    db.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < ?) "
+                           "insert into autobase (%1) select %1 from autobase, n where autobase.id = 1")
+                .arg(list),
+            {count});
+    db.exec(QStringLiteral("update autobase set ayear = ?, id_user = ? where id > ?"), {year, GetProgramId(), last});
+    db.close();
+}
+
 // A version of the ad in its history table, with another year; its id.
 QString AddVersion(const QString& dbPath, const QString& adId, int year)
 {
@@ -77,6 +108,57 @@ QString CurrentCarId()
 {
     const QTableView* grid = FrmMain->SectionGrid(Auto);
     return FrmMain->States[Auto].rows.cell(grid->currentIndex().row(), IdCols[Auto]);
+}
+
+// What the cars' list shows the user: the ad the commands act on, whether
+// its row lies wholly in the grid's visible area (by the view's own
+// geometry and by the grid's top row and page), whether the page shows as
+// many rows as fit, and the ads of the rows painted with the current-row
+// band (read from the grabbed grid).
+struct CarsSight {
+    QString commandAd;
+    bool inView = false;
+    bool inPage = false;
+    bool pageFull = false;
+    QStringList bandAds;
+};
+
+CarsSight LookAtCars()
+{
+    QCoreApplication::processEvents();   // what the user sees once the events are handled
+    auto* grid = qobject_cast<ListGrid*>(FrmMain->SectionGrid(Auto));
+    CarsSight sight;
+    if (!grid)
+        return sight;
+    const SectionRows& rows = FrmMain->States[Auto].rows;
+    const qint64 adId = AdStore::Program().currentAdId(Auto);
+    sight.commandAd = adId >= 0 ? QString::number(adId) : QString();
+    const QModelIndex current = grid->currentIndex();
+    if (current.isValid()) {
+        sight.inView = grid->viewport()->rect().contains(grid->visualRect(current));
+        sight.inPage = current.row() >= grid->topRow() && current.row() < grid->topRow() + grid->visibleRowCount();
+        sight.pageFull = grid->visibleRowCount()
+                         == std::min(grid->dataRowCount(), grid->viewport()->height() / grid->rowHeight(0));
+    }
+    grid->viewport()->repaint();
+    const QImage image = grid->viewport()->grab().toImage();
+    const int first = grid->rowAt(0);
+    int last = grid->rowAt(grid->viewport()->height() - 1);
+    if (last < 0)
+        last = grid->model()->rowCount() - 1;
+    for (int r = first; r >= 0 && r <= last; ++r) {
+        // The first cell on screen: a band row's is mostly one of the two band shades.
+        const QRect cell = grid->visualRect(grid->model()->index(r, grid->leftColumn())).intersected(image.rect());
+        int band = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x) {
+                const QRgb pixel = image.pixel(x, y) & 0xFFFFFF;
+                band += pixel == kBandColor || pixel == kSoldBandColor;
+            }
+        if (band * 2 > cell.width() * cell.height())
+            sight.bandAds << rows.cell(r, IdCols[Auto]);
+    }
+    return sight;
 }
 
 // How the command is given and what stays open while the load lands.
@@ -220,6 +302,112 @@ TEST(ChosenAd, CommandsWriteTheChosenAdWhileABackgroundLoadLands)
         for (const QStringList& row : listAtEnd)
             EXPECT_EQ(row[SaledCols[Auto]],
                       db.scalar(QStringLiteral("select saled from autobase where id = %1").arg(row[IdCols[Auto]])));
+    }
+}
+
+// A reload that keeps the current ad shows it: the cars sorted by year, the
+// last car chosen, and thousands of older cars written (or, with the chosen
+// car far down the list, deleted) meanwhile through a second connection, so
+// that the chosen car's row moves far out of the page it was on; "Move
+// data" reloads every list with the cars in the background. Wherever that
+// load lands (on screen, behind an open column filter editor, or behind
+// another list) and after a filter entered afterwards, the ad the commands
+// act on is the chosen one, its row is in view, and the band marks that row
+// and no other.
+TEST(ChosenAd, AReloadShowsTheKeptAdAndTheBandMarksIt)
+{
+    enum class Lands { OnScreen, EditorOpen, EditorThenEnter, BehindAnotherList };
+    const struct {
+        const char* name;
+        Lands lands;
+        bool grows;   // older cars written, else deleted
+    } cases[] = {
+        {"on screen", Lands::OnScreen, true},
+        {"filter editor open", Lands::EditorOpen, true},
+        {"filter entered afterwards", Lands::EditorThenEnter, true},
+        {"behind another list", Lands::BehindAnotherList, true},
+        {"on screen, far fewer rows", Lands::OnScreen, false},
+    };
+    constexpr int kOlderCars = 3000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+        MessageRecorder messages(mrNo);
+
+        QString chosen;
+        bool stillLoading = false;
+        bool landed = false;
+        bool editorOpen = false;
+        int rowsBefore = 0;
+        int rowsAfter = 0;
+        CarsSight sight;
+        ProgramRun run;
+        run.waitForLists = true;
+        run.onReady = [&] {
+            AddCars(folder.dbPath(), {2020, 2021, 2022, 2023});
+            if (!c.grows)
+                AddManyCars(folder.dbPath(), 1990, kOlderCars);
+            {
+                Database db;
+                db.open(folder.dbPath());
+                db.exec(QStringLiteral("update constrbase set id_user = ?"), {GetProgramId()});
+            }
+            ShowSection(kCarsGroup, Auto);
+            FrmMain->findChild<ListWiring*>()->SortByColumn(Auto, kYearColumn, false);
+            QTableView* grid = FrmMain->SectionGrid(Auto);
+            grid->setFocus();
+            QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+            chosen = CurrentCarId();
+            rowsBefore = FrmMain->States[Auto].rows.count();
+
+            if (c.grows) {
+                AddManyCars(folder.dbPath(), 1990, kOlderCars);
+            } else {
+                Database db;
+                db.open(folder.dbPath());
+                db.exec(QStringLiteral("delete from autobase where ayear = ?"), {1990});
+            }
+            ShowSection(kCarsGroup, Constr);
+            messages.setAnswer(mrYes);
+            FrmMain->TransferDataBtn->click();
+            messages.setAnswer(mrNo);
+            if (c.lands != Lands::BehindAnotherList)
+                ShowSection(kCarsGroup, Auto);
+            stillLoading = FrmMain->Lists->backgroundLoads() > 0;
+            if (c.lands == Lands::EditorOpen || c.lands == Lands::EditorThenEnter) {
+                // The year column's filter button, clicked as the user does.
+                QHeaderView* header = grid->horizontalHeader();
+                const int right = header->sectionViewportPosition(kYearColumn) + header->sectionSize(kYearColumn);
+                const QPoint at(right - 10, header->height() / 2);
+                QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+            }
+            landed = FrmMain->Lists->WaitForLists();
+            if (c.lands == Lands::BehindAnotherList)
+                ShowSection(kCarsGroup, Auto);
+            ColumnFilterEditors& editors = FrmMain->findChild<ListWiring*>()->editors();
+            editorOpen = editors.isOpen();
+            if (c.lands == Lands::EditorThenEnter && editors.edit()) {
+                QTest::keyClicks(editors.edit(), QString::number(2023));
+                QTest::keyClick(editors.edit(), Qt::Key_Return);
+            }
+            rowsAfter = FrmMain->States[Auto].rows.count();
+            sight = LookAtCars();
+            FrmMain->close();
+        };
+        const ProgramRunResult result = RunProgram(run);
+        EXPECT_EQ(result.exitCode, 0);
+        ASSERT_TRUE(result.ready);
+        ASSERT_TRUE(stillLoading);
+        EXPECT_TRUE(landed);
+        EXPECT_EQ(editorOpen, c.lands == Lands::EditorOpen || c.lands == Lands::EditorThenEnter);
+        if (c.lands != Lands::EditorThenEnter) {
+            EXPECT_GT(std::abs(rowsAfter - rowsBefore), kOlderCars - 10);
+        }
+        EXPECT_EQ(sight.commandAd, chosen);
+        EXPECT_TRUE(sight.inView);
+        EXPECT_TRUE(sight.inPage);
+        EXPECT_TRUE(sight.pageFull);
+        EXPECT_EQ(sight.bandAds, QStringList{chosen});
     }
 }
 

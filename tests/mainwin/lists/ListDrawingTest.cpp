@@ -164,9 +164,9 @@ TEST_F(ListDrawingTest, HeaderShowsSortDirectionsAndFilterMarks)
     EXPECT_NE(markPixel(image, 12, 3), 0x464646u);
 }
 
-// While an in-grid filter editor is open the band stays on its row; it
-// follows the current row once the editor closes.
-TEST_F(ListDrawingTest, BandHoldsStillWhileAFilterEditorIsOpen)
+// The band marks the current row, the one every command acts on, also
+// while an in-grid filter editor is open and after it closes.
+TEST_F(ListDrawingTest, BandFollowsTheCurrentRowWhileAFilterEditorIsOpen)
 {
     TFrmMain& w = drawn();
     QTableView* grid = w.SectionGrid(Auto);
@@ -187,8 +187,8 @@ TEST_F(ListDrawingTest, BandHoldsStillWhileAFilterEditorIsOpen)
     ASSERT_TRUE(editors.isOpen());
     grid->setCurrentIndex(grid->model()->index(1, 2));
     QImage image = Grab(grid);
-    EXPECT_TRUE(bandAt(image, 0));
-    EXPECT_FALSE(bandAt(image, 1));
+    EXPECT_FALSE(bandAt(image, 0));
+    EXPECT_TRUE(bandAt(image, 1));
 
     editors.CloseFilterEditor();
     image = Grab(grid);
