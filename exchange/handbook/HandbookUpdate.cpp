@@ -144,11 +144,11 @@ int OnProgress(void* data)
 }
 
 // What a statement stopped by the page limit below is refused for. The
-// limit and a full disk both end a write with SQLITE_FULL.
+// limit and a full disk both end a write with SQLITE_FULL, whose message
+// ("database or disk is full") this follows.
 QString GrowthRefusal()
 {
-    return QStringLiteral("the database file would grow by more than %1 MB, the most the update of one directory "
-                          "may add (or the disk is full)")
+    return QStringLiteral("the update of one directory may add at most %1 MB to the database file")
         .arg(kHandbookGrowthLimitBytes / (1024 * 1024));
 }
 

@@ -165,7 +165,7 @@ TEST_F(HandbookWindowTest, ARefusedOrBrokenReplyIsReportedRolledBackAndStopsTheR
         {"DROP TABLE s_typeauto; CREATE TABLE s_typeauto (zzz)", "name_en"},
         // Few steps, each slow: the window was not served for seconds.
         {"DELETE FROM s_typeauto WHERE (SELECT count(*) FROM s_town a, s_town b "
-         "WHERE length(hex(zeroblob(300000 + a.id + b.id))) > 0) > 0",
+         "WHERE length(hex(zeroblob(450000 + a.id + b.id))) > 0) > 0",
          "longer than 1 second"},
     };
     for (int i = 0; i < 100; ++i)
@@ -392,7 +392,7 @@ TEST_F(DemoHandbookWindowTest, ADirectoryThatWouldFillTheDiskIsRefusedNamingItsT
     EXPECT_LE(QFileInfo(folder.dbPath()).size(), before + kHandbookGrowthLimitBytes);
     ASSERT_EQ(messages.texts().size(), 2) << messages.texts().join('\n').toStdString();
     EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("(table s_color)"))) << messages.texts()[0].toStdString();
-    EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("more than 64 MB"))) << messages.texts()[0].toStdString();
+    EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("at most 64 MB"))) << messages.texts()[0].toStdString();
     EXPECT_EQ(SecondConnection(folder.dbPath()).rows(QStringLiteral("select * from s_color order by id")), colors);
     EXPECT_EQ(marker(QStringLiteral("s_color")), QStringLiteral("0"));
     EXPECT_EQ(gets().size(), 4u);
@@ -406,7 +406,7 @@ TEST_F(DemoHandbookWindowTest, TheStandInsHostileRepliesAreRefusedNamingTheTable
     };
     const Case cases[] = {
         {"recursive", "a recursive query"},
-        {"filling", "more than 64 MB"},
+        {"filling", "at most 64 MB"},
         {"slow", "longer than 1 second"},
         {"reshaping", "lacks columns it held before: id, name"},
     };

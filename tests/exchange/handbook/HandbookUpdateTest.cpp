@@ -218,7 +218,7 @@ TEST_F(ApplyTest, AStatementOverItsWorkOrLengthLimitIsInterruptedAndRolledBack)
          "too big"},
         // Few steps, each slow: seconds of work far under the step bound.
         {"DELETE FROM s_town WHERE (SELECT count(*) FROM s_town a, s_town b "
-         "WHERE a.id < 150 AND length(hex(zeroblob(300000 + a.id + b.id))) > 0) > 0",
+         "WHERE a.id < 150 AND length(hex(zeroblob(450000 + a.id + b.id))) > 0) > 0",
          "longer than 1 second"},
     };
     for (const Case& c : cases) {
@@ -259,7 +259,7 @@ TEST_F(ApplyTest, ATableMayGrowTheDatabaseFileByAtMost64MB)
                                  "INSERT INTO s_color (name) SELECT zeroblob(1000000) FROM s_town LIMIT 70"});
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.error.contains(QStringLiteral("line 2"))) << r.error.toStdString();
-    EXPECT_TRUE(r.error.contains(QStringLiteral("more than 64 MB"))) << r.error.toStdString();
+    EXPECT_TRUE(r.error.contains(QStringLiteral("at most 64 MB"))) << r.error.toStdString();
     EXPECT_EQ(fileSize(), grown);
     EXPECT_EQ(colors(), 51);
     EXPECT_EQ(Dump(folder.dbPath(), QStringLiteral("s_color")), before);
