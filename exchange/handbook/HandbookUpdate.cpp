@@ -10,6 +10,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace kt {
 
 QString HandbookCaption(const QString& table)
@@ -332,8 +334,10 @@ public:
         const qint64 pages = db.scalar(QStringLiteral("PRAGMA main.page_count")).toLongLong();
         if (m_previous <= 0 || pageSize <= 0)
             throw DbError(QStringLiteral("the database's page limit cannot be read"), SQLITE_ERROR);
-        // The numbers come from SQLite itself (a pragma takes no bound value).
-        db.scalar(QStringLiteral("PRAGMA main.max_page_count = %1").arg(pages + kHandbookGrowthLimitBytes / pageSize));
+        // A lower limit set by somebody else stays. The numbers come from
+        // SQLite itself (a pragma takes no bound value).
+        const qint64 limit = std::min(m_previous, pages + kHandbookGrowthLimitBytes / pageSize);
+        db.scalar(QStringLiteral("PRAGMA main.max_page_count = %1").arg(limit));
     }
     ~GrowthLimit()
     {
