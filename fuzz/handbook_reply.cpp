@@ -3,7 +3,8 @@
 // markers, and its statements run under the authorizer on an in-memory
 // database with a few dictionaries and the users. Whatever the reply holds,
 // nothing but the table being updated changes, and a reply that fails
-// leaves that table as it was, with no transaction left open.
+// leaves that table as it was, with no transaction left open; a reply that
+// is accepted leaves the table every column it had.
 //
 // The first byte of the input chooses its form: odd, the rest is the reply
 // as the site sends it (base64 text); even, the rest is the decoded text,
@@ -13,6 +14,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <cstdlib>
@@ -27,6 +29,12 @@ QString Rows(kt::Database& db, const QString& table)
     return db.scalar(QStringLiteral("select count(*) || ':' || coalesce(group_concat(quote(id) || '=' || quote(name), ';'), '') "
                                     "from (select * from %1 order by id)")
                          .arg(table));
+}
+
+// The table's columns, lower case, separated by commas.
+QString Columns(kt::Database& db)
+{
+    return db.scalar(QStringLiteral("select group_concat(lower(name), ',') from pragma_table_info(?)"), {kTable});
 }
 
 QString Schema(kt::Database& db)
@@ -72,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString users = Rows(*db, QStringLiteral("users"));
     const QString schema = Schema(*db);
     const QString before = Rows(*db, kTable);
+    const QString columns = Columns(*db);
 
     const kt::HandbookBlock block = kt::HandbookStatements(kt::HandbookReplyLines(reply));
     if (!block.block && !block.statements.isEmpty())
@@ -85,5 +94,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     if (!result.ok && (result.error.isEmpty() || Rows(*db, kTable) != before))
         std::abort();
+    // An accepted reply may add columns but keeps every one the table had.
+    if (result.ok) {
+        const QStringList after = Columns(*db).split(QLatin1Char(','));
+        for (const QString& c : columns.split(QLatin1Char(',')))
+            if (!after.contains(c))
+                std::abort();
+    }
     return 0;
 }

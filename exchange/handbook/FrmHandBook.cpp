@@ -213,22 +213,39 @@ void TFrmHandBook::UpdateAll()
     m_running = true;
     g_updateStopped = false;
     m_notUpdated.clear();
+    m_refusedAt.clear();
+    size_t next = 0;   // the first table not asked for
     {
         // A request still waiting when the run is stopped ends at once.
         HttpStopScope stopScope([] { return g_updateStopped; });
         // The requests below apply the proxy settings themselves.
-        for (const RHandbookTable& t : HandbookTables) {
-            if (g_updateStopped)
-                break;
+        for (; next < HandbookTables.size() && !g_updateStopped; ++next) {
+            const RHandbookTable& t = HandbookTables[next];
             UpdateTable(QString::fromUtf8(t.Table.data(), static_cast<qsizetype>(t.Table.size())));
         }
     }
     const bool complete = !g_updateStopped && m_notUpdated.isEmpty();
     setStatus(complete ? QStringLiteral("Updating directories completed") : QStringLiteral("Updating directories"));
     bsSkinGauge1->hide();
-    if (!g_updateStopped && !m_notUpdated.isEmpty())
-        SkinMessageDlg(Tr("These directories were not updated:\n%1").arg(m_notUpdated.join(QLatin1Char('\n'))),
-                       MsgDlgType::Warning, mbOK);
+    // What the run left undone: the tables without data and, after a
+    // refused table, every table after it (the user's own stop needs no list).
+    const bool refused = !m_refusedAt.isEmpty();
+    QStringList parts;
+    if ((!g_updateStopped || refused) && !m_notUpdated.isEmpty())
+        parts << Tr("These directories were not updated:\n%1").arg(m_notUpdated.join(QLatin1Char('\n')));
+    if (refused && next < HandbookTables.size()) {
+        QStringList notAsked;
+        for (size_t i = next; i < HandbookTables.size(); ++i)
+            notAsked << Tr("%1 (table %2)")
+                            .arg(QString::fromUtf8(HandbookTables[i].Caption.data(),
+                                                   static_cast<qsizetype>(HandbookTables[i].Caption.size())),
+                                 QString::fromUtf8(HandbookTables[i].Table.data(),
+                                                   static_cast<qsizetype>(HandbookTables[i].Table.size())));
+        parts << Tr("The update stopped at %1; these directories were not asked for:\n%2")
+                     .arg(m_refusedAt, notAsked.join(QLatin1Char('\n')));
+    }
+    if (!parts.isEmpty())
+        SkinMessageDlg(parts.join(QStringLiteral("\n\n")), MsgDlgType::Warning, mbOK);
     g_updateFinished = true;
     m_running = false;
 }
@@ -250,6 +267,7 @@ void TFrmHandBook::UpdateTable(const QString& table)
     if (outcome.failure == HttpFailure::Stopped || (g_updateStopped && reply.isEmpty()))
         return;   // stopped by the close button: the table stays as it was
     auto refuse = [&](const QString& why) {
+        m_refusedAt = Tr("%1 (table %2)").arg(caption, table);
         SkinMessageDlg(Tr("The directory %1 (table %2) was not updated, nothing of it was changed:\n%3")
                            .arg(caption, table, why),
                        MsgDlgType::Error, mbOK);

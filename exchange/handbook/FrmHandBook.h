@@ -7,7 +7,9 @@
 // ends the program (the program must restart to use the new directories).
 // A table whose reply holds no data (an error page, garbage) is skipped;
 // the run then ends with a message naming every such table and why, and
-// is not complete.
+// is not complete. A refused table (see HandbookUpdate.h) is reported at
+// once and stops the run; its end message then also names every table
+// after it as not asked for.
 
 #include <QDialog>
 #include <QStringList>
@@ -57,6 +59,8 @@ private:
     bool m_closeWhenDone = false;
     // The tables of the last run whose reply held no data, with why.
     QStringList m_notUpdated;
+    // The refused table that stopped the last run ("" when none did).
+    QString m_refusedAt;
 };
 
 // The program's directories update window (made by the start-up).

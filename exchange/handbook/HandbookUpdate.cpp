@@ -6,8 +6,11 @@
 #include "platform/TextCodec.h"
 #include "sections/SiteAddress.h"
 
+#include <QElapsedTimer>
 
 #include <sqlite3.h>
+
+#include <algorithm>
 
 namespace kt {
 
@@ -27,17 +30,30 @@ bool IsHandbookTable(const QString& table)
     return false;
 }
 
+namespace {
+
+// The table's columns, in order (none when it does not exist).
+QStringList ColumnsOf(Database& db, const QString& table)
+{
+    QStringList columns;
+    Query q(db);
+    // The name comes from the program's own table list.
+    q.open(QStringLiteral("pragma table_info(\"") + table + QStringLiteral("\")"));
+    for (int r = 0; r < q.recordCount(); ++r) {
+        q.setRow(r);
+        columns << q.fieldAsText(QStringLiteral("name"));
+    }
+    return columns;
+}
+
+} // namespace
+
 QString HandbookFieldPart(Database& db, const QString& table)
 {
     QString part;
     try {
-        Query q(db);
-        // The name comes from the program's own table list.
-        q.open(QStringLiteral("pragma table_info(\"") + table + QStringLiteral("\")"));
-        for (int r = 0; r < q.recordCount(); ++r) {
-            q.setRow(r);
-            part += QStringLiteral("&fields[]=") + q.fieldAsText(QStringLiteral("name"));
-        }
+        for (const QString& column : ColumnsOf(db, table))
+            part += QStringLiteral("&fields[]=") + column;
     } catch (const DbError&) {
         return QString();
     }
@@ -105,20 +121,37 @@ struct Scope {
     QByteArray table;        // the table being updated
     QString refusal;         // what the last refused statement tried
     int ticks = 0;           // progress-handler calls of the statement under way
+    QElapsedTimer clock;     // since the statement under way started
 };
 
-// The progress handler is called every kStepsPerTick virtual-machine steps.
+// The progress handler is called every kStepsPerTick virtual-machine steps
+// (a few microseconds of work, or as long as the slowest steps take).
 constexpr int kStepsPerTick = 1000;
 
 int OnProgress(void* data)
 {
     auto* scope = static_cast<Scope*>(data);
-    if (++scope->ticks <= kHandbookStatementSteps / kStepsPerTick)
+    QString why;
+    if (++scope->ticks > kHandbookStatementSteps / kStepsPerTick)
+        why = QStringLiteral("more work than %1 million steps, the most a statement of a directory may take")
+                  .arg(kHandbookStatementSteps / 1000000);
+    else if (scope->clock.hasExpired(kHandbookStatementMillis))
+        why = QStringLiteral("longer than %1 second, the most a statement of a directory may run")
+                  .arg(kHandbookStatementMillis / 1000);
+    else
         return 0;
     if (scope->refusal.isEmpty())
-        scope->refusal = QStringLiteral("more work than %1 million steps, the most a statement of a directory may take")
-                             .arg(kHandbookStatementSteps / 1000000);
+        scope->refusal = why;
     return 1;   // interrupts the statement
+}
+
+// What a statement stopped by the page limit below is refused for. The
+// limit and a full disk both end a write with SQLITE_FULL, whose message
+// ("database or disk is full") this follows.
+QString GrowthRefusal()
+{
+    return QStringLiteral("the update of one directory may add at most %1 MB to the database file")
+        .arg(kHandbookGrowthLimitBytes / (1024 * 1024));
 }
 
 bool IsWordChar(unsigned char c)
@@ -284,6 +317,51 @@ private:
     int m_length = 0;
 };
 
+// Lets the main database file grow by at most kHandbookGrowthLimitBytes
+// (pages on its free list are used first) for its lifetime: SQLite's page
+// limit, which belongs to the connection the program shares with the
+// plug-ins, and is set back to what it was however the update ends. A
+// statement that needs a page beyond it fails with SQLITE_FULL. The
+// rollback journal holds only pages the file had before, so it grows by no
+// more than the file was; a write-ahead log holds each page once per
+// transaction, so by no more than the file plus the limit.
+class GrowthLimit {
+public:
+    explicit GrowthLimit(Database& db) : m_db(db.handle())
+    {
+        m_previous = db.scalar(QStringLiteral("PRAGMA main.max_page_count")).toLongLong();
+        const qint64 pageSize = db.scalar(QStringLiteral("PRAGMA main.page_size")).toLongLong();
+        const qint64 pages = db.scalar(QStringLiteral("PRAGMA main.page_count")).toLongLong();
+        if (m_previous <= 0 || pageSize <= 0)
+            throw DbError(QStringLiteral("the database's page limit cannot be read"), SQLITE_ERROR);
+        // A lower limit set by somebody else stays. The numbers come from
+        // SQLite itself (a pragma takes no bound value).
+        const qint64 limit = std::min(m_previous, pages + kHandbookGrowthLimitBytes / pageSize);
+        db.scalar(QStringLiteral("PRAGMA main.max_page_count = %1").arg(limit));
+    }
+    ~GrowthLimit()
+    {
+        const QByteArray restore = "PRAGMA main.max_page_count = " + QByteArray::number(m_previous);
+        sqlite3_exec(m_db, restore.constData(), nullptr, nullptr, nullptr);
+    }
+    GrowthLimit(const GrowthLimit&) = delete;
+    GrowthLimit& operator=(const GrowthLimit&) = delete;
+
+private:
+    sqlite3* m_db;
+    qint64 m_previous = 0;
+};
+
+// The columns of before that after lacks (compared without regard to case).
+QStringList Missing(const QStringList& before, const QStringList& after)
+{
+    QStringList missing;
+    for (const QString& c : before)
+        if (!after.contains(c, Qt::CaseInsensitive))
+            missing << c;
+    return missing;
+}
+
 // Runs every statement of one line; "" when all ran, else why not.
 QString RunLine(sqlite3* db, Scope& scope, const QByteArray& line)
 {
@@ -292,6 +370,7 @@ QString RunLine(sqlite3* db, Scope& scope, const QByteArray& line)
     while (tail < end) {
         scope.refusal.clear();
         scope.ticks = 0;
+        scope.clock.start();
         sqlite3_stmt* stmt = nullptr;
         const char* next = nullptr;
         int rc = sqlite3_prepare_v2(db, tail, static_cast<int>(end - tail), &stmt, &next);
@@ -316,6 +395,8 @@ QString RunLine(sqlite3* db, Scope& scope, const QByteArray& line)
         while (rc == SQLITE_ROW);
         if (rc != SQLITE_DONE) {
             const QString why = QString::fromUtf8(sqlite3_errmsg(db));
+            if ((rc & 0xff) == SQLITE_FULL && scope.refusal.isEmpty())
+                scope.refusal = GrowthRefusal();
             sqlite3_finalize(stmt);
             return scope.refusal.isEmpty() ? why : why + QStringLiteral(" (") + scope.refusal + QLatin1Char(')');
         }
@@ -332,6 +413,8 @@ HandbookResult ApplyHandbookStatements(Database& db, const QString& table, const
     HandbookResult result;
     try {
         Transaction transaction(db);
+        const GrowthLimit growth(db);
+        const QStringList columns = ColumnsOf(db, table);
         {
             Scope scope;
             scope.table = table.toUtf8();
@@ -348,6 +431,15 @@ HandbookResult ApplyHandbookStatements(Database& db, const QString& table, const
                     return result;   // the transaction rolls back
                 }
             }
+        }
+        // The lists and the start read the table's columns: a block may add
+        // columns but take none away.
+        const QStringList missing = Missing(columns, ColumnsOf(db, table));
+        if (!missing.isEmpty()) {
+            result.ok = false;
+            result.error = QStringLiteral("after the reply's block the table lacks columns it held before: %1")
+                               .arg(missing.join(QStringLiteral(", ")));
+            return result;   // the transaction rolls back
         }
         transaction.commit();
     } catch (const DbError& e) {

@@ -13,10 +13,14 @@
 // else (a SELECT, a common table expression, a recursive query, other
 // tables, ATTACH, PRAGMA, transactions, triggers, views, indexes, ...) is
 // refused. Each statement's work is bounded (kHandbookStatementSteps steps
-// of SQLite's virtual machine, a fraction of a second here) and so is every
-// value or row it writes (kHandbookValueLimitBytes). A refused, failing or
-// interrupted statement rolls the whole table back. Defensive mode is on and
-// extension loading off while they run.
+// of SQLite's virtual machine, a fraction of a second here), and so are its
+// time (kHandbookStatementMillis, for statements of few but slow steps) and
+// every value or row it writes (kHandbookValueLimitBytes). All the table's
+// statements together may grow the database file by at most
+// kHandbookGrowthLimitBytes, and when they have run the table must still
+// hold every column it held before (it may gain columns). A refused,
+// failing or interrupted statement, or a column gone, rolls the whole table
+// back. Defensive mode is on and extension loading off while they run.
 
 #include <QByteArray>
 #include <QString>
@@ -34,6 +38,10 @@ class Database;
 inline constexpr int kHandbookStatementSteps = 100'000'000;
 // The longest value, or row, a statement of a directory may write.
 inline constexpr int kHandbookValueLimitBytes = 1024 * 1024;
+// The most the update of one directory may add to the database file.
+inline constexpr qint64 kHandbookGrowthLimitBytes = 64 * 1024 * 1024;
+// The longest one statement of a directory may run (milliseconds).
+inline constexpr int kHandbookStatementMillis = 1000;
 
 // The table's local columns, "&fields[]=<name>" each, in order ("" for a
 // table that does not exist or cannot be read).
@@ -62,7 +70,8 @@ HandbookBlock HandbookStatements(const QStringList& lines);
 // Runs the statements for the table in one transaction. progress (may be
 // empty) is called with the index of each statement before it runs. On
 // failure everything of the table is rolled back and error says which
-// statement and why.
+// statement and why, or which columns the table lost. The connection's
+// limits are as they were afterwards.
 struct HandbookResult {
     bool ok = true;
     QString error;

@@ -4,6 +4,8 @@
 #include "core/net/Http.h"
 #include "core/settings/Settings.h"
 #include "exchange/handbook/HandbookTables.h"
+#include "exchange/handbook/HandbookUpdate.h"
+#include "sections/SqlTexts.h"
 #include "tests/support/fakesite/DispatcherService.h"
 #include "tests/support/fakesite/FakeSite.h"
 #include "tests/support/fakesite/HandbookService.h"
@@ -13,13 +15,17 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
 #include <map>
+#include <thread>
 
 using namespace kt;
 using namespace kt::test;
@@ -34,6 +40,7 @@ QString Table(size_t i)
 
 class HandbookWindowTest : public ::testing::Test {
 protected:
+    explicit HandbookWindowTest(const QString& db = QStringLiteral(KT_STARTER_DB)) : folder(db) {}
     void SetUp() override
     {
         fakesite::InstallAllServices(site);
@@ -83,7 +90,7 @@ protected:
         return SecondConnection(folder.dbPath()).count(QStringLiteral("select * from \"%1\"").arg(table));
     }
 
-    TempProgramFolder folder;   // the starter database: every dictionary empty
+    TempProgramFolder folder;   // by default the starter database: every dictionary empty
     FakeSite site;
     MessageRecorder messages;
     TFrmHandBook window;
@@ -154,6 +161,12 @@ TEST_F(HandbookWindowTest, ARefusedOrBrokenReplyIsReportedRolledBackAndStopsTheR
         {"DELETE FROM s_typeauto WHERE (SELECT count(*) FROM s_town a, s_town b, s_town c, s_town d, s_town e) > 0",
          "million steps"},
         {"INSERT INTO s_typeauto (id, name) VALUES (10, zeroblob(900000000))", "too big"},
+        // Accepted before: every start then failed on the columns it lacks.
+        {"DROP TABLE s_typeauto; CREATE TABLE s_typeauto (zzz)", "name_en"},
+        // Few steps, each slow: the window was not served for seconds.
+        {"DELETE FROM s_typeauto WHERE (SELECT count(*) FROM s_town a, s_town b "
+         "WHERE length(hex(zeroblob(450000 + a.id + b.id))) > 0) > 0",
+         "longer than 1 second"},
     };
     for (int i = 0; i < 100; ++i)
         TDtModMain::Instance().DB1.exec(QStringLiteral("INSERT INTO s_town (id, name) VALUES (?, 't')"), {QString::number(i)});
@@ -175,8 +188,9 @@ TEST_F(HandbookWindowTest, ARefusedOrBrokenReplyIsReportedRolledBackAndStopsTheR
         replyFor("s_typeauto", fakesite::HandbookReply({"DELETE FROM s_typeauto",
                                                         "INSERT INTO s_typeauto (id, name) VALUES (9, 'x')", c.statement}));
         window.bsSkinButton1->click();
-        ASSERT_EQ(messages.texts().size(), 1) << c.statement;
-        EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("s_typeauto"))) << messages.texts()[0].toStdString();
+        // The refusal, then the tables the run did not ask for.
+        ASSERT_EQ(messages.texts().size(), 2) << c.statement;
+        EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("(table s_typeauto)"))) << messages.texts()[0].toStdString();
         EXPECT_TRUE(messages.texts()[0].contains(QLatin1String(c.why))) << messages.texts()[0].toStdString();
         EXPECT_EQ(marker(QStringLiteral("s_typeauto")), QStringLiteral("0")) << c.statement;
         EXPECT_EQ(gets().size(), 1u) << c.statement;
@@ -255,7 +269,8 @@ TEST_F(HandbookWindowTest, AReplyBeyondTheSizeLimitIsRefusedNamingTheTable)
         site.setBehaviour(fakesite::kHandbookPath, b);
         window.show();
         window.bsSkinButton1->click();
-        ASSERT_EQ(messages.texts().size(), 1);
+        // The refusal, then the tables the run did not ask for.
+        ASSERT_EQ(messages.texts().size(), 2);
         EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("(table s_typeauto)"))) << messages.texts()[0].toStdString();
         EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("larger than 64 MB"))) << messages.texts()[0].toStdString();
         EXPECT_EQ(gets().size(), 1u);
@@ -298,4 +313,159 @@ TEST_F(HandbookWindowTest, WhileTheSiteTricklesTheWindowIsServedAndCloseEndsTheW
         EXPECT_FALSE(window.isVisible());
         site.setBehaviour(path, fakesite::Behaviour::Normal);
     }
+}
+
+TEST_F(HandbookWindowTest, ARunStoppedByARefusedTableNamesTheTablesItDidNotAskFor)
+{
+    repliesFor({{"s_firms", {"<html><body>Internal Server Error</body></html>", 500}},
+                {"s_color", {fakesite::HandbookReply({"UPDATE users SET pass=''"}), 200}}});
+    window.bsSkinButton1->click();
+    EXPECT_EQ(gets().size(), 4u);
+    ASSERT_EQ(messages.texts().size(), 2) << messages.texts().join('\n').toStdString();
+    EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("(table s_color)"))) << messages.texts()[0].toStdString();
+    const QString warning = messages.texts()[1];
+    EXPECT_TRUE(warning.contains(QStringLiteral("\"Marks\" (table s_firms): the site answered with the HTTP error status 500")))
+        << warning.toStdString();
+    EXPECT_TRUE(warning.contains(QStringLiteral("The update stopped at \"Colors\" (table s_color)"))) << warning.toStdString();
+    for (size_t i = 0; i < HandbookTables.size(); ++i) {
+        const QString named = QStringLiteral("(table %1)").arg(Table(i));
+        EXPECT_EQ(warning.contains(named), i == 1 || i >= 3) << named.toStdString();
+    }
+    EXPECT_TRUE(warning.contains(QStringLiteral("\"Categories of spare parts for motorcycles\" (table s_typemotoparts_category)")))
+        << warning.toStdString();
+    EXPECT_TRUE(window.bsSkinButton1->isEnabled());
+    EXPECT_EQ(window.bsSkinButton2->text(), QStringLiteral("Close"));
+}
+
+namespace {
+
+// On a copy of the program's demo database: its dictionaries and its ads.
+class DemoHandbookWindowTest : public HandbookWindowTest {
+protected:
+    DemoHandbookWindowTest() : HandbookWindowTest(QStringLiteral(KT_PROGRAM_DEMO_DB)) {}
+};
+
+// The largest size a file reaches while it is watched.
+class SizeWatch {
+public:
+    explicit SizeWatch(const QString& path) : m_path(path.toStdString()), m_thread([this] { run(); }) {}
+    ~SizeWatch() { stop(); }
+    std::uintmax_t stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_largest;
+    }
+
+private:
+    void run()
+    {
+        while (!m_stop) {
+            std::error_code error;
+            const std::uintmax_t size = std::filesystem::file_size(m_path, error);
+            if (!error)
+                m_largest = std::max<std::uintmax_t>(m_largest, size);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    std::string m_path;
+    std::atomic<bool> m_stop{false};
+    std::atomic<std::uintmax_t> m_largest{0};
+    std::thread m_thread;
+};
+
+} // namespace
+
+TEST_F(DemoHandbookWindowTest, ADirectoryThatWouldFillTheDiskIsRefusedNamingItsTable)
+{
+    const auto colors = SecondConnection(folder.dbPath()).rows(QStringLiteral("select * from s_color order by id"));
+    const qint64 before = QFileInfo(folder.dbPath()).size();
+    // One line: five copies of the makes joined, a megabyte a row.
+    replyFor("s_color", fakesite::HandbookReply({"DELETE FROM s_color",
+                                                 "INSERT INTO s_color(name) SELECT zeroblob(1000000) FROM s_firms a, "
+                                                 "s_firms b, s_firms c, s_firms d, s_firms e"}));
+    SizeWatch watch(folder.dbPath());
+    window.bsSkinButton1->click();
+    const std::uintmax_t largest = watch.stop();
+    EXPECT_LE(largest, std::uintmax_t(before + kHandbookGrowthLimitBytes));
+    EXPECT_LE(QFileInfo(folder.dbPath()).size(), before + kHandbookGrowthLimitBytes);
+    ASSERT_EQ(messages.texts().size(), 2) << messages.texts().join('\n').toStdString();
+    EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("(table s_color)"))) << messages.texts()[0].toStdString();
+    EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("at most 64 MB"))) << messages.texts()[0].toStdString();
+    EXPECT_EQ(SecondConnection(folder.dbPath()).rows(QStringLiteral("select * from s_color order by id")), colors);
+    EXPECT_EQ(marker(QStringLiteral("s_color")), QStringLiteral("0"));
+    EXPECT_EQ(gets().size(), 4u);
+}
+
+TEST_F(DemoHandbookWindowTest, TheStandInsHostileRepliesAreRefusedNamingTheTable)
+{
+    struct Case {
+        const char* kind;   // as KtFakeSite takes it
+        const char* why;    // part of the report
+    };
+    const Case cases[] = {
+        {"recursive", "a recursive query"},
+        {"filling", "at most 64 MB"},
+        {"slow", "longer than 1 second"},
+        {"reshaping", "lacks columns it held before: id, name"},
+    };
+    const auto colors = SecondConnection(folder.dbPath()).rows(QStringLiteral("select * from s_color order by id"));
+    for (const Case& c : cases) {
+        messages.clear();
+        site.clearRequests();
+        fakesite::InstallHandbookService(site, "s_color", c.kind);
+        window.show();
+        window.bsSkinButton1->click();
+        ASSERT_EQ(messages.texts().size(), 2) << c.kind;
+        EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("(table s_color)"))) << messages.texts()[0].toStdString();
+        EXPECT_TRUE(messages.texts()[0].contains(QLatin1String(c.why))) << messages.texts()[0].toStdString();
+        EXPECT_EQ(SecondConnection(folder.dbPath()).rows(QStringLiteral("select * from s_color order by id")), colors)
+            << c.kind;
+        EXPECT_EQ(gets().size(), 4u) << c.kind;
+    }
+}
+
+TEST_F(DemoHandbookWindowTest, TheStandInKeepsWhatTheDemoAdsShowAndAddsBesideIt)
+{
+    // What every section's list, editor and view show of every ad.
+    auto shown = [this] {
+        SecondConnection c(folder.dbPath());
+        QStringList out;
+        for (int s = 0; s < kSectionCount; ++s)
+            for (int q : {kListQuery, kEditQuery, kFullView})
+                for (const QStringList& row : c.rows(QString::fromUtf8(SqlLists[s][q].data(), qsizetype(SqlLists[s][q].size())) +
+                                                     QStringLiteral(" ORDER BY bs.id")))
+                    out << QStringLiteral("%1/%2: ").arg(s).arg(q) + row.join(QLatin1Char('|'));
+        return out;
+    };
+    auto dictionary = [this](const QString& table) {
+        QStringList out;
+        for (const QStringList& row :
+             SecondConnection(folder.dbPath()).rows(QStringLiteral("select * from \"%1\" order by id").arg(table)))
+            out << row.join(QLatin1Char('|'));
+        return out;
+    };
+    const QStringList adsBefore = shown();
+    ASSERT_GE(adsBefore.size(), 3 * kSectionCount);
+    std::map<QString, QStringList> before;
+    for (size_t i = 0; i < HandbookTables.size(); ++i)
+        before[Table(i)] = dictionary(Table(i));
+
+    window.bsSkinButton1->click();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('\n').toStdString();
+    EXPECT_EQ(window.bsSkinButton2->text(), QStringLiteral("Exit"));
+    const QStringList adsAfter = shown();
+    ASSERT_EQ(adsAfter.size(), adsBefore.size());
+    for (qsizetype i = 0; i < adsBefore.size(); ++i)
+        EXPECT_EQ(adsAfter[i], adsBefore[i]);
+    // Every demo row as it was, every column of it; the stand-in's own rows beside them.
+    int added = 0;
+    for (const auto& [table, rows] : before) {
+        const QStringList after = dictionary(table);
+        for (const QString& row : rows)
+            EXPECT_TRUE(after.contains(row)) << table.toStdString() << ": " << row.toStdString();
+        added += int(after.size() - rows.size());
+    }
+    EXPECT_GT(added, 0);
 }

@@ -4,6 +4,8 @@
 #include "exchange/handbook/HandbookTables.h"
 #include "tests/support/TestSupport.h"
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 using namespace kt;
@@ -131,14 +133,33 @@ TEST_F(ApplyTest, ARefusedOrFailingStatementRollsTheTableBackAndTouchesNothingEl
                     .error.contains(QStringLiteral("writing table users")));
 }
 
-TEST_F(ApplyTest, TheTableItselfMayBeMadeAgain)
+TEST_F(ApplyTest, TheTableMayBeMadeAgainWithEveryColumnItHeld)
 {
-    const HandbookResult r = ApplyHandbookStatements(
+    // Made again with its columns (and one more): accepted.
+    HandbookResult r = ApplyHandbookStatements(
         db, QStringLiteral("s_town"),
-        {"DROP TABLE s_town", "CREATE TABLE s_town (id integer primary key, name varchar(255))",
+        {"DROP TABLE s_town",
+         "CREATE TABLE s_town (id integer primary key, NAME varchar(255), name_ru, name_en, name_jp, name_kr)",
          "INSERT INTO s_town (id, name) VALUES (5, 'E')"});
     EXPECT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(towns(), (std::vector<QStringList>{{"5", "E"}}));
+
+    // Without a column it held (the lists and the start-up read them): refused, the table as it was.
+    const auto before = Dump(folder.dbPath());
+    const QStringList columnsBefore = SecondConnection(folder.dbPath()).columns(QStringLiteral("s_town"));
+    const QStringList replies[] = {
+        {"DROP TABLE s_town", "CREATE TABLE s_town (zzz)"},
+        {"DROP TABLE s_town", "CREATE TABLE s_town (id integer primary key, name, name_en, name_jp, name_kr)"},
+        {"DROP TABLE s_town"},
+    };
+    for (const QStringList& reply : replies) {
+        r = ApplyHandbookStatements(db, QStringLiteral("s_town"), reply);
+        EXPECT_FALSE(r.ok) << reply.join(';').toStdString();
+        EXPECT_TRUE(r.error.contains(QStringLiteral("name_ru"))) << r.error.toStdString();
+        EXPECT_EQ(Dump(folder.dbPath()), before) << reply.join(';').toStdString();
+    }
+    EXPECT_TRUE(r.error.contains(QStringLiteral("id, NAME, name_ru, name_en, name_jp, name_kr"))) << r.error.toStdString();
+    EXPECT_EQ(SecondConnection(folder.dbPath()).columns(QStringLiteral("s_town")), columnsBefore);
 }
 
 TEST_F(ApplyTest, OnlyTheKindsOfStatementADictionaryNeedsRun)
@@ -195,6 +216,10 @@ TEST_F(ApplyTest, AStatementOverItsWorkOrLengthLimitIsInterruptedAndRolledBack)
         {"INSERT INTO s_town (id, name) VALUES (1, zeroblob(" + big + "))", "too big"},
         {"UPDATE s_town SET name = hex(zeroblob(" + QString::number(kHandbookValueLimitBytes / 2 + 1) + ")) WHERE id = 100",
          "too big"},
+        // Few steps, each slow: seconds of work far under the step bound.
+        {"DELETE FROM s_town WHERE (SELECT count(*) FROM s_town a, s_town b "
+         "WHERE a.id < 150 AND length(hex(zeroblob(450000 + a.id + b.id))) > 0) > 0",
+         "longer than 1 second"},
     };
     for (const Case& c : cases) {
         const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_town"), {"DELETE FROM s_town WHERE id = 7", c.statement});
@@ -204,4 +229,40 @@ TEST_F(ApplyTest, AStatementOverItsWorkOrLengthLimitIsInterruptedAndRolledBack)
     }
     // The connection's own limit is back afterwards.
     EXPECT_EQ(db.scalar("SELECT length(zeroblob(" + big + "))"), big);
+}
+
+TEST_F(ApplyTest, ATableMayGrowTheDatabaseFileByAtMost64MB)
+{
+    db.exec(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 100 UNION ALL SELECT x+1 FROM c WHERE x < 298) "
+                           "INSERT INTO s_town (id, name) SELECT x, 'town' FROM c"));
+    // The connection is shared with the plug-ins: a page limit of theirs stays.
+    db.exec(QStringLiteral("PRAGMA max_page_count = 5000000"));
+    const QString pageLimit = db.scalar(QStringLiteral("PRAGMA max_page_count"));
+    auto fileSize = [this] { return QFileInfo(folder.dbPath()).size(); };
+    auto colors = [this] { return SecondConnection(folder.dbPath()).count(QStringLiteral("select * from s_color")); };
+    const qint64 start = fileSize();
+
+    // About 50 MB: accepted.
+    HandbookResult r = ApplyHandbookStatements(
+        db, QStringLiteral("s_color"), {"INSERT INTO s_color (name) SELECT zeroblob(1000000) FROM s_town LIMIT 50"});
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+    const qint64 grown = fileSize();
+    EXPECT_GT(grown, start + 50 * 1000 * 1000);
+    EXPECT_LE(grown, start + kHandbookGrowthLimitBytes);
+    EXPECT_EQ(colors(), 51);
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA max_page_count")), pageLimit);
+
+    // About 70 MB more: refused, and the file is as it was.
+    const auto before = Dump(folder.dbPath(), QStringLiteral("s_color"));
+    r = ApplyHandbookStatements(db, QStringLiteral("s_color"),
+                                {"DELETE FROM s_color WHERE id = 1",
+                                 "INSERT INTO s_color (name) SELECT zeroblob(1000000) FROM s_town LIMIT 70"});
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("line 2"))) << r.error.toStdString();
+    EXPECT_TRUE(r.error.contains(QStringLiteral("at most 64 MB"))) << r.error.toStdString();
+    EXPECT_EQ(fileSize(), grown);
+    EXPECT_EQ(colors(), 51);
+    EXPECT_EQ(Dump(folder.dbPath(), QStringLiteral("s_color")), before);
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA max_page_count")), pageLimit);
+    EXPECT_FALSE(db.inTransaction());
 }

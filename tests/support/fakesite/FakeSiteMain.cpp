@@ -12,6 +12,9 @@
 //   endless    every answer base64-looking text without end
 //   oversized  every answer 80 MB of base64-looking text
 //   recursive  the directories block of s_color ends with a statement that counts for ever
+//   filling    ... with a statement that would write gigabytes into s_color
+//   slow       ... with a statement that runs for seconds in few steps
+//   reshaping  ... by dropping s_color and making it again with another column
 #include "tests/support/fakesite/FakeSite.h"
 #include "tests/support/fakesite/HandbookService.h"
 
@@ -31,7 +34,8 @@ int main(int argc, char** argv)
         const std::string arg = argv[i];
         if (arg == "--moved-gateway")
             gatewayMoved = true;
-        else if (arg == "trickle" || arg == "endless" || arg == "oversized" || arg == "recursive")
+        else if (arg == "trickle" || arg == "endless" || arg == "oversized" || arg == "recursive" || arg == "filling" ||
+                 arg == "slow" || arg == "reshaping")
             misbehaviour = arg;
         else if (!arg.empty() && arg.find_first_not_of("0123456789") == std::string::npos)
             port = std::atoi(arg.c_str());
@@ -39,7 +43,8 @@ int main(int argc, char** argv)
             known = false;
     }
     if (port <= 0 || port > 65535 || !known) {
-        std::fprintf(stderr, "usage: KtFakeSite [port] [--moved-gateway] [trickle|endless|oversized|recursive]\n");
+        std::fprintf(stderr, "usage: KtFakeSite [port] [--moved-gateway] "
+                             "[trickle|endless|oversized|recursive|filling|slow|reshaping]\n");
         return 2;
     }
     kt::fakesite::FakeSite site;
@@ -50,8 +55,8 @@ int main(int argc, char** argv)
         site.setBehaviour(Behaviour::Endless);
     else if (misbehaviour == "oversized")
         site.setBehaviour(Behaviour::Oversized);
-    else if (misbehaviour == "recursive")
-        kt::fakesite::InstallHandbookService(site, "s_color");
+    else if (!misbehaviour.empty())
+        kt::fakesite::InstallHandbookService(site, "s_color", misbehaviour);
     std::printf("Fake site on 127.0.0.1:%d (KTOFFLINE_SITE=127.0.0.1:%d)%s%s%s\n", port, port,
                 gatewayMoved ? ", upload gateway moved to /moved/base.php4" : "",
                 misbehaviour.empty() ? "" : ", misbehaving: ", misbehaviour.c_str());

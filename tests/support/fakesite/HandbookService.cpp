@@ -18,52 +18,112 @@ struct Dictionary {
     std::vector<std::vector<const char*>> rows;
 };
 
-// Every name here is made up.
+// The demo database's dictionary rows (data/schema/demo.sql), every column
+// it fills, with the same ids, so that an update of the demo database shows
+// its ads as they were; the stand-in's own additions ("added") follow them,
+// under ids the demo does not use. The directories tests compare the two
+// row by row. Every name of a make or model is made up.
 const std::vector<Dictionary>& Dictionaries()
 {
     static const std::vector<Dictionary> d{
-        {"s_typeauto", {"id", "name", "name_en"}, 
+        {"s_typeauto", {"id", "name", "name_en"},
          {{"1", "sedan", "sedan"}, {"2", "hatchback", "hatchback"}, {"3", "station wagon", "station wagon"},
-          {"4", "SUV", "SUV"}, {"5", "minivan", "minivan"}}},
+          {"4", "SUV", "SUV"}, {"5", "minivan", "minivan"},
+          /* added */ {"6", "pickup", "pickup"}}},
         {"s_firms", {"id", "name", "name_en", "type_of_firm"},
          {{"1", "Demo Motors", "Demo Motors", "_auto_power_moto_"}, {"2", "Sample Autoworks", "Sample Autoworks", "_auto_"},
-          {"3", "Mock Marine", "Mock Marine", "_water_"}, {"4", "Placeholder Audio", "Placeholder Audio", "_sound_"}}},
+          {"3", "Example Heavy Machines", "Example Heavy Machines", "_power_"}, {"4", "Trial Cycles", "Trial Cycles", "_moto_"},
+          {"5", "Mock Marine", "Mock Marine", "_water_"}, {"6", "Placeholder Audio", "Placeholder Audio", "_sound_"},
+          /* added */ {"7", "Specimen Cranes", "Specimen Cranes", "_power_"}}},
         {"s_marks", {"id", "id_s_firms", "name", "name_en"},
-         {{"1", "1", "Demo Alpha", "Demo Alpha"}, {"2", "1", "Demo Beta", "Demo Beta"}, {"3", "2", "Sample City", "Sample City"}}},
-        {"s_color", {"id", "name", "name_en"}, {{"1", "white", "white"}, {"2", "black", "black"}, {"3", "red", "red"}}},
+         {{"1", "1", "Demo Alpha", "Demo Alpha"}, {"2", "1", "Demo Beta", "Demo Beta"}, {"3", "2", "Sample City", "Sample City"},
+          {"4", "2", "Sample Wagon", "Sample Wagon"},
+          /* added */ {"5", "2", "Sample Coupe", "Sample Coupe"}}},
+        {"s_color", {"id", "name", "name_en"},
+         {{"1", "white", "white"}, {"2", "black", "black"}, {"3", "silver", "silver"}, {"4", "red", "red"}, {"5", "blue", "blue"},
+          /* added */ {"6", "green", "green"}}},
         {"s_driving_gear", {"id", "name", "name_en"}, {{"1", "front", "front"}, {"2", "rear", "rear"}, {"3", "4WD", "4WD"}}},
-        {"s_typepower", {"id", "name", "name_en"}, {{"1", "excavator", "excavator"}, {"2", "crane", "crane"}}},
-        {"s_typemoto", {"id", "name", "name_en"}, {{"1", "road", "road"}, {"2", "cross", "cross"}}},
-        {"s_typewater", {"id", "name", "name_en"}, {{"1", "motor boat", "motor boat"}, {"2", "jet ski", "jet ski"}}},
+        // Ids 1, 2, 3 are the cars editor's fixed choices.
         {"s_name_engine", {"id", "name", "name_en"}, {{"1", "petrol", "petrol"}, {"2", "diesel", "diesel"}, {"3", "gas", "gas"}}},
         {"s_name_helm", {"id", "name", "name_en"}, {{"1", "RHD", "RHD"}, {"2", "LHD", "LHD"}}},
         {"s_name_trans", {"id", "name", "name_en"}, {{"1", "AT", "AT"}, {"2", "MT", "MT"}}},
+        {"s_month", {"id", "name", "name_en"},
+         {{"1", "january", "january"}, {"2", "february", "february"}, {"3", "march", "march"}, {"4", "april", "april"},
+          {"5", "may", "may"}, {"6", "june", "june"}, {"7", "july", "july"}, {"8", "august", "august"},
+          {"9", "september", "september"}, {"10", "october", "october"}, {"11", "november", "november"},
+          {"12", "december", "december"}}},
+        {"s_typepower", {"id", "name", "name_en"},
+         {{"1", "excavator", "excavator"}, {"2", "crane", "crane"}, {"3", "loader", "loader"}, {"4", "bulldozer", "bulldozer"},
+          /* added */ {"5", "road roller", "road roller"}}},
+        {"s_typemoto", {"id", "name", "name_en"},
+         {{"1", "road", "road"}, {"2", "cross", "cross"}, {"3", "scooter", "scooter"},
+          /* added */ {"4", "enduro", "enduro"}}},
+        {"s_typewater", {"id", "name", "name_en"},
+         {{"1", "motor boat", "motor boat"}, {"2", "sailing yacht", "sailing yacht"}, {"3", "jet ski", "jet ski"},
+          /* added */ {"4", "catamaran", "catamaran"}}},
+        {"s_length", {"id", "name", "name_en", "name_ru", "name_jp"},
+         {{"1", "-", "-", "-", "-"}, {"2", "m", "m", "м", ""}, {"3", "ft", "ft", "фут", ""}}},
         {"s_town", {"id", "name", "name_ru", "name_en"},
-         {{"1", "Vladivostok", "Владивосток", "Vladivostok"}, {"2", "Nakhodka", "Находка", "Nakhodka"}}},
-        {"s_month", {"id", "name", "name_en"}, {{"1", "january", "january"}, {"2", "february", "february"}, {"3", "march", "march"}}},
-        {"s_typecurrency", {"id", "name", "name_ru", "name_en"}, {{"1", "RUB", "руб.", "RUB"}, {"2", "USD", "долл.", "USD"}}},
-        {"s_presence", {"id", "name", "name_en"}, {{"1", "in stock", "in stock"}, {"2", "by order", "by order"}, {"3", "on the way", "on the way"}}},
-        {"s_typetuning", {"id", "name", "name_en", "id_s_typetuning_category"}, {{"1", "spoiler", "spoiler", "1"}, {"2", "exhaust", "exhaust", "2"}}},
-        {"s_typetyre", {"id", "name", "name_en"}, {{"1", "tyres", "tyres"}, {"2", "wheels", "wheels"}, {"3", "tyres on wheels", "tyres on wheels"}}},
-        {"s_typetyre_size01", {"id", "name", "name_en", "id_s_typetyre_category"}, {{"1", "185", "185", "1"}, {"2", "205", "205", "1"}}},
-        {"s_typetyre_size02", {"id", "name", "name_en", "id_s_typetyre_category"}, {{"1", "55", "55", "1"}, {"2", "65", "65", "1"}}},
-        {"s_typetyre_size03", {"id", "name", "name_en", "id_s_typetyre_category"}, {{"1", "15", "15", "1"}, {"2", "16", "16", "1"}}},
-        {"s_typetyre_weather", {"id", "name", "name_en"}, {{"1", "summer", "summer"}, {"2", "winter", "winter"}}},
-        {"s_length", {"id", "name", "name_en"}, {{"1", "-", "-"}, {"2", "m", "m"}, {"3", "ft", "ft"}}},
-        {"s_sound_class", {"id", "id_s_sound_type", "name", "name_en"}, {{"1", "1", "1 DIN", "1 DIN"}, {"2", "2", "coaxial", "coaxial"}}},
-        {"s_sound_options", {"id", "id_s_sound_type", "name", "name_en"}, {{"1", "1", "Bluetooth", "Bluetooth"}, {"2", "1", "USB", "USB"}}},
-        {"s_sound_size", {"id", "id_s_sound_type", "name", "name_en"}, {{"1", "2", "13 cm", "13 cm"}, {"2", "2", "16 cm", "16 cm"}}},
-        {"s_sound_type", {"id", "name", "name_en"}, {{"1", "head unit", "head unit"}, {"2", "speakers", "speakers"}}},
-        {"s_typetuning_category", {"id", "name", "name_en"}, {{"1", "body", "body"}, {"2", "engine", "engine"}}},
+         {{"1", "Vladivostok", "Владивосток", "Vladivostok"}, {"2", "Nakhodka", "Находка", "Nakhodka"},
+          {"3", "Ussuriysk", "Уссурийск", "Ussuriysk"}, {"4", "Khabarovsk", "Хабаровск", "Khabarovsk"},
+          /* added */ {"5", "Artyom", "Артём", "Artyom"}}},
+        {"s_typecurrency", {"id", "name", "name_ru", "name_en"},
+         {{"1", "RUB", "руб.", "RUB"}, {"2", "USD", "долл.", "USD"}, {"3", "JPY", "иен", "JPY"}}},
+        // Ids are the editors' presence choices.
+        {"s_presence", {"id", "name", "name_en"},
+         {{"1", "in stock", "in stock"}, {"2", "by order", "by order"}, {"3", "on the way", "on the way"}}},
+        {"s_typetuning_category", {"id", "name", "name_en"},
+         {{"1", "body", "body"}, {"2", "engine", "engine"}, {"3", "interior", "interior"}}},
+        {"s_typetuning", {"id", "name", "name_en", "id_s_typetuning_category"},
+         {{"1", "spoiler", "spoiler", "1"}, {"2", "body kit", "body kit", "1"}, {"3", "air filter", "air filter", "2"},
+          {"4", "exhaust", "exhaust", "2"}, {"5", "seat covers", "seat covers", "3"},
+          /* added */ {"6", "roof rack", "roof rack", "1"}}},
+        // Ids are the three tyre sections' kinds.
+        {"s_typetyre", {"id", "name", "name_en"},
+         {{"1", "tyres", "tyres"}, {"2", "wheels", "wheels"}, {"3", "tyres on wheels", "tyres on wheels"}}},
         {"s_typetyre_category", {"id", "name", "name_ru"}, {{"1", "car", "легковые"}, {"2", "truck", "грузовые"}}},
-        {"s_typetyre_pcd", {"id", "name", "name_en"}, {{"1", "4x100", "4x100"}, {"2", "5x114.3", "5x114.3"}}},
+        {"s_typetyre_pcd", {"id", "name", "name_en"},
+         {{"1", "4x100", "4x100"}, {"2", "4x114.3", "4x114.3"}, {"3", "5x114.3", "5x114.3"},
+          /* added */ {"4", "5x100", "5x100"}}},
+        {"s_typetyre_size01", {"id", "name", "name_en", "id_s_typetyre_category"},
+         {{"1", "175", "175", "1"}, {"2", "185", "185", "1"}, {"3", "195", "195", "1"}, {"4", "205", "205", "1"},
+          {"5", "225", "225", "2"},
+          /* added */ {"6", "215", "215", "1"}}},
+        {"s_typetyre_size02", {"id", "name", "name_en", "id_s_typetyre_category"},
+         {{"1", "55", "55", "1"}, {"2", "60", "60", "1"}, {"3", "65", "65", "1"}, {"4", "70", "70", "1"}, {"5", "75", "75", "2"},
+          /* added */ {"6", "50", "50", "1"}}},
+        {"s_typetyre_size03", {"id", "name", "name_en", "id_s_typetyre_category"},
+         {{"1", "14", "14", "1"}, {"2", "15", "15", "1"}, {"3", "16", "16", "1"}, {"4", "17.5", "17.5", "2"},
+          /* added */ {"5", "18", "18", "1"}}},
+        {"s_typetyre_weather", {"id", "name", "name_en"},
+         {{"1", "summer", "summer"}, {"2", "winter", "winter"}, {"3", "all season", "all season"}}},
+        {"s_sound_type", {"id", "name", "name_en"},
+         {{"1", "head unit", "head unit"}, {"2", "speakers", "speakers"}, {"3", "amplifier", "amplifier"},
+          {"4", "subwoofer", "subwoofer"}}},
+        {"s_sound_class", {"id", "id_s_sound_type", "name", "name_en"},
+         {{"1", "1", "1 DIN", "1 DIN"}, {"2", "1", "2 DIN", "2 DIN"}, {"3", "2", "coaxial", "coaxial"},
+          {"4", "2", "component", "component"}, {"5", "3", "2-channel", "2-channel"}, {"6", "3", "4-channel", "4-channel"},
+          {"7", "4", "passive", "passive"}, {"8", "4", "active", "active"}}},
+        {"s_sound_size", {"id", "id_s_sound_type", "name", "name_en"},
+         {{"1", "2", "13 cm", "13 cm"}, {"2", "2", "16 cm", "16 cm"}, {"3", "4", "25 cm", "25 cm"}, {"4", "4", "30 cm", "30 cm"}}},
+        {"s_sound_options", {"id", "id_s_sound_type", "name", "name_en"},
+         {{"1", "1", "Bluetooth", "Bluetooth"}, {"2", "1", "USB", "USB"}, {"3", "1", "CD", "CD"},
+          {"4", "2", "tweeters included", "tweeters included"}, {"5", "3", "bass remote", "bass remote"},
+          /* added */ {"6", "1", "AUX", "AUX"}}},
+        // The demo has none of these.
         {"s_typebazaar", {"id", "id_s_typebazaar", "name_en"}, {{"1", "0", "market"}, {"2", "0", "fair"}}},
+        // Id 1 of the position and completeness lists is "not given", the parts tables' default.
         {"s_pos_FR", {"id", "name", "name_en"}, {{"1", "-", "-"}, {"2", "front", "front"}, {"3", "rear", "rear"}}},
         {"s_pos_RL", {"id", "name", "name_en"}, {{"1", "-", "-"}, {"2", "right", "right"}, {"3", "left", "left"}}},
         {"s_pos_UL", {"id", "name", "name_en"}, {{"1", "-", "-"}, {"2", "upper", "upper"}, {"3", "lower", "lower"}}},
-        {"s_compl", {"id", "name", "name_en"}, {{"1", "-", "-"}, {"2", "single", "single"}, {"3", "pair", "pair"}}},
-        {"s_typemotoparts", {"id", "id_s_typemotoparts_category", "name", "name_en"}, {{"1", "1", "piston", "piston"}, {"2", "2", "fork", "fork"}}},
-        {"s_typemotoparts_category", {"id", "name", "name_en"}, {{"1", "engine", "engine"}, {"2", "frame", "frame"}}},
+        {"s_compl", {"id", "name", "name_en"}, {{"1", "-", "-"}, {"2", "single", "single"}, {"3", "pair", "pair"}, {"4", "set", "set"}}},
+        {"s_typemotoparts_category", {"id", "name", "name_en"},
+         {{"1", "engine", "engine"}, {"2", "frame", "frame"}, {"3", "electrics", "electrics"}}},
+        {"s_typemotoparts", {"id", "id_s_typemotoparts_category", "name", "name_ru", "name_en", "name_jp"},
+         {{"1", "1", "piston", "", "piston", ""}, {"2", "1", "carburettor", "", "carburettor", ""},
+          {"3", "2", "fuel tank", "", "fuel tank", ""}, {"4", "2", "fork", "", "fork", ""},
+          {"5", "3", "headlight", "", "headlight", ""},
+          /* added */ {"6", "3", "ignition coil", "", "ignition coil", ""}}},
     };
     return d;
 }
@@ -150,16 +210,33 @@ std::string RecursiveStatement(const std::string& table)
            table;
 }
 
-void InstallHandbookService(FakeSite& site, const std::string& hostileTable)
+std::vector<std::string> HostileStatements(const std::string& kind, const std::string& table)
 {
-    site.route("GET", kHandbookPath, [hostileTable](const httplib::Request& req, httplib::Response& res) {
+    if (kind == "recursive")
+        return {RecursiveStatement(table)};
+    if (kind == "filling")
+        return {"INSERT INTO " + table +
+                "(name) SELECT zeroblob(1000000) FROM s_firms a, s_firms b, s_firms c, s_firms d, s_firms e"};
+    if (kind == "slow")
+        return {"DELETE FROM " + table +
+                " WHERE (SELECT count(*) FROM s_firms a, s_firms b, s_firms c, s_firms d, s_firms e"
+                " WHERE length(hex(zeroblob(450000 + a.id + b.id + c.id + d.id + e.id))) > 0) > 0"};
+    if (kind == "reshaping")
+        return {"DROP TABLE " + table, "CREATE TABLE " + table + " (zzz)"};
+    return {};
+}
+
+void InstallHandbookService(FakeSite& site, const std::string& hostileTable, const std::string& hostileKind)
+{
+    site.route("GET", kHandbookPath, [hostileTable, hostileKind](const httplib::Request& req, httplib::Response& res) {
         std::vector<std::string> fields;
         for (auto [it, end] = req.params.equal_range("fields[]"); it != end; ++it)
             fields.push_back(it->second);
         const std::string table = req.get_param_value("table_name");
         std::vector<std::string> statements = HandbookStatementsFor(table, fields);
         if (!hostileTable.empty() && Lower(table) == Lower(hostileTable))
-            statements.push_back(RecursiveStatement(hostileTable));
+            for (const std::string& statement : HostileStatements(hostileKind, hostileTable))
+                statements.push_back(statement);
         res.set_content(HandbookReply(statements), "text/plain");
     });
 }

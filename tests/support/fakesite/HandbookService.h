@@ -2,9 +2,11 @@
 // The site's directories service: a GET to /kpoffline/gate.php with
 // table_name=<table> and the program's local columns (fields[]=...) is
 // answered with base64 text whose block deletes the table's rows and
-// inserts a small, clearly invented set of rows, only into the columns the
-// program named. Enough for every editor's lists, so that a new user on
-// the starter database can create an ad after one update.
+// inserts the demo database's rows of that dictionary, with their ids, and
+// a few invented rows of its own under ids the demo does not use, only into
+// the columns the program named. So an update of the demo database keeps
+// what its ads show, and a new user on the starter database can create an
+// ad after one update.
 
 #include <string>
 #include <vector>
@@ -23,8 +25,18 @@ std::string HandbookReply(const std::vector<std::string>& statements);
 // scope rule by table names alone lets it pass.
 std::string RecursiveStatement(const std::string& table);
 
+// What a hostile site ends a table's block with, by kind:
+//   recursive  RecursiveStatement(table)
+//   filling    a megabyte a row into the table, for every row of five
+//              copies of the makes joined (gigabytes, in one line)
+//   slow       a statement of few but slow steps: seconds on one line
+//   reshaping  the table dropped and made again with another column
+// Nothing for any other kind.
+std::vector<std::string> HostileStatements(const std::string& kind, const std::string& table);
+
 // The directories service; with hostileTable set, that table's block ends
-// with RecursiveStatement(hostileTable).
-void InstallHandbookService(FakeSite& site, const std::string& hostileTable = std::string());
+// with HostileStatements(hostileKind, hostileTable).
+void InstallHandbookService(FakeSite& site, const std::string& hostileTable = std::string(),
+                            const std::string& hostileKind = "recursive");
 
 }  // namespace kt::fakesite
