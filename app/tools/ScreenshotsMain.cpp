@@ -1,17 +1,20 @@
 // KtScreenshots: runs the real program offscreen on a copy of the demo
 // database, opens every window and ad editor it has (each editor tab by tab,
 // the New forms once more after a failed save so that their validation
-// messages show, every drop-down list of an editor open) and saves a PNG of
-// each into a folder, so that a change to a window can be looked at in a
-// minute.
+// messages show, every drop-down list of an editor open as a click opens
+// it) and saves a PNG of each into a folder, so that a change to a window
+// can be looked at in a minute.
 //
 //   KtScreenshots [OUTPUT_FOLDER [DATABASE]]
 //
-// OUTPUT_FOLDER defaults to ./screenshots, DATABASE to the demo database.
-// The program folder is a temporary copy of the build's one and the program
-// works on a copy of the database: nothing of either changes.
+// OUTPUT_FOLDER defaults to ./screenshots, DATABASE to the demo database;
+// --help prints the usage, and an unknown option the usage and an error,
+// both without writing anything. The program folder is a temporary copy of
+// the build's one and the program works on a copy of the database: nothing
+// of either changes.
 
 #include "app/ProgramMain.h"
+#include "app/tools/ScreenshotTour.h"
 #include "core/widgets/ApplicationTitle.h"
 #include "core/widgets/ModalRunner.h"
 #include "exchange/upload/UploadWorker.h"
@@ -28,7 +31,6 @@
 #include "platform/ProgramPaths.h"
 #include "sections/ListColumns.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -44,7 +46,6 @@
 #include <QScrollBar>
 #include <QImage>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -65,6 +66,8 @@ using namespace kt;
 QString g_out;
 int g_count = 0;
 std::set<QDialog*> g_runnerDialogs;   // shown by the tour itself, not caught
+QString g_caughtName;                 // the name of the next caught window's picture
+bool g_photoDialogShown = false;
 
 // Lets the windows lay out and paint.
 void Settle()
@@ -94,10 +97,7 @@ void Save(QWidget* window, const QString& name)
     QPixmap shot = window->grab();
     QRect all(QPoint(), shot.size());
     std::vector<std::pair<QPoint, QPixmap>> over;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        const Qt::WindowType type = top->windowType();
-        if (top == window || !top->isVisible() || (type != Qt::Popup && type != Qt::ToolTip))
-            continue;
+    for (QWidget* top : shots::WindowsOver(window)) {
         const QPoint at = top->mapToGlobal(QPoint()) - window->mapToGlobal(QPoint());
         all = all.united(QRect(at, top->size()));
         over.emplace_back(at, top->grab());
@@ -117,89 +117,60 @@ void Save(QWidget* window, const QString& name)
         std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
 }
 
-void SaveTabs(QDialog& d, const QString& name)
+// The windows an ad editor opens from its first tab: the photo file dialog
+// (once, from the first editor), the car-audio options picker.
+void EditorWindows(QDialog& d)
 {
-    auto* tabs = d.findChild<QTabWidget*>();
-    if (!tabs) {
-        Save(&d, name);
+    if (!d.findChild<QTabWidget*>())
         return;
-    }
-    for (int i = 0; i < tabs->count(); ++i) {
-        tabs->setCurrentIndex(i);
-        Save(&d, name + QLatin1Char('-') + QString::number(i + 1) + QLatin1Char('-') + tabs->tabText(i));
-    }
-    tabs->setCurrentIndex(0);
-}
-
-// The dialog's own command button with one of these captions (not one on a tab).
-QPushButton* CommandButton(QDialog& d, const QStringList& captions)
-{
-    for (QPushButton* b : d.findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly))
-        if (captions.contains(b->text()) && b->isVisible() && b->isEnabled())
-            return b;
-    return nullptr;
-}
-
-// Every drop-down list of the dialog's tabs open in turn (the first one
-// over the price hint, which it takes away), one picture each.
-void SaveOpenCombos(QDialog& d, const QString& name)
-{
-    auto* tabs = d.findChild<QTabWidget*>();
-    for (int t = 0; tabs && t < tabs->count(); ++t) {
-        tabs->setCurrentIndex(t);
-        for (QComboBox* combo : tabs->widget(t)->findChildren<QComboBox*>())
-            if (combo->isVisible() && combo->count() > 1) {
-                combo->showPopup();
-                if (QAbstractItemView* view = combo->view())
-                    view->setCurrentIndex(combo->model()->index(std::min(2, combo->count() - 1), 0));
-                Save(&d, name + combo->objectName());
-                combo->hidePopup();
-            }
-    }
-    if (tabs)
-        tabs->setCurrentIndex(0);
+    if (!g_photoDialogShown)
+        if (auto* browse = d.findChild<QPushButton*>(QStringLiteral("ReView_1")); browse && browse->isVisible()) {
+            g_photoDialogShown = true;
+            g_caughtName = QStringLiteral("photo-file-dialog");
+            browse->click();   // the dialog runs its own loop: caught, pictured, cancelled
+        }
+    if (auto* options = d.findChild<QPushButton*>(QStringLiteral("btOptionChange")); options && options->isVisible())
+        options->click();   // shown through the modal runner
 }
 
 // Every dialog the program shows through its modal runner: pictured and
-// closed, without a modal loop. The ad editors tab by tab, with the price
-// hint, with each drop-down list open, and a New form after a failed save.
+// closed, without a modal loop.
 int RunModal(QDialog& d)
 {
     g_runnerDialogs.insert(&d);
     d.show();
     const QString name = d.objectName().isEmpty() ? QString::fromLatin1(d.metaObject()->className()) : d.objectName();
-    SaveTabs(d, name);
-    if (d.findChild<QTabWidget*>()) {
-        // The price hint, shown while the price is entered.
-        for (QLineEdit* price : d.findChildren<QLineEdit*>())
-            if (price->objectName().startsWith(QLatin1String("fPRICE"), Qt::CaseInsensitive) && price->isVisible()) {
-                price->setFocus();
-                price->setText(QStringLiteral("777000"));
-                Save(&d, name + QStringLiteral("-price-hint"));
-                break;
-            }
-        SaveOpenCombos(d, name + QStringLiteral("-open-"));
-        if (QPushButton* add = CommandButton(d, {QStringLiteral("Add")})) {
-            add->click();   // an empty New form: the save is refused
-            SaveTabs(d, name + QStringLiteral("-not-filled"));
-        }
-    }
+    EditorWindows(d);
+    shots::TourDialog(d, name, &Save);
     d.reject();
     d.hide();
     g_runnerDialogs.erase(&d);
     return QDialog::Rejected;
 }
 
-// Dialogs that run their own loop (message boxes, the photo viewer): caught
-// by a timer while their loop runs, pictured and closed.
+// Dialogs that run their own loop (message boxes, the photo viewer, the
+// photo file dialog, the History viewer): caught by a timer while their loop
+// runs, pictured and closed.
 void CatchModal()
 {
     auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     if (!d || g_runnerDialogs.count(d) || !d->isVisible())
         return;
     g_runnerDialogs.insert(d);
-    Save(d, QStringLiteral("message-") + (d->objectName().isEmpty() ? QString::fromLatin1(d->metaObject()->className())
-                                                                  : d->objectName()));
+    QString name = std::exchange(g_caughtName, QString());
+    if (name.isEmpty())
+        name = QStringLiteral("message-")
+               + (d->objectName().isEmpty() ? QString::fromLatin1(d->metaObject()->className()) : d->objectName());
+    Save(d, name);
+    // A grid wider than the window (the History viewer's): the rest of its
+    // columns, a page at a time.
+    if (auto* grid = d->findChild<QTableView*>(); grid && grid->isVisible()) {
+        QScrollBar* across = grid->horizontalScrollBar();
+        for (int page = 2; across->value() < across->maximum(); ++page) {
+            across->setValue(across->value() + across->pageStep());
+            Save(d, name + QStringLiteral("-columns-") + QString::number(page));
+        }
+    }
     g_runnerDialogs.erase(d);
     d->reject();
 }
@@ -274,7 +245,7 @@ void Tour(TFrmMain& w)
             const QString list = QStringLiteral("main-section-%1").arg(s, 2, 10, QLatin1Char('0'));
             Save(&w, list);
             if (w.MainBox->isVisible() && i == 0) {
-                w.MainBox->showPopup();
+                shots::OpenList(w.MainBox);
                 Save(&w, list + QStringLiteral("-sub-sections-open"));
                 w.MainBox->hidePopup();
             }
@@ -310,7 +281,7 @@ void Tour(TFrmMain& w)
             Settle();
             for (QComboBox* combo : g->findChildren<QComboBox*>())
                 if (combo->isVisible()) {
-                    combo->showPopup();
+                    shots::OpenList(combo);
                     Save(&w, QStringLiteral("main-column-filter-open"));
                     combo->hidePopup();
                 }
@@ -324,6 +295,12 @@ void Tour(TFrmMain& w)
     for (QAction* a : {w.N7, w.N1, w.itmMessages, w.N8})
         if (a->isVisible() && a->isEnabled())
             a->trigger();
+    // The History viewer on the current section, open on its current ad.
+    if (w.N6->isVisible() && w.N6->isEnabled()) {
+        g_caughtName = QStringLiteral("History");
+        w.N6->trigger();
+        g_caughtName.clear();
+    }
 
     UploadTour();
 
@@ -380,23 +357,39 @@ void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& tex
 
 int main(int argc, char** argv)
 {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const shots::ToolArguments asked = shots::ReadToolArguments(arguments);
+    if (asked.help) {
+        std::fputs(qPrintable(shots::ToolUsage()), stdout);
+        return 0;
+    }
+    if (!asked.error.isEmpty()) {
+        std::fprintf(stderr, "KtScreenshots: %s\n%s", qPrintable(asked.error), qPrintable(shots::ToolUsage()));
+        return 2;
+    }
+
     qInstallMessageHandler(&QuietMessages);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir runtime;
     qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    // What Qt keeps of its own (the file dialog's folders and columns) goes
+    // there too: the user's settings neither change nor show in the pictures.
+    qputenv("XDG_CONFIG_HOME", runtime.path().toUtf8());
     QApplication app(argc, argv);
-    g_out = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots")).absolutePath();
+    g_out = QDir(asked.folder).absolutePath();
     QDir().mkpath(g_out);
 
     QTemporaryDir folder;
-    const QString database = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
-    if (!MakeProgramFolder(QStringLiteral(KT_PROGRAM_DIR), folder.path(), database)) {
+    if (!MakeProgramFolder(QStringLiteral(KT_PROGRAM_DIR), folder.path(), asked.database)) {
         std::fprintf(stderr, "cannot copy the program folder %s\n", KT_PROGRAM_DIR);
         return 1;
     }
     SetProgramFolder(folder.path() + QLatin1Char('/'));
     SetModalRunner(&RunModal);
+    ConnectPlugHost();   // its plug-ins, as the program's start does
 
     QTimer catcher;
     QObject::connect(&catcher, &QTimer::timeout, &CatchModal);

@@ -8,11 +8,20 @@
 
 #include "platform/Skin.h"
 
+#include <QAbstractFileIconProvider>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QLocale>
+#include <QMimeDatabase>
 #include <QPushButton>
+#include <QSplitter>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTreeView>
 
 #include <algorithm>
 
@@ -23,6 +32,18 @@ PhotoDialogImpl g_dialog;
 SinglePhotoViewer g_viewer;
 LinkOpener g_opener;
 
+// What a cell of the detail view needs for `text`, drawn as the view draws it.
+int CellWidth(const QTreeView& view, const QString& text)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(&view);
+    option.font = view.font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.text = text;
+    option.features = QStyleOptionViewItem::HasDisplay;
+    return view.style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), &view).width();
+}
+
 // The real dialog: Qt's own (not the platform's), so that it can refuse
 // files before it closes.
 class PhotoFileDialog : public QFileDialog {
@@ -31,6 +52,7 @@ public:
         : QFileDialog(parent)
         , m_canClose(std::move(canClose))
     {
+        setObjectName(QStringLiteral("PhotoFileDialog"));
     }
     void accept() override
     {
@@ -40,8 +62,70 @@ public:
             QFileDialog::accept();
     }
 
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        if (!m_fitted) {
+            m_fitted = true;
+            FitDetailColumns();
+        }
+        QFileDialog::showEvent(event);
+    }
+
 private:
+    // Qt's dialog opens with its Size, Type and Date columns narrower than
+    // their texts: they take the width of the widest text they can show
+    // here (a photo's size, a folder's or a photo's type, a time of this
+    // year, as the folder model writes them), and the dialog grows so that
+    // the view shows all of them. The folder is read in the background,
+    // hence texts of the same kind rather than the cells themselves.
+    void FitDetailColumns()
+    {
+        auto* view = findChild<QTreeView*>(QStringLiteral("treeView"));
+        if (!view || view->header()->count() < 4)
+            return;
+        QHeaderView* header = view->header();
+        const QLocale locale = QLocale::system();
+        QStringList sizes, types, times;
+        for (const qint64 bytes : {Q_INT64_C(910234), Q_INT64_C(932079616)})   // 888.9 KiB, 888.9 MiB
+            sizes << locale.formattedDataSize(bytes);
+        if (const QAbstractFileIconProvider* icons = iconProvider())
+            types << icons->type(QFileInfo(directory().absolutePath()));
+        // A file's type is the comment of its kind (the provider reads it
+        // only from a file that exists).
+        const QMimeDatabase kinds;
+        for (const char* name : {"photo.jpg", "photo.jpeg"})
+            types << kinds.mimeTypeForFile(QString::fromLatin1(name), QMimeDatabase::MatchExtension).comment();
+        const int year = QDate::currentDate().year();
+        for (int month = 1; month <= 12; ++month)
+            times << locale.toString(QDateTime(QDate(year, month, 28), QTime(23, 58, 58)), QLocale::ShortFormat);
+        const QStringList* texts[] = {&sizes, &types, &times};
+        int shown = header->sectionSize(0);
+        for (int c = 1; c <= 3; ++c) {
+            int needed = header->sectionSizeHint(c);
+            for (const QString& text : *texts[c - 1])
+                needed = std::max(needed, CellWidth(*view, text));
+            if (header->sectionSize(c) < needed)
+                header->resizeSection(c, needed);
+            shown += header->sectionSize(c);
+        }
+        const int grow = shown - view->viewport()->width();
+        if (grow <= 0)
+            return;
+        // The places list beside the view keeps its width: all of the
+        // growth goes to the view.
+        auto* splitter = findChild<QSplitter*>(QStringLiteral("splitter"));
+        QList<int> parts = splitter ? splitter->sizes() : QList<int>();
+        resize(width() + grow, height());
+        move(x() - grow / 2, y());   // still centred where it was placed
+        if (parts.size() == 2) {
+            parts[1] += grow;
+            splitter->setSizes(parts);
+        }
+    }
+
     std::function<bool(const QStringList&)> m_canClose;
+    bool m_fitted = false;
 };
 
 // "Name |*.a;*.b" -> "Name (*.a *.b *.A *.B)": the file system here tells

@@ -32,7 +32,9 @@ TSoundOptionsFrm::TSoundOptionsFrm(QWidget* parent)
     lbSoundOptions = new QListWidget(this);
     lbSoundOptions->setObjectName(QStringLiteral("lbSoundOptions"));
     lbSoundOptions->setGeometry(8, 78, 380, 128);
-    // Two columns: the items flow down and wrap into the next column.
+    // Two columns: the items flow down and wrap into the next column. Each
+    // item fills its cell of the grid, so that its box and name stand in
+    // the middle of their row (the first box clear of the top border).
     lbSoundOptions->setFlow(QListView::TopToBottom);
     lbSoundOptions->setWrapping(true);
     lbSoundOptions->setGridSize(QSize(186, 22));
@@ -73,6 +75,7 @@ int TSoundOptionsFrm::FillOptions(const SoundOptionList* chosen)
         for (const auto& option : m_listed) {
             auto* item = new QListWidgetItem(option->Name, lbSoundOptions);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+            item->setSizeHint(lbSoundOptions->gridSize());
             item->setCheckState(option->Checked ? Qt::Checked : Qt::Unchecked);
         }
     }

@@ -14,12 +14,14 @@
 #include "treegrid/TGridExt.h"
 
 #include <QDate>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace kt::history {
@@ -32,6 +34,43 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text)
     b->setMinimumSize(110, 25);
     SetSkinElement(b, QStringLiteral("kt_simple_button"));
     return b;
+}
+
+// The room a cell gives its text: it starts 5 pixels in, and as much is
+// left after it and the grid line.
+constexpr int kCellTextRoom = 5 + 5 + 1;
+
+// The widest text that a date line of `format` shows for a day of this
+// year, in the bold of the current cell. Every month has every day of the
+// week, so the year holds the longest day name with the longest month name.
+int WidestDateText(const QString& format, const QFont& font)
+{
+    QFont bold(font);
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const QDate origin(1899, 12, 30);
+    const int year = QDate::currentDate().year();
+    int widest = 0;
+    for (QDate day(year, 1, 1); day.year() == year; day = day.addDays(1))
+        widest = std::max(widest, metrics.horizontalAdvance(FormatDayCount(double(origin.daysTo(day)), format)));
+    return widest;
+}
+
+// The date columns open wide enough for the dates they show (the long date
+// of the versions with the day's name is wider than the configured width);
+// a stored layout, the user's own widths, still comes after.
+void FitDateColumns(TGridExt& grid, const QFont& font)
+{
+    for (int i = 0; i < grid.ColumnCount(); ++i) {
+        TKColumn* c = grid.ColumnByNumber(i);
+        int text = 0;
+        if (c->ValueKind == 1 && !c->DateFormat.isEmpty())
+            text = WidestDateText(c->DateFormat, font);
+        if (c->ValueKind2 == 1 && !c->DateFormat2.isEmpty())
+            text = std::max(text, WidestDateText(c->DateFormat2, font));
+        if (text > 0 && c->Width < text + kCellTextRoom)
+            c->SetWidth(text + kCellTextRoom);
+    }
 }
 
 } // namespace
@@ -152,6 +191,7 @@ bool TForm1::Start()
         TGridExt& grid = *m_grid->Grid;
         grid.Connection = m_db.get();
         CopyGridConfig(*m_run.Config, grid);
+        FitDateColumns(grid, m_grid->View->font());
         grid.OnActivate = [this](TGridExt*) {
             m_progress->SetProgress(1, 0);
             m_progress->show();

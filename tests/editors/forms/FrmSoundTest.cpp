@@ -13,6 +13,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyledItemDelegate>
 
 namespace kt::test {
 namespace {
@@ -20,6 +22,20 @@ namespace {
 std::shared_ptr<TSoundOption> Opt(int id, const char* name, int type, bool checked = false)
 {
     return std::make_shared<TSoundOption>(TSoundOption{id, QString::fromUtf8(name), checked, type});
+}
+
+// Where the list draws an item's check box, in its viewport.
+QRect CheckBoxOf(const QListWidget& list, int row)
+{
+    struct ItemOption : QStyledItemDelegate {
+        using QStyledItemDelegate::initStyleOption;
+    };
+    const QModelIndex index = list.model()->index(row, 0);
+    QStyleOptionViewItem option;
+    option.initFrom(list.viewport());
+    option.rect = list.visualRect(index);
+    ItemOption().initStyleOption(&option, index);
+    return list.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &list);
 }
 
 QStringList Names(const SoundOptionList& list)
@@ -292,6 +308,29 @@ TEST_F(FrmSoundTest, ClassesSizesAndOptionsFollowTheType)
     Choose(Combo(f, "cbClass"), "2 DIN");
     Enter(Edit(f, "fModel"));
     EXPECT_EQ(Row(QStringLiteral("select id_s_sound_class, id_s_sound_size from basesound")), (QStringList{"2", "0"}));
+}
+
+// The options stand in two columns, a row every 22 pixels; each box keeps
+// the margin the list gives it on its left from the top of its row too, so
+// that the first one stands clear of the list's top border.
+TEST_F(FrmSoundTest, EachOptionsBoxKeepsTheListsMarginFromTheTopOfItsRow)
+{
+    ASSERT_TRUE(OpenNewAdEditor(11));
+    Choose(Combo(*form, "cbType"), "head unit");
+    form->btOptionChangeClick();
+    TSoundOptionsFrm& picker = *form->OptionsWindow();
+    ASSERT_TRUE(picker.isVisible());
+    const QListWidget& list = *picker.lbSoundOptions;
+    ASSERT_GE(list.count(), 2);
+    const QRect first = CheckBoxOf(list, 0);
+    EXPECT_GT(first.left(), 0);
+    EXPECT_GE(first.top(), first.left()) << first.top() << " " << first.left();
+    for (int row = 1; row < list.count(); ++row) {
+        const QRect box = CheckBoxOf(list, row);
+        EXPECT_EQ(box.left() - list.visualRect(list.model()->index(row, 0)).left(), first.left()) << row;
+        EXPECT_EQ((box.top() - first.top()) % 22, 0) << row;
+    }
+    picker.CancelBtn->click();
 }
 
 } // namespace

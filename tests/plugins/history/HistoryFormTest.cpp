@@ -12,6 +12,7 @@
 #include "treegrid/TGridExt.h"
 
 #include <QDate>
+#include <QFontMetrics>
 #include <QLocale>
 #include <QPushButton>
 
@@ -153,6 +154,34 @@ TEST_F(HistoryWindow, AnAdWithoutVersionsAndASectionWithoutColumns)
 
     auto bare = Open(PowerParts, -1);
     EXPECT_EQ(bare->Grid()->VisibleColumns, QStringList{QStringLiteral("0")});
+}
+
+// The date column opens wide enough for the long date of any day of the
+// year, today's included, with the day's name, in the bold of the current
+// cell and with the cell's margins; the grid's column shows that width.
+TEST_F(HistoryWindow, TheDateColumnOpensWideEnoughForTheLongDate)
+{
+    auto form = Open(Auto, 1);
+    const TGridExt& grid = *form->Grid();
+    const GridView* view = form->GridPanel()->View;
+    int position = -1;
+    for (int p = 0; p < grid.ColCount(); ++p)
+        if (grid.ColumnAt(p) && grid.ColumnAt(p)->MasterField == QLatin1String("datein"))
+            position = p;
+    ASSERT_GE(position, 0);
+    const int width = grid.ColumnAt(position)->Width;
+    EXPECT_EQ(view->columnWidth(position), width);
+
+    QFont bold = view->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const QLocale locale;
+    const QDate today = QDate::currentDate();
+    EXPECT_GE(width, metrics.horizontalAdvance(locale.toString(today, QLocale::LongFormat)) + 10) << width;
+    for (QDate day(today.year(), 1, 1); day.year() == today.year(); day = day.addDays(1)) {
+        const QString text = locale.toString(day, QLocale::LongFormat);
+        ASSERT_GE(width, metrics.horizontalAdvance(text) + 10) << text.toStdString();
+    }
 }
 
 } // namespace
