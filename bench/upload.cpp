@@ -6,9 +6,11 @@
 //       sent; one iteration is the whole upload, reported per ad.
 //   BM_PostFloor/N:    libcurl posting the same N bodies (recorded by the
 //       fake site during an upload without photos) on one reused handle.
-//   BM_ComposeAndPost/N: the worker's composition and posting of the same
-//       ads (body from the selected row, then the upload's poster), without
-//       the row updates and the window.
+//   BM_ComposeAndPost/N: per ad what the upload thread does for the same
+//       ads apart from the window and the row update, through the same calls
+//       (kt::UploadAdSender): the settings read before the ad and before its
+//       request (read again only when the file changed), the body from the
+//       selected row, the post with the upload's poster.
 //   BM_ScalePhoto:     kt::ScalePhoto(1024) of one 4000 x 3000 photo.
 //   BM_ScaleFloor:     libjpeg-turbo decoding the same file at the same DCT
 //       scale (1/2) and encoding 1024 x 768 of its pixels at quality 90
@@ -18,8 +20,8 @@
 
 #include "core/login/Login.h"
 #include "core/photos/PhotoFiles.h"
-#include "core/settings/Settings.h"
 #include "exchange/upload/PhotoEncoding.h"
+#include "exchange/upload/UploadAdSender.h"
 #include "exchange/upload/UploadWorker.h"
 #include "platform/ProgramPaths.h"
 #include "sections/SqlTexts.h"
@@ -181,18 +183,15 @@ void BM_ComposeAndPost(benchmark::State& state)
     q.open(kt::SqlText(0, kt::kEditQuery) + QStringLiteral(" WHERE (LOCAL_VALUE=0 ) and ID_USER=? ORDER BY bs.ID"),
            {QStringLiteral("DE30000010001a100_EN")});
     const kt::UploadJob job = kt::MakeUploadJob(setup.db, false);
-    kt::Settings ini(job.settingsFile);
-    const kt::UploadRequestSettings request = kt::ReadUploadRequestSettings(ini);
-    kt::UploadPoster poster(request.proxy, job.timeoutSeconds);
-    kt::UploadBodyOptions options;
-    options.onlyOnePhoto = job.onlyOnePhoto;
-    options.photoFolder = job.photoFolders[0];
+    kt::UploadAdSender sender(job);
     const kt::UploadRowReader reader = kt::IndexedRowOf(q);
+    kt::AdSendHooks hooks;
+    hooks.post.abortRequested = [] { return false; };   // the worker's stop flag, never set here
     for (auto _ : state) {
         for (int r = 0; r < q.recordCount(); ++r) {
             q.setRow(r);
-            const kt::UploadBody body = kt::ComposeUploadBody(0, reader, kt::SoundOptionsOf(d), job.who, options);
-            if (!poster.post(request.noticeUrl, body.bytes).ok)
+            benchmark::DoNotOptimize(sender.errorLogOn());
+            if (!sender.send(0, reader, kt::SoundOptionsOf(d), hooks).posted.ok)
                 state.SkipWithError("post failed");
         }
     }

@@ -3,7 +3,9 @@
 // bytes are read without a crash; a reply is accepted only when its first
 // non-blank line is "ok" (any case, blanks around it); the update changes at
 // most the one row whose id and owner the reply names, and only as an
-// accepted reply may (sent with the site's number, or sent without one).
+// accepted reply may (sent with the site's number, or sent without one); a
+// site number that holds a control character or is absurdly long is never
+// stored (the reply is malformed and writes nothing).
 #include "core/db/Database.h"
 #include "exchange/upload/ServerReply.h"
 #include "platform/TextCodec.h"
@@ -72,9 +74,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (a.Id != (numeric ? id : -1))
         std::abort();
 
+    if (reply.siteNumber.size() > kt::kSiteNumberMaxLength)
+        std::abort();
+    for (const QChar c : reply.siteNumber)
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            std::abort();
+
     kt::Transaction t(*db);
     const int changed = kt::MarkAdSent(*db, reply);
-    if (changed < 0 || changed > 1 || (changed == 1 && a.Error))
+    if (changed < 0 || changed > 1 || (changed == 1 && (a.Error || !reply.malformed.isEmpty())))
         std::abort();
     if (changed == 1) {
         const QString table = Table(reply.section);

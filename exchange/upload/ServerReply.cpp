@@ -24,6 +24,17 @@ bool ValueAfter(const QString& line, const QString& token, QString& value)
 
 bool Contains(const QString& line, const QString& token) { return line.contains(token, Qt::CaseInsensitive); }
 
+// Why a site number cannot be stored ("" when it can).
+QString MalformedNumber(const QString& number)
+{
+    if (number.size() > kSiteNumberMaxLength)
+        return QStringLiteral("its site number is longer than %1 characters").arg(kSiteNumberMaxLength);
+    for (const QChar c : number)
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            return QStringLiteral("its site number holds a control character (code %1)").arg(c.unicode());
+    return QString();
+}
+
 } // namespace
 
 ServerReply ParseReply(const QByteArray& bytes)
@@ -75,6 +86,9 @@ ServerReply ParseReply(const QByteArray& bytes)
     bool ok = false;
     const qint32 id = r.digits.toInt(&ok, 10);
     a.Id = ok ? id : -1;
+    r.malformed = MalformedNumber(r.siteNumber);
+    if (!r.malformed.isEmpty())
+        r.siteNumber.clear();
 
     const QString actionColon = action + QLatin1Char(':');
     for (const QString& line : lines) {
@@ -101,10 +115,10 @@ void AppendReplyLog(QByteArray& log, const QByteArray& reply)
         log.append(QByteArray(76 - rest, '*'));
 }
 
-int MarkAdSent(Database& db, const ServerReply& reply)
+int MarkAdSent(Database& db, const ServerReply& reply, QString* error)
 {
-    if (reply.answer.Error || reply.digits.isEmpty() || reply.user.isEmpty() || reply.section < 0 ||
-        reply.section >= kSectionCount)
+    if (reply.answer.Error || !reply.malformed.isEmpty() || reply.digits.isEmpty() || reply.user.isEmpty() ||
+        reply.section < 0 || reply.section >= kSectionCount)
         return 0;
     bool ok = false;
     const qlonglong id = reply.digits.toLongLong(&ok, 10);
@@ -120,8 +134,10 @@ int MarkAdSent(Database& db, const ServerReply& reply)
             db.exec(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET local_value = 1 WHERE ID = ? and ID_USER = ?"),
                     {id, reply.user});
         return db.changes();
-    } catch (const DbError&) {
-        return 0;
+    } catch (const DbError& e) {
+        if (error)
+            *error = e.message();
+        return -1;
     }
 }
 

@@ -30,9 +30,15 @@ struct ServerReply {
     RServerAns answer;
     QString user;         // "user:"
     QString digits;       // the id part of "start:"
-    QString siteNumber;   // "ktn:"
+    QString siteNumber;   // "ktn:" ("" when it is malformed)
     int section = -1;     // the section whose type code "start:" names (the last of equal codes)
+    // Why an accepted reply cannot be used ("" when it can): its site number
+    // holds control characters or is longer than kSiteNumberMaxLength.
+    QString malformed;
 };
+
+// The longest site number taken; the site's numbers are a few digits.
+inline constexpr qsizetype kSiteNumberMaxLength = 64;
 
 inline constexpr const char* kNoAnswerText = "There is no answer from a server";
 inline constexpr const char* kCantConnectText = "Can't connect to server";
@@ -48,9 +54,10 @@ void AppendReplyLog(QByteArray& log, const QByteArray& reply);
 // ID_TRV := number and local_value := 2, without one local_value := 1, in the
 // row of the named section's table whose id and owner are those of the reply.
 // Every value is bound; the table comes from the section table only. Nothing
-// is written for a refusal, or when the id, user or section is missing or the
-// id is not a number. Returns the number of rows changed (0 also when the
-// statement fails).
-int MarkAdSent(Database& db, const ServerReply& reply);
+// is written for a refusal or a malformed reply, or when the id, user or
+// section is missing or the id is not a number. Returns the number of rows
+// changed, or -1 when the update failed (error, when given, receives
+// SQLite's words).
+int MarkAdSent(Database& db, const ServerReply& reply, QString* error = nullptr);
 
 } // namespace kt

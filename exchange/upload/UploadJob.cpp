@@ -11,7 +11,12 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
+
+#include <ctime>
 
 namespace kt {
 
@@ -94,6 +99,79 @@ UploadRequestSettings ReadUploadRequestSettings(Settings& ini)
 bool UploadErrorLogOn(const Settings& ini)
 {
     return ini.ReadPlain(sk::WriteLog) == QLatin1String("yes");
+}
+
+UploadSettingsReader::UploadSettingsReader(QString settingsFile)
+    : m_file(std::move(settingsFile)), m_path(QFile::encodeName(m_file))
+{
+}
+
+const UploadRequestSettings& UploadSettingsReader::request()
+{
+    refresh();
+    return m_request;
+}
+
+bool UploadSettingsReader::errorLogOn()
+{
+    refresh();
+    return m_errorLog;
+}
+
+namespace {
+
+UploadSettingsReader::Stamp StampOf(const QByteArray& path)
+{
+    UploadSettingsReader::Stamp stamp;
+    struct stat st;
+    if (::stat(path.constData(), &st) != 0)
+        return stamp;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return stamp;
+}
+
+qint64 NowNs()
+{
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Whether a later change could still leave the same times: the times
+// advance by a clock tick (a few milliseconds) where they are kept finer
+// than a millisecond, by up to two seconds elsewhere.
+bool ChangedRecently(const UploadSettingsReader::Stamp& stamp)
+{
+    const qint64 latest = qMax(stamp.modifiedNs, stamp.changedNs);
+    const bool fine = stamp.modifiedNs % 1000000 != 0 || stamp.changedNs % 1000000 != 0;
+    const qint64 grain = fine ? qint64(50) * 1000000 : qint64(2) * 1000000000;
+    return NowNs() - latest < grain;
+}
+
+} // namespace
+
+void UploadSettingsReader::refresh()
+{
+    // The stamp and the bytes are taken before the settings are read from
+    // the file: a change made meanwhile shows at the next refresh.
+    const Stamp stamp = StampOf(m_path);
+    if (m_read && !m_recent && stamp == m_stamp)
+        return;
+    m_stamp = stamp;
+    m_recent = ChangedRecently(stamp);
+    QFile file(m_file);
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (m_read && bytes == m_bytes)
+        return;
+    m_bytes = bytes;
+    Settings ini(m_file);
+    m_request = ReadUploadRequestSettings(ini);
+    m_errorLog = UploadErrorLogOn(ini);
+    m_read = true;
 }
 
 } // namespace kt

@@ -37,6 +37,9 @@ struct UploadJob {
     bool onlyOnePhoto = true;       // [COMMON] USE_ONLY_ONE_PHOTO is exactly "1"
     bool traceReplies = false;      // [TRACE] DA_GET reads "on" in any case
     long timeoutSeconds = 90;
+    // How long the upload waits for another connection's write lock: before
+    // it starts (the database must take its marks) and at each row update.
+    int busyWaitMs = 10000;
 
     QString connectingText = QStringLiteral("Connecting to server...");
     qint64 preCountBytes = 0;       // the overall bar's maximum; 0: the worker counts ads instead
@@ -75,5 +78,45 @@ UploadRequestSettings ReadUploadRequestSettings(Settings& settings);
 
 // [TRACE] WRITE_LOG is exactly "yes": the upload's errors go to log.txt.
 bool UploadErrorLogOn(const Settings& settings);
+
+// What an upload reads from the settings file before each ad and each
+// request (the request settings and WRITE_LOG), read again only when the
+// file has changed since the last read, so that every change is seen by the
+// next request, whoever made it (the site links reply at the start of the
+// upload moving the gateway, the user, another program).
+//
+// A change shows in the file's identity, size or times. A file changed so
+// recently that a second change could still carry the same times has its
+// bytes compared with those last read: within 50 ms when its times are
+// finer than a millisecond, within two seconds when they are coarser (some
+// file systems keep whole or even seconds).
+class UploadSettingsReader {
+public:
+    explicit UploadSettingsReader(QString settingsFile);
+
+    const UploadRequestSettings& request();
+    bool errorLogOn();
+
+    // The file's identity, size and times, as stat() gives them.
+    struct Stamp {
+        quint64 device = 0, inode = 0;
+        qint64 size = -1;
+        qint64 modifiedNs = 0, changedNs = 0;   // since the epoch
+        bool operator==(const Stamp&) const = default;
+    };
+
+private:
+    void refresh();
+
+    QString m_file;
+    QByteArray m_path;    // encoded for the file system
+    bool m_read = false;
+    Stamp m_stamp;        // the file when last read
+    bool m_recent = true; // it had changed within the time grain then
+    QByteArray m_bytes;   // its bytes then
+    UploadRequestSettings m_request;
+    bool m_errorLog = false;
+};
+
 
 } // namespace kt

@@ -49,21 +49,16 @@ struct Progress {
     long timeoutSeconds = 90;
     curl_off_t lastSent = -1;
     bool written = false;
-    bool aborted = false;
     std::chrono::steady_clock::time_point writtenAt;
 };
+
+// How often a running request looks at the stop at least.
+constexpr int kStopPollMs = 100;
 
 int OnProgress(void* p, curl_off_t, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow)
 {
     auto* progress = static_cast<Progress*>(p);
     const PostCallbacks& cb = *progress->callbacks;
-    // A stop gives the request up whatever its phase: the site may see an
-    // incomplete body, or its reply is not waited for (the ad then stays
-    // waiting for the next upload).
-    if (cb.abortRequested && cb.abortRequested()) {
-        progress->aborted = true;
-        return 1;
-    }
     if (progress->written) {
         // A site that takes the request and then says nothing, or answers
         // too slowly, fails the ad after the time-out.
@@ -112,6 +107,9 @@ QString ConnectionErrorText(const PostFailure& f)
 
 struct UploadPoster::Impl {
     CURL* curl = nullptr;
+    // The request runs here, so that the stop is asked between the
+    // transfer's steps; its connections stay open from one post to the next.
+    CURLM* multi = nullptr;
     curl_slist* headers = nullptr;
     QByteArray server, user, password;
     long port = 0;
@@ -134,8 +132,9 @@ UploadPoster::UploadPoster(const UploadProxy& proxy, long timeoutSeconds) : d(st
         d->port = 0;
     d->timeout = timeoutSeconds > 0 ? timeoutSeconds : 90;
     d->curl = curl_easy_init();
+    d->multi = curl_multi_init();
     CURL* c = d->curl;
-    if (!c)
+    if (!c || !d->multi)
         return;
     // What stays the same for every ad is set once; the handle keeps its
     // connection open from one ad to the next.
@@ -173,6 +172,8 @@ UploadPoster::UploadPoster(const UploadProxy& proxy, long timeoutSeconds) : d(st
 
 UploadPoster::~UploadPoster()
 {
+    if (d->multi)
+        curl_multi_cleanup(d->multi);
     if (d->curl)
         curl_easy_cleanup(d->curl);
     curl_slist_free_all(d->headers);
@@ -188,8 +189,15 @@ PostResult UploadPoster::post(const QString& url, const QByteArray& body, const 
         if (d->urlOk)
             curl_easy_setopt(c, CURLOPT_URL, url.toUtf8().constData());   // libcurl keeps a copy
     }
-    if (!c || !d->urlOk) {
+    if (!c || !d->multi || !d->urlOk) {
         result.failure.curlCode = CURLE_URL_MALFORMAT;
+        result.errorText = ConnectionErrorText(result.failure);
+        return result;
+    }
+    const auto stopAsked = [&callbacks] { return callbacks.abortRequested && callbacks.abortRequested(); };
+    if (stopAsked()) {
+        result.aborted = true;
+        result.failure.curlCode = CURLE_ABORTED_BY_CALLBACK;
         result.errorText = ConnectionErrorText(result.failure);
         return result;
     }
@@ -202,7 +210,48 @@ PostResult UploadPoster::post(const QString& url, const QByteArray& body, const 
     progress.timeoutSeconds = d->timeout;
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &progress);
 
-    const CURLcode code = curl_easy_perform(c);
+    CURLcode code = CURLE_OK;
+    bool aborted = false;
+    if (curl_multi_add_handle(d->multi, c) != CURLM_OK) {
+        code = CURLE_OUT_OF_MEMORY;
+    } else {
+        // A stop while the body is being written ends the request at once
+        // (the site sees an incomplete body and the ad waits for the next
+        // upload); once the body is written, the site holds the ad, so its
+        // reply is awaited a few seconds more and counts when it comes.
+        bool stopSeen = false;
+        std::chrono::steady_clock::time_point stopAt;
+        for (;;) {
+            int running = 0;
+            if (curl_multi_perform(d->multi, &running) != CURLM_OK) {
+                code = CURLE_SEND_ERROR;
+                break;
+            }
+            if (running == 0) {
+                int left = 0;
+                const CURLMsg* msg = curl_multi_info_read(d->multi, &left);
+                code = msg && msg->msg == CURLMSG_DONE ? msg->data.result : CURLE_RECV_ERROR;
+                break;
+            }
+            if (stopAsked()) {
+                curl_off_t sent = 0;
+                curl_easy_getinfo(c, CURLINFO_SIZE_UPLOAD_T, &sent);
+                const auto now = std::chrono::steady_clock::now();
+                if (!stopSeen) {
+                    stopSeen = true;
+                    stopAt = now;
+                }
+                const bool written = progress.written || sent >= static_cast<curl_off_t>(body.size());
+                if (!written || now - stopAt >= std::chrono::seconds(kStopReplyWaitSeconds)) {
+                    aborted = true;
+                    code = CURLE_ABORTED_BY_CALLBACK;
+                    break;
+                }
+            }
+            curl_multi_poll(d->multi, nullptr, 0, kStopPollMs, nullptr);
+        }
+        curl_multi_remove_handle(d->multi, c);
+    }
 
     if (code == CURLE_OK) {
         if (!progress.written && callbacks.workEnd) {
@@ -213,7 +262,7 @@ PostResult UploadPoster::post(const QString& url, const QByteArray& body, const 
         if (callbacks.workEnd)
             callbacks.workEnd(false);
     }
-    result.aborted = progress.aborted;
+    result.aborted = aborted;
     result.failure.curlCode = code;
     if (code != CURLE_OK) {
         long err = 0;

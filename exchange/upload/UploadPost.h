@@ -16,6 +16,10 @@ namespace kt {
 // The longest one POST may take, body and reply (a stop ends it sooner;
 // once the body is written the reply must come within the poster's time-out).
 inline constexpr long kUploadTimeLimitSeconds = 600;
+// A stop asked once the whole body has been written waits this long at most
+// for the reply (which then counts as any other); asked before, it ends the
+// request at once.
+inline constexpr int kStopReplyWaitSeconds = 5;
 // The longest reply the upload reads: the site's replies are a few lines.
 inline constexpr qint64 kUploadReplyLimitBytes = qint64(1024) * 1024;
 
@@ -43,7 +47,7 @@ QString ConnectionErrorText(const PostFailure& failure);
 
 struct PostResult {
     bool ok = false;          // the exchange completed with a status below 400
-    bool aborted = false;     // given up because a stop was asked
+    bool aborted = false;     // given up because a stop was asked (no reply)
     QByteArray reply;
     PostFailure failure;
     QString errorText;        // ConnectionErrorText of the failure; "" when ok
@@ -54,8 +58,10 @@ struct PostCallbacks {
     std::function<void(qint64 sent)> work;
     // The request has been written whole (true), then the reply read (false).
     std::function<void(bool requestWritten)> workEnd;
-    // Asked throughout the request (about once a second while it waits):
-    // true gives it up.
+    // Asked before the request and throughout it (at least ten times a
+    // second): true gives it up at once while the body is being written,
+    // and kStopReplyWaitSeconds later once it has been written, unless the
+    // reply has come by then.
     std::function<bool()> abortRequested;
 };
 

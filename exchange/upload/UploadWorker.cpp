@@ -1,7 +1,8 @@
 #include "exchange/upload/UploadWorker.h"
 
-#include "core/settings/Settings.h"
+#include "core/db/DatabaseWritable.h"
 #include "exchange/upload/ServerReply.h"
+#include "exchange/upload/UploadAdSender.h"
 #include "sections/SqlTexts.h"
 
 #include <QCoreApplication>
@@ -11,8 +12,6 @@
 #include <QFile>
 #include <QMetaObject>
 #include <QSaveFile>
-
-#include <sqlite3.h>
 
 #include <cmath>
 #include <map>
@@ -28,9 +27,9 @@ constexpr int kRowsIntervalMs = 500;       // at most this often the lists are t
 
 QString AdLine(qint32 id, const char* what) { return QStringLiteral("\tAd №%1\t\t-\t %2 ").arg(id).arg(QLatin1String(what)); }
 
-bool SameProxy(const UploadProxy& a, const UploadProxy& b)
+QString SiteNumberText(const QString& number)
 {
-    return a.server == b.server && a.port == b.port && a.user == b.user && a.password == b.password;
+    return number.isEmpty() ? QStringLiteral("without a site number") : QStringLiteral("as number %1").arg(number);
 }
 
 } // namespace
@@ -55,9 +54,11 @@ struct UploadWorker::Run {
     UploadWorker& w;
     const UploadJob& job;
     Database db;
-    std::unique_ptr<UploadPoster> poster;
-    UploadProxy posterProxy;   // the proxy the poster was made with
+    UploadAdSender sender;
     bool writeLog = false;     // [TRACE] WRITE_LOG, read at the start and at each ad
+    // Set when an ad the site accepted could not be marked: the upload ends
+    // there, with this result.
+    QString halted;
     UploadCounts& counts;
     QString trace;
     QByteArray replyLog;
@@ -72,7 +73,7 @@ struct UploadWorker::Run {
     qint64 photoValue = 0;
     qint64 photoMax = 0;
 
-    Run(UploadWorker& worker) : w(worker), job(worker.m_job), counts(worker.m_counts) {}
+    Run(UploadWorker& worker) : w(worker), job(worker.m_job), sender(worker.m_job), counts(worker.m_counts) {}
 
     bool stopped() const { return w.m_stop.load(); }
 
@@ -187,17 +188,51 @@ struct UploadWorker::Run {
         pendingRows.clear();
     }
 
-    void readWriteLog() { writeLog = UploadErrorLogOn(Settings(job.settingsFile)); }
+    // A report that must reach the window even after a stop: handed over
+    // without waiting once a stop is asked.
+    void tell(const QString& logLine, const QString& message)
+    {
+        if (!stopped()) {
+            log(logLine);
+            ui([this, message] { w.m_ui->showErrorText(message); });
+            return;
+        }
+        if (!w.m_ui)
+            return;
+        UploadUi* target = w.m_ui;
+        QMetaObject::invokeMethod(target, [target, logLine, message] {
+            target->appendLog(logLine);
+            target->showErrorText(message);
+        }, Qt::QueuedConnection);
+    }
+
+    // Whether the database can take the upload's marks now; otherwise the
+    // window is told why, and nothing is sent.
+    bool databaseWritable()
+    {
+        WriteProbe probe;
+        try {
+            db.open(job.dbPath);
+            probe = ProbeDatabaseWrites(db, job.busyWaitMs, [this] { return stopped(); });
+        } catch (const DbError& e) {
+            probe.refusal = WriteRefusal::Unwritable;
+            probe.detail = e.message();
+        }
+        if (probe.refusal == WriteRefusal::None || stopped())
+            return probe.refusal == WriteRefusal::None;
+        const QString why = DatabaseWriteRefusalText(job.dbPath, probe) +
+                            QStringLiteral("\n\rNothing is sent: the upload could not record which ads the site "
+                                           "accepted.");
+        logException(QStringLiteral("DbError"), why);
+        ui([this, why] { w.m_ui->refused(why); });
+        return false;
+    }
 
     void execute()
     {
-        readWriteLog();
-        try {
-            db.open(job.dbPath);
-            sqlite3_busy_timeout(db.handle(), 10000);
-        } catch (const DbError& e) {
-            logException(QStringLiteral("DbError"), e.message());
-        }
+        writeLog = sender.errorLogOn();
+        if (!databaseWritable())
+            return;
         // The site's links and messages first: the upload's addresses may change.
         status(QStringLiteral("Taking messages from a server..."));
         ui([this] { w.m_ui->takeMessages(); });
@@ -227,7 +262,7 @@ struct UploadWorker::Run {
                     continue;
                 const int rows = q->recordCount();
                 const UploadRowReader reader = IndexedRowOf(*q);
-                for (int r = 0; r < rows; ++r) {
+                for (int r = 0; r < rows && halted.isEmpty(); ++r) {
                     if (!boundary())
                         return;
                     q->setRow(r);
@@ -245,7 +280,9 @@ struct UploadWorker::Run {
         flushRows(true);
         // Nothing to send is a completed upload, not a connection failure.
         const bool ok = w.connectionOk() || counts.posted == 0;
-        const QString result = ok ? QString::fromLatin1(kUploadDoneText) : QString::fromLatin1(kCantConnectText);
+        const QString result = !halted.isEmpty() ? halted
+                               : ok              ? QString::fromLatin1(kUploadDoneText)
+                                                 : QString::fromLatin1(kCantConnectText);
         ui([this, result] { w.m_ui->finished(result); });
         if (job.traceReplies && !stopped()) {
             QSaveFile file(job.traceFile);
@@ -259,7 +296,7 @@ struct UploadWorker::Run {
     void oneAd(int s, const Query& q, const UploadRowReader& reader)
     {
         const QString id = q.hasField(QStringLiteral("ID")) ? q.fieldAsText(QStringLiteral("ID")) : QString();
-        readWriteLog();
+        writeLog = sender.errorLogOn();
         trace.clear();
         addTrace(QStringLiteral("сбор информации. ") + job.sectionTitles[s]);
         addTrace(QStringLiteral("объявление № ") + id);
@@ -269,34 +306,43 @@ struct UploadWorker::Run {
         showPhotoBar(false, true);
         addTrace(QStringLiteral("инициализация объекта информации в памяти"));
 
-        UploadBodyOptions options;
-        options.fullSync = job.fullSync;
-        options.onlyOnePhoto = job.onlyOnePhoto;
-        options.photoFolder = job.photoFolders[s];
-        UploadBodyHooks hooks;
+        AdSendHooks hooks;
         if (writeLog)
-            hooks.trace = [this](const QString& step) { addTrace(step); };
-        hooks.photoStart = [this](qint64 max) {
+            hooks.body.trace = [this](const QString& step) { addTrace(step); };
+        hooks.body.photoStart = [this](qint64 max) {
             photoMax = max;
             showPhotoBar(true, true);
             status(QString::fromLatin1(kPhotoStatusText));
         };
-        hooks.photoBytes = [this](qint64 n) {
+        hooks.body.photoBytes = [this](qint64 n) {
             photoValue += n;
             showPhotoBar(true, false);
         };
-        hooks.beforePhoto = [this] { return boundary(); };
-        UploadBody body = ComposeUploadBody(s, reader, SoundOptionsOf(db), job.who, options, hooks);
-        for (const QString& e : body.errors)
-            logException(QStringLiteral("UploadFieldError"), e);
-        if (photoMax > 0)
-            showPhotoBar(false, true);
-        if (!boundary())
+        hooks.body.beforePhoto = [this] { return boundary(); };
+        hooks.beforePost = [this](const UploadBody& body, const UploadRequestSettings& now) {
+            return beforePost(body, now);
+        };
+        hooks.post.work = [this](qint64 sent) {
+            workCount = sent;
+            showProgress(false);
+        };
+        hooks.post.workEnd = [this](bool written) {
+            if (!written)
+                return;   // told below, once the exchange is known to have succeeded
+            showProgress(true);
+            status(QString::fromLatin1(kWaitingText));
+            if (counts.posted == counts.toSend) {
+                const qint64 max = overallMax;
+                ui([this, max] { w.m_ui->showProgress(max, max, 100); });
+            }
+        };
+        hooks.post.abortRequested = [this] { return stopped(); };
+
+        const AdSendResult sent = sender.send(s, reader, SoundOptionsOf(db), hooks);
+        if (!sent.attempted)
             return;
-        addTrace(QStringLiteral("передача"));
-        if (send(body.bytes, s)) {
+        if (takeReply(s, sent))
             ++counts.sent;
-        }
         addTrace(QStringLiteral("передача окончена"));
         ui([this] { w.m_ui->showCounts(counts.sent, counts.toSend); });
         bytesBefore += workCount;
@@ -304,19 +350,19 @@ struct UploadWorker::Run {
         flushRows(false);
     }
 
-    // Posts one body and handles the reply; true when the ad counts as sent.
-    bool send(const QByteArray& body, int s)
+    // Between the composition and the request: the window told, the stop
+    // and the pause heeded. False makes no request.
+    bool beforePost(const UploadBody& body, const UploadRequestSettings& now)
     {
+        for (const QString& e : body.errors)
+            logException(QStringLiteral("UploadFieldError"), e);
+        if (photoMax > 0)
+            showPhotoBar(false, true);
+        if (!boundary())
+            return false;
+        addTrace(QStringLiteral("передача"));
         w.setConnectionOk(true);
         addTrace(QStringLiteral("инициализация компонента передачи данных"));
-        // The addresses as the settings hold them now: the site links
-        // request at the start of this upload may have moved them.
-        Settings ini(job.settingsFile);
-        const UploadRequestSettings now = ReadUploadRequestSettings(ini);
-        if (!poster || !SameProxy(posterProxy, now.proxy)) {
-            poster = std::make_unique<UploadPoster>(now.proxy, job.timeoutSeconds);
-            posterProxy = now.proxy;
-        }
         status(job.connectingText);
         ++counts.posted;
         if (now.showProxyInfo) {
@@ -334,24 +380,15 @@ struct UploadWorker::Run {
         addTrace(QStringLiteral("инициализация объекта ответа"));
         bodySize = body.size();
         workCount = 0;
-        PostCallbacks cb;
-        cb.work = [this](qint64 sent) {
-            workCount = sent;
-            showProgress(false);
-        };
-        cb.workEnd = [this](bool written) {
-            if (!written)
-                return;   // told below, once the exchange is known to have succeeded
-            showProgress(true);
-            status(QString::fromLatin1(kWaitingText));
-            if (counts.posted == counts.toSend) {
-                const qint64 max = overallMax;
-                ui([this, max] { w.m_ui->showProgress(max, max, 100); });
-            }
-        };
-        cb.abortRequested = [this] { return stopped(); };
         addTrace(QStringLiteral("начало отправки объявления"));
-        PostResult posted = poster->post(now.noticeUrl, body, cb);
+        return true;
+    }
+
+    // Handles the outcome of an ad's request; true when the ad counts as sent.
+    bool takeReply(int s, const AdSendResult& sent)
+    {
+        const PostResult& posted = sent.posted;
+        const UploadRequestSettings& now = sent.settings;
         QByteArray reply;
         if (posted.ok) {
             // Only an exchange that succeeded reads as completed; an HTTP
@@ -378,8 +415,9 @@ struct UploadWorker::Run {
         AppendReplyLog(replyLog, reply);
         const ServerReply parsed = ParseReply(reply);
         const RServerAns& a = parsed.answer;
-        const int changed = a.Error ? 0 : MarkAdSent(db, parsed);
-        const bool sent = !a.Error && changed == 1;
+        QString markError;
+        const int changed = a.Error ? 0 : MarkAdSent(db, parsed, &markError);
+        const bool marked = !a.Error && parsed.malformed.isEmpty() && changed == 1;
         addTrace(QStringLiteral("окончание обработки запроса от сервера"));
 
         addTrace(QStringLiteral("определение текущего раздела"));
@@ -390,13 +428,34 @@ struct UploadWorker::Run {
             lastLoggedSection = s;
         }
         addTrace(QStringLiteral("вывод информации о результате передачи объявления"));
-        if (sent) {
+        if (changed < 0) {
+            // The site holds the ad, but its row does not say so: sent
+            // again, it would be there twice. Nothing more is sent.
+            const QString number = SiteNumberText(parsed.siteNumber);
+            const QString line = AdLine(a.Id, "Accepted by the site") + number +
+                                 QStringLiteral(", but not marked as sent: ") + markError;
+            const QString message = QStringLiteral("The site accepted ad №%1 (%2) %3, but the database could not mark "
+                                                   "it as sent: %4\n\rThe upload is stopped. The ad is still marked as "
+                                                   "waiting and would be sent again with the next upload.")
+                                        .arg(a.Id)
+                                        .arg(job.sectionTitles[s], number, markError);
+            logException(QStringLiteral("DbError"), message);
+            tell(line, message);
+            halted = QString::fromLatin1(kMarkFailedText);
+            return false;
+        }
+        if (marked) {
             log(AdLine(a.Id, "Sent."));
             if (a.HasMessage) {
                 log(QStringLiteral("[Message from server]"));
                 log(QStringLiteral("\t") + a.Message);
             }
             pendingRows[s].push_back(a.Id);
+        } else if (!a.Error && !parsed.malformed.isEmpty()) {
+            // A reply that cannot be stored: the ad waits for the next upload.
+            const QString why = QStringLiteral("The site's reply is malformed: ") + parsed.malformed + QLatin1Char('.');
+            logException(QStringLiteral("ReplyError"), why);
+            log(AdLine(a.Id, "Not sent.") + why);
         } else if (!a.Error) {
             // Accepted, but no row of ours took the mark: it waits for the next upload.
             log(AdLine(a.Id, "Not sent."));
@@ -411,14 +470,14 @@ struct UploadWorker::Run {
         addTrace(QStringLiteral("освобождение объекта ответа"));
         addTrace(QStringLiteral("объект ответа от сервера освобожден"));
 
-        if (!now.otherSite.isEmpty()) {
+        if (!now.otherSite.isEmpty() && !stopped()) {
             addTrace(QStringLiteral("попытка отправки на сторонний сайт"));
             bool otherOk = false;
             if (posted.ok) {
                 UploadPoster other(now.proxy, job.timeoutSeconds);
                 PostCallbacks stop;
                 stop.abortRequested = [this] { return stopped(); };
-                otherOk = other.post(now.otherSite, body, stop).ok;
+                otherOk = other.post(now.otherSite, sent.body.bytes, stop).ok;
             }
             log(QStringLiteral("\tAd №%1\t\t-\t %2 [%3] ")
                     .arg(a.Id)
@@ -427,7 +486,7 @@ struct UploadWorker::Run {
         }
         addTrace(QStringLiteral("освобождение объекта передачи данных"));
         addTrace(QStringLiteral("объект передачи данных освобожден"));
-        return sent;
+        return marked;
     }
 };
 

@@ -10,13 +10,21 @@
 // The window pauses or stops the upload only through two atomic flags,
 // which the worker reads between its steps (before each ad, each photo and
 // each request, and after each report) and throughout a request: a stop
-// gives up the request under way within about a second, whether its body is
-// still being written or its reply awaited (that ad then waits for the next
-// upload).
+// while the request's body is being written gives the request up at once
+// (that ad waits for the next upload); once the body has been written, the
+// site holds the ad, so its reply is awaited kStopReplyWaitSeconds at most
+// and recorded as any other, and then the upload ends.
+//
+// Nothing is sent that cannot be recorded: the upload starts only when its
+// database can be written (not marked damaged, not read-only, its write
+// lock to be had within the busy wait); otherwise the window is told why
+// (refused) and the site hears nothing, not even the links request.
 //
 // An ad counts as sent only when the site accepted it and its row update
 // changed exactly one row; anything else is logged as not sent and the ad
-// waits for the next upload. Each row update commits at once, so ending the
+// waits for the next upload. A row update that fails after the site accepted
+// the ad stops the upload at once, and the log and a message name the ad and
+// the site's number for it. Each row update commits at once, so ending the
 // program at any moment leaves every ad either marked with the site's
 // number or still waiting.
 
@@ -57,11 +65,15 @@ public:
     virtual void rowsSent(int section, const QList<qint64>& ids) { (void)section, (void)ids; }
     // The end (not after a stop): the result text; the controls are unlocked.
     virtual void finished(const QString& result) { (void)result; }
+    // The upload did not start, for the reason given: nothing was sent.
+    virtual void refused(const QString& why) { (void)why; }
 };
 
 inline constexpr const char* kUploadDoneText = "Sending of ads comleted";
 inline constexpr const char* kWaitingText = "Waiting for response from server";
 inline constexpr const char* kPhotoStatusText = "Preparing photos...";
+// The result of an upload that stopped because an accepted ad could not be marked.
+inline constexpr const char* kMarkFailedText = "Upload stopped: an ad the site accepted could not be marked as sent";
 
 // Counts of one upload, for the window and the tests.
 struct UploadCounts {

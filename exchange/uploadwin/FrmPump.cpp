@@ -107,6 +107,7 @@ public:
             m_w.OnRowsSent(section, ids);
     }
     void finished(const QString& result) override { m_w.Finished(result); }
+    void refused(const QString& why) override { m_w.Refused(why); }
 
 private:
     TForm1& m_w;
@@ -413,6 +414,13 @@ void TForm1::Finished(const QString& result)
     BPumpWork->setEnabled(false);
     FullSyncCB->setEnabled(true);
     label_state->setEnabled(FullSyncCB->isChecked());
+}
+
+void TForm1::Refused(const QString& why)
+{
+    Finished(Tr("Not started"));
+    ErrorLog->appendPlainText(why);
+    SkinMessageDlg(why, MsgDlgType::Error, mbOK);
 }
 
 void TForm1::RestoreTitle()

@@ -9,8 +9,10 @@
 //
 // The pre-count runs on this thread and keeps the window responsive; Close
 // (or Escape) during it ends it at the next ad. Closing during an upload
-// asks first; a stopped upload ends at its next step and reports nothing
-// more.
+// asks first; a stopped upload ends at its next step (or once the reply to
+// a request already written has come, a few seconds at most) and reports
+// nothing more. An upload whose database cannot take its marks sends
+// nothing: the window says why.
 
 #include "exchange/uploadwin/FullSyncOptions.h"
 
@@ -99,6 +101,8 @@ private:
     void FullSyncCBClick();
     void LockControls(bool locked);
     void Finished(const QString& result);
+    // The upload did not start (its database cannot take the marks).
+    void Refused(const QString& why);
     void ShowCounts(int sent, int toSend);
     // The stop of a running upload once it is decided.
     void StopSteps();

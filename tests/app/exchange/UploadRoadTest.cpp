@@ -2,7 +2,8 @@
 // demo database with the site stand-in running, the prompt at start opens
 // the window, its upload sends every unsent ad, and the lists show them
 // sent at once; also when the site has moved its upload gateway and only
-// its links reply tells where.
+// its links reply tells where. On a database that cannot be written, the
+// same way sends nothing.
 
 #include "exchange/uploadwin/FrmPump.h"
 #include "exchange/uploadwin/FrmPumpCust.h"
@@ -12,6 +13,7 @@
 #include "sections/SectionRegistry.h"
 #include "sections/SiteAddress.h"
 #include "tests/support/fakesite/FakeSite.h"
+#include "tests/exchange/upload/UploadFixture.h"
 #include "tests/support/fakesite/UploadService.h"
 #include "tests/support/TestSupport.h"
 
@@ -118,6 +120,58 @@ TEST(UploadRoad, TheSendPromptAtStartOpensTheWindowAndEveryAdIsSent)
         SCOPED_TRACE(gatewayMoved ? "gateway moved" : "gateway in place");
         UploadEveryAdFromTheSendPrompt(gatewayMoved);
     }
+}
+
+// A read-only database: the start warns, and the upload that the send
+// prompt opens sends nothing, not even the links request, and says why.
+TEST(UploadRoad, OnAReadOnlyDatabaseTheSendPromptsUploadSendsNothing)
+{
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    const Unwritable readOnly(folder.dbPath());
+    if (!readOnly.bites())
+        GTEST_SKIP() << "this process writes the file anyway";
+    fakesite::FakeSite site;
+    fakesite::InstallAllServices(site);
+    ASSERT_GT(site.start(), 0);
+    const QByteArray savedSite = qgetenv(kSiteEnvVariable);
+    qputenv(kSiteEnvVariable, QByteArray::fromStdString(site.hostPort()));
+    MessageRecorder messages(mrNo);
+
+    QString status;
+    bool uploaded = false;
+    int prompts = 0;
+    ProgramRun run;
+    run.modal = [&](QDialog& d) {
+        if (d.objectName() == QLatin1String("frmUpdate"))
+            return ++prompts == 1 ? 1 : 2;   // "Send" at start, not at the end
+        if (&d != Form1)
+            return int(mrCancel);
+        Form1->show();
+        EXPECT_TRUE(QTest::qWaitFor([] { return Form1->CountsDone() > 0; }, 20000));
+        Form1->BPumpWork->click();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !Form1->UploadRunning(); }, 60000));
+        status = Form1->SndProcLabel->text();
+        uploaded = true;
+        Form1->close();
+        return 0;
+    };
+    run.enabled = false;
+    run.readyToo = [&] { return uploaded; };
+    run.onReady = [] { FrmMain->close(); };
+    run.safetyExitMs = 120000;
+    EXPECT_EQ(RunProgram(run).exitCode, 0);
+    if (savedSite.isNull())
+        qunsetenv(kSiteEnvVariable);
+    else
+        qputenv(kSiteEnvVariable, savedSite);
+
+    EXPECT_TRUE(uploaded);
+    EXPECT_EQ(status, QStringLiteral("Not started"));
+    const QStringList refusals = messages.texts().filter(QStringLiteral("Nothing is sent"));
+    ASSERT_EQ(refusals.size(), 1) << messages.texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(refusals[0].startsWith(QStringLiteral("The database file %1 is read-only: ").arg(folder.dbPath())))
+        << refusals[0].toStdString();
+    EXPECT_TRUE(site.requests().empty());
 }
 
 // File > Exit after an upload was stopped while the site trickles the ad's

@@ -111,5 +111,32 @@ TEST_F(MarkAdSentTest, UpdatesOnlyTheNamedRowOfTheUser)
     EXPECT_EQ(state("autobase", other).at(0), "0");
 }
 
+// A site number holding control characters, or longer than any site number,
+// makes an accepted reply malformed: nothing of it is written.
+TEST_F(MarkAdSentTest, AMalformedSiteNumberIsNeverWritten)
+{
+    const qint64 id = AddAd(0);
+    auto reply = [&](const QByteArray& number) {
+        return ParseReply("Ok\nMsg: user: " + kDemoProgramId.toUtf8() + "\nMsg: start: auto" + QByteArray::number(id) +
+                          "\nMsg: act: add\nMsg: act: yes\nMsg: ktn: " + number + "\n");
+    };
+    test::SecondConnection check(folder.dbPath());
+    const QString state = QStringLiteral("select local_value || '/' || ifnull(id_trv, '') from autobase where id = %1").arg(id);
+    const QByteArray malformed[] = {QByteArray("98\0" "7", 4), QByteArray("98\x1b[2J7"), QByteArray("98\x7f"),
+                                    QByteArray("98\xc2\x85" "7"), QByteArray("9\t8"), QByteArray(65, '9')};
+    for (const QByteArray& number : malformed) {
+        SCOPED_TRACE(number.toHex().toStdString());
+        const ServerReply r = reply(number);
+        EXPECT_FALSE(r.answer.Error);
+        EXPECT_FALSE(r.malformed.isEmpty());
+        EXPECT_TRUE(r.siteNumber.isEmpty());
+        EXPECT_EQ(MarkAdSent(db, r), 0);
+        EXPECT_EQ(check.scalar(state), "0/");
+    }
+    // The longest site number taken.
+    EXPECT_EQ(MarkAdSent(db, reply(QByteArray(64, '9'))), 1);
+    EXPECT_EQ(check.scalar(state), "2/" + QString(64, QLatin1Char('9')));
+}
+
 } // namespace
 } // namespace kt

@@ -1,5 +1,6 @@
 #include "exchange/uploadwin/FrmPump.h"
 
+#include "core/db/DatabaseDamage.h"
 #include "core/settings/Settings.h"
 #include "core/widgets/ApplicationTitle.h"
 #include "core/widgets/ModalRunner.h"
@@ -245,6 +246,36 @@ TEST_F(FrmPumpTest, StopAfterAConnectionFailureLeavesTheWindowOpenAndDone)
     EXPECT_EQ(LocalValue(0, id), QStringLiteral("0"));
 }
 
+// An upload that could not record its marks sends nothing, whether it sends
+// the unsent ads or all of them: the site hears nothing, not even the links
+// request, and the window says why.
+TEST_F(FrmPumpTest, ADatabaseThatCannotTakeTheMarksSendsNothingAndTheWindowSaysWhy)
+{
+    fakesite::InstallUploadService(site, service);
+    const qint64 id = AddAd(0);
+    MarkDatabaseDamaged(db.handle(), QStringLiteral("database disk image is malformed"), false);
+    for (const bool fullSync : {false, true}) {
+        SCOPED_TRACE(fullSync ? "full synchronisation" : "the unsent ads");
+        messages.clear();
+        Open();
+        w.FullSyncCB->setChecked(fullSync);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.Counting() && w.BPumpWork->isEnabled(); }));
+        w.BPumpWork->click();
+        WaitForEnd();
+        EXPECT_TRUE(site.requests().empty());
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith(QStringLiteral("The database file %1 is damaged").arg(folder.dbPath())))
+            << messages[0].toStdString();
+        EXPECT_TRUE(w.ErrorLog->toPlainText().contains(QStringLiteral("Nothing is sent")));
+        EXPECT_EQ(w.SndProcLabel->text(), QStringLiteral("Not started"));
+        EXPECT_EQ(w.Button1->text(), QStringLiteral("Close"));
+        EXPECT_FALSE(w.BPumpWork->isEnabled());
+        w.hide();
+    }
+    ForgetDatabaseDamage();
+    EXPECT_EQ(LocalValue(0, id), QStringLiteral("0"));
+}
+
 TEST_F(FrmPumpTest, EveryAdGoesToTheGatewayTheSiteLinksOfTheUploadName)
 {
     // The site has moved its gateway, and says so only in its links reply;
@@ -466,7 +497,9 @@ TEST_F(FrmPumpTest, AStopEndsAWaitForATricklingSiteWithinSeconds)
         w.BPumpWork->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return sinceStop.isValid(); }, 10000));
         w.Worker()->stopAndWait();
-        EXPECT_LT(sinceStop.elapsed(), 5000);   // the reply would take minutes
+        // The reply would take minutes; once the ad's body is written, the
+        // stop waits for it kStopReplyWaitSeconds at most.
+        EXPECT_LT(sinceStop.elapsed(), (kStopReplyWaitSeconds + 2) * 1000);
         EXPECT_FALSE(w.isVisible());
         EXPECT_EQ(LocalValue(0, id), QStringLiteral("0"));
         if (path == std::string(fakesite::kDispatcherPath)) {

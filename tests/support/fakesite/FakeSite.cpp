@@ -17,8 +17,21 @@ FakeSite::FakeSite() : m_server(std::make_unique<httplib::Server>())
                                 const httplib::ContentReader& content) {
         httplib::Request whole = req;
         whole.body.clear();
-        content([&whole](const char* data, size_t length) {
+        std::chrono::milliseconds pause{0};
+        if (behaviourOf(req.path) == Behaviour::SlowRead) {
+            std::lock_guard lock(m_mutex);
+            pause = m_slowReadEvery;
+        }
+        const std::shared_ptr<std::atomic<bool>> stopping = m_stopping;
+        content([&whole, pause, stopping](const char* data, size_t length) {
             whole.body.append(data, length);
+            // A slow reader takes the next piece only after a pause, until
+            // the client leaves or the site stops.
+            for (auto waited = std::chrono::milliseconds(0); waited < pause; waited += std::chrono::milliseconds(10)) {
+                if (stopping->load())
+                    return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
             return true;
         });
         dispatch(whole, res);
@@ -102,6 +115,19 @@ void FakeSite::setOversizeBytes(size_t n)
 {
     std::lock_guard lock(m_mutex);
     m_oversizeBytes = n;
+}
+
+void FakeSite::setSlowReadEvery(std::chrono::milliseconds d)
+{
+    std::lock_guard lock(m_mutex);
+    m_slowReadEvery = d;
+}
+
+Behaviour FakeSite::behaviourOf(const std::string& path) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto own = m_pathBehaviour.find(path);
+    return own != m_pathBehaviour.end() ? own->second : m_behaviour;
 }
 
 void FakeSite::setStall(std::chrono::milliseconds d)
@@ -196,6 +222,7 @@ void FakeSite::dispatch(const httplib::Request& req, httplib::Response& res)
         break;
     case Behaviour::Normal:
     case Behaviour::Trickle:
+    case Behaviour::SlowRead:
         break;
     }
     if (handler)

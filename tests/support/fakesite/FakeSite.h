@@ -4,7 +4,8 @@
 // services (upload, dispatcher, messages, directories) adds its routes with
 // route(). Every request is recorded with its raw body, and the site can be
 // told to misbehave (garbage, a stall, a dropped connection, a trickle, a
-// reply without end or one of a given size) for every route or one path.
+// reply without end or one of a given size, a body read slowly) for every
+// route or one path.
 
 #include <atomic>
 #include <chrono>
@@ -42,6 +43,7 @@ enum class Behaviour {
     Trickle,  // the route's answer, one byte every trickleEvery
     Endless,  // 200 with base64-looking text that never ends
     Oversized,// 200 with oversizeBytes of base64-looking text
+    SlowRead, // reads a POST body slowly (a piece every slowReadEvery), then answers normally
 };
 
 class FakeSite {
@@ -76,6 +78,7 @@ public:
     void setGarbage(const std::string& body);
     void setTrickleEvery(std::chrono::milliseconds d);
     void setOversizeBytes(size_t n);
+    void setSlowReadEvery(std::chrono::milliseconds d);
 
     // Whether requests are recorded (on by default; a long benchmark turns it off).
     void setRecording(bool on);
@@ -84,6 +87,7 @@ public:
 
 private:
     void dispatch(const httplib::Request& req, httplib::Response& res);
+    Behaviour behaviourOf(const std::string& path) const;
 
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
@@ -100,6 +104,7 @@ private:
     std::string m_garbage = "<html>garbage</html>\n";
     std::chrono::milliseconds m_trickleEvery{500};
     size_t m_oversizeBytes = size_t(80) * 1024 * 1024;
+    std::chrono::milliseconds m_slowReadEvery{100};
     // Set by stop(): answers still trickling or flowing end.
     std::shared_ptr<std::atomic<bool>> m_stopping = std::make_shared<std::atomic<bool>>(false);
 };

@@ -24,6 +24,12 @@ void UploadService::setMessage(const std::string& text)
     m_message = text;
 }
 
+void UploadService::setSiteNumberText(const std::string& text)
+{
+    std::lock_guard lock(m_mutex);
+    m_numberText = text;
+}
+
 std::string UploadService::field(const std::string& body, const std::string& key)
 {
     std::string::size_type at;
@@ -49,13 +55,14 @@ std::string UploadService::reply(const std::string& body)
     if (field(body, "DATA_TRANS_START") != "1" || body.find("&DATA_TRANS_END=1") == std::string::npos)
         return "Ok\r\nMsg: act: " + act + "\r\nMsg: act: no\r\nError: " + act + ": incomplete body\r\n";
     Mode mode = m_mode.load();
-    std::string refusal, message;
+    std::string refusal, message, numberText;
     {
         std::lock_guard lock(m_mutex);
         if (m_refused.count({type, std::atol(id.c_str())}))
             mode = Mode::Refuse;
         refusal = m_refusal;
         message = m_message;
+        numberText = m_numberText;
     }
     std::string r = "Ok\r\n";
     r += "Msg: user: " + (mode == Mode::OtherUser ? std::string("someone-else") : user) + "\r\n";
@@ -68,7 +75,7 @@ std::string UploadService::reply(const std::string& body)
     }
     r += "Msg: act: yes\r\n";
     if (mode != Mode::AcceptNoNumber)
-        r += "Msg: ktn: " + std::to_string(m_next.fetch_add(1)) + "\r\n";
+        r += "Msg: ktn: " + (numberText.empty() ? std::to_string(m_next.fetch_add(1)) : numberText) + "\r\n";
     if (!message.empty())
         r += "Message: " + act + ": " + message + "\r\n";
     return r;

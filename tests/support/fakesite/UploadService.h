@@ -33,6 +33,10 @@ public:
     void setMessage(const std::string& text);
     // The site number the next accepted ad gets.
     void setNextNumber(long n) { m_next.store(n); }
+    // The text every accepted ad gets as its site number, bytes as given
+    // (a malformed one: control characters, an absurd length); "" goes
+    // back to the numbers counted from setNextNumber.
+    void setSiteNumberText(const std::string& text);
 
     // The value of "&KEY=" in a raw body, up to the next "&"; "" when absent.
     static std::string field(const std::string& body, const std::string& key);
@@ -46,6 +50,7 @@ private:
     std::set<std::pair<std::string, long>> m_refused;
     std::string m_refusal = "duplicate";
     std::string m_message;
+    std::string m_numberText;
 };
 
 // Adds the gateway's route on path; the service must outlive the site.

@@ -1,0 +1,42 @@
+#pragma once
+// Whether a database can take writes now, asked before work whose effects
+// must be recorded in it (an upload marks every ad the site accepts).
+//
+// The probe refuses a file marked damaged in this run (DatabaseDamage.h), a
+// connection SQLite opened read-only (a read-only file), a write lock that
+// another connection holds past the wait, and a file whose first write
+// fails (a folder in which SQLite cannot make its journal): it takes the
+// write lock, writes one page and rolls it back, so nothing changes.
+
+#include <QString>
+
+#include <functional>
+
+namespace kt {
+
+class Database;
+
+enum class WriteRefusal {
+    None,         // writes can be made
+    Damaged,      // marked damaged in this run
+    ReadOnly,     // the connection or the file is read-only
+    Locked,       // another connection holds the write lock past the wait
+    Unwritable,   // the first write fails (no journal can be made, no space ...)
+};
+
+struct WriteProbe {
+    WriteRefusal refusal = WriteRefusal::None;
+    QString detail;   // SQLite's words, when it gave any
+};
+
+// Probes an open connection outside a transaction (one inside a transaction
+// is only asked whether it is read-only or damaged). The write lock is
+// waited for up to busyWaitMs, or until stop returns true (then the probe
+// says Locked); the connection's busy timeout is busyWaitMs afterwards.
+WriteProbe ProbeDatabaseWrites(Database& db, int busyWaitMs, const std::function<bool()>& stop = {});
+
+// What the user is told: the file and why it cannot take writes now
+// ("" for None).
+QString DatabaseWriteRefusalText(const QString& path, const WriteProbe& probe);
+
+} // namespace kt
