@@ -148,6 +148,17 @@ int RunModal(QDialog& d)
     return QDialog::Rejected;
 }
 
+// Lets events through until done() or a few seconds have passed.
+template <typename Done>
+bool WaitFor(Done done, int ms = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
 // Dialogs that run their own loop (message boxes, the photo viewer, the
 // photo file dialog, the History viewer): caught by a timer while their loop
 // runs, pictured and closed.
@@ -158,13 +169,21 @@ void CatchModal()
         return;
     g_runnerDialogs.insert(d);
     QString name = std::exchange(g_caughtName, QString());
+    // The History viewer makes and fills its grid once it shows: it is
+    // pictured with its rows.
+    if (name == QLatin1String("History"))
+        WaitFor([d] {
+            auto* g = d->findChild<QTableView*>();
+            return g && g->model() && g->model()->rowCount() > 0;
+        }, 5000);
+    auto* grid = d->findChild<QTableView*>();
     if (name.isEmpty())
         name = QStringLiteral("message-")
                + (d->objectName().isEmpty() ? QString::fromLatin1(d->metaObject()->className()) : d->objectName());
     Save(d, name);
     // A grid wider than the window (the History viewer's): the rest of its
     // columns, a page at a time.
-    if (auto* grid = d->findChild<QTableView*>(); grid && grid->isVisible()) {
+    if (grid && grid->isVisible()) {
         QScrollBar* across = grid->horizontalScrollBar();
         for (int page = 2; across->value() < across->maximum(); ++page) {
             across->setValue(across->value() + across->pageStep());
@@ -173,17 +192,6 @@ void CatchModal()
     }
     g_runnerDialogs.erase(d);
     d->reject();
-}
-
-// Lets events through until done() or a few seconds have passed.
-template <typename Done>
-bool WaitFor(Done done, int ms = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
 }
 
 // The upload window after its count and its dialogs; with the site stand-in
