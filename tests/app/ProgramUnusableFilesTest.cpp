@@ -165,13 +165,35 @@ TEST(ProgramUnusableFiles, DatabaseLockedByAnotherProgramsWriteIsToldAtStart)
     ASSERT_EQ(sqlite3_open(db.toUtf8().constData(), &writer), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(writer, "begin immediate; update def set value_ = value_", nullptr, nullptr, nullptr), SQLITE_OK);
     copy.start(runtime.path());
-    EXPECT_TRUE(copy.waitErrors(QStringLiteral("KtOffline message: The database file %1 is locked by another program "
-                                               "that is writing to it")
+    EXPECT_TRUE(copy.waitErrors(QStringLiteral("KtOffline message: The database file %1 is in use by another program, "
+                                               "which is writing to it")
                                     .arg(db)))
         << copy.errors().toStdString();
     sqlite3_exec(writer, "rollback", nullptr, nullptr, nullptr);
     sqlite3_close(writer);
     EXPECT_TRUE(copy.waitShown()) << copy.errors().toStdString();
+}
+
+TEST(ProgramUnusableFiles, DatabaseHeldByAnotherProgramIsToldAsInUseAndTheStartEnds)
+{
+    // Another program holds the whole file (it is writing its changes out):
+    // nothing can be read until it lets go.
+    QTemporaryDir runtime;
+    ProgramCopy copy(QStringLiteral("1"));
+    const QString db = copy.path(QStringLiteral("test.kdb"));
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(db.toUtf8().constData(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "begin exclusive; update def set value_ = value_", nullptr, nullptr, nullptr), SQLITE_OK);
+    copy.start(runtime.path());
+    ASSERT_TRUE(copy.waitEnded());
+    sqlite3_exec(writer, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+    EXPECT_TRUE(copy.errors().contains(
+        QStringLiteral("KtOffline message: The database file %1 is in use by another program and cannot be read now. "
+                       "The program will be closed")
+            .arg(db)))
+        << copy.errors().toStdString();
+    EXPECT_FALSE(copy.errors().contains(QStringLiteral("not found"))) << copy.errors().toStdString();
 }
 
 TEST(ProgramUnusableFiles, DatabaseDamagedInTheMiddleIsToldAndNotWrittenAgain)
