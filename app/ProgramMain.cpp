@@ -31,8 +31,11 @@ namespace {
 // How long a second copy waits for the first to answer.
 constexpr int kShowAnswerTimeoutMs = 20000;
 
-// The exit code of a start that found no skin file.
-constexpr int kExitSkinMissing = 2;
+// The exit codes. A run the user ends (also a cancel at the login, or the
+// Exit of the directories update) ends with 0; a start that ends because
+// something is wrong with a code of its own.
+constexpr int kExitStartFailed = 1;   // the settings, the database, the login or the right to view ads
+constexpr int kExitSkinMissing = 2;   // the skin file is missing or cannot be read
 
 // Under the test suite (KT_TEST=1) nobody is there to answer a message box:
 // the messages go to the error output and take their first answer.
@@ -105,7 +108,7 @@ int RunFirstCopy(SingleInstance* instance)
     // A damaged settings file that names no database ends the start before
     // any window writes into it, with the file named.
     if (!CheckSettingsFile(Settings::Program()))
-        return 0;
+        return kExitStartFailed;
     Splash = new TSplash;
     Splash->show();
     Splash->repaint();
@@ -118,9 +121,13 @@ int RunFirstCopy(SingleInstance* instance)
     if (instance)
         instance->listen([] { SendUserMessage(FrmMain, 0, KT_CODE_SHOW_MAIN); });
     CreateStartupWindows(FirstGroupWindows());
-    if (FrmMain->terminationRequested() || !OpenDatabase(Settings::Program(), TDtModMain::Instance())) {
+    if (FrmMain->terminationRequested()) {
         FreeWindows();
-        return 0;
+        return kExitSkinMissing;
+    }
+    if (!OpenDatabase(Settings::Program(), TDtModMain::Instance())) {
+        FreeWindows();
+        return kExitStartFailed;
     }
     // The lists' searches and the grids' sorts (the History plug-in's too,
     // on this connection) compare texts as shown: kt_lower and kt_shown.
@@ -134,7 +141,9 @@ int RunFirstCopy(SingleInstance* instance)
     Splash = nullptr;
 
     FrmMain->show();
-    const int rc = QApplication::exec();
+    int rc = QApplication::exec();
+    if (rc == 0 && FrmMain->StartRefused)
+        rc = kExitStartFailed;
     FreeWindows();
     return rc;
 }

@@ -8,6 +8,11 @@ int ProgramMain(int argc, char** argv);
 // The program block on an application object that exists already: the
 // settings read, the skin check, the single-instance check, the windows,
 // the database, the structure upgrade, the message loop and the stop.
+// Returns the exit code: 0 for a run the user ended (a cancel at the login
+// included, and a second copy that handed over to the first), 1 for a start
+// that failed (damaged settings; a database missing, unreadable, locked by
+// another program or not the program's; a refused login or right to view
+// ads), 2 for a skin file missing or unreadable.
 int RunProgramBlock();
 
 // Registers the plug-in host and sets what it reads of the main window for

@@ -45,6 +45,7 @@ void TMainActivation::Activate()
     w.StartupDone = m_state.StartupDone;
     w.LoggedInFlag = m_state.LoggedIn;
     w.DictionaryCheckDone = m_state.DictWarned;
+    w.StartRefused = m_state.StartRefused;
 }
 
 void TMainActivation::SetWindowEnabled(bool enabled)

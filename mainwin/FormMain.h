@@ -132,6 +132,9 @@ public:
     bool DictionaryCheckDone = false;
     // Set by the first activation once its one-time work has run.
     bool StartupDone = false;
+    // Set by the first activation when a refused login or right ends the
+    // program (not a cancel at the login): the program's end is a failure.
+    bool StartRefused = false;
 
 protected:
     bool event(QEvent* e) override;

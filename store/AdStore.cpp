@@ -237,7 +237,7 @@ int AdStore::rowOfAd(int section, qint64 adId) const
 bool AdStore::fail(const QString& text, const std::exception& e)
 {
     m_lastError = QString::fromUtf8(e.what());
-    SkinMessageDlg(text, MsgDlgType::Error, mbOK);
+    SkinMessageDlg(text + LockFailureNote(e, m_dm.DB1.path()), MsgDlgType::Error, mbOK);
     return false;
 }
 

@@ -5,7 +5,9 @@
 //
 // Every user action is one transaction together with its history row: it
 // is written whole or not at all. A failure is reported to the user in the
-// message box (for example "Record is not updated"), leaves no trace in the
+// message box (for example "Record is not updated", with the file named as
+// in use by another program when that program's lock made the write fail
+// after the busy wait), leaves no trace in the
 // database and makes the function return false; nothing is reported as
 // saved that was not. Values are bound, never put into the SQL text; column
 // names are checked against the table's own description.

@@ -75,6 +75,17 @@ constexpr MoveColumn kMoveColumns[] = {
 // constructor ad: the video link, the condition and the presence.
 constexpr const char* kSharedColumns[] = {"video_url", "use_", "id_s_presence"};
 
+// The constructor ads a move copies: the user's live ones that no live car
+// ad of the user carries the hash of yet. One sent without confirmation
+// stays listed in Constructors after its move; the car ad an earlier move
+// made of it keeps it from being copied again. The car ads' hashes are read
+// once into a set (a NULL hash taken as the empty one, so that a NULL among
+// them cannot make the whole test unknown); its two values are the owner.
+// One statement, whatever the number of ads.
+const QLatin1String kMovedAds(
+    "bs.local_param <> 'del' and bs.id_user = ? and ifnull(bs.hash, '') not in "
+    "(select ifnull(hash, '') from autobase where local_param <> 'del' and id_user = ?)");
+
 const char* const kMoveQuestion = QT_TRANSLATE_NOOP(
     "KtOffline", "All your ads of the section \"Constructors\" will be moved into the section \"Cars\". Continue?");
 const char* const kMoveDone = QT_TRANSLATE_NOOP(
@@ -170,21 +181,21 @@ bool MoveConstructorsToCars(AdStore& store)
             }
         }
         params.push_back(owner);
+        params.push_back(owner);
 
         WriteScope scope(db);
+        const qint64 lastCar = db.scalar(QStringLiteral("select ifnull(max(id), 0) from autobase")).toLongLong();
+        db.exec(QStringLiteral("insert into autobase (%1) select %2 from constrbase bs where %3 order by bs.id")
+                    .arg(targets.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")), kMovedAds),
+                params);
+        moved = db.changes();
+        // The photos the new car ads name (each took its constructor ad's list).
         Query photos(db);
-        photos.open(QStringLiteral("select photo from constrbase where local_param <> 'del' and id_user = ? "
-                                   "order by id"),
-                    {owner});
+        photos.open(QStringLiteral("select photo from autobase where id > ? order by id"), {lastCar});
         QStringList names;
         for (int r = 0; r < photos.recordCount(); ++r)
             names += SplitPhotoList(photos.text(r, 0));
 
-        db.exec(QStringLiteral("insert into autobase (%1) select %2 from constrbase bs "
-                               "where bs.local_param <> 'del' and bs.id_user = ? order by bs.id")
-                    .arg(targets.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))),
-                params);
-        moved = db.changes();
         // Marked deleted like the delete command marks an ad: one that was
         // never sent is never to be sent.
         db.exec(QStringLiteral("update constrbase set local_param = 'del', "
@@ -200,8 +211,8 @@ bool MoveConstructorsToCars(AdStore& store)
                 QFile::remove(f);
             throw;
         }
-    } catch (const std::exception&) {
-        SkinMessageDlg(Tr(kMoveFailed), MsgDlgType::Error, mbOK);
+    } catch (const std::exception& e) {
+        SkinMessageDlg(Tr(kMoveFailed) + LockFailureNote(e, db.path()), MsgDlgType::Error, mbOK);
         return false;
     }
     if (store.host())

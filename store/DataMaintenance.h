@@ -19,13 +19,16 @@ int CountLiveAds(const QString& table, const QString& reserved = QString());
 // Needs the rights "adv_add" and "adv_del" and the user's yes. In one
 // transaction: every live constructor ad of the program ID becomes a new
 // car ad in state "add"/"0" (same hash, site number, photos and the
-// columns the two tables share), and those constructor ads are marked
-// deleted (a never-sent one so that it is never sent; one sent without
-// confirmation, local_value "1", stays listed). The photo files the moved
-// rows name are copied from the constructor photo folder into the car
-// photo folder (never over an existing file) before the move is committed;
-// a copy that fails undoes the move. Then the lists are reloaded. False
-// when refused, declined or failed (reported; nothing changed).
+// columns the two tables share), unless a live car ad of the program ID
+// carries its hash already (an earlier move made it), and the live
+// constructor ads are marked deleted (a never-sent one so that it is never
+// sent; one sent without confirmation, local_value "1", stays listed, and
+// so each move after the first finds its car ad and copies it no more).
+// The photo files the copied rows name are copied from the constructor
+// photo folder into the car photo folder (never over an existing file)
+// before the move is committed; a copy that fails undoes the move. Then
+// the lists are reloaded. False when refused, declined or failed
+// (reported; nothing changed).
 bool MoveConstructorsToCars(AdStore& store);
 bool MoveConstructorsToCars();
 

@@ -44,18 +44,25 @@ void PrepareWork(TDtModMain& dm, ActivationState& state, ActivationWindow& windo
 
     if (dm.TableExists(QStringLiteral("def"))) {
         EnsureDiskId(dm);
-        const bool loggedIn =
-            Login(dm, [&window](const QStringList& logins) { return window.ChooseLogin(logins); });
+        bool cancelled = false;
+        const bool loggedIn = Login(dm, [&window, &cancelled](const QStringList& logins) {
+            std::optional<LoginChoice> choice = window.ChooseLogin(logins);
+            cancelled = !choice;
+            return choice;
+        });
         if (!loggedIn) {
             state.WorkOk = false;
+            state.StartRefused = !cancelled;
         } else {
             state.LoggedIn = true;
             state.HandbookPrompted = LoadSectionModel(dm, window);
             window.RepaintMainPanel();
-            if (!HasRight(dm, QLatin1String(right::AdvView), true))
+            if (!HasRight(dm, QLatin1String(right::AdvView), true)) {
                 state.WorkOk = false;
-            else
+                state.StartRefused = true;
+            } else {
                 window.LoadLists();
+            }
         }
     }
 

@@ -27,6 +27,10 @@ struct ActivationState {
     bool LoggedIn = false;
     bool DictWarned = false;         // the dictionary check failed once: not checked again
     bool HandbookPrompted = false;   // the one-time directories hint was shown at this start
+    // The login or the right "adv_view" was refused (a wrong password, a
+    // damaged users table, no right to view ads): the program ends as a
+    // start that failed. A cancel at the login is the user's choice, not this.
+    bool StartRefused = false;
 };
 
 // The lines of a version-restore rule object: renamed columns ("from|to"),

@@ -50,12 +50,20 @@ bool TDtModMain::open(std::shared_ptr<Query>& slot, const QString& sql, const Sq
         else
             slot->open(sql, params);
         m_lastError.clear();
+        m_lastErrorCode = 0;
         return true;
     } catch (const std::exception& e) {
         slot->close();
-        m_lastError = QString::fromUtf8(e.what());
+        noteError(e);
         return false;
     }
+}
+
+void TDtModMain::noteError(const std::exception& e)
+{
+    m_lastError = QString::fromUtf8(e.what());
+    const auto* db = dynamic_cast<const DbError*>(&e);
+    m_lastErrorCode = db ? db->code() : -1;
 }
 
 bool TDtModMain::ExecSqlTrans(const QString& sql, const SqlParams& params)
@@ -66,10 +74,11 @@ bool TDtModMain::ExecSqlTrans(const QString& sql, const SqlParams& params)
         SQ1->exec(sql, params);
         t.commit();
         m_lastError.clear();
+        m_lastErrorCode = 0;
         return true;
     } catch (const std::exception& e) {
         SQ1->close();
-        m_lastError = QString::fromUtf8(e.what());
+        noteError(e);
         return false;
     }
 }
@@ -128,9 +137,8 @@ void TellDatabaseState(Database& db)
                        MsgDlgType::Warning, mbOK);
         break;
     case Database::WriteAccess::Locked:
-        SkinMessageDlg(QStringLiteral("The database file %1 is locked by another program that is writing to it: "
-                                      "changes cannot be saved while it holds the file.")
-                           .arg(file),
+        SkinMessageDlg(DatabaseInUseText(db.path())
+                           + QStringLiteral(", which is writing to it: changes cannot be saved while it holds the file."),
                        MsgDlgType::Warning, mbOK);
         break;
     case Database::WriteAccess::Writable:
@@ -169,6 +177,14 @@ bool OpenDatabase(const Settings& settings, TDtModMain& dm)
     try {
         dm.DB1.open(path, Database::OpenMode::MustExist);
     } catch (const DbError& e) {
+        // A file another program holds locked is there and is a database:
+        // the start says so, naming it, and ends.
+        if (IsLockCode(e.code())) {
+            SkinMessageDlg(DatabaseInUseText(path)
+                               + QStringLiteral(" and cannot be read now. The program will be closed"),
+                           MsgDlgType::Error, mbOK);
+            return false;
+        }
         // A file that SQLite refuses leaves the program unusable, as a missing
         // one does; the message says which file and that it is there but unreadable.
         SkinMessageDlg(notFound + QStringLiteral("\n\n")

@@ -47,18 +47,24 @@ public:
     void ReleaseSlots();
 
     const QString& lastError() const { return m_lastError; }
+    // SQLite's result code of the last failure (0 after a success, -1 for
+    // a failure that was not SQLite's).
+    int lastErrorCode() const { return m_lastErrorCode; }
 
 private:
     bool open(std::shared_ptr<Query>& slot, const QString& sql, const SqlParams& params, bool exec);
+    void noteError(const std::exception& e);
     QString m_lastError;
+    int m_lastErrorCode = 0;
 };
 
 // Connects DB1 to the file named by [COMMON] DB_PATH. When there is no file
 // there, shows "The database is not found. The program will be closed" and
 // returns false. A file SQLite cannot read gets the same text, the file's
-// name and SQLite's reason; a file without the tables "users", "def" and
-// "s_debris" (an empty file among them) is refused with its name before
-// anything writes to it.
+// name and SQLite's reason; a file that another program holds locked past
+// the busy wait is named as in use by another program; a file without the
+// tables "users", "def" and "s_debris" (an empty file among them) is refused
+// with its name before anything writes to it.
 // Once the file is open: a file SQLite's quick check finds damaged is told and marked (the
 // run goes on without writing to it, DatabaseDamage.h); a read-only file, or
 // one whose write lock another program holds, is told; the start goes on.

@@ -4,12 +4,15 @@
 #include "core/db/NumberText.h"
 #include "platform/TextCodec.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <iterator>
 
 namespace kt {
 namespace {
@@ -45,10 +48,133 @@ struct Stmt {
     ~Stmt() { sqlite3_finalize(p); }
 };
 
-// How long a statement waits for another connection's lock.
-constexpr int kBusyTimeoutMs = 5000;
+std::atomic<int> g_busyTimeoutMs{5000};
+std::atomic<quint64> g_lockWaitsRunOut{0};
+
+// Whether a statement needs the file's write lock: it changes the file, or
+// it opens a write transaction or commits one.
+bool TakesWriteLock(sqlite3_stmt* stmt)
+{
+    if (!sqlite3_stmt_readonly(stmt))
+        return true;
+    const QByteArray sql = QByteArray(sqlite3_sql(stmt)).trimmed().toLower().simplified();
+    return sql.startsWith("begin immediate") || sql.startsWith("begin exclusive") || sql.startsWith("commit")
+           || sql.startsWith("end");
+}
 
 } // namespace
+
+// A connection's wait for another connection's lock: SQLite's own schedule
+// of sleeps (short ones first) up to the busy timeout. Once a wait has run
+// out, the statements after it that meet the lock do not wait again: a user
+// action that runs several statements while another program holds the file
+// fails at its first, not after one whole wait per statement. A read that
+// ran out means the file is held whole (nothing may read, nor write); a
+// write that ran out, that it is held for writing (reads go on). A statement
+// that completes shows the file can be read again; a write transaction that
+// is under way or commits, that it can be written again: from then on such
+// statements wait again.
+struct LockWait {
+    sqlite3* db = nullptr;
+    std::atomic<int> timeoutMs{5000};
+    std::atomic<bool> readGivenUp{false};
+    std::atomic<bool> writeGivenUp{false};
+
+    // Whether the statement running now (the one that met the lock) writes.
+    bool writing() const
+    {
+        for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s))
+            if (sqlite3_stmt_busy(s) && TakesWriteLock(s))
+                return true;
+        return false;
+    }
+    void done()
+    {
+        readGivenUp.store(false);
+        if (sqlite3_txn_state(db, "main") == SQLITE_TXN_WRITE)
+            writeGivenUp.store(false);
+    }
+};
+
+namespace {
+
+int WaitForLock(void* data, int count)
+{
+    auto* wait = static_cast<LockWait*>(data);
+    const bool writing = wait->writing();
+    if (wait->readGivenUp.load() || (writing && wait->writeGivenUp.load()))
+        return 0;
+    static constexpr int kDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    static constexpr int kTotals[] = {0, 1, 3, 8, 18, 33, 53, 78, 103, 128, 178, 228};
+    constexpr int kSteps = static_cast<int>(std::size(kDelays));
+    int delay = 0;
+    int waited = 0;
+    if (count < kSteps) {
+        delay = kDelays[count];
+        waited = kTotals[count];
+    } else {
+        delay = kDelays[kSteps - 1];
+        waited = kTotals[kSteps - 1] + delay * (count - (kSteps - 1));
+    }
+    const int timeout = wait->timeoutMs.load();
+    if (waited + delay > timeout) {
+        delay = timeout - waited;
+        if (delay <= 0) {
+            wait->writeGivenUp.store(true);
+            if (!writing)
+                wait->readGivenUp.store(true);
+            ++g_lockWaitsRunOut;
+            return 0;
+        }
+    }
+    sqlite3_sleep(delay);
+    return 1;
+}
+
+// Called by SQLite as a write transaction commits: the write lock was had.
+int WriteCommitted(void* data)
+{
+    auto* wait = static_cast<LockWait*>(data);
+    wait->readGivenUp.store(false);
+    wait->writeGivenUp.store(false);
+    return 0;
+}
+
+} // namespace
+
+bool IsLockCode(int rc)
+{
+    const int primary = rc & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+QString DatabaseInUseText(const QString& path)
+{
+    return QStringLiteral("The database file %1 is in use by another program").arg(QDir::toNativeSeparators(path));
+}
+
+QString LockFailureNote(const std::exception& e, const QString& path)
+{
+    const auto* error = dynamic_cast<const DbError*>(&e);
+    if (!error || !IsLockCode(error->code()))
+        return QString();
+    return QStringLiteral("\n\n") + DatabaseInUseText(path) + QLatin1Char('.');
+}
+
+void SetBusyTimeoutMs(int ms)
+{
+    g_busyTimeoutMs.store(ms);
+}
+
+int BusyTimeoutMs()
+{
+    return g_busyTimeoutMs.load();
+}
+
+quint64 LockWaitsRunOut()
+{
+    return g_lockWaitsRunOut.load();
+}
 
 DbError::DbError(const QString& message, int code)
     : std::runtime_error(message.toStdString())
@@ -144,7 +270,11 @@ void Database::open(const QString& path, OpenMode mode)
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 1, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 1, nullptr);
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    auto lockWait = std::make_unique<LockWait>();
+    lockWait->timeoutMs.store(BusyTimeoutMs());
+    lockWait->db = db;
+    sqlite3_busy_handler(db, &WaitForLock, lockWait.get());
+    sqlite3_commit_hook(db, &WriteCommitted, lockWait.get());
     // A file that is no database is refused here rather than at first use;
     // the caller tells why, so the file is not marked damaged for the run.
     const int probe = sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
@@ -157,6 +287,7 @@ void Database::open(const QString& path, OpenMode mode)
     m_owned = true;
     m_path = path;
     m_damageSeen = 0;
+    m_lockWait = std::move(lockWait);
 }
 
 void Database::adopt(sqlite3* handle)
@@ -171,8 +302,14 @@ void Database::adopt(sqlite3* handle)
 
 void Database::close()
 {
-    if (m_db && m_owned)
+    if (m_db && m_owned) {
+        // A handle that close_v2 keeps for an unfinished statement no longer
+        // calls the handlers, whose state goes now.
+        sqlite3_busy_handler(m_db, nullptr, nullptr);
+        sqlite3_commit_hook(m_db, nullptr, nullptr);
         sqlite3_close_v2(m_db);
+    }
+    m_lockWait.reset();
     m_db = nullptr;
     m_owned = false;
     m_path.clear();
@@ -181,6 +318,12 @@ void Database::close()
 void Database::refuseWritesIfDamaged()
 {
     RefuseWritesIfDamaged(m_db, m_damageSeen);
+}
+
+void Database::noteStatementDone()
+{
+    if (m_lockWait)
+        m_lockWait->done();
 }
 
 void Database::exec(const QString& sql, const SqlParams& params)
@@ -208,6 +351,7 @@ void Database::exec(const QString& sql, const SqlParams& params)
         }
         if (step != SQLITE_DONE)
             ThrowSqliteError(m_db, step);
+        noteStatementDone();
     }
 }
 
@@ -228,18 +372,27 @@ Database::WriteAccess Database::probeWriteAccess(int waitMs)
         return WriteAccess::ReadOnly;
     if (inTransaction())
         return WriteAccess::Writable;
-    // Taking the write lock and letting it go again writes nothing.
-    sqlite3_busy_timeout(m_db, waitMs);
-    const int rc = sqlite3_exec(m_db, "begin immediate transaction", nullptr, nullptr, nullptr);
-    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    // Taking the write lock and letting it go again writes nothing. The
+    // probe waits for the lock as long as it is told, whatever the waits
+    // before it found; what it finds stands for the writes after it.
+    int rc = SQLITE_OK;
+    if (m_lockWait) {
+        const int timeout = m_lockWait->timeoutMs.exchange(waitMs);
+        const bool readGivenUp = m_lockWait->readGivenUp.exchange(false);
+        m_lockWait->writeGivenUp.store(false);
+        rc = sqlite3_exec(m_db, "begin immediate transaction", nullptr, nullptr, nullptr);
+        m_lockWait->timeoutMs.store(timeout);
+        m_lockWait->readGivenUp.store(readGivenUp && rc != SQLITE_OK);
+    } else {
+        rc = sqlite3_exec(m_db, "begin immediate transaction", nullptr, nullptr, nullptr);
+    }
     if (rc == SQLITE_OK) {
         sqlite3_exec(m_db, "rollback transaction", nullptr, nullptr, nullptr);
         return WriteAccess::Writable;
     }
-    const int primary = rc & 0xff;
-    if (primary == SQLITE_READONLY)
+    if ((rc & 0xff) == SQLITE_READONLY)
         return WriteAccess::ReadOnly;
-    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+    if (IsLockCode(rc))
         return WriteAccess::Locked;
     return WriteAccess::Writable;   // any other failure shows at the first write
 }
@@ -422,6 +575,7 @@ void Query::run(const QString& sql, const SqlParams& params, bool keepRows)
     }
     if (rc != SQLITE_DONE)
         ThrowSqliteError(db, rc);
+    m_db.noteStatementDone();
     m_names = std::move(names);
     m_cells = std::move(cells);
     m_types = std::move(types);

@@ -12,6 +12,10 @@
 // Transaction: rolls back in its destructor unless committed.
 // Every failure is a DbError carrying SQLite's message and code; a failure
 // that says the file is damaged marks it damaged for the run (DatabaseDamage.h).
+// A statement waits for another connection's lock up to the busy timeout;
+// once such a wait has run out, the statements of that connection that meet
+// the lock again fail at once, until the file has been had again, so that
+// one user action waits for another program's lock once.
 
 #include <QString>
 #include <QStringList>
@@ -34,6 +38,26 @@ public:
 private:
     int m_code;
 };
+
+// Whether an SQLite result code (extended or primary) says another
+// connection holds the lock the statement needed (SQLITE_BUSY, SQLITE_LOCKED).
+bool IsLockCode(int rc);
+
+// The user's words for a database file that another program holds locked.
+QString DatabaseInUseText(const QString& path);
+// What to add to the message of a failed action when a lock on the file
+// made it fail (DatabaseInUseText as a paragraph of its own), else "".
+QString LockFailureNote(const std::exception& e, const QString& path);
+
+// How long a statement of a connection opened from now on waits for another
+// connection's lock before it fails (5000 ms unless changed; tests shorten it).
+void SetBusyTimeoutMs(int ms);
+int BusyTimeoutMs();
+// How many times in this process a statement has waited the whole busy
+// timeout for a lock and given up.
+quint64 LockWaitsRunOut();
+
+struct LockWait;
 
 // A value bound to a parameter: a null QVariant is NULL; integer types bind
 // as INTEGER, double as REAL, QByteArray as BLOB, everything else as TEXT.
@@ -80,6 +104,8 @@ public:
     // A file marked damaged during this run (DatabaseDamage.h) is written no
     // more: every statement through this connection checks that first.
     void refuseWritesIfDamaged();
+    // A statement through this connection completed: the lock it needed was had.
+    void noteStatementDone();
 
     qint64 lastInsertRowId() const;
     int changes() const;
@@ -90,6 +116,7 @@ public:
 private:
     sqlite3* m_db = nullptr;
     bool m_owned = false;
+    std::unique_ptr<LockWait> m_lockWait;   // how a connection opened here waits for locks
     QString m_path;
     unsigned m_damageSeen = 0;
 };

@@ -8,21 +8,26 @@
 
 #include <QCoreApplication>
 
-#include <optional>
 
 namespace kt {
 
 namespace {
 
-std::optional<qint64> LowestUserId(TDtModMain& dm)
+// What a check found: granted, refused, or the tables could not be read.
+enum class Grant { Yes, No, Unread };
+
+// Each step stops at the first statement that fails: with the file locked
+// by another program the user waits for it once, not once per statement.
+Grant IsLowestUser(TDtModMain& dm, qint64 user)
 {
     if (!dm.OpenSql1(QStringLiteral("select min(id) as lowest from users")))
-        return std::nullopt;
+        return Grant::Unread;
     // An empty table gives NULL, which counts as 0.
-    return dm.SQ1->isEmpty() ? 0 : dm.SQ1->fieldAsText(QStringLiteral("lowest")).toLongLong();
+    const qint64 lowest = dm.SQ1->isEmpty() ? 0 : dm.SQ1->fieldAsText(QStringLiteral("lowest")).toLongLong();
+    return lowest == user ? Grant::Yes : Grant::No;
 }
 
-bool RuleGrants(TDtModMain& dm, qint64 user, const QString& ident)
+Grant RuleGrants(TDtModMain& dm, qint64 user, const QString& ident)
 {
     // With several rows for one right, the first (oldest) row decides; the
     // table need not have an id column, so the order is that of insertion.
@@ -31,19 +36,34 @@ bool RuleGrants(TDtModMain& dm, qint64 user, const QString& ident)
                                     "left join users_point up ON ur.id_users_point=up.id  "
                                     "WHERE  us.id = ? and  up.ident = ? ORDER BY ur.rowid"),
                      {user, ident}))
-        return false;
+        return Grant::Unread;
     if (dm.SQ1->isEmpty())
-        return false;
+        return Grant::No;
     return dm.SQ1->fieldAsText(QStringLiteral("br")) == QLatin1String("y")
-           && dm.SQ1->fieldAsText(QStringLiteral("bw")) == QLatin1String("y");
+                   && dm.SQ1->fieldAsText(QStringLiteral("bw")) == QLatin1String("y")
+               ? Grant::Yes
+               : Grant::No;
+}
+
+// The rights could not be read: the user learns that, and why (the file in
+// use by another program, or SQLite's words), never that a right is missing.
+void TellUnread(TDtModMain& dm)
+{
+    const QString why =
+        IsLockCode(dm.lastErrorCode()) ? DatabaseInUseText(dm.DB1.path()) + QLatin1Char('.') : dm.lastError();
+    SkinMessageDlg(Tr("The rights of the user cannot be read, so the operation is not done.") + QStringLiteral("\n\n")
+                       + why,
+                   MsgDlgType::Error, mbOK);
 }
 
 void TellRefusal(TDtModMain& dm, const QString& ident)
 {
-    const bool found = dm.OpenSql1(QStringLiteral("Select descr From users_point Where ident = ?"), {ident})
-                       && !dm.SQ1->isEmpty();
+    if (!dm.OpenSql1(QStringLiteral("Select descr From users_point Where ident = ?"), {ident})) {
+        TellUnread(dm);
+        return;
+    }
     QString text;
-    if (!found) {
+    if (dm.SQ1->isEmpty()) {
         text = Tr("You have no rights for this operation.\n\rThe identifier "
                                                         "\"%1\" is absent in the table of the rights.")
                    .arg(ident);
@@ -63,17 +83,19 @@ bool HasRight(TDtModMain& dm, const QString& ident, bool showMessage)
     if (!isNumber)
         return false;
 
-    // A users table that cannot be read names no lowest user.
-    const std::optional<qint64> lowest = LowestUserId(dm);
-    bool granted = lowest && *lowest == user;
-    if (!granted)
-        granted = RuleGrants(dm, user, ident);
-    if (!granted) {
-        if (showMessage)
+    Grant grant = IsLowestUser(dm, user);
+    if (grant == Grant::No)
+        grant = RuleGrants(dm, user, ident);
+    if (grant == Grant::Yes)
+        return true;
+    if (showMessage) {
+        if (grant == Grant::Unread)
+            TellUnread(dm);
+        else
             TellRefusal(dm, ident);
-        QCoreApplication::processEvents();
     }
-    return granted;
+    QCoreApplication::processEvents();
+    return false;
 }
 
 bool HasRight(const QString& ident, bool showMessage)

@@ -30,7 +30,11 @@ inline constexpr const char* HandbookUpdate = "handbook_update";
 // logged in (an id that is not a number) holds nothing, silently. When the
 // right is refused and showMessage is set, the user is told why (the
 // right's description, or that the identifier is not in the table of
-// rights); either way pending events are processed after a refusal.
+// rights); when the tables of users and rights cannot be read, the right
+// is refused and the user is told that they cannot be read and why (the
+// file in use by another program, or SQLite's words). The check stops at
+// its first failed statement. Either way pending events are processed
+// after a refusal.
 bool HasRight(TDtModMain& dm, const QString& ident, bool showMessage);
 // The same on the program's data module.
 bool HasRight(const QString& ident, bool showMessage);

@@ -83,7 +83,7 @@ TEST_F(ProgramBlockTest, MissingDatabaseIsReportedAndEndsTheStart)
 {
     Settings::Program().WriteIniValue(sk::DbPath, folder.path(QStringLiteral("nowhere.kdb")));
     MessageRecorder messages;
-    EXPECT_EQ(RunProgramBlock(), 0);
+    EXPECT_EQ(RunProgramBlock(), 1);
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("The database is not found. The program will be closed")});
     EXPECT_EQ(FrmMain, nullptr);
     EXPECT_EQ(Splash, nullptr);

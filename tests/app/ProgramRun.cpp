@@ -37,7 +37,7 @@ ProgramRunResult RunProgram(const ProgramRun& run)
     }
     QTimer safety;
     safety.setSingleShot(true);
-    QObject::connect(&safety, &QTimer::timeout, qApp, [] { QApplication::exit(1); });
+    QObject::connect(&safety, &QTimer::timeout, qApp, [] { QApplication::exit(kSafetyExitCode); });
     safety.start(run.safetyExitMs);
     result.exitCode = RunProgramBlock();
 

@@ -13,6 +13,9 @@
 
 namespace kt::test {
 
+// The exit code of a run that the safety exit ended: no code of the program's own.
+inline constexpr int kSafetyExitCode = 99;
+
 struct ProgramRun {
     // How modal windows answer while the program runs.
     ModalRunner modal = [](QDialog&) { return int(mrNo); };
@@ -25,7 +28,7 @@ struct ProgramRun {
     // Waits for the lists not on screen (they load in the background)
     // before `onReady`.
     bool waitForLists = false;
-    int safetyExitMs = 60000;   // a run that never ends fails with exit code 1
+    int safetyExitMs = 60000;   // a run that never ends fails with kSafetyExitCode
 };
 
 struct ProgramRunResult {

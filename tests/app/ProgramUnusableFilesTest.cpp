@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <functional>
 #include <random>
 
 using namespace kt;
@@ -76,7 +77,7 @@ TEST(ProgramUnusableFiles, EmptyDatabaseFileIsRefusedByNameAndLeftEmpty)
     copy.set("COMMON", "DB_PATH", empty);
     copy.start(runtime.path());
     ASSERT_TRUE(copy.waitEnded());
-    EXPECT_EQ(copy.exitCode(), 0);
+    EXPECT_EQ(copy.exitCode(), 1);
     EXPECT_TRUE(copy.errors().contains(QStringLiteral("KtOffline message: The file %1 is not a database of this program").arg(empty)))
         << copy.errors().toStdString();
     EXPECT_EQ(QFileInfo(empty).size(), 0);
@@ -165,13 +166,100 @@ TEST(ProgramUnusableFiles, DatabaseLockedByAnotherProgramsWriteIsToldAtStart)
     ASSERT_EQ(sqlite3_open(db.toUtf8().constData(), &writer), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(writer, "begin immediate; update def set value_ = value_", nullptr, nullptr, nullptr), SQLITE_OK);
     copy.start(runtime.path());
-    EXPECT_TRUE(copy.waitErrors(QStringLiteral("KtOffline message: The database file %1 is locked by another program "
-                                               "that is writing to it")
+    EXPECT_TRUE(copy.waitErrors(QStringLiteral("KtOffline message: The database file %1 is in use by another program, "
+                                               "which is writing to it")
                                     .arg(db)))
         << copy.errors().toStdString();
     sqlite3_exec(writer, "rollback", nullptr, nullptr, nullptr);
     sqlite3_close(writer);
     EXPECT_TRUE(copy.waitShown()) << copy.errors().toStdString();
+}
+
+TEST(ProgramUnusableFiles, DatabaseHeldByAnotherProgramIsToldAsInUseAndTheStartEnds)
+{
+    // Another program holds the whole file (it is writing its changes out):
+    // nothing can be read until it lets go.
+    QTemporaryDir runtime;
+    ProgramCopy copy(QStringLiteral("1"));
+    const QString db = copy.path(QStringLiteral("test.kdb"));
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(db.toUtf8().constData(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "begin exclusive; update def set value_ = value_", nullptr, nullptr, nullptr), SQLITE_OK);
+    copy.start(runtime.path());
+    ASSERT_TRUE(copy.waitEnded());
+    sqlite3_exec(writer, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+    EXPECT_TRUE(copy.errors().contains(
+        QStringLiteral("KtOffline message: The database file %1 is in use by another program and cannot be read now. "
+                       "The program will be closed")
+            .arg(db)))
+        << copy.errors().toStdString();
+    EXPECT_FALSE(copy.errors().contains(QStringLiteral("not found"))) << copy.errors().toStdString();
+    EXPECT_EQ(copy.exitCode(), 1);
+}
+
+// What each kind of failed start ends with: 1 for the settings and the
+// database, 2 for the skin.
+TEST(ProgramUnusableFiles, EveryFailedStartEndsWithAFailureCode)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ProgramCopy&)> spoil;
+        const char* message;
+        int exitCode;
+    };
+    sqlite3* holder = nullptr;
+    const Case cases[] = {
+        {"settings damaged",
+         [](ProgramCopy& c) { QFile::resize(c.path(QStringLiteral("KtOffline.ini")), 0); },
+         "The settings file", 1},
+        {"database missing", [](ProgramCopy& c) { QFile::remove(c.path(QStringLiteral("test.kdb"))); },
+         "The database is not found", 1},
+        {"database unreadable",
+         [](ProgramCopy& c) {
+             QFile f(c.path(QStringLiteral("test.kdb")));
+             if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                 f.write(QByteArray(8192, 'x'));
+         },
+         "cannot be read: file is not a database", 1},
+        {"database not the program's",
+         [](ProgramCopy& c) {
+             QFile::remove(c.path(QStringLiteral("test.kdb")));
+             sqlite3* other = nullptr;
+             sqlite3_open(c.path(QStringLiteral("test.kdb")).toUtf8().constData(), &other);
+             sqlite3_exec(other, "create table notes (text)", nullptr, nullptr, nullptr);
+             sqlite3_close(other);
+         },
+         "is not a database of this program", 1},
+        {"database locked",
+         [&holder](ProgramCopy& c) {
+             sqlite3_open(c.path(QStringLiteral("test.kdb")).toUtf8().constData(), &holder);
+             sqlite3_exec(holder, "begin exclusive", nullptr, nullptr, nullptr);
+         },
+         "is in use by another program", 1},
+        {"skin missing", [](ProgramCopy& c) { QFile::remove(c.path(QStringLiteral("Skins/first/skin.ini"))); },
+         "The skin file", 2},
+        {"skin of no known kind",
+         [](ProgramCopy& c) {
+             QFile::copy(c.path(QStringLiteral("Skins/first/skin.ini")), c.path(QStringLiteral("Skins/first/skin.bmp")));
+             c.set("Path", "Skin", QStringLiteral("Skins\\first\\skin.bmp"));
+         },
+         "graphics shell is damaged", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir runtime;
+        ProgramCopy copy(QStringLiteral("1"));
+        c.spoil(copy);
+        copy.start(runtime.path());
+        ASSERT_TRUE(copy.waitEnded());
+        if (holder) {
+            sqlite3_close(holder);
+            holder = nullptr;
+        }
+        EXPECT_TRUE(copy.errors().contains(QLatin1String(c.message))) << copy.errors().toStdString();
+        EXPECT_EQ(copy.exitCode(), c.exitCode);
+    }
 }
 
 TEST(ProgramUnusableFiles, DatabaseDamagedInTheMiddleIsToldAndNotWrittenAgain)

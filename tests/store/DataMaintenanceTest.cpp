@@ -86,6 +86,32 @@ TEST_F(MoveTest, MovesTheUsersLiveConstructorAdsIntoCars)
     EXPECT_EQ(CountLiveAds(dm.DB1, "autobase"), 1);
 }
 
+TEST_F(MoveTest, EachConstructorAdIsCopiedOnce)
+{
+    ASSERT_TRUE(MoveConstructorsToCars(store));
+    const auto carsAfterFirst = db2.rows("select * from autobase order by id");
+    ASSERT_EQ(carsAfterFirst.size(), 3u);
+
+    // The ad sent without confirmation stays listed, and a later move
+    // finds the car ad the first made of it; a constructor ad new since
+    // then, and one whose car ad has been deleted, are copied.
+    dm.DB1.exec("insert into constrbase (id, body, local_param, local_value, id_user, hash) "
+                "values (6, 'Body 6', 'add', '0', ?, 'HASH6')",
+                {kDisk + "100a1_EN"});
+    ASSERT_TRUE(MoveConstructorsToCars(store));
+    EXPECT_EQ(db2.rows(QString("select model, hash from autobase where id > %1 order by id").arg(carsAfterFirst.back()[0])),
+              std::vector<QStringList>({{"Body 6", "HASH6"}}));
+    EXPECT_EQ(db2.rows("select * from autobase order by id limit 3"), carsAfterFirst);
+
+    dm.DB1.exec("update autobase set local_param = 'del' where hash = 'HASH3'");
+    ASSERT_TRUE(MoveConstructorsToCars(store));
+    EXPECT_EQ(db2.rows("select hash, local_param from autobase where hash = 'HASH3' order by id"),
+              std::vector<QStringList>({{"HASH3", "del"}, {"HASH3", "add"}}));
+    ASSERT_TRUE(MoveConstructorsToCars(store));
+    EXPECT_EQ(db2.count("select id from autobase"), 5);
+    EXPECT_EQ(Constructors()[2], QStringList({"3", "add", "1"}));   // still listed in Constr
+}
+
 TEST_F(MoveTest, AFailureMovesNothing)
 {
     const auto carsBefore = db2.rows("select * from autobase");

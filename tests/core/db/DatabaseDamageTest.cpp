@@ -189,7 +189,7 @@ TEST_F(DatabaseDamageTest, AFileWhoseWriteLockAnotherProgramHoldsIsToldAtStart)
         ASSERT_TRUE(OpenDatabase(Settings::Program(), dm));
         ASSERT_EQ(messages.texts().size(), 1);
         EXPECT_EQ(messages.texts()[0],
-                  QStringLiteral("The database file %1 is locked by another program that is writing to it: changes "
+                  QStringLiteral("The database file %1 is in use by another program, which is writing to it: changes "
                                  "cannot be saved while it holds the file.")
                       .arg(folder.dbPath()));
         EXPECT_EQ(messages.messages()[0].type, MsgDlgType::Warning);

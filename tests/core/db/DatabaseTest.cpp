@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 using namespace kt;
 using kt::test::SecondConnection;
 
@@ -143,4 +145,75 @@ TEST_F(DatabaseTest, Cp1251TextFromOldFilesIsDecoded)
     // A text stored by the original platform in its code page.
     db.exec("insert into ads (name) values (cast(x'C2EBE0E4E8E2EEF1F2EEEA' as text))");
     EXPECT_EQ(db.scalar("select name from ads"), QStringLiteral("Владивосток"));
+}
+
+// Another connection holds the file. The first statement that meets the
+// lock waits the busy timeout and fails as a lock; the statements after it
+// that meet the lock fail at once, until one of their kind completes. Held
+// whole, the file can be neither read nor written; held for writing, it is
+// read as before. The probe of write access waits as long as it is told.
+TEST_F(DatabaseTest, ALockIsWaitedForOnceUntilAStatementOfItsKindCompletes)
+{
+    const int savedTimeout = BusyTimeoutMs();
+    SetBusyTimeoutMs(100);
+    Database conn;
+    conn.open(path);
+    SetBusyTimeoutMs(savedTimeout);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
+    const auto hold = [&](const char* how) { ASSERT_EQ(sqlite3_exec(other, how, nullptr, nullptr, nullptr), SQLITE_OK); };
+    const auto lockedOut = [&](const char* sql) {
+        try {
+            conn.exec(QString::fromLatin1(sql));
+        } catch (const DbError& e) {
+            return IsLockCode(e.code());
+        }
+        return false;
+    };
+    const quint64 before = LockWaitsRunOut();
+    const auto waits = [&] { return LockWaitsRunOut() - before; };
+    const char* read = "select count(*) from ads";
+    const char* write = "insert into ads (name) values ('x')";
+
+    hold("begin exclusive");
+    EXPECT_TRUE(lockedOut(read));
+    EXPECT_TRUE(lockedOut(read));
+    EXPECT_TRUE(lockedOut(write));
+    EXPECT_EQ(waits(), 1u);
+    EXPECT_EQ(conn.probeWriteAccess(0), Database::WriteAccess::Locked);
+    EXPECT_EQ(waits(), 2u);   // the probe's own
+    hold("rollback");
+    EXPECT_FALSE(lockedOut(read));
+    hold("begin exclusive");
+    EXPECT_TRUE(lockedOut(read));
+    EXPECT_EQ(waits(), 3u);
+    hold("rollback");
+    EXPECT_FALSE(lockedOut(write));
+
+    hold("begin immediate; update ads set name = name");
+    EXPECT_FALSE(lockedOut(read));
+    EXPECT_TRUE(lockedOut(write));
+    EXPECT_EQ(waits(), 4u);
+    EXPECT_FALSE(lockedOut(read));
+    EXPECT_TRUE(lockedOut(write));
+    EXPECT_TRUE(lockedOut("begin immediate transaction"));
+    EXPECT_EQ(waits(), 4u);
+    hold("rollback");
+    EXPECT_FALSE(lockedOut(write));
+    hold("begin immediate; update ads set name = name");
+    EXPECT_TRUE(lockedOut(write));
+    EXPECT_EQ(waits(), 5u);
+    hold("rollback");
+    sqlite3_close(other);
+}
+
+TEST(Database, ALockIsToldAsTheFileInUse)
+{
+    EXPECT_TRUE(IsLockCode(5));          // SQLITE_BUSY
+    EXPECT_TRUE(IsLockCode(6 | 1 << 8)); // SQLITE_LOCKED_SHAREDCACHE
+    EXPECT_FALSE(IsLockCode(11));        // SQLITE_CORRUPT
+    EXPECT_EQ(LockFailureNote(DbError("database is locked", 5), "/tmp/a.kdb"),
+              "\n\nThe database file /tmp/a.kdb is in use by another program.");
+    EXPECT_EQ(LockFailureNote(DbError("disk I/O error", 10), "/tmp/a.kdb"), "");
+    EXPECT_EQ(LockFailureNote(std::runtime_error("other"), "/tmp/a.kdb"), "");
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 using namespace kt;
 using namespace kt::test;
 
@@ -113,4 +115,40 @@ TEST_F(RightsTest, RulesTableWithoutIdColumn)
     }
     LoggedUserId = "9";
     EXPECT_FALSE(HasRight(dm, "adv_add", false));   // the first row refuses
+}
+
+// Another program holds the whole file: the check waits for it once and
+// tells that the rights cannot be read because the file is in use, never
+// that a right is missing.
+TEST_F(RightsTest, ALockedFileIsToldAsInUseAfterOneWait)
+{
+    LoggedUserId = "7";
+    const int savedTimeout = BusyTimeoutMs();
+    SetBusyTimeoutMs(100);
+    TDtModMain locked;
+    locked.DB1.open(dm.DB1.path());
+    SetBusyTimeoutMs(savedTimeout);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(dm.DB1.path().toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+    const quint64 before = LockWaitsRunOut();
+    EXPECT_FALSE(HasRight(locked, "adv_del", true));
+    EXPECT_EQ(LockWaitsRunOut() - before, 1u);
+    EXPECT_EQ(messages.texts(),
+              QStringList{"The rights of the user cannot be read, so the operation is not done.\n\nThe database file "
+                          + dm.DB1.path() + " is in use by another program."});
+    sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_FALSE(HasRight(locked, "adv_del", false));   // refused, now that the tables can be read
+    EXPECT_TRUE(HasRight(locked, "adv_add", false));
+}
+
+TEST_F(RightsTest, UnreadableTablesAreToldAsUnreadable)
+{
+    LoggedUserId = "7";
+    dm.DB1.exec("drop table users_rule");
+    EXPECT_FALSE(HasRight(dm, "adv_add", true));
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts()[0].startsWith("The rights of the user cannot be read")) << messages.texts()[0].toStdString();
+    EXPECT_TRUE(messages.texts()[0].contains("no such table: users_rule")) << messages.texts()[0].toStdString();
 }
