@@ -131,7 +131,8 @@ void TellDatabaseState(Database& db)
         SkinMessageDlg(DatabaseDamagedText(db.path(), damage), MsgDlgType::Error, mbOK);
         return;
     }
-    switch (db.probeWriteAccess(kWriteLockWaitMs)) {
+    QString why;
+    switch (db.probeWriteAccess(kWriteLockWaitMs, {}, &why)) {
     case Database::WriteAccess::ReadOnly:
         SkinMessageDlg(QStringLiteral("The database file %1 is read-only: changes made now cannot be saved.").arg(file),
                        MsgDlgType::Warning, mbOK);
@@ -139,6 +140,11 @@ void TellDatabaseState(Database& db)
     case Database::WriteAccess::Locked:
         SkinMessageDlg(DatabaseInUseText(db.path())
                            + QStringLiteral(", which is writing to it: changes cannot be saved while it holds the file."),
+                       MsgDlgType::Warning, mbOK);
+        break;
+    case Database::WriteAccess::Unwritable:
+        SkinMessageDlg(QStringLiteral("The database file %1 cannot be written: %2; changes made now cannot be saved.")
+                           .arg(file, why),
                        MsgDlgType::Warning, mbOK);
         break;
     case Database::WriteAccess::Writable:

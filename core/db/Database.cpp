@@ -79,6 +79,7 @@ struct LockWait {
     std::atomic<int> timeoutMs{5000};
     std::atomic<bool> readGivenUp{false};
     std::atomic<bool> writeGivenUp{false};
+    const std::function<bool()>* stop = nullptr;   // ends a wait early (the write probe's)
 
     // Whether the statement running now (the one that met the lock) writes.
     bool writing() const
@@ -103,6 +104,8 @@ int WaitForLock(void* data, int count)
     auto* wait = static_cast<LockWait*>(data);
     const bool writing = wait->writing();
     if (wait->readGivenUp.load() || (writing && wait->writeGivenUp.load()))
+        return 0;
+    if (wait->stop && *wait->stop && (*wait->stop)())
         return 0;
     static constexpr int kDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
     static constexpr int kTotals[] = {0, 1, 3, 8, 18, 33, 53, 78, 103, 128, 178, 228};
@@ -320,6 +323,12 @@ void Database::refuseWritesIfDamaged()
     RefuseWritesIfDamaged(m_db, m_damageSeen);
 }
 
+void Database::setLockWaitMs(int ms)
+{
+    if (m_lockWait)
+        m_lockWait->timeoutMs.store(ms);
+}
+
 void Database::noteStatementDone()
 {
     if (m_lockWait)
@@ -364,7 +373,7 @@ QString Database::scalar(const QString& sql, const SqlParams& params)
     return q.text(0);
 }
 
-Database::WriteAccess Database::probeWriteAccess(int waitMs)
+Database::WriteAccess Database::probeWriteAccess(int waitMs, const std::function<bool()>& stop, QString* detail)
 {
     if (!m_db)
         throw DbError(QStringLiteral("The database is not open"), SQLITE_MISUSE);
@@ -372,29 +381,49 @@ Database::WriteAccess Database::probeWriteAccess(int waitMs)
         return WriteAccess::ReadOnly;
     if (inTransaction())
         return WriteAccess::Writable;
-    // Taking the write lock and letting it go again writes nothing. The
-    // probe waits for the lock as long as it is told, whatever the waits
-    // before it found; what it finds stands for the writes after it.
+    // Taking the write lock, writing one page and rolling back changes
+    // nothing. The page makes SQLite open its journal, which a folder that
+    // cannot be written refuses. The probe waits for the lock as long as it
+    // is told (or until stop), whatever the waits before it found; what it
+    // finds stands for the writes after it.
     int rc = SQLITE_OK;
+    QString why;   // SQLite's words for the step that failed
+    const auto probe = [this, &rc, &why] {
+        rc = sqlite3_exec(m_db, "begin immediate transaction", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            why = QString::fromUtf8(sqlite3_errmsg(m_db));
+            return;
+        }
+        rc = sqlite3_exec(m_db, "create table kt_write_probe (x)", nullptr, nullptr, nullptr);
+        if ((rc & 0xff) == SQLITE_CANTOPEN)
+            why = QStringLiteral("no journal can be made in the folder that holds it (%1)")
+                      .arg(QString::fromUtf8(sqlite3_errmsg(m_db)));
+        else if (rc != SQLITE_OK)
+            why = QString::fromUtf8(sqlite3_errmsg(m_db));
+        sqlite3_exec(m_db, "rollback transaction", nullptr, nullptr, nullptr);
+    };
     if (m_lockWait) {
         const int timeout = m_lockWait->timeoutMs.exchange(waitMs);
         const bool readGivenUp = m_lockWait->readGivenUp.exchange(false);
         m_lockWait->writeGivenUp.store(false);
-        rc = sqlite3_exec(m_db, "begin immediate transaction", nullptr, nullptr, nullptr);
+        m_lockWait->stop = &stop;
+        probe();
+        m_lockWait->stop = nullptr;
         m_lockWait->timeoutMs.store(timeout);
         m_lockWait->readGivenUp.store(readGivenUp && rc != SQLITE_OK);
     } else {
-        rc = sqlite3_exec(m_db, "begin immediate transaction", nullptr, nullptr, nullptr);
+        probe();
     }
-    if (rc == SQLITE_OK) {
-        sqlite3_exec(m_db, "rollback transaction", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
         return WriteAccess::Writable;
-    }
+    if (detail)
+        *detail = why;
+    NoteSqliteFailure(m_db, rc);
     if ((rc & 0xff) == SQLITE_READONLY)
         return WriteAccess::ReadOnly;
     if (IsLockCode(rc))
         return WriteAccess::Locked;
-    return WriteAccess::Writable;   // any other failure shows at the first write
+    return WriteAccess::Unwritable;
 }
 
 namespace {

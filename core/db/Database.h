@@ -21,6 +21,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -90,10 +91,17 @@ public:
     // text ("" when there is no row).
     QString scalar(const QString& sql, const SqlParams& params = {});
 
-    // Whether this connection can write now: the file may be read-only, or
-    // another process may hold its write lock (waited for up to waitMs).
-    enum class WriteAccess { Writable, ReadOnly, Locked };
-    WriteAccess probeWriteAccess(int waitMs);
+    // Whether this connection can write now: the file may be read-only,
+    // another process may hold its write lock (waited for up to waitMs, or
+    // until stop returns true), or its first write may fail (a folder in
+    // which no journal can be made). It takes the write lock, writes one
+    // page and rolls it back, so nothing changes; detail gets SQLite's words
+    // for a refusal.
+    enum class WriteAccess { Writable, ReadOnly, Locked, Unwritable };
+    WriteAccess probeWriteAccess(int waitMs, const std::function<bool()>& stop = {}, QString* detail = nullptr);
+    // How long this connection's statements wait for another connection's
+    // lock (the busy timeout's value when it was opened).
+    void setLockWaitMs(int ms);
     // SQLite's quick check, table by table (each with its indexes), the
     // tables with the fewest rows first, for at most about budgetMs: ""
     // when it finds nothing wrong (a table it could not check for a lock or

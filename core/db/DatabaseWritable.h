@@ -32,7 +32,8 @@ struct WriteProbe {
 // Probes an open connection outside a transaction (one inside a transaction
 // is only asked whether it is read-only or damaged). The write lock is
 // waited for up to busyWaitMs, or until stop returns true (then the probe
-// says Locked); the connection's busy timeout is busyWaitMs afterwards.
+// says Locked); afterwards the connection's statements wait up to busyWaitMs
+// for a lock.
 WriteProbe ProbeDatabaseWrites(Database& db, int busyWaitMs, const std::function<bool()>& stop = {});
 
 // What the user is told: the file and why it cannot take writes now

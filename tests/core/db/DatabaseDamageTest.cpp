@@ -9,6 +9,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -219,4 +220,26 @@ TEST(DatabaseWriteAccess, AReadOnlyConnectionIsToldSo)
                                   .arg(folder.dbPath())});
     }
     sqlite3_close(handle);
+}
+
+TEST(DatabaseWriteAccess, AFileWhoseJournalCannotBeMadeIsToldAtStart)
+{
+    TempProgramFolder folder;
+    // What a folder that cannot be written does to SQLite, whoever runs the
+    // test: the journal's name leads nowhere it can be made.
+    ASSERT_TRUE(QFile::link(folder.dbPath() + QStringLiteral(".missing/journal"),
+                            folder.dbPath() + QStringLiteral("-journal")));
+    const QByteArray before = FileBytes(folder.dbPath());
+    Database db;
+    db.open(folder.dbPath());
+    MessageRecorder messages;
+    TellDatabaseState(db);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts()[0].startsWith(
+        QStringLiteral("The database file %1 cannot be written: no journal can be made in the folder that holds it")
+            .arg(folder.dbPath())))
+        << messages.texts()[0].toStdString();
+    EXPECT_TRUE(messages.texts()[0].endsWith(QStringLiteral("changes made now cannot be saved.")));
+    EXPECT_EQ(messages.messages()[0].type, MsgDlgType::Warning);
+    EXPECT_EQ(FileBytes(folder.dbPath()), before);
 }
