@@ -110,6 +110,24 @@ QString CurrentCarId()
     return FrmMain->States[Auto].rows.cell(grid->currentIndex().row(), IdCols[Auto]);
 }
 
+// Gives the constructors to the program's user (so that "Move data" moves
+// them), then shows the cars sorted by year with the last one current: the
+// ad the commands are to act on.
+QString ChooseLastCar(const QString& dbPath)
+{
+    {
+        Database db;
+        db.open(dbPath);
+        db.exec(QStringLiteral("update constrbase set id_user = ?"), {GetProgramId()});
+    }
+    ShowSection(kCarsGroup, Auto);
+    FrmMain->findChild<ListWiring*>()->SortByColumn(Auto, kYearColumn, false);
+    QTableView* grid = FrmMain->SectionGrid(Auto);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    return CurrentCarId();
+}
+
 // What the cars' list shows the user: the ad the commands act on, whether
 // its row lies wholly in the grid's visible area (by the view's own
 // geometry and by the grid's top row and page), whether the page shows as
@@ -211,17 +229,7 @@ TEST(ChosenAd, CommandsWriteTheChosenAdWhileABackgroundLoadLands)
         run.onReady = [&] {
             // The cars to choose from, and the constructor that "Move data" moves.
             AddCars(folder.dbPath(), {2020, 2021, 2022, 2023});
-            {
-                Database db;
-                db.open(folder.dbPath());
-                db.exec(QStringLiteral("update constrbase set id_user = ?"), {GetProgramId()});
-            }
-            ShowSection(kCarsGroup, Auto);
-            FrmMain->findChild<ListWiring*>()->SortByColumn(Auto, kYearColumn, false);
-            QTableView* grid = FrmMain->SectionGrid(Auto);
-            grid->setFocus();
-            QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
-            chosen = CurrentCarId();
+            chosen = ChooseLastCar(folder.dbPath());
 
             // Older cars arrive (the next load lists them first), and "Move
             // data" reloads every list: the constructors on screen, the
@@ -347,17 +355,7 @@ TEST(ChosenAd, AReloadShowsTheKeptAdAndTheBandMarksIt)
             AddCars(folder.dbPath(), {2020, 2021, 2022, 2023});
             if (!c.grows)
                 AddManyCars(folder.dbPath(), 1990, kOlderCars);
-            {
-                Database db;
-                db.open(folder.dbPath());
-                db.exec(QStringLiteral("update constrbase set id_user = ?"), {GetProgramId()});
-            }
-            ShowSection(kCarsGroup, Auto);
-            FrmMain->findChild<ListWiring*>()->SortByColumn(Auto, kYearColumn, false);
-            QTableView* grid = FrmMain->SectionGrid(Auto);
-            grid->setFocus();
-            QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
-            chosen = CurrentCarId();
+            chosen = ChooseLastCar(folder.dbPath());
             rowsBefore = FrmMain->States[Auto].rows.count();
 
             if (c.grows) {
@@ -376,7 +374,7 @@ TEST(ChosenAd, AReloadShowsTheKeptAdAndTheBandMarksIt)
             stillLoading = FrmMain->Lists->backgroundLoads() > 0;
             if (c.lands == Lands::EditorOpen || c.lands == Lands::EditorThenEnter) {
                 // The year column's filter button, clicked as the user does.
-                QHeaderView* header = grid->horizontalHeader();
+                QHeaderView* header = FrmMain->SectionGrid(Auto)->horizontalHeader();
                 const int right = header->sectionViewportPosition(kYearColumn) + header->sectionSize(kYearColumn);
                 const QPoint at(right - 10, header->height() / 2);
                 QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);

@@ -15,38 +15,13 @@ using namespace kt::test;
 
 namespace {
 
-// Sets or clears KTOFFLINE_SITE for one test and puts it back afterwards.
-class SiteEnv {
-public:
-    explicit SiteEnv(const char* value)
-        : m_had(qEnvironmentVariableIsSet(kSiteEnvVariable))
-        , m_old(qgetenv(kSiteEnvVariable))
-    {
-        if (value)
-            qputenv(kSiteEnvVariable, value);
-        else
-            qunsetenv(kSiteEnvVariable);
-    }
-    ~SiteEnv()
-    {
-        if (m_had)
-            qputenv(kSiteEnvVariable, m_old);
-        else
-            qunsetenv(kSiteEnvVariable);
-    }
-
-private:
-    bool m_had;
-    QByteArray m_old;
-};
-
 int CaptionWidth(int section, int column) { return section * 100 + column; }
 
 } // namespace
 
 TEST(ViewLinks, FollowTheSectionsPathsOnTheirHosts)
 {
-    SiteEnv env(nullptr);
+    ScopedEnv env(kSiteEnvVariable, nullptr);
     const struct {
         int section;
         const char* number;
@@ -71,7 +46,7 @@ TEST(ViewLinks, FollowTheSectionsPathsOnTheirHosts)
 
 TEST(ViewLinks, SiteVariableStandsForEveryHost)
 {
-    SiteEnv env("127.0.0.1:8080");
+    ScopedEnv env(kSiteEnvVariable, "127.0.0.1:8080");
     EXPECT_EQ(SiteHost(), "127.0.0.1:8080");
     EXPECT_EQ(SiteDomain(), "127.0.0.1:8080");
     EXPECT_EQ(AdViewUrl(Wheel, QStringLiteral("42")), "http://127.0.0.1:8080/?code=viewnotice&mode=tyre&val=T42");

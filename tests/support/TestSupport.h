@@ -70,6 +70,21 @@ void DamageRootPage(const QString& dbPath, const QString& name);
 // The bytes of a file ("" when it cannot be read).
 QByteArray FileBytes(const QString& path);
 
+// Sets (value) or clears (nullptr) an environment variable for its life and
+// puts back what was there before.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
 // Every character of text as a decimal character reference ("&#1043;..."),
 // as the site writes names outside its code page.
 QString CharRefs(const QString& text);

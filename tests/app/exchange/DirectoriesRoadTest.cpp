@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace kt::test {
 namespace {
 
@@ -35,15 +37,7 @@ protected:
     {
         fakesite::InstallAllServices(site);
         ASSERT_GT(site.start(), 0);
-        m_savedSite = qgetenv(kSiteEnvVariable);
-        qputenv(kSiteEnvVariable, QByteArray::fromStdString(site.hostPort()));
-    }
-    void TearDown() override
-    {
-        if (m_savedSite.isNull())
-            qunsetenv(kSiteEnvVariable);
-        else
-            qputenv(kSiteEnvVariable, m_savedSite);
+        m_siteEnv = std::make_unique<ScopedEnv>(kSiteEnvVariable, site.hostPort().c_str());
     }
 
     TempProgramFolder folder;   // the starter database
@@ -51,7 +45,7 @@ protected:
     MessageRecorder messages{mrNo};
 
 private:
-    QByteArray m_savedSite;
+    std::unique_ptr<ScopedEnv> m_siteEnv;
 };
 
 TEST_F(DirectoriesRoad, UpdateDirectoriesOnTheStarterDatabaseThenACarAd)

@@ -48,8 +48,7 @@ void UploadEveryAdFromTheSendPrompt(bool gatewayMoved)
     fakesite::FakeSite site;
     fakesite::InstallAllServices(site, gatewayMoved);
     ASSERT_GT(site.start(), 0);
-    const QByteArray savedSite = qgetenv(kSiteEnvVariable);
-    qputenv(kSiteEnvVariable, QByteArray::fromStdString(site.hostPort()));
+    const ScopedEnv siteEnv(kSiteEnvVariable, site.hostPort().c_str());
     MessageRecorder messages(mrNo);
 
     QStringList shown;
@@ -84,10 +83,6 @@ void UploadEveryAdFromTheSendPrompt(bool gatewayMoved)
     run.safetyExitMs = 120000;
     EXPECT_EQ(RunProgram(run).exitCode, 0);
 
-    if (savedSite.isNull())
-        qunsetenv(kSiteEnvVariable);
-    else
-        qputenv(kSiteEnvVariable, savedSite);
 
     EXPECT_TRUE(hooked) << messages.texts().join(QStringLiteral(" | ")).toStdString();
     ASSERT_GE(shown.size(), 2);
@@ -133,8 +128,7 @@ TEST(UploadRoad, OnAReadOnlyDatabaseTheSendPromptsUploadSendsNothing)
     fakesite::FakeSite site;
     fakesite::InstallAllServices(site);
     ASSERT_GT(site.start(), 0);
-    const QByteArray savedSite = qgetenv(kSiteEnvVariable);
-    qputenv(kSiteEnvVariable, QByteArray::fromStdString(site.hostPort()));
+    const ScopedEnv siteEnv(kSiteEnvVariable, site.hostPort().c_str());
     MessageRecorder messages(mrNo);
 
     QString status;
@@ -160,10 +154,6 @@ TEST(UploadRoad, OnAReadOnlyDatabaseTheSendPromptsUploadSendsNothing)
     run.onReady = [] { FrmMain->close(); };
     run.safetyExitMs = 120000;
     EXPECT_EQ(RunProgram(run).exitCode, 0);
-    if (savedSite.isNull())
-        qunsetenv(kSiteEnvVariable);
-    else
-        qputenv(kSiteEnvVariable, savedSite);
 
     EXPECT_TRUE(uploaded);
     EXPECT_EQ(status, QStringLiteral("Not started"));
@@ -184,8 +174,7 @@ TEST(UploadRoad, ExitAfterAStopDuringATrickledReplyDoesNotWaitForTheSite)
     site.setTrickleEvery(std::chrono::milliseconds(1000));
     site.setBehaviour(fakesite::kUploadPath, fakesite::Behaviour::Trickle);
     ASSERT_GT(site.start(), 0);
-    const QByteArray savedSite = qgetenv(kSiteEnvVariable);
-    qputenv(kSiteEnvVariable, QByteArray::fromStdString(site.hostPort()));
+    const ScopedEnv siteEnv(kSiteEnvVariable, site.hostPort().c_str());
     MessageRecorder messages(mrNo);
 
     auto posted = [&] {
@@ -223,10 +212,6 @@ TEST(UploadRoad, ExitAfterAStopDuringATrickledReplyDoesNotWaitForTheSite)
     EXPECT_EQ(RunProgram(run).exitCode, 0);
     const qint64 exitTook = sinceExit.isValid() ? sinceExit.elapsed() : -1;
 
-    if (savedSite.isNull())
-        qunsetenv(kSiteEnvVariable);
-    else
-        qputenv(kSiteEnvVariable, savedSite);
     EXPECT_TRUE(stopped);
     EXPECT_GE(exitTook, 0);
     EXPECT_LT(exitTook, 10000);   // the reply would take about two minutes
