@@ -78,13 +78,14 @@ constexpr const char* kSharedColumns[] = {"video_url", "use_", "id_s_presence"};
 // The constructor ads a move copies: the user's live ones that no live car
 // ad of the user carries the hash of yet. One sent without confirmation
 // stays listed in Constructors after its move; the car ad an earlier move
-// made of it keeps it from being copied again. The car ads' hashes are read
-// once into a set (a NULL hash taken as the empty one, so that a NULL among
-// them cannot make the whole test unknown); its two values are the owner.
-// One statement, whatever the number of ads.
+// made of it keeps it from being copied again. An empty hash names no ad
+// (files carried over may hold such ads): those are always copied, since
+// the move marks the ones it leaves deleted. The car ads' hashes are read
+// once into a set; its two values are the owner. One statement, whatever
+// the number of ads.
 const QLatin1String kMovedAds(
-    "bs.local_param <> 'del' and bs.id_user = ? and ifnull(bs.hash, '') not in "
-    "(select ifnull(hash, '') from autobase where local_param <> 'del' and id_user = ?)");
+    "bs.local_param <> 'del' and bs.id_user = ? and (ifnull(bs.hash, '') = '' or bs.hash not in "
+    "(select hash from autobase where local_param <> 'del' and id_user = ? and hash is not null))");
 
 const char* const kMoveQuestion = QT_TRANSLATE_NOOP(
     "KtOffline", "All your ads of the section \"Constructors\" will be moved into the section \"Cars\". Continue?");

@@ -112,6 +112,22 @@ TEST_F(MoveTest, EachConstructorAdIsCopiedOnce)
     EXPECT_EQ(Constructors()[2], QStringList({"3", "add", "1"}));   // still listed in Constr
 }
 
+TEST_F(MoveTest, AnAdWithoutAHashIsCopiedWhateverTheCarsHold)
+{
+    // A hash names the ad an earlier move made; an empty one names nothing.
+    // Ads carried over without one are copied (never marked deleted
+    // uncopied), whatever car ads also lack one.
+    dm.DB1.exec("insert into autobase (id, model, local_param, local_value, id_user, hash) "
+                "values (50, 'Old car', 'add', '0', ?, '')",
+                {kDisk + "100a1_EN"});
+    dm.DB1.exec("insert into constrbase (id, body, local_param, local_value, id_user, hash) "
+                "values (6, 'Body 6', 'add', '0', ?, ''), (7, 'Body 7', 'add', '0', ?, '')",
+                {kDisk + "100a1_EN", kDisk + "100a1_EN"});
+    ASSERT_TRUE(MoveConstructorsToCars(store));
+    EXPECT_EQ(db2.rows("select model from autobase where id > 50 and model like 'Body%' order by id"),
+              std::vector<QStringList>({{"Body 1"}, {"Body 2"}, {"Body 3"}, {"Body 6"}, {"Body 7"}}));
+}
+
 TEST_F(MoveTest, AFailureMovesNothing)
 {
     const auto carsBefore = db2.rows("select * from autobase");
