@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace kt {
 
@@ -32,6 +33,9 @@ bool IsHandbookTable(const QString& table)
 
 namespace {
 
+// How long a statement of a directory may run (tests set it longer).
+std::atomic<int> g_statementMillis{kHandbookStatementMillis};
+
 // The table's columns, in order (none when it does not exist).
 QStringList ColumnsOf(Database& db, const QString& table)
 {
@@ -47,6 +51,16 @@ QStringList ColumnsOf(Database& db, const QString& table)
 }
 
 } // namespace
+
+int HandbookStatementMillis()
+{
+    return g_statementMillis.load();
+}
+
+int SetHandbookStatementMillis(int ms)
+{
+    return g_statementMillis.exchange(ms);
+}
 
 QString HandbookFieldPart(Database& db, const QString& table)
 {
@@ -122,7 +136,15 @@ struct Scope {
     QString refusal;         // what the last refused statement tried
     int ticks = 0;           // progress-handler calls of the statement under way
     QElapsedTimer clock;     // since the statement under way started
+    int millis = HandbookStatementMillis();   // how long a statement may run
 };
+
+// "1 second", "2.5 seconds".
+QString SecondsText(int millis)
+{
+    const QString number = QString::number(millis / 1000.0, 'g', 6);
+    return number + (millis == 1000 ? QStringLiteral(" second") : QStringLiteral(" seconds"));
+}
 
 // The progress handler is called every kStepsPerTick virtual-machine steps
 // (a few microseconds of work, or as long as the slowest steps take).
@@ -135,9 +157,8 @@ int OnProgress(void* data)
     if (++scope->ticks > kHandbookStatementSteps / kStepsPerTick)
         why = QStringLiteral("more work than %1 million steps, the most a statement of a directory may take")
                   .arg(kHandbookStatementSteps / 1000000);
-    else if (scope->clock.hasExpired(kHandbookStatementMillis))
-        why = QStringLiteral("longer than %1 second, the most a statement of a directory may run")
-                  .arg(kHandbookStatementMillis / 1000);
+    else if (scope->clock.hasExpired(scope->millis))
+        why = QStringLiteral("longer than %1, the most a statement of a directory may run").arg(SecondsText(scope->millis));
     else
         return 0;
     if (scope->refusal.isEmpty())

@@ -42,6 +42,11 @@ inline constexpr int kHandbookValueLimitBytes = 1024 * 1024;
 inline constexpr qint64 kHandbookGrowthLimitBytes = 64 * 1024 * 1024;
 // The longest one statement of a directory may run (milliseconds).
 inline constexpr int kHandbookStatementMillis = 1000;
+// The bound in force (kHandbookStatementMillis unless set otherwise), and
+// how a test sets it for the whole process; the setter returns the bound
+// before.
+int HandbookStatementMillis();
+int SetHandbookStatementMillis(int ms);
 
 // The table's local columns, "&fields[]=<name>" each, in order ("" for a
 // table that does not exist or cannot be read).

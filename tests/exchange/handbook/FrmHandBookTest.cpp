@@ -6,6 +6,7 @@
 #include "exchange/handbook/HandbookTables.h"
 #include "exchange/handbook/HandbookUpdate.h"
 #include "sections/SqlTexts.h"
+#include "tests/exchange/handbook/StatementTimeBound.h"
 #include "tests/support/fakesite/DispatcherService.h"
 #include "tests/support/fakesite/FakeSite.h"
 #include "tests/support/fakesite/HandbookService.h"
@@ -182,6 +183,7 @@ TEST_F(HandbookWindowTest, ARefusedOrBrokenReplyIsReportedRolledBackAndStopsTheR
     };
     const auto unchanged = dump();
     for (const Case& c : cases) {
+        const StatementTimeBound bound(TimeBoundFor(c.why));
         messages.clear();
         site.clearRequests();
         // The first table's reply: rows changed first, then the statement.
@@ -379,6 +381,7 @@ private:
 
 TEST_F(DemoHandbookWindowTest, ADirectoryThatWouldFillTheDiskIsRefusedNamingItsTable)
 {
+    const StatementTimeBound bound(StatementTimeBound::kUnbounded);
     const auto colors = SecondConnection(folder.dbPath()).rows(QStringLiteral("select * from s_color order by id"));
     const qint64 before = QFileInfo(folder.dbPath()).size();
     // One line: five copies of the makes joined, a megabyte a row.
@@ -412,6 +415,7 @@ TEST_F(DemoHandbookWindowTest, TheStandInsHostileRepliesAreRefusedNamingTheTable
     };
     const auto colors = SecondConnection(folder.dbPath()).rows(QStringLiteral("select * from s_color order by id"));
     for (const Case& c : cases) {
+        const StatementTimeBound bound(TimeBoundFor(c.why));
         messages.clear();
         site.clearRequests();
         fakesite::InstallHandbookService(site, "s_color", c.kind);

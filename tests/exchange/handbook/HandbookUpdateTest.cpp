@@ -2,6 +2,7 @@
 
 #include "core/db/Database.h"
 #include "exchange/handbook/HandbookTables.h"
+#include "tests/exchange/handbook/StatementTimeBound.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFileInfo>
@@ -222,6 +223,7 @@ TEST_F(ApplyTest, AStatementOverItsWorkOrLengthLimitIsInterruptedAndRolledBack)
          "longer than 1 second"},
     };
     for (const Case& c : cases) {
+        const StatementTimeBound bound(TimeBoundFor(c.why));
         const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_town"), {"DELETE FROM s_town WHERE id = 7", c.statement});
         EXPECT_FALSE(r.ok) << c.statement.toStdString();
         EXPECT_TRUE(r.error.contains(QLatin1String(c.why))) << r.error.toStdString();
@@ -233,6 +235,7 @@ TEST_F(ApplyTest, AStatementOverItsWorkOrLengthLimitIsInterruptedAndRolledBack)
 
 TEST_F(ApplyTest, ATableMayGrowTheDatabaseFileByAtMost64MB)
 {
+    const StatementTimeBound bound(StatementTimeBound::kUnbounded);
     db.exec(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 100 UNION ALL SELECT x+1 FROM c WHERE x < 298) "
                            "INSERT INTO s_town (id, name) SELECT x, 'town' FROM c"));
     // The connection is shared with the plug-ins: a page limit of theirs stays.
