@@ -52,7 +52,7 @@ QString DatabaseWriteRefusalText(const QString& path, const WriteProbe& probe)
                               "written.")
             .arg(file);
     case WriteRefusal::Locked:
-        return QStringLiteral("The database file %1 is in use by another program that is writing to it.").arg(file);
+        return DatabaseInUseText(path) + QStringLiteral(" that is writing to it.");
     case WriteRefusal::Unwritable:
         return QStringLiteral("The database file %1 cannot be written: %2.").arg(file, probe.detail);
     }

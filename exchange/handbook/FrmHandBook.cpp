@@ -1,5 +1,6 @@
 #include "exchange/handbook/FrmHandBook.h"
 
+#include "core/Section.h"
 #include "core/db/DataModule.h"
 #include "core/net/Http.h"
 #include "core/settings/Settings.h"
@@ -219,10 +220,8 @@ void TFrmHandBook::UpdateAll()
         // A request still waiting when the run is stopped ends at once.
         HttpStopScope stopScope([] { return g_updateStopped; });
         // The requests below apply the proxy settings themselves.
-        for (; next < HandbookTables.size() && !g_updateStopped; ++next) {
-            const RHandbookTable& t = HandbookTables[next];
-            UpdateTable(QString::fromUtf8(t.Table.data(), static_cast<qsizetype>(t.Table.size())));
-        }
+        for (; next < HandbookTables.size() && !g_updateStopped; ++next)
+            UpdateTable(ToQString(HandbookTables[next].Table));
     }
     const bool complete = !g_updateStopped && m_notUpdated.isEmpty();
     setStatus(complete ? QStringLiteral("Updating directories completed") : QStringLiteral("Updating directories"));
@@ -236,11 +235,7 @@ void TFrmHandBook::UpdateAll()
     if (refused && next < HandbookTables.size()) {
         QStringList notAsked;
         for (size_t i = next; i < HandbookTables.size(); ++i)
-            notAsked << Tr("%1 (table %2)")
-                            .arg(QString::fromUtf8(HandbookTables[i].Caption.data(),
-                                                   static_cast<qsizetype>(HandbookTables[i].Caption.size())),
-                                 QString::fromUtf8(HandbookTables[i].Table.data(),
-                                                   static_cast<qsizetype>(HandbookTables[i].Table.size())));
+            notAsked << Tr("%1 (table %2)").arg(ToQString(HandbookTables[i].Caption), ToQString(HandbookTables[i].Table));
         parts << Tr("The update stopped at %1; these directories were not asked for:\n%2")
                      .arg(m_refusedAt, notAsked.join(QLatin1Char('\n')));
     }
