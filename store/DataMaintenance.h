@@ -17,13 +17,21 @@ int CountLiveAds(Database& db, const QString& table, const QString& reserved = Q
 int CountLiveAds(const QString& table, const QString& reserved = QString());
 
 // Needs the rights "adv_add" and "adv_del" and the user's yes. In one
-// transaction: every live constructor ad of the program ID becomes a new
-// car ad in state "add"/"0" (same hash, site number, photos and the
-// columns the two tables share), unless a live car ad of the program ID
-// carries its hash already (an earlier move made it), and the live
-// constructor ads are marked deleted (a never-sent one so that it is never
-// sent; one sent without confirmation, local_value "1", stays listed, and
-// so each move after the first finds its car ad and copies it no more).
+// transaction: a live constructor ad of the program ID without a hash gets
+// a new one (not kept in its history); every live constructor ad of the
+// program ID becomes a new car ad in state "add"/"0" (same hash, site
+// number, photos and the columns the two tables share), unless a live car
+// ad of the program ID carries its hash already (an earlier move made it);
+// and the live constructor ads are marked deleted (a never-sent one so that
+// it is never sent; one sent without confirmation, local_value "1", stays
+// listed, and so each move after the first finds its car ad and copies it
+// no more). Each ad is copied once, whatever its hash.
+// A listed ad changed after its copy has its content and photos written
+// onto its car copy before it is marked, as an edit of that car ad (row
+// state, datein, l_ktuser and history row as the editor's save writes
+// them; this needs "adv_edit" too), unless the car ad was changed later
+// still: then the car ad keeps its content and the constructor ad, whose
+// content no car ad holds, is not marked.
 // The photo files the copied rows name are copied from the constructor
 // photo folder into the car photo folder (never over an existing file)
 // before the move is committed; a copy that fails undoes the move. Then

@@ -2,55 +2,74 @@
 // database: the user's constructor ads are the demo's one (never sent) and
 // one sent without confirmation, which stays listed in the constructors
 // section and so keeps the button enabled. The second move copies nothing:
-// the car list and the cars table stay as the first move left them.
+// the car list and the cars table stay as the first move left them. When
+// the listed ad is opened and edited between the moves, the second move
+// writes the edit onto its car copy; and ads carried over without a hash are
+// copied once all the same.
 
 #include "core/db/Database.h"
 #include "core/login/Login.h"
+#include "editors/frame/AdEditor.h"
+#include "editors/forms/FrmCarPair.h"
 #include "mainwin/FormMain.h"
 #include "mainwin/lists/ListEngine.h"
 #include "sections/SectionRegistry.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/support/TestSupport.h"
 
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace kt::test {
 namespace {
 
 constexpr int kCarsGroup = 0;
+constexpr const char* kListedHash = "D0000000000000000000000000000999";
 
-TEST(MoveDataRoad, ASecondMoveCopiesNoConstructorAdAgain)
+struct Step {
+    bool enabled = false;
+    int listedCars = 0;
+    int listedConstructors = 0;
+};
+
+// The demo's constructor ad becomes the user's, and a second one, sent
+// without confirmation, joins it; written through a connection of its own.
+void GiveConstructorsToTheUser(const QString& dbPath)
 {
-    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
-    MessageRecorder messages(mrNo);
-    const int carsBefore = SecondConnection(folder.dbPath()).count(QStringLiteral("select id from autobase"));
+    Database db;
+    db.open(dbPath);
+    db.exec(QStringLiteral("update constrbase set id_user = ?"), {GetProgramId()});
+    QStringList columns = SecondConnection(dbPath).columns(QStringLiteral("constrbase"));
+    columns.removeAll(QStringLiteral("id"));
+    const QString list = columns.join(QLatin1Char(','));
+    db.exec(QStringLiteral("insert into constrbase (%1) select %1 from constrbase order by id limit 1").arg(list));
+    db.exec(QStringLiteral("update constrbase set local_value = '1', id_trv = '4711', hash = ? where id = ?"),
+            {QString::fromLatin1(kListedHash), db.lastInsertRowId()});
+}
 
-    struct Step {
-        bool enabled = false;
-        int listedCars = 0;
-        int listedConstructors = 0;
-    };
+// Runs the program on the folder's database: `prepare` once it is ready,
+// then two clicks of "Move data" in the constructors section with
+// `between` after the first; what the window showed around each move.
+std::vector<Step> MoveTwice(MessageRecorder& messages,
+                            const std::function<void()>& prepare, const std::function<void()>& between = {},
+                            ModalRunner modal = {})
+{
     std::vector<Step> steps;
     ProgramRun run;
+    if (modal)
+        run.modal = std::move(modal);
     run.waitForLists = true;
     run.onReady = [&] {
-        {
-            // The demo's constructor ad becomes the user's, and a second
-            // one, sent without confirmation, joins it.
-            Database db;
-            db.open(folder.dbPath());
-            db.exec(QStringLiteral("update constrbase set id_user = ?"), {GetProgramId()});
-            QStringList columns = SecondConnection(folder.dbPath()).columns(QStringLiteral("constrbase"));
-            columns.removeAll(QStringLiteral("id"));
-            const QString list = columns.join(QLatin1Char(','));
-            db.exec(QStringLiteral("insert into constrbase (%1) select %1 from constrbase order by id limit 1").arg(list));
-            db.exec(QStringLiteral("update constrbase set local_value = '1', id_trv = '4711', "
-                                   "hash = 'D0000000000000000000000000000999' where id = ?"),
-                    {db.lastInsertRowId()});
-        }
+        prepare();
         for (int move = 0; move < 2; ++move) {
+            if (move == 1 && between)
+                between();
             ShowSection(kCarsGroup, Auto);
             ShowSection(kCarsGroup, Constr);
             Step step;
@@ -67,7 +86,17 @@ TEST(MoveDataRoad, ASecondMoveCopiesNoConstructorAdAgain)
     };
     const ProgramRunResult result = RunProgram(run);
     EXPECT_EQ(result.exitCode, 0);
-    ASSERT_TRUE(result.ready);
+    EXPECT_TRUE(result.ready);
+    return steps;
+}
+
+TEST(MoveDataRoad, ASecondMoveCopiesNoConstructorAdAgain)
+{
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    MessageRecorder messages(mrNo);
+    const int carsBefore = SecondConnection(folder.dbPath()).count(QStringLiteral("select id from autobase"));
+
+    const std::vector<Step> steps = MoveTwice(messages, [&] { GiveConstructorsToTheUser(folder.dbPath()); });
     ASSERT_EQ(steps.size(), 2u);
 
     // Both moves were given (the ad sent without confirmation keeps the
@@ -87,6 +116,107 @@ TEST(MoveDataRoad, ASecondMoveCopiesNoConstructorAdAgain)
               (std::vector<QStringList>{{"del", "1"}, {"add", "1"}}));
     EXPECT_EQ(messages.texts().filter(QStringLiteral("successfully translated")).size(), 1)
         << messages.texts().join('\n').toStdString();
+}
+
+TEST(MoveDataRoad, AnEditOfTheListedAdAfterTheFirstMoveReachesItsCarCopy)
+{
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    MessageRecorder messages(mrNo);
+    const int carsBefore = SecondConnection(folder.dbPath()).count(QStringLiteral("select id from autobase"));
+    const QString listedHash = QString::fromLatin1(kListedHash);
+    const QString edited = QStringLiteral("wagon mk2");
+
+    bool editorShown = false;
+    std::vector<QStringList> otherCars;
+    const std::vector<Step> steps = MoveTwice(
+        messages, [&] { GiveConstructorsToTheUser(folder.dbPath()); },
+        [&] {
+            // The upload has sent the car copy meanwhile.
+            {
+                Database db;
+                db.open(folder.dbPath());
+                db.exec(QStringLiteral("update autobase set local_value = '2', id_trv = '5001' where hash = ?"),
+                        {listedHash});
+            }
+            otherCars = SecondConnection(folder.dbPath())
+                            .rows(QStringLiteral("select * from autobase where hash <> '%1' order by id").arg(listedHash));
+            // The user opens the listed constructor ad with a double-click
+            // and changes its body in the editor.
+            ShowSection(kCarsGroup, Constr);
+            QTableView* grid = FrmMain->SectionGrid(Constr);
+            ASSERT_EQ(grid->model()->rowCount(), 1);
+            const QPoint cell = grid->visualRect(grid->model()->index(0, 1)).center();
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
+            TFrmEditConstr* editor = FrmEditConstr;
+            ASSERT_TRUE(editor && editor->isVisible());
+            editorShown = true;
+            QLineEdit* body = editor->Edit(QStringLiteral("fMODEL"));
+            ASSERT_TRUE(body);
+            body->selectAll();
+            QTest::keyClicks(body, edited);
+            QTest::keyClick(body, Qt::Key_Return);
+        },
+        [](QDialog& d) {
+            if (qobject_cast<TAdEditor*>(&d)) {
+                d.show();
+                return 0;
+            }
+            return int(mrNo);
+        });
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_TRUE(editorShown);
+    EXPECT_TRUE(messages.texts().filter(QStringLiteral("is not moved")).isEmpty()
+                && messages.texts().filter(QStringLiteral("not updated")).isEmpty())
+        << messages.texts().join('\n').toStdString();
+
+    SecondConnection db(folder.dbPath());
+    // No second copy: the car copy holds the edit, as an edit of it, and
+    // waits to be sent again.
+    EXPECT_EQ(db.count(QStringLiteral("select id from autobase")), carsBefore + 2);
+    EXPECT_EQ(steps[1].listedCars, steps[0].listedCars);
+    const QString car = db.scalar(QStringLiteral("select id from autobase where hash = '%1'").arg(listedHash));
+    EXPECT_EQ(db.rows(QStringLiteral("select model, id_trv, local_param, local_value from autobase where id = %1").arg(car)),
+              (std::vector<QStringList>{{edited, "5001", "update", "0"}}));
+    EXPECT_EQ(db.rows(QStringLiteral("select pr, model, local_param, local_value from autobase_res where par_id = %1").arg(car)),
+              (std::vector<QStringList>{{"edit", edited, "update", "0"}}));
+    EXPECT_EQ(db.rows(QStringLiteral("select * from autobase where hash <> '%1' order by id").arg(listedHash)), otherCars);
+    // The constructor ad, edited since it was sent, is marked deleted now
+    // that a car ad holds it.
+    EXPECT_EQ(db.rows(QStringLiteral("select body, local_param, local_value from constrbase order by id")),
+              (std::vector<QStringList>{{"wagon", "del", "1"}, {edited, "del", "0"}}));
+    EXPECT_EQ(steps[1].listedConstructors, 0);
+}
+
+TEST(MoveDataRoad, AdsWithoutAHashAreCopiedOnce)
+{
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    MessageRecorder messages(mrNo);
+    const int carsBefore = SecondConnection(folder.dbPath()).count(QStringLiteral("select id from autobase"));
+
+    const std::vector<Step> steps = MoveTwice(messages, [&] {
+        GiveConstructorsToTheUser(folder.dbPath());
+        // A file carried over: no ad has a hash.
+        Database db;
+        db.open(folder.dbPath());
+        db.exec(QStringLiteral("update constrbase set hash = ''"));
+        db.exec(QStringLiteral("update autobase set hash = ''"));
+    });
+    ASSERT_EQ(steps.size(), 2u);
+
+    EXPECT_TRUE(steps[1].enabled);
+    EXPECT_EQ(steps[1].listedCars, steps[0].listedCars);
+    SecondConnection db(folder.dbPath());
+    EXPECT_EQ(db.count(QStringLiteral("select id from autobase")), carsBefore + 2);
+    // Each copy carries its constructor ad's new hash.
+    const auto constructors = db.rows(QStringLiteral("select hash, local_param, local_value from constrbase order by id"));
+    ASSERT_EQ(constructors.size(), 2u);
+    EXPECT_EQ(db.rows(QStringLiteral("select hash from autobase where hash <> '' order by id")),
+              (std::vector<QStringList>{{constructors[0][0]}, {constructors[1][0]}}));
+    EXPECT_EQ(constructors[0][0].size(), 32);
+    EXPECT_NE(constructors[0][0], constructors[1][0]);
+    EXPECT_EQ(constructors[0].mid(1), QStringList({"del", "1"}));
+    EXPECT_EQ(constructors[1].mid(1), QStringList({"add", "1"}));
 }
 
 } // namespace

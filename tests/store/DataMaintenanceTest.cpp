@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 
 using namespace kt;
 using namespace kt::test;
@@ -112,20 +114,197 @@ TEST_F(MoveTest, EachConstructorAdIsCopiedOnce)
     EXPECT_EQ(Constructors()[2], QStringList({"3", "add", "1"}));   // still listed in Constr
 }
 
-TEST_F(MoveTest, AnAdWithoutAHashIsCopiedWhateverTheCarsHold)
+TEST_F(MoveTest, AnAdWithoutAHashIsCopiedOnceUnderAHashOfItsOwn)
 {
-    // A hash names the ad an earlier move made; an empty one names nothing.
-    // Ads carried over without one are copied (never marked deleted
-    // uncopied), whatever car ads also lack one.
+    // Files carried over may hold ads without a hash, among them one sent
+    // without confirmation, which stays listed after its move. Each gets a
+    // new hash of its own, which its car copy carries, so later moves find
+    // the copy; a car ad without a hash names none of them.
     dm.DB1.exec("insert into autobase (id, model, local_param, local_value, id_user, hash) "
                 "values (50, 'Old car', 'add', '0', ?, '')",
                 {kDisk + "100a1_EN"});
     dm.DB1.exec("insert into constrbase (id, body, local_param, local_value, id_user, hash) "
-                "values (6, 'Body 6', 'add', '0', ?, ''), (7, 'Body 7', 'add', '0', ?, '')",
+                "values (6, 'Body 6', 'add', '0', ?, ''), (7, 'Body 7', 'add', '1', ?, '')",
                 {kDisk + "100a1_EN", kDisk + "100a1_EN"});
+    dm.DB1.exec("update constrbase set hash = '' where id = 3");
+    const auto constrHistoryBefore = db2.count("select id from constrbase_res");
     ASSERT_TRUE(MoveConstructorsToCars(store));
-    EXPECT_EQ(db2.rows("select model from autobase where id > 50 and model like 'Body%' order by id"),
-              std::vector<QStringList>({{"Body 1"}, {"Body 2"}, {"Body 3"}, {"Body 6"}, {"Body 7"}}));
+    const auto cars = db2.rows("select model, hash from autobase where id > 50 order by id");
+    ASSERT_TRUE(MoveConstructorsToCars(store));
+    ASSERT_TRUE(MoveConstructorsToCars(store));
+
+    EXPECT_EQ(db2.rows("select model, hash from autobase where id > 50 order by id"), cars);
+    ASSERT_EQ(cars.size(), 5u);
+    QSet<QString> hashes;
+    for (size_t i = 2; i < cars.size(); ++i) {
+        EXPECT_TRUE(QRegularExpression("^[0-9A-F]{32}$").match(cars[i][1]).hasMatch()) << cars[i].join(' ').toStdString();
+        hashes.insert(cars[i][1]);
+    }
+    EXPECT_EQ(hashes.size(), 3);
+    EXPECT_EQ(db2.rows("select body, hash from constrbase where id in (3, 6, 7) order by id"),
+              std::vector<QStringList>({{"Body 3", cars[2][1]}, {"Body 6", cars[3][1]}, {"Body 7", cars[4][1]}}));
+    EXPECT_EQ(db2.rows("select id, local_param, local_value from constrbase where id in (3, 6, 7) order by id"),
+              std::vector<QStringList>({{"3", "add", "1"}, {"6", "del", "1"}, {"7", "add", "1"}}));
+    EXPECT_EQ(db2.scalar("select hash from autobase where id = 50"), "");
+    // The new hash names the ad; it is no change of the user's to keep in its history.
+    EXPECT_EQ(db2.count("select id from constrbase_res"), constrHistoryBefore);
+}
+
+TEST_F(MoveTest, AnEditOfAListedAdAfterItsCopyIsCarriedOntoTheCarCopy)
+{
+    ASSERT_TRUE(MoveConstructorsToCars(store));
+    const QString car = db2.scalar("select id from autobase where hash = 'HASH3'");
+    // The upload has sent the car copy meanwhile.
+    dm.DB1.exec("update autobase set local_value = '2', id_trv = '9003' where id = ?", {car});
+    const auto otherCars = db2.rows("select * from autobase where id <> " + car + " order by id");
+
+    // The ad left listed in Constructors is opened and edited: new texts,
+    // a new photo, and one whose name the car folder holds already.
+    for (const char* name : {"c6.jpg", "c7.jpg"}) {
+        QFile f(folder.path(QStringLiteral("photo/constr/") + name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("jpeg ") + name);
+    }
+    {
+        QFile f(folder.path("photo/auto/c7.jpg"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the car's own");
+    }
+    SetStoreClock([] { return QDateTime(QDate(2024, 1, 1), QTime(13, 0)); });
+    ASSERT_TRUE(store.UpdateAd(Constr, 3, {{"body", "Body 3 edited"}, {"note", "new note"}, {"photo", "c3.jpg;c6.jpg;c7.jpg"}},
+                               true));
+    ASSERT_EQ(Constructors()[2], QStringList({"3", "update_photo", "0"}));
+    const QDateTime moved(QDate(2024, 1, 1), QTime(14, 0));
+    SetStoreClock([moved] { return moved; });
+    messages.clear();
+    ASSERT_TRUE(MoveConstructorsToCars(store));
+
+    // The car copy holds the edit, as an edit of it: changed again since it
+    // was sent, so the upload sends it again.
+    EXPECT_EQ(db2.count("select id from autobase"), 3);
+    EXPECT_EQ(Row("autobase", car.toLongLong(),
+                  "model, note, photo, video_url, local_param, local_value, id_trv, hash, datein, l_ktuser"),
+              QStringList({"Body 3 edited", "new note", "c3.jpg;c6.jpg;c7.jpg", "v3", "update_photo", "0", "9003",
+                           "HASH3", DayCountText(moved), "1"}));
+    EXPECT_EQ(History("autobase_res", car.toLongLong(), "pr, model, note, photo, local_param, local_value, id_user, dateres"),
+              std::vector<QStringList>(
+                  {{"edit", "Body 3 edited", "new note", "c3.jpg;c6.jpg;c7.jpg", "update_photo", "0", "1", DayCountText(moved)}}));
+    EXPECT_EQ(db2.rows("select * from autobase where id <> " + car + " order by id"), otherCars);
+    EXPECT_EQ(Constructors()[2], QStringList({"3", "del", "0"}));
+    EXPECT_EQ(CarPhotos(), QStringList({"c1.jpg", "c2.jpeg", "c3.jpg", "c6.jpg", "c7.jpg"}));
+    EXPECT_EQ(FileBytes(folder.path("photo/auto/c7.jpg")), "the car's own");
+    EXPECT_EQ(host.reloads, 2);
+    EXPECT_EQ(messages.messages().back().type, MsgDlgType::Information);
+
+    // Nothing more to carry: a third move changes nothing.
+    const auto carsAfter = db2.rows("select * from autobase order by id");
+    const auto historyAfter = db2.rows("select * from autobase_res order by id");
+    ASSERT_TRUE(MoveConstructorsToCars(store));
+    EXPECT_EQ(db2.rows("select * from autobase order by id"), carsAfter);
+    EXPECT_EQ(db2.rows("select * from autobase_res order by id"), historyAfter);
+}
+
+TEST_F(MoveTest, TheLaterChangeOfAListedAdOrItsCarCopyHolds)
+{
+    // Listed ads, all sent without confirmation; after the first move each
+    // is changed in Constructors, in Cars or both, at the hours given (0:
+    // not changed). The later change holds; a constructor ad whose values
+    // no car ad holds stays listed.
+    struct Case {
+        int id;
+        int constrHour;
+        int carHour;
+        bool restore;          // the constructor ad's change is the restore of an older version
+        const char* carModel;
+        QStringList constructor;
+        int carHistory;        // rows in the car ad's history
+    };
+    const Case cases[] = {
+        {6, 0, 13, false, "Car 6", {"6", "add", "1"}, 1},
+        {7, 13, 14, false, "Car 7", {"7", "update", "0"}, 1},
+        {8, 14, 13, false, "Constr 8", {"8", "del", "0"}, 2},
+        {9, 14, 13, true, "Body 9 before", {"9", "del", "0"}, 2},
+    };
+    for (const Case& c : cases) {
+        dm.DB1.exec("insert into constrbase (id, body, local_param, local_value, id_user, hash, datein) "
+                    "values (?, ?, 'add', '1', ?, ?, '45000')",
+                    {c.id, QString("Body %1").arg(c.id), kDisk + "100a1_EN", QString("HASH%1").arg(c.id)});
+        if (c.restore)
+            dm.DB1.exec("insert into constrbase_res (par_id, pr, dateres, body, local_param, local_value, datein, "
+                        "id_user) values (?, 'add', '44000', ?, 'add', '0', '44000', '1')",
+                        {c.id, QString("Body %1 before").arg(c.id)});
+    }
+    ASSERT_TRUE(MoveConstructorsToCars(store));
+    for (int hour : {13, 14}) {
+        SetStoreClock([hour] { return QDateTime(QDate(2024, 1, 1), QTime(hour, 0)); });
+        for (const Case& c : cases) {
+            const qint64 car = db2.scalar(QString("select id from autobase where hash = 'HASH%1'").arg(c.id)).toLongLong();
+            if (c.carHour == hour) {
+                ASSERT_TRUE(store.UpdateAd(Auto, car, {{"model", QString("Car %1").arg(c.id)}}, false));
+            }
+            if (c.constrHour == hour && c.restore) {
+                ASSERT_TRUE(store.RestoreAdVersion(
+                    Constr, db2.scalar(QString("select id from constrbase_res where par_id = %1").arg(c.id)).toLongLong()));
+            } else if (c.constrHour == hour) {
+                ASSERT_TRUE(store.UpdateAd(Constr, c.id, {{"body", QString("Constr %1").arg(c.id)}}, false));
+            }
+        }
+    }
+    const int carsBefore = db2.count("select id from autobase");
+    ASSERT_TRUE(MoveConstructorsToCars(store));
+
+    EXPECT_EQ(db2.count("select id from autobase"), carsBefore);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const auto car = db2.rows(QString("select id, model from autobase where hash = 'HASH%1'").arg(c.id));
+        ASSERT_EQ(car.size(), 1u);
+        EXPECT_EQ(car[0][1], c.carModel);
+        EXPECT_EQ(db2.count("select id from autobase_res where par_id = " + car[0][0]), c.carHistory);
+        EXPECT_EQ(db2.rows(QString("select id, local_param, local_value from constrbase where id = %1").arg(c.id))[0],
+                  c.constructor);
+    }
+}
+
+TEST_F(MoveTest, ACarriedEditThatFailsMovesNothing)
+{
+    ASSERT_TRUE(MoveConstructorsToCars(store));
+    {
+        QFile f(folder.path("photo/constr/c6.jpg"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(store.UpdateAd(Constr, 3, {{"body", "Body 3 edited"}, {"photo", "c6.jpg"}}, true));
+    const auto carsBefore = db2.rows("select * from autobase order by id");
+    const auto constrBefore = db2.rows("select * from constrbase order by id");
+    const auto photosBefore = CarPhotos();
+    for (const char* trigger :
+         {"create trigger fail before update on autobase begin select raise(abort, 'full'); end",
+          "create trigger fail before insert on autobase_res begin select raise(abort, 'full'); end"}) {
+        SCOPED_TRACE(trigger);
+        dm.DB1.exec(trigger);
+        messages.clear();
+        EXPECT_FALSE(MoveConstructorsToCars(store));
+        EXPECT_EQ(messages.texts().back(), "The data of the section \"Constructors\" is not moved");
+        EXPECT_EQ(db2.rows("select * from autobase order by id"), carsBefore);
+        EXPECT_EQ(db2.count("select id from autobase_res"), 0);
+        EXPECT_EQ(db2.rows("select * from constrbase order by id"), constrBefore);
+        EXPECT_EQ(CarPhotos(), photosBefore);
+        dm.DB1.exec("drop trigger fail");
+    }
+    // Carrying an edit onto a car ad is an edit of it: the right to edit is
+    // asked too (the ads made the clerk's, whose program ID differs).
+    for (const char* table : {"constrbase", "autobase"})
+        dm.DB1.exec(QString("update %1 set id_user = ? where id_user = ?").arg(table), {kDisk + "200a2_EN", kDisk + "100a1_EN"});
+    const auto carsOfTheClerk = db2.rows("select * from autobase order by id");
+    const auto constrOfTheClerk = db2.rows("select * from constrbase order by id");
+    LogIn(2);
+    GrantClerk({"adv_add", "adv_del"});
+    messages.clear();
+    EXPECT_FALSE(MoveConstructorsToCars(store));
+    EXPECT_EQ(db2.rows("select * from autobase order by id"), carsOfTheClerk);
+    EXPECT_EQ(db2.rows("select * from constrbase order by id"), constrOfTheClerk);
+    EXPECT_EQ(CarPhotos(), photosBefore);
+    ASSERT_FALSE(messages.messages().empty());
+    EXPECT_TRUE(messages.texts().back().contains("rights")) << messages.texts().join('\n').toStdString();
 }
 
 TEST_F(MoveTest, AFailureMovesNothing)
