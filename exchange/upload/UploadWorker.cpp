@@ -1,15 +1,14 @@
 #include "exchange/upload/UploadWorker.h"
 
 #include "core/db/DatabaseWritable.h"
+#include "core/settings/DiagnosticsLog.h"
 #include "exchange/upload/ServerReply.h"
 #include "exchange/upload/UploadAdSender.h"
 #include "sections/SqlTexts.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QMetaObject>
 #include <QSaveFile>
 
@@ -117,17 +116,8 @@ struct UploadWorker::Run {
     // One entry of log.txt in the program folder, when the settings ask for it.
     void logException(const QString& kind, const QString& message)
     {
-        if (!writeLog)
-            return;
-        QFile file(job.programFolder + QStringLiteral("log.txt"));
-        if (!file.open(QIODevice::Append))
-            return;
-        QString entry = QStringLiteral("[ ") +
-                        QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) +
-                        QStringLiteral(" ] \r\n\t") + kind.trimmed() + QStringLiteral("\r\n\t") +
-                        message.trimmed().replace(QStringLiteral("\r\n"), QStringLiteral(" ")) +
-                        QStringLiteral("\r\n\tПодробная информация: \r\n") + trace + QStringLiteral("\r\n\r\n");
-        file.write(entry.toUtf8());
+        if (writeLog)
+            AppendDiagnosticsEntry(job.programFolder, kind, message, trace);
     }
 
     void showProgress(bool force)
