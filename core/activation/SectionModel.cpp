@@ -381,10 +381,11 @@ bool LoadSectionModel(TDtModMain& dm, SectionModelView& view, TVolumGroups& grou
             }
 
     view.ProcessMessages();
-    const bool prompted = NeedHandbookUpdate(dm);
+    QString unrecorded;
+    const bool prompted = NeedHandbookUpdate(dm, &unrecorded);
     if (prompted)
         SkinMessageDlg(Tr("After program loading, update directories. It can be "
-                                                                "made through the menu Service-> Updating of directories"),
+                          "made through the menu Service-> Updating of directories") + unrecorded,
                        MsgDlgType::Information, mbOK);
     return prompted;
 }

@@ -8,17 +8,23 @@
 
 namespace kt {
 
-bool NeedHandbookUpdate(TDtModMain& dm)
+bool NeedHandbookUpdate(TDtModMain& dm, QString* unrecorded)
 {
     dm.OpenSql3(QStringLiteral("SELECT * FROM def WHERE name=\"hb_update\""));
     // A failed read leaves the slot closed, and counting its rows throws.
     if (dm.SQ3->recordCount() > 0 && !dm.SQ3->fieldAsText(QStringLiteral("value_")).trimmed().isEmpty())
         return false;
-    if (dm.SQ3->recordCount() > 0)
-        // A row without a value is given one, so that the hint stays a one-time hint.
-        dm.ExecSql3(QStringLiteral("UPDATE def SET value_ = 0 WHERE name=\"hb_update\""));
-    else
-        dm.ExecSql3(QStringLiteral("INSERT INTO def (name,value_) VALUES(\"hb_update\",0)"));
+    const bool recorded =
+        dm.SQ3->recordCount() > 0
+            // A row without a value is given one, so that the hint stays a one-time hint.
+            ? dm.ExecSql3(QStringLiteral("UPDATE def SET value_ = 0 WHERE name=\"hb_update\""))
+            : dm.ExecSql3(QStringLiteral("INSERT INTO def (name,value_) VALUES(\"hb_update\",0)"));
+    if (!recorded && unrecorded)
+        *unrecorded = IsLockCode(dm.lastErrorCode())
+                          ? QStringLiteral("\n\nThis hint could not be recorded, so it is shown again at the next "
+                                           "start.\n\n") + DatabaseInUseText(dm.DB1.path()) + QLatin1Char('.')
+                          : QStringLiteral("\n\nThis hint could not be recorded, so it is shown again at the next "
+                                           "start: ") + dm.lastError() + QLatin1Char('.');
     return true;
 }
 

@@ -11,8 +11,10 @@ class TDtModMain;
 
 // True once per database: when def has no row "hb_update" with a value, it
 // gets one ("0") and the answer is True; afterwards False. A def table that
-// cannot be read throws DbError to the caller.
-bool NeedHandbookUpdate(TDtModMain& dm);
+// cannot be read throws DbError to the caller. When the row cannot be
+// written, the answer is True again at the next start, and unrecorded (when
+// given) receives what to add to the hint: that it shows again, and why.
+bool NeedHandbookUpdate(TDtModMain& dm, QString* unrecorded = nullptr);
 
 // True when every table of the list can be read and has a row, in list
 // order: a table that cannot be read shows "Some directories are not found.

@@ -12,7 +12,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <iterator>
+#include <mutex>
+#include <thread>
 
 namespace kt {
 namespace {
@@ -70,16 +74,35 @@ bool TakesWriteLock(sqlite3_stmt* stmt)
 // action that runs several statements while another program holds the file
 // fails at its first, not after one whole wait per statement. A read that
 // ran out means the file is held whole (nothing may read, nor write); a
-// write that ran out, that it is held for writing (reads go on). A statement
+// write that ran out, that it is held for writing (reads go on).
+//
+// That given-up state ends as soon as the file is free again: a statement
 // that completes shows the file can be read again; a write transaction that
-// is under way or commits, that it can be written again: from then on such
-// statements wait again.
+// is under way or commits, that it can be written again; and meanwhile a
+// watcher looks at the file every kWatchIntervalMs, so that a statement
+// meeting a new lock long after the first one ended waits for it again,
+// although the connection ran nothing in between. The watcher asks the file
+// whether any connection, of this process or another, holds its write lock
+// (SQLite's reserved lock, which a connection that holds the file whole
+// holds too). Asking takes no lock, so the watcher never makes the other
+// program wait, nor fail when it runs without a busy wait. (A file in WAL
+// mode keeps its writers apart by other locks: there the watcher finds the
+// file free at once, and each statement that meets a lock waits for it.)
+// The watcher runs on a thread of its own, made at the first wait that runs
+// out, asleep while nothing is given up, and ended when the connection closes.
 struct LockWait {
     sqlite3* db = nullptr;
     std::atomic<int> timeoutMs{5000};
     std::atomic<bool> readGivenUp{false};
     std::atomic<bool> writeGivenUp{false};
     const std::function<bool()>* stop = nullptr;   // ends a wait early (the write probe's)
+    QByteArray file;                                // the database file, for the watcher
+
+    static constexpr int kWatchIntervalMs = 50;
+
+    ~LockWait() { endWatch(); }
+
+    bool givenUp() const { return readGivenUp.load() || writeGivenUp.load(); }
 
     // Whether the statement running now (the one that met the lock) writes.
     bool writing() const
@@ -95,6 +118,97 @@ struct LockWait {
         if (sqlite3_txn_state(db, "main") == SQLITE_TXN_WRITE)
             writeGivenUp.store(false);
     }
+
+    // A wait ran out: from now on the statements that meet the lock (reads
+    // too when read is set) fail at once, until the file is free again.
+    void giveUp(bool read)
+    {
+        std::lock_guard lock(m_mutex);
+        writeGivenUp.store(true);
+        if (read)
+            readGivenUp.store(true);
+        ++m_giveUps;
+        if (!m_watcher.joinable() && !file.isEmpty()) {
+            try {
+                m_watcher = std::thread([this] { watch(); });
+            } catch (...) {
+                // No thread: the state ends only when a statement completes.
+            }
+        }
+        m_wake.notify_all();
+    }
+
+private:
+    // The watcher: while something is given up, asks the file every
+    // kWatchIntervalMs whether it is free, through a connection of its own.
+    void watch()
+    {
+        sqlite3* own = nullptr;
+        std::unique_lock lock(m_mutex);
+        while (!m_closing) {
+            if (!givenUp()) {
+                if (own) {
+                    lock.unlock();
+                    sqlite3_close(own);
+                    own = nullptr;
+                    lock.lock();
+                    continue;
+                }
+                m_wake.wait(lock, [this] { return m_closing || givenUp(); });
+                continue;
+            }
+            const quint64 giveUps = m_giveUps;
+            lock.unlock();
+            const bool free = FileFree(file, &own);
+            lock.lock();
+            // A wait that ran out after the file was seen free was given up
+            // on a new lock: that one stands.
+            if (free && giveUps == m_giveUps) {
+                readGivenUp.store(false);
+                writeGivenUp.store(false);
+                continue;
+            }
+            m_wake.wait_for(lock, std::chrono::milliseconds(kWatchIntervalMs), [this] { return m_closing; });
+        }
+        lock.unlock();
+        sqlite3_close(own);
+    }
+
+    void endWatch()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_closing = true;
+        }
+        m_wake.notify_all();
+        if (m_watcher.joinable())
+            m_watcher.join();
+    }
+
+    // Whether no connection holds the file's reserved lock (or a stronger
+    // one), asked through own, which is opened on first use. A file that
+    // cannot be asked counts as held.
+    static bool FileFree(const QByteArray& file, sqlite3** own)
+    {
+        if (!*own && sqlite3_open_v2(file.constData(), own, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr)
+                         != SQLITE_OK) {
+            sqlite3_close(*own);
+            *own = nullptr;
+            return false;
+        }
+        sqlite3_file* handle = nullptr;
+        if (sqlite3_file_control(*own, "main", SQLITE_FCNTL_FILE_POINTER, &handle) != SQLITE_OK || !handle
+            || !handle->pMethods)
+            return false;
+        int held = 1;
+        return handle->pMethods->xCheckReservedLock(handle, &held) == SQLITE_OK && held == 0;
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::thread m_watcher;
+    quint64 m_giveUps = 0;   // waits that ran out, counted under m_mutex
+    bool m_closing = false;
 };
 
 namespace {
@@ -123,9 +237,7 @@ int WaitForLock(void* data, int count)
     if (waited + delay > timeout) {
         delay = timeout - waited;
         if (delay <= 0) {
-            wait->writeGivenUp.store(true);
-            if (!writing)
-                wait->readGivenUp.store(true);
+            wait->giveUp(!writing);
             ++g_lockWaitsRunOut;
             return 0;
         }
@@ -276,6 +388,8 @@ void Database::open(const QString& path, OpenMode mode)
     auto lockWait = std::make_unique<LockWait>();
     lockWait->timeoutMs.store(BusyTimeoutMs());
     lockWait->db = db;
+    if (const char* file = sqlite3_db_filename(db, "main"))
+        lockWait->file = QByteArray(file);
     sqlite3_busy_handler(db, &WaitForLock, lockWait.get());
     sqlite3_commit_hook(db, &WriteCommitted, lockWait.get());
     // A file that is no database is refused here rather than at first use;
@@ -333,6 +447,11 @@ void Database::noteStatementDone()
 {
     if (m_lockWait)
         m_lockWait->done();
+}
+
+bool Database::lockWaitGivenUp() const
+{
+    return m_lockWait && m_lockWait->givenUp();
 }
 
 void Database::exec(const QString& sql, const SqlParams& params)
@@ -410,7 +529,8 @@ Database::WriteAccess Database::probeWriteAccess(int waitMs, const std::function
         probe();
         m_lockWait->stop = nullptr;
         m_lockWait->timeoutMs.store(timeout);
-        m_lockWait->readGivenUp.store(readGivenUp && rc != SQLITE_OK);
+        if (readGivenUp && rc != SQLITE_OK)
+            m_lockWait->giveUp(true);
     } else {
         probe();
     }

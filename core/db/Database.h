@@ -14,8 +14,10 @@
 // that says the file is damaged marks it damaged for the run (DatabaseDamage.h).
 // A statement waits for another connection's lock up to the busy timeout;
 // once such a wait has run out, the statements of that connection that meet
-// the lock again fail at once, until the file has been had again, so that
-// one user action waits for another program's lock once.
+// the lock again fail at once, so that one user action waits for another
+// program's lock once. That ends as soon as the file is free again (a
+// statement has had it, or a watcher of the connection has seen it free):
+// a later statement that meets a new lock waits for it again.
 
 #include <QString>
 #include <QStringList>
@@ -114,6 +116,9 @@ public:
     void refuseWritesIfDamaged();
     // A statement through this connection completed: the lock it needed was had.
     void noteStatementDone();
+    // Whether a wait for another connection's lock ran out and the file has
+    // not been seen free since: statements that meet a lock fail at once.
+    bool lockWaitGivenUp() const;
 
     qint64 lastInsertRowId() const;
     int changes() const;

@@ -4,6 +4,7 @@
 #include "core/db/DataModule.h"
 #include "core/login/DiskIdentity.h"
 #include "core/login/PasswordHash.h"
+#include "core/settings/DiagnosticsLog.h"
 #include "core/text/TextHelpers.h"
 #include "core/text/Translate.h"
 #include "core/widgets/SkinMessageDlg.h"
@@ -156,9 +157,16 @@ bool ChooseAndCheckUser(TDtModMain& dm, const LoginChooser& chooser)
     TakeLoggedUser(*dm.SQ1);
     if (!stored.isEmpty() && !IsPasswordHash(stored)) {
         // A password kept in clear by an older version: store its hash now.
-        // Should that fail, the login stands and the next login tries again.
-        dm.ExecSqlTrans(QStringLiteral("UPDATE users SET pass = ? WHERE id = ?"),
-                        {HashPassword(choice->password), id});
+        // Should that fail, the login stands, the diagnostics log says why,
+        // and the next login tries again.
+        if (!dm.ExecSqlTrans(QStringLiteral("UPDATE users SET pass = ? WHERE id = ?"),
+                             {HashPassword(choice->password), id})) {
+            const QString why = IsLockCode(dm.lastErrorCode()) ? DatabaseInUseText(dm.DB1.path()) : dm.lastError();
+            LogDiagnostics(QStringLiteral("DbError"),
+                           QStringLiteral("The password of user %1 (id %2) is still stored in clear: it could not be "
+                                          "stored hashed: %3. The next login tries again.")
+                               .arg(LoggedLogin, id, why));
+        }
     }
     return true;
 }

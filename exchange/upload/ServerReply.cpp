@@ -136,7 +136,7 @@ int MarkAdSent(Database& db, const ServerReply& reply, QString* error)
         return db.changes();
     } catch (const DbError& e) {
         if (error)
-            *error = e.message();
+            *error = IsLockCode(e.code()) ? DatabaseInUseText(db.path()) + QLatin1Char('.') : e.message();
         return -1;
     }
 }

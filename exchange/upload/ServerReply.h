@@ -57,7 +57,7 @@ void AppendReplyLog(QByteArray& log, const QByteArray& reply);
 // is written for a refusal or a malformed reply, or when the id, user or
 // section is missing or the id is not a number. Returns the number of rows
 // changed, or -1 when the update failed (error, when given, receives
-// SQLite's words).
+// SQLite's words, or for a lock that the file is in use by another program).
 int MarkAdSent(Database& db, const ServerReply& reply, QString* error = nullptr);
 
 } // namespace kt

@@ -3,6 +3,7 @@
 #include "core/activation/SectionModel.h"
 #include "core/login/Login.h"
 #include "core/photos/PhotoFiles.h"
+#include "core/settings/DiagnosticsLog.h"
 #include "core/settings/Settings.h"
 #include "platform/ProgramPaths.h"
 #include "sections/SectionRegistry.h"
@@ -98,7 +99,7 @@ UploadRequestSettings ReadUploadRequestSettings(Settings& ini)
 
 bool UploadErrorLogOn(const Settings& ini)
 {
-    return ini.ReadPlain(sk::WriteLog) == QLatin1String("yes");
+    return DiagnosticsLogOn(ini);
 }
 
 UploadSettingsReader::UploadSettingsReader(QString settingsFile)

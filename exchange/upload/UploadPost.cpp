@@ -244,6 +244,7 @@ PostResult UploadPoster::post(const QString& url, const QByteArray& body, const 
                 const bool written = progress.written || sent >= static_cast<curl_off_t>(body.size());
                 if (!written || now - stopAt >= std::chrono::seconds(kStopReplyWaitSeconds)) {
                     aborted = true;
+                    result.replyGivenUp = written;
                     code = CURLE_ABORTED_BY_CALLBACK;
                     break;
                 }

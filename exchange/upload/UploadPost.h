@@ -48,6 +48,9 @@ QString ConnectionErrorText(const PostFailure& failure);
 struct PostResult {
     bool ok = false;          // the exchange completed with a status below 400
     bool aborted = false;     // given up because a stop was asked (no reply)
+    // Given up by a stop once the body had been written whole: the reply had
+    // not come within kStopReplyWaitSeconds, and the site may hold the ad.
+    bool replyGivenUp = false;
     QByteArray reply;
     PostFailure failure;
     QString errorText;        // ConnectionErrorText of the failure; "" when ok

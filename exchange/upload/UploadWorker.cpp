@@ -1,15 +1,14 @@
 #include "exchange/upload/UploadWorker.h"
 
 #include "core/db/DatabaseWritable.h"
+#include "core/settings/DiagnosticsLog.h"
 #include "exchange/upload/ServerReply.h"
 #include "exchange/upload/UploadAdSender.h"
 #include "sections/SqlTexts.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QMetaObject>
 #include <QSaveFile>
 
@@ -117,17 +116,8 @@ struct UploadWorker::Run {
     // One entry of log.txt in the program folder, when the settings ask for it.
     void logException(const QString& kind, const QString& message)
     {
-        if (!writeLog)
-            return;
-        QFile file(job.programFolder + QStringLiteral("log.txt"));
-        if (!file.open(QIODevice::Append))
-            return;
-        QString entry = QStringLiteral("[ ") +
-                        QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) +
-                        QStringLiteral(" ] \r\n\t") + kind.trimmed() + QStringLiteral("\r\n\t") +
-                        message.trimmed().replace(QStringLiteral("\r\n"), QStringLiteral(" ")) +
-                        QStringLiteral("\r\n\tПодробная информация: \r\n") + trace + QStringLiteral("\r\n\r\n");
-        file.write(entry.toUtf8());
+        if (writeLog)
+            AppendDiagnosticsEntry(job.programFolder, kind, message, trace);
     }
 
     void showProgress(bool force)
@@ -186,6 +176,20 @@ struct UploadWorker::Run {
             QMetaObject::invokeMethod(target, [target, s, list] { target->rowsSent(s, list); }, Qt::QueuedConnection);
         }
         pendingRows.clear();
+    }
+
+    // A log line that must reach the window even after a stop: handed over
+    // without waiting once a stop is asked.
+    void logEvenAfterStop(const QString& line)
+    {
+        if (!stopped()) {
+            log(line);
+            return;
+        }
+        if (!w.m_ui)
+            return;
+        UploadUi* target = w.m_ui;
+        QMetaObject::invokeMethod(target, [target, line] { target->appendLog(line); }, Qt::QueuedConnection);
     }
 
     // A report that must reach the window even after a stop: handed over
@@ -341,7 +345,7 @@ struct UploadWorker::Run {
         const AdSendResult sent = sender.send(s, reader, SoundOptionsOf(db), hooks);
         if (!sent.attempted)
             return;
-        if (takeReply(s, sent))
+        if (takeReply(s, id, sent))
             ++counts.sent;
         addTrace(QStringLiteral("передача окончена"));
         ui([this] { w.m_ui->showCounts(counts.sent, counts.toSend); });
@@ -384,8 +388,9 @@ struct UploadWorker::Run {
         return true;
     }
 
-    // Handles the outcome of an ad's request; true when the ad counts as sent.
-    bool takeReply(int s, const AdSendResult& sent)
+    // Handles the outcome of the request of the ad with this row id; true
+    // when the ad counts as sent.
+    bool takeReply(int s, const QString& id, const AdSendResult& sent)
     {
         const PostResult& posted = sent.posted;
         const UploadRequestSettings& now = sent.settings;
@@ -397,6 +402,21 @@ struct UploadWorker::Run {
             addTrace(QStringLiteral("окончание отправки объявления"));
             reply = posted.reply;
         } else {
+            if (posted.replyGivenUp) {
+                // The site has the whole body and may have taken the ad;
+                // nothing says so in its row, so the ad waits to be sent.
+                const QString what = QStringLiteral("No reply within %1 s of the stop: the site may already hold "
+                                                    "this ad, which stays waiting to be sent.")
+                                         .arg(kStopReplyWaitSeconds);
+                logException(QStringLiteral("ReplyError"), QStringLiteral("Ad №%1: ").arg(id) + what);
+                if (s != lastLoggedSection) {
+                    if (lastLoggedSection >= 0)
+                        logEvenAfterStop(QStringLiteral(" "));
+                    logEvenAfterStop(job.sectionTitles[s]);
+                    lastLoggedSection = s;
+                }
+                logEvenAfterStop(QStringLiteral("\tAd №%1\t\t-\t %2 ").arg(id, what));
+            }
             if (posted.aborted || stopped())
                 return false;
             const QString error = posted.errorText;
@@ -452,10 +472,13 @@ struct UploadWorker::Run {
             }
             pendingRows[s].push_back(a.Id);
         } else if (!a.Error && !parsed.malformed.isEmpty()) {
-            // A reply that cannot be stored: the ad waits for the next upload.
-            const QString why = QStringLiteral("The site's reply is malformed: ") + parsed.malformed + QLatin1Char('.');
-            logException(QStringLiteral("ReplyError"), why);
-            log(AdLine(a.Id, "Not sent.") + why);
+            // The site took the ad, but its reply cannot be stored: the ad
+            // waits for the next upload.
+            const QString what = QStringLiteral("Accepted by the site, but its reply could not be used: %1. The ad "
+                                                "stays waiting to be sent.")
+                                     .arg(parsed.malformed);
+            logException(QStringLiteral("ReplyError"), QStringLiteral("Ad №%1: ").arg(a.Id) + what);
+            log(QStringLiteral("\tAd №%1\t\t-\t %2 ").arg(a.Id).arg(what));
         } else if (!a.Error) {
             // Accepted, but no row of ours took the mark: it waits for the next upload.
             log(AdLine(a.Id, "Not sent."));

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 using namespace kt;
 using namespace kt::test;
 
@@ -37,6 +39,33 @@ TEST_F(StartupChecks, HandbookRowWithoutValueIsGivenOne)
     EXPECT_FALSE(NeedHandbookUpdate(dm));
     SecondConnection db(folder.dbPath());
     EXPECT_EQ(db.count(QStringLiteral("select 1 from def where name = 'hb_update'")), 1);
+}
+
+// The hint's row cannot be written (another program holds the file for
+// writing): the hint says it shows again, and why; the next start shows it
+// and records it.
+TEST_F(StartupChecks, AHandbookHintThatCannotBeRecordedSaysSo)
+{
+    dm.DB1.setLockWaitMs(100);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(folder.dbPath().toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "begin immediate; update def set value_ = value_", nullptr, nullptr, nullptr), SQLITE_OK);
+    QString unrecorded;
+    EXPECT_TRUE(NeedHandbookUpdate(dm, &unrecorded));
+    sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(unrecorded, QStringLiteral("\n\nThis hint could not be recorded, so it is shown again at the next start.\n\n"
+                                         "The database file %1 is in use by another program.")
+                              .arg(folder.dbPath()));
+    SecondConnection db(folder.dbPath());
+    const QString rows = QStringLiteral("select value_ from def where name = 'hb_update'");
+    EXPECT_EQ(db.count(rows), 0);
+
+    unrecorded.clear();
+    EXPECT_TRUE(NeedHandbookUpdate(dm, &unrecorded));
+    EXPECT_EQ(unrecorded, "");
+    EXPECT_EQ(db.count(rows), 1);
+    EXPECT_FALSE(NeedHandbookUpdate(dm));
 }
 
 TEST_F(StartupChecks, HandbookCheckWithoutDefTableRaises)

@@ -2,10 +2,14 @@
 #include "core/db/NumberText.h"
 #include "tests/support/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+
+#include <thread>
 
 using namespace kt;
 using kt::test::SecondConnection;
@@ -204,6 +208,64 @@ TEST_F(DatabaseTest, ALockIsWaitedForOnceUntilAStatementOfItsKindCompletes)
     EXPECT_TRUE(lockedOut(write));
     EXPECT_EQ(waits(), 5u);
     hold("rollback");
+    sqlite3_close(other);
+}
+
+// A wait that ran out gives up on that lock only. Once the other program has
+// let the file go, a statement that meets a new lock waits for it again,
+// although the connection has run nothing in between.
+TEST_F(DatabaseTest, AWaitThatRanOutEndsWhenTheFileIsFreeAgain)
+{
+    const char* whole = "begin exclusive";
+    const char* forWriting = "begin immediate; update ads set name = name";
+    const char* read = "select count(*) from ads";
+    const char* write = "insert into ads (name) values ('x')";
+    struct Case {
+        const char* name;
+        const char* firstLock;
+        const char* gaveUp;       // the statement whose wait runs out
+        const char* secondLock;   // held 100 ms
+        const char* then;         // must wait for it and succeed
+    };
+    const Case cases[] = {
+        {"a write gave up, then a write", forWriting, write, forWriting, write},
+        {"a read gave up, then a write", whole, read, forWriting, write},
+        {"a read gave up, then a read", whole, read, whole, read},
+    };
+    const int savedTimeout = BusyTimeoutMs();
+    SetBusyTimeoutMs(100);
+    Database conn;
+    conn.open(path);
+    SetBusyTimeoutMs(savedTimeout);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
+    const auto hold = [&](const char* how) { ASSERT_EQ(sqlite3_exec(other, how, nullptr, nullptr, nullptr), SQLITE_OK); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        conn.setLockWaitMs(100);
+        hold(c.firstLock);
+        const quint64 before = LockWaitsRunOut();
+        EXPECT_THROW(conn.exec(QString::fromLatin1(c.gaveUp)), DbError);
+        EXPECT_EQ(LockWaitsRunOut() - before, 1u);
+        EXPECT_TRUE(conn.lockWaitGivenUp());
+        hold("rollback");
+        // The file is free: the connection learns so without running anything.
+        QElapsedTimer seen;
+        seen.start();
+        while (conn.lockWaitGivenUp() && seen.elapsed() < 5000)
+            QThread::msleep(10);
+        EXPECT_FALSE(conn.lockWaitGivenUp());
+
+        conn.setLockWaitMs(5000);
+        hold(c.secondLock);
+        std::thread release([&] {
+            QThread::msleep(100);
+            sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+        });
+        EXPECT_NO_THROW(conn.exec(QString::fromLatin1(c.then)));
+        release.join();
+        EXPECT_EQ(LockWaitsRunOut() - before, 1u);
+    }
     sqlite3_close(other);
 }
 

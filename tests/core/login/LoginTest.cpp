@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 using namespace kt;
 using namespace kt::test;
 
@@ -273,6 +275,35 @@ TEST_F(LoginTest, ClearTextPasswordIsAcceptedOnceAndRewrittenHashed)
     chooser.answer->password = "12";
     EXPECT_TRUE(Login(dm, chooser.fn()));
     EXPECT_TRUE(VerifyPassword("12", storedPass("older")));
+}
+
+// A password in clear that cannot be rewritten hashed (another program holds
+// the file for writing): the login stands, the diagnostics log says why,
+// and the next login rewrites it.
+TEST_F(LoginTest, AClearTextPasswordThatCannotBeRewrittenIsLogged)
+{
+    addUser("old", "legacy");
+    Settings::Program().WritePlain("TRACE", "WRITE_LOG", "yes");
+    dm.DB1.setLockWaitMs(100);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(folder.dbPath().toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "begin immediate; update users set name = name", nullptr, nullptr, nullptr), SQLITE_OK);
+    chooser.answer = LoginChoice{0, "old", "legacy"};
+    EXPECT_TRUE(Login(dm, chooser.fn()));
+    sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(storedPass("old"), "legacy");
+    QFile log(folder.path("log.txt"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString entry = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(entry.contains("The password of user old (id ")) << entry.toStdString();
+    EXPECT_TRUE(entry.contains(QStringLiteral("is in use by another program. The next login tries again.")))
+        << entry.toStdString();
+    EXPECT_FALSE(entry.contains("legacy")) << entry.toStdString();
+
+    ClearLoggedUser();
+    EXPECT_TRUE(Login(dm, chooser.fn()));
+    EXPECT_TRUE(VerifyPassword("legacy", storedPass("old")));
 }
 
 TEST_F(LoginTest, UnreadableUsersTableThrows)

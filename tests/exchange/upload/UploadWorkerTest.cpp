@@ -15,13 +15,19 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 
 #include <httplib.h>
 
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include <map>
 #include <memory>
@@ -317,6 +323,7 @@ TEST_F(UploadWorkerTest, AStopGivesUpAReplyThatDoesNotComeWithinTheWait)
         res.set_content(service.reply(req.body), "text/plain");
     });
     Settings::Program().WritePlain("TRACE", "DA_GET", "on");
+    Settings::Program().WritePlain("TRACE", "WRITE_LOG", "yes");
     RecordingUi ui;
     UploadJob job = Job();
     job.timeoutSeconds = 90;
@@ -330,6 +337,15 @@ TEST_F(UploadWorkerTest, AStopGivesUpAReplyThatDoesNotComeWithinTheWait)
     while (waiting.elapsed() < 300)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     worker.stopAndWait();   // the reply would take about a minute
+    QCoreApplication::processEvents();
+    // The site has the ad's body whole: the log says it may hold the ad.
+    EXPECT_EQ(ui.log.filter(QStringLiteral("Ad №%1").arg(second)),
+              QStringList{QStringLiteral("\tAd №%1\t\t-\t No reply within 5 s of the stop: the site may already hold "
+                                         "this ad, which stays waiting to be sent. ")
+                              .arg(second)});
+    QFile log(folder.path("log.txt"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("Ad №%1: No reply within 5 s of the stop").arg(second)));
     EXPECT_EQ(site.requests().size(), 2u);
     EXPECT_EQ(Cell("autobase", first, "local_value"), "2");
     EXPECT_EQ(Cell("autobase", second, "local_value"), "0");   // waits for the next upload
@@ -587,6 +603,14 @@ TEST_F(UploadWorkerTest, AnAcceptedAdThatCannotBeMarkedStopsTheUpload)
                                                 .arg(second)
                                                 .arg(SectionTitle(0))))
             << ui.errors[0].toStdString();
+        if (byLock) {
+            // The file is named as in use by another program, as everywhere else.
+            const QString inUse = QStringLiteral("The database file %1 is in use by another program.").arg(folder.dbPath());
+            EXPECT_TRUE(named[0].endsWith(QStringLiteral("but not marked as sent: ") + inUse)) << named[0].toStdString();
+            EXPECT_TRUE(ui.errors[0].contains(QStringLiteral("could not mark it as sent: ") + inUse + QStringLiteral("\n\r")))
+                << ui.errors[0].toStdString();
+            EXPECT_FALSE(ui.errors[0].contains(QStringLiteral("database is locked"))) << ui.errors[0].toStdString();
+        }
         EXPECT_EQ(ui.result, kMarkFailedText);
         EXPECT_EQ(worker.counts().sent, 1);
         db.exec("UPDATE autobase SET local_value = 2");
@@ -621,7 +645,10 @@ TEST_F(UploadWorkerTest, AStopAfterTheBodyRecordsTheReplyThatComes)
 }
 
 // A stop while the body is still being written gives the request up at
-// once: the site, which reads slowly, never gets the whole body.
+// once. The site reads slowly until the stop and as fast as it can from
+// then on, so that a request still under way would deliver the rest of the
+// body at once: after the stop the site gets only what the program had
+// handed to the connection by then (what the sockets held), never the rest.
 TEST_F(UploadWorkerTest, AStopWhileTheBodyIsWrittenEndsTheRequestAtOnce)
 {
     // A body of about 16 MB: more than the sockets' buffers hold.
@@ -631,23 +658,43 @@ TEST_F(UploadWorkerTest, AStopWhileTheBodyIsWrittenEndsTheRequestAtOnce)
     RecordingUi ui;
     UploadJob job = Job();
     job.timeoutSeconds = 90;
+    job.preCountBytes = qint64(1) << 40;   // the bar then counts the bytes of the body written
     UploadWorker worker(job, &ui);
     worker.start();
     // Part of the body is out; the reply is not awaited yet.
     while (ui.lastValue <= 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_FALSE(ui.statuses.contains(QString::fromLatin1(kWaitingText)));
+    worker.requestStop();
+    const qint64 handedOver = ui.lastValue;   // as last reported: no report comes after a stop
+    const std::uint64_t atStop = site.bodyBytesRead();
+    site.setSlowReadEvery(std::chrono::milliseconds(0));
     worker.stopAndWait();
-    for (const auto& r : site.requests())
-        EXPECT_EQ(r.body.find("&DATA_TRANS_END=1"), std::string::npos);
+    // The site reads what the sockets still held, then finds the body cut short.
+    QElapsedTimer guard;
+    guard.start();
+    while (site.requests().empty() && guard.elapsed() < 60000)
+        QThread::msleep(10);
+    const std::uint64_t atEnd = site.bodyBytesRead();
+    const auto requests = site.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].body.size(), atEnd);
+    EXPECT_EQ(requests[0].body.find("&DATA_TRANS_END=1"), std::string::npos);
+    // Besides what it had handed over, the program may have written what
+    // one step of the transfer writes (its upload buffer) and what it wrote
+    // since its last report.
+    constexpr std::uint64_t kSlack = 512 * 1024;
+    EXPECT_LE(atEnd, std::uint64_t(handedOver) + kSlack) << "at the stop the site had " << atStop << " bytes";
     EXPECT_EQ(Cell("autobase", id, "local_value"), "0");
     EXPECT_EQ(ui.finishedCalls, 0);
 }
 
 // A site number with control characters in it, or an absurdly long one,
-// makes the reply malformed: the ad stays waiting and the log says why.
+// makes the reply malformed: the ad stays waiting, and the log and log.txt
+// say that the site accepted it but its reply could not be used.
 TEST_F(UploadWorkerTest, AMalformedSiteNumberLeavesTheAdWaiting)
 {
+    Settings::Program().WritePlain("TRACE", "WRITE_LOG", "yes");
     for (const std::string& number : {std::string("12\x1b[31m34"), std::string("12\0" "34", 5), std::string(300, '7')}) {
         SCOPED_TRACE(QString::fromUtf8(number.data(), qsizetype(number.size())).toStdString());
         const qint64 id = AddAd(0);
@@ -660,10 +707,18 @@ TEST_F(UploadWorkerTest, AMalformedSiteNumberLeavesTheAdWaiting)
         EXPECT_EQ(Cell("autobase", id, "id_trv"), "");
         const QStringList lines = ui.log.filter(QStringLiteral("Ad №%1").arg(id));
         ASSERT_EQ(lines.size(), 1);
-        EXPECT_TRUE(lines[0].contains(QStringLiteral("Not sent.")) && lines[0].contains(QStringLiteral("site number")))
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("\tAd №%1\t\t-\t Accepted by the site, but its reply could not "
+                                                       "be used: its site number ")
+                                            .arg(id)))
             << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].endsWith(QStringLiteral(". The ad stays waiting to be sent. "))) << lines[0].toStdString();
         db.exec("UPDATE autobase SET local_value = 2");
     }
+    QFile log(folder.path("log.txt"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString entries = QString::fromUtf8(log.readAll());
+    EXPECT_EQ(entries.count(QStringLiteral("Accepted by the site, but its reply could not be used: its site number ")), 3)
+        << entries.toStdString();
 }
 
 TEST(UploadJobSettings, ReadAsTheSettingsSay)
@@ -769,6 +824,59 @@ TEST(UploadSettingsReader, EveryChangeOfTheFileIsSeenByTheNextRead)
     ASSERT_EQ(utimensat(AT_FDCWD, path.constData(), times, 0), 0);
     EXPECT_EQ(reader.request().noticeUrl, "http://site.example/c.php4");
     EXPECT_EQ(reader.request().proxy.server, "proxy.example");
+}
+
+// Another program changes the file through a memory map: the first write to
+// its page moves the file's times, the writes after it leave them as they
+// are until the page has gone to disk. A change that soon after the last
+// one leaves the file's stamp as it was read: the bytes tell.
+TEST(UploadSettingsReader, AChangeThatLeavesTheStampAsItWasIsSeen)
+{
+    test::TempProgramFolder folder;
+    Settings ini = Settings::Program();
+    ini.WritePlain("COMMON", "NOTICE_PATH", "http://site.example/a.php4");
+    UploadSettingsReader reader(ini.filePath());
+    ASSERT_EQ(reader.request().noticeUrl, "http://site.example/a.php4");
+    const QByteArray path = QFile::encodeName(ini.filePath());
+    const int fd = ::open(path.constData(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    struct stat st;
+    ASSERT_EQ(fstat(fd, &st), 0);
+    const size_t size = size_t(st.st_size);
+    void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    ASSERT_NE(mapped, MAP_FAILED);
+    char* bytes = static_cast<char*>(mapped);
+    char* letter = static_cast<char*>(memmem(bytes, size, "/a.php4", 7));
+    ASSERT_NE(letter, nullptr);
+    ++letter;
+    const auto sameStamp = [](const struct stat& a, const struct stat& b) {
+        return a.st_ino == b.st_ino && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+               a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+               a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+    };
+    // The reader must take the first change while it is recent (within
+    // 50 ms of it); a run held up longer than that starts again.
+    bool tried = false;
+    for (int attempt = 0; attempt < 10 && !tried; ++attempt) {
+        const char first = char('b' + 2 * attempt);
+        msync(bytes, size, MS_SYNC);   // the page on disk: its next write moves the times again
+        QElapsedTimer clock;
+        clock.start();
+        *letter = first;
+        const QString seen = reader.request().noticeUrl;
+        struct stat before, after;
+        ASSERT_EQ(stat(path.constData(), &before), 0);
+        *letter = char(first + 1);
+        ASSERT_EQ(stat(path.constData(), &after), 0);
+        if (clock.elapsed() > 25 || !sameStamp(before, after))
+            continue;
+        tried = true;
+        EXPECT_EQ(seen, QStringLiteral("http://site.example/%1.php4").arg(QLatin1Char(first)));
+        EXPECT_EQ(reader.request().noticeUrl, QStringLiteral("http://site.example/%1.php4").arg(QLatin1Char(first + 1)));
+    }
+    munmap(mapped, size);
+    EXPECT_TRUE(tried) << "no change left the file's stamp as it was";
 }
 
 } // namespace

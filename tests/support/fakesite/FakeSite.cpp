@@ -17,17 +17,15 @@ FakeSite::FakeSite() : m_server(std::make_unique<httplib::Server>())
                                 const httplib::ContentReader& content) {
         httplib::Request whole = req;
         whole.body.clear();
-        std::chrono::milliseconds pause{0};
-        if (behaviourOf(req.path) == Behaviour::SlowRead) {
-            std::lock_guard lock(m_mutex);
-            pause = m_slowReadEvery;
-        }
+        const bool slow = behaviourOf(req.path) == Behaviour::SlowRead;
         const std::shared_ptr<std::atomic<bool>> stopping = m_stopping;
-        content([&whole, pause, stopping](const char* data, size_t length) {
+        content([this, &whole, slow, stopping](const char* data, size_t length) {
             whole.body.append(data, length);
-            // A slow reader takes the next piece only after a pause, until
-            // the client leaves or the site stops.
-            for (auto waited = std::chrono::milliseconds(0); waited < pause; waited += std::chrono::milliseconds(10)) {
+            m_bodyBytesRead += length;
+            // A slow reader takes the next piece only after a pause (as long
+            // as the pause set now), until the client leaves or the site stops.
+            for (auto waited = std::chrono::milliseconds(0); slow && waited < slowReadEvery();
+                 waited += std::chrono::milliseconds(10)) {
                 if (stopping->load())
                     return false;
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -121,6 +119,17 @@ void FakeSite::setSlowReadEvery(std::chrono::milliseconds d)
 {
     std::lock_guard lock(m_mutex);
     m_slowReadEvery = d;
+}
+
+std::chrono::milliseconds FakeSite::slowReadEvery() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_slowReadEvery;
+}
+
+std::uint64_t FakeSite::bodyBytesRead() const
+{
+    return m_bodyBytesRead.load();
 }
 
 Behaviour FakeSite::behaviourOf(const std::string& path) const

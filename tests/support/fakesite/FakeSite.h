@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -78,7 +79,13 @@ public:
     void setGarbage(const std::string& body);
     void setTrickleEvery(std::chrono::milliseconds d);
     void setOversizeBytes(size_t n);
+    // Takes effect at once, also for a body being read.
     void setSlowReadEvery(std::chrono::milliseconds d);
+    std::chrono::milliseconds slowReadEvery() const;
+
+    // The bytes of POST bodies read so far, every request together (a body
+    // still being read counts with what has arrived of it).
+    std::uint64_t bodyBytesRead() const;
 
     // Whether requests are recorded (on by default; a long benchmark turns it off).
     void setRecording(bool on);
@@ -105,6 +112,7 @@ private:
     std::chrono::milliseconds m_trickleEvery{500};
     size_t m_oversizeBytes = size_t(80) * 1024 * 1024;
     std::chrono::milliseconds m_slowReadEvery{100};
+    std::atomic<std::uint64_t> m_bodyBytesRead{0};
     // Set by stop(): answers still trickling or flowing end.
     std::shared_ptr<std::atomic<bool>> m_stopping = std::make_shared<std::atomic<bool>>(false);
 };

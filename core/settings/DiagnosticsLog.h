@@ -1,0 +1,26 @@
+#pragma once
+// The program's diagnostics log: log.txt in the program folder, written
+// only while the settings file's [TRACE] WRITE_LOG is exactly "yes". The
+// upload's errors go there, and the failures of writes that nobody waits
+// for (the password rewritten hashed at a login). An entry is its time, its
+// kind, its message on one line and the details after them:
+//   "[ dd.mm.yyyy hh:nn:ss ] \r\n\t<kind>\r\n\t<message>\r\n\tПодробная информация: \r\n<details>\r\n\r\n"
+
+#include <QString>
+
+namespace kt {
+
+class Settings;
+
+// [TRACE] WRITE_LOG is exactly "yes".
+bool DiagnosticsLogOn(const Settings& settings);
+
+// Appends one entry to log.txt in folder (with its trailing '/'), whatever
+// the settings say; a file that cannot be written is passed over.
+void AppendDiagnosticsEntry(const QString& folder, const QString& kind, const QString& message,
+                            const QString& details = {});
+
+// Appends one entry to the program's log when its settings ask for it.
+void LogDiagnostics(const QString& kind, const QString& message);
+
+} // namespace kt
