@@ -26,10 +26,10 @@
 // together may grow the database file by at most kHandbookGrowthLimitBytes.
 // After every statement that made the table, and after the last one, the
 // table must have the structure it had before (HandbookStructure.h: its
-// columns, their types, its key and constraints; it may gain columns that
-// constrain nothing). A refused, failing, interrupted or stopped statement,
-// or a structure changed, rolls the whole table back. Defensive mode is on
-// and extension loading off while they run.
+// columns, their types, its key and constraints; it may gain plain
+// columns). A refused, failing, interrupted or stopped statement, or a
+// structure changed, rolls the whole table back. Defensive mode is on and
+// extension loading off while they run.
 
 #include <QByteArray>
 #include <QString>

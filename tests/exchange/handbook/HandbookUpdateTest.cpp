@@ -146,7 +146,8 @@ TEST_F(ApplyTest, TheTableMayBeMadeAgainOnlyWithTheStructureItHad)
                            QStringLiteral("INSERT INTO s_town (id, name) VALUES (5, 'E')")};
     };
 
-    // Anything of it changed, or a column added that constrains the rows: refused, the table as it was.
+    // Anything of it changed, or a column added with a key, check, reference or computed value: refused,
+    // the table as it was.
     struct Case {
         QStringList reply;
         const char* why;   // part of the error
@@ -178,7 +179,7 @@ TEST_F(ApplyTest, TheTableMayBeMadeAgainOnlyWithTheStructureItHad)
         EXPECT_EQ(Dump(folder.dbPath()), before) << c.reply.join(';').toStdString();
     }
 
-    // As it was, however written, and with columns added that constrain nothing: accepted.
+    // As it was, however written, and with plain columns added: accepted.
     r = ApplyHandbookStatements(db, QStringLiteral("s_town"), remade(id + ", " + name + ", " + others + ")"));
     EXPECT_TRUE(r.ok) << r.error.toStdString();
     r = ApplyHandbookStatements(
@@ -190,6 +191,13 @@ TEST_F(ApplyTest, TheTableMayBeMadeAgainOnlyWithTheStructureItHad)
          "INSERT INTO s_town (id, name) VALUES (6, 'F')"});
     EXPECT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(towns(), (std::vector<QStringList>{{"6", "F"}}));
+    // The starter database writes this one's defaults in double quotes (strings all the same).
+    r = ApplyHandbookStatements(db, QStringLiteral("s_typemotoparts"),
+                                {"DROP TABLE s_typemotoparts",
+                                 "CREATE TABLE s_typemotoparts (id integer primary key, id_s_typemotoparts_category integer "
+                                 "not null default '0', name varchar(255) not null default '0', name_ru varchar(255) not null "
+                                 "default '0', name_en varchar(255) not null default '0', name_jp varchar(255) not null default '0')"});
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
 
     // A table that was missing may be made with its keys and constraints, but
     // with no expression for SQLite to run beside the statements.
