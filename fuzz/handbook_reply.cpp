@@ -4,7 +4,7 @@
 // database with a few dictionaries and the users. Whatever the reply holds,
 // nothing but the table being updated changes, and a reply that fails
 // leaves that table as it was, with no transaction left open; a reply that
-// is accepted leaves the table every column it had.
+// is accepted leaves the table every column it had, declared as it was.
 //
 // The first byte of the input chooses its form: odd, the rest is the reply
 // as the site sends it (base64 text); even, the rest is the decoded text,
@@ -31,10 +31,13 @@ QString Rows(kt::Database& db, const QString& table)
                          .arg(table));
 }
 
-// The table's columns, lower case, separated by commas.
+// The table's columns as declared (name, type, NOT NULL, default, key),
+// lower case, separated by commas.
 QString Columns(kt::Database& db)
 {
-    return db.scalar(QStringLiteral("select group_concat(lower(name), ',') from pragma_table_info(?)"), {kTable});
+    return db.scalar(QStringLiteral("select group_concat(lower(name || ' ' || type || ' ' || \"notnull\" || ' ' || "
+                                    "coalesce(dflt_value, '-') || ' ' || pk), ',') from pragma_table_info(?)"),
+                     {kTable});
 }
 
 QString Schema(kt::Database& db)
@@ -94,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     if (!result.ok && (result.error.isEmpty() || Rows(*db, kTable) != before))
         std::abort();
-    // An accepted reply may add columns but keeps every one the table had.
+    // An accepted reply may add columns but keeps every one the table had, as it was.
     if (result.ok) {
         const QStringList after = Columns(*db).split(QLatin1Char(','));
         for (const QString& c : columns.split(QLatin1Char(',')))

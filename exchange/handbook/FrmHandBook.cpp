@@ -2,6 +2,7 @@
 
 #include "core/Section.h"
 #include "core/db/DataModule.h"
+#include "core/db/Database.h"
 #include "core/net/Http.h"
 #include "core/settings/Settings.h"
 #include "core/text/Translate.h"
@@ -12,12 +13,16 @@
 #include "platform/Skin.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
+#include <QTimer>
+
+#include <memory>
 
 namespace kt {
 
@@ -56,6 +61,42 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text)
     b->setFont(f);
     SetSkinElement(b, QStringLiteral("kt_simple_button"));
     return b;
+}
+
+// Runs a table's statements (ApplyHandbookStatements) on a thread of its
+// own, on a connection of its own to the database file, while the events
+// of this thread are served; shown is told the index of the statement
+// under way every 50 ms. stop ends the statements within a few steps of
+// SQLite's virtual machine; so does the end of the program's event loop.
+HandbookResult ApplyWhileServed(const QString& dbPath, const QString& table, const QStringList& statements,
+                                const std::atomic<bool>& stop, const std::function<void(int)>& shown)
+{
+    HandbookResult result;
+    std::atomic<int> current{0};
+    std::atomic<bool> ended{false};
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            Database db;
+            db.open(dbPath);
+            result = ApplyHandbookStatements(
+                db, table, statements, [&current](int i) { current.store(i); },
+                [&stop, &ended] { return stop.load() || ended.load(); });
+        } catch (const std::exception& e) {
+            result.ok = false;
+            result.error = QString::fromUtf8(e.what());
+        }
+    }));
+    QEventLoop loop;
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    QTimer gauge;
+    QObject::connect(&gauge, &QTimer::timeout, [&] { shown(current.load()); });
+    gauge.start(50);
+    worker->start();
+    loop.exec();
+    ended.store(true);
+    worker->wait();
+    shown(current.load());
+    return result;
 }
 
 } // namespace
@@ -160,9 +201,11 @@ void TFrmHandBook::keyPressEvent(QKeyEvent* event)
 
 void TFrmHandBook::reject()
 {
-    // A close request during a run stops it after the current table.
+    // A close request during a run stops it, the table under way left as
+    // it was; the window closes when the run has ended.
     if (m_running) {
         g_updateStopped = true;
+        m_closeAsked.store(true);
         m_closeWhenDone = true;
         return;
     }
@@ -202,6 +245,8 @@ void TFrmHandBook::bsSkinButton2Click()
     }
     setStatus(QStringLiteral("Termintating ...") + g_currentTableCaption);
     g_updateStopped = true;
+    if (m_running)
+        m_closeAsked.store(true);
     ProcessMessages();
     if (m_running)
         m_closeWhenDone = true;
@@ -213,8 +258,10 @@ void TFrmHandBook::UpdateAll()
 {
     m_running = true;
     g_updateStopped = false;
+    m_closeAsked.store(false);
     m_notUpdated.clear();
     m_refusedAt.clear();
+    m_stoppedAt.clear();
     size_t next = 0;   // the first table not asked for
     {
         // A request still waiting when the run is stopped ends at once.
@@ -227,17 +274,21 @@ void TFrmHandBook::UpdateAll()
     setStatus(complete ? QStringLiteral("Updating directories completed") : QStringLiteral("Updating directories"));
     bsSkinGauge1->hide();
     // What the run left undone: the tables without data and, after a
-    // refused table, every table after it (the user's own stop needs no list).
+    // refused table or Close, the table under way and every table after it.
     const bool refused = !m_refusedAt.isEmpty();
+    const bool closed = m_closeAsked.load();
     QStringList parts;
-    if ((!g_updateStopped || refused) && !m_notUpdated.isEmpty())
+    if ((!g_updateStopped || refused || closed) && !m_notUpdated.isEmpty())
         parts << Tr("These directories were not updated:\n%1").arg(m_notUpdated.join(QLatin1Char('\n')));
-    if (refused && next < HandbookTables.size()) {
+    if ((refused || closed) && next < HandbookTables.size()) {
         QStringList notAsked;
         for (size_t i = next; i < HandbookTables.size(); ++i)
             notAsked << Tr("%1 (table %2)").arg(ToQString(HandbookTables[i].Caption), ToQString(HandbookTables[i].Table));
-        parts << Tr("The update stopped at %1; these directories were not asked for:\n%2")
-                     .arg(m_refusedAt, notAsked.join(QLatin1Char('\n')));
+        const QString at = refused ? m_refusedAt : m_stoppedAt;
+        parts << (at.isEmpty() ? Tr("The update was stopped; these directories were not asked for:\n%1")
+                                     .arg(notAsked.join(QLatin1Char('\n')))
+                               : Tr("The update stopped at %1; these directories were not asked for:\n%2")
+                                     .arg(at, notAsked.join(QLatin1Char('\n'))));
     }
     if (!parts.isEmpty())
         SkinMessageDlg(parts.join(QStringLiteral("\n\n")), MsgDlgType::Warning, mbOK);
@@ -248,6 +299,16 @@ void TFrmHandBook::UpdateAll()
 void TFrmHandBook::UpdateTable(const QString& table)
 {
     const QString caption = HandbookCaption(table);
+    bool updated = false;
+    bool refused = false;
+    // Close before the table's changes were committed: it is named as not
+    // updated, and the run stops here.
+    auto closedDuringTable = [&] {
+        if (!m_closeAsked.load() || updated || refused)
+            return;
+        m_stoppedAt = Tr("%1 (table %2)").arg(caption, table);
+        m_notUpdated << Tr("%1 (table %2): %3").arg(caption, table, Tr("the update was stopped; nothing of it was changed."));
+    };
     WriteMarker(table, "0");
     setStatus(QStringLiteral("Updates from a server is loaded now"));
     ProcessMessages();
@@ -259,9 +320,12 @@ void TFrmHandBook::UpdateTable(const QString& table)
     QByteArray reply;
     HttpOutcome outcome;
     HttpGet(url, reply, outcome);
-    if (outcome.failure == HttpFailure::Stopped || (g_updateStopped && reply.isEmpty()))
-        return;   // stopped by the close button: the table stays as it was
+    if (outcome.failure == HttpFailure::Stopped || (g_updateStopped && reply.isEmpty())) {
+        closedDuringTable();   // stopped by the close button: the table stays as it was
+        return;
+    }
     auto refuse = [&](const QString& why) {
+        refused = true;
         m_refusedAt = Tr("%1 (table %2)").arg(caption, table);
         SkinMessageDlg(Tr("The directory %1 (table %2) was not updated, nothing of it was changed:\n%3")
                            .arg(caption, table, why),
@@ -292,28 +356,22 @@ void TFrmHandBook::UpdateTable(const QString& table)
                                 : Tr("the site's reply holds no data block (no \"@data_start\" ... \"@data_end\").");
         m_notUpdated << Tr("%1 (table %2): %3").arg(caption, table, why);
     }
-    if (block.block) {
+    if (block.block && !m_closeAsked.load()) {
         const int count = static_cast<int>(block.statements.size());
         bsSkinGauge1->setRange(0, std::max(0, count - 1));
         bsSkinGauge1->setValue(0);
-        // The gauge and the window follow at most every 50 ms: repainting
-        // for every statement would cost more than the statement.
-        QElapsedTimer shown;
-        shown.start();
-        const HandbookResult result = ApplyHandbookStatements(db, table, block.statements, [&](int i) {
-            if (shown.elapsed() >= 50 || i == count - 1) {
-                bsSkinGauge1->setValue(i);
-                ProcessMessages();
-                shown.restart();
-            }
-        });
-        if (result.ok)
+        const HandbookResult result = ApplyWhileServed(db.path(), table, block.statements, m_closeAsked,
+                                                       [this](int i) { bsSkinGauge1->setValue(i); });
+        if (result.ok) {
             WriteMarker(table, "1");
-        else
+            updated = true;
+        } else if (!result.stopped) {
             refuse(result.error);
+        }
         bsSkinGauge1->setRange(0, 1);
         bsSkinGauge1->setValue(0);
     }
+    closedDuringTable();
     setStatus(QStringLiteral("Updating directory completed"));
     ProcessMessages();
 }

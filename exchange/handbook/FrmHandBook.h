@@ -2,18 +2,24 @@
 // The directories update window "Updating directories": "Update
 // directories" refreshes the 36 dictionary tables from the site, one GET
 // and one transaction per table (see HandbookUpdate.h), with a status line
-// and a gauge. The close button ("Close") stops a run after the current
-// table and closes the window; after a complete run it reads "Exit" and
-// ends the program (the program must restart to use the new directories).
-// A table whose reply holds no data (an error page, garbage) is skipped;
-// the run then ends with a message naming every such table and why, and
-// is not complete. A refused table (see HandbookUpdate.h) is reported at
-// once and stops the run; its end message then also names every table
-// after it as not asked for.
+// and a gauge. A table's statements run on a thread of their own, on a
+// connection of their own to the database file, so that the window is
+// served while they run and nothing else uses their connection meanwhile.
+// The close button ("Close") stops a run within about a second: the table
+// under way (its request or its statements) is left as it was, the tables
+// done stay, and the window closes once the run has ended; after a complete
+// run it reads "Exit" and ends the program (the program must restart to
+// use the new directories). A table whose reply holds no data (an error
+// page, garbage) is skipped; the run then ends with a message naming every
+// such table and why, and is not complete. A refused table (see
+// HandbookUpdate.h) is reported at once and stops the run. The end message
+// of a run stopped by a refusal or by Close also names the table under way
+// and every table after it as not asked for.
 
 #include <QDialog>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 
 class QLabel;
@@ -57,6 +63,11 @@ private:
     void setStatus(const QString& text);
     bool m_running = false;
     bool m_closeWhenDone = false;
+    // Close (or Escape) during the run: read by the thread that runs the
+    // statements.
+    std::atomic<bool> m_closeAsked{false};
+    // The table that Close left as it was ("" when Close came between tables).
+    QString m_stoppedAt;
     // The tables of the last run whose reply held no data, with why.
     QStringList m_notUpdated;
     // The refused table that stopped the last run ("" when none did).

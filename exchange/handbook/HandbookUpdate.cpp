@@ -2,6 +2,7 @@
 
 #include "core/db/Database.h"
 #include "core/settings/Settings.h"
+#include "exchange/handbook/HandbookStructure.h"
 #include "exchange/handbook/HandbookTables.h"
 #include "platform/TextCodec.h"
 #include "sections/SiteAddress.h"
@@ -135,8 +136,12 @@ struct Scope {
     QByteArray table;        // the table being updated
     QString refusal;         // what the last refused statement tried
     int ticks = 0;           // progress-handler calls of the statement under way
+    int calls = 0;           // function calls of the statement being prepared
+    bool madeTable = false;  // whether the statement being prepared makes the table
     QElapsedTimer clock;     // since the statement under way started
     int millis = HandbookStatementMillis();   // how long a statement may run
+    const std::function<bool()>* stop = nullptr;   // asked every few steps
+    bool stopped = false;    // the last statement was stopped by it
 };
 
 // "1 second", "2.5 seconds".
@@ -146,24 +151,61 @@ QString SecondsText(int millis)
     return number + (millis == 1000 ? QStringLiteral(" second") : QStringLiteral(" seconds"));
 }
 
-// The progress handler is called every kStepsPerTick virtual-machine steps
-// (a few microseconds of work, or as long as the slowest steps take).
-constexpr int kStepsPerTick = 1000;
+// The progress handler is called once for every kStepsPerTick steps of the
+// virtual machine, at the first loop or jump after them: often enough that
+// the steps between two calls hold at most a few function calls.
+constexpr int kStepsPerTick = 16;
 
 int OnProgress(void* data)
 {
     auto* scope = static_cast<Scope*>(data);
     QString why;
-    if (++scope->ticks > kHandbookStatementSteps / kStepsPerTick)
+    if (scope->stop && (*scope->stop)()) {
+        scope->stopped = true;
+        why = QStringLiteral("stopped");
+    } else if (++scope->ticks > kHandbookStatementSteps / kStepsPerTick) {
         why = QStringLiteral("more work than %1 million steps, the most a statement of a directory may take")
                   .arg(kHandbookStatementSteps / 1000000);
-    else if (scope->clock.hasExpired(scope->millis))
+    } else if (scope->clock.hasExpired(scope->millis)) {
         why = QStringLiteral("longer than %1, the most a statement of a directory may run").arg(SecondsText(scope->millis));
-    else
+    } else {
         return 0;
+    }
     if (scope->refusal.isEmpty())
         scope->refusal = why;
     return 1;   // interrupts the statement
+}
+
+// The functions a statement of a directory may call: each one's work grows
+// no faster than its input (whose length the value limit bounds), so one
+// call takes a few milliseconds at most. Left out are those whose work
+// grows with the product of two operands (instr, replace, the two-operand
+// trim, a JSON document merged into another, ...), those that read or
+// write beyond the statement, and those nobody needs here. LIKE and GLOB,
+// whose work grows with their pattern, have its length bounded.
+bool IsBoundedFunction(const char* name)
+{
+    static const char* const kFunctions[] = {
+        // scalar
+        "abs", "changes", "char", "coalesce", "concat", "concat_ws", "format", "glob", "hex", "ifnull", "iif",
+        "last_insert_rowid", "length", "like", "likelihood", "likely", "lower", "max", "min", "nullif", "octet_length",
+        "printf", "quote", "random", "randomblob", "round", "sign", "soundex", "substr", "substring", "total_changes",
+        "typeof", "unicode", "unlikely", "upper", "zeroblob",
+        // date and time
+        "date", "time", "datetime", "julianday", "unixepoch", "strftime", "timediff", "current_date", "current_time",
+        "current_timestamp",
+        // aggregate (their work follows the rows, which the steps bound)
+        "avg", "count", "group_concat", "string_agg", "sum", "total",
+        // window
+        "row_number", "rank", "dense_rank", "percent_rank", "cume_dist", "ntile", "lag", "lead", "first_value",
+        "last_value", "nth_value",
+        // mathematical
+        "acos", "acosh", "asin", "asinh", "atan", "atan2", "atanh", "ceil", "ceiling", "cos", "cosh", "degrees", "exp",
+        "floor", "ln", "log", "log10", "log2", "mod", "pi", "pow", "power", "radians", "sin", "sinh", "sqrt", "tan",
+        "tanh", "trunc",
+    };
+    return name && std::any_of(std::begin(kFunctions), std::end(kFunctions),
+                               [name](const char* f) { return qstricmp(f, name) == 0; });
 }
 
 // What a statement stopped by the page limit below is refused for. The
@@ -273,8 +315,13 @@ int Authorize(void* data, int action, const char* a1, const char* a2, const char
     case SQLITE_RECURSIVE:
         return refuse(QStringLiteral("a recursive query"));
     case SQLITE_FUNCTION:
-        if (a2 && qstricmp(a2, "load_extension") == 0)
-            return refuse(QStringLiteral("load_extension"));
+        // Told once for every call the statement holds, as it is prepared.
+        if (!IsBoundedFunction(a2))
+            return refuse(QStringLiteral("a statement of a directory may call only functions whose work grows no "
+                                         "faster than their input"));
+        if (++scope->calls > kHandbookStatementCalls)
+            return refuse(QStringLiteral("more than %1 function calls, the most a statement of a directory may hold")
+                              .arg(kHandbookStatementCalls));
         return SQLITE_OK;
     case SQLITE_READ:
         if (main && a1 && (IsHandbookTable(QString::fromUtf8(a1)) || IsSchemaTable(a1)))
@@ -290,11 +337,20 @@ int Authorize(void* data, int action, const char* a1, const char* a2, const char
         return refuse(QStringLiteral("writing table %1").arg(QString::fromUtf8(a1 ? a1 : "")));
     case SQLITE_CREATE_TABLE:
     case SQLITE_DROP_TABLE:
-        if (main && Same(a1, scope->table))
+        if (main && Same(a1, scope->table)) {
+            if (action == SQLITE_CREATE_TABLE)
+                scope->madeTable = true;
             return SQLITE_OK;
+        }
         return refuse(QStringLiteral("%1 of table %2")
                           .arg(action == SQLITE_CREATE_TABLE ? QStringLiteral("creation") : QStringLiteral("removal"),
                                QString::fromUtf8(a1 ? a1 : "")));
+    case SQLITE_CREATE_INDEX:
+        // The index SQLite makes for a UNIQUE or PRIMARY KEY constraint of
+        // the table being made (no statement can name an index so).
+        if (main && Same(a2, scope->table) && a1 && qstrnicmp(a1, "sqlite_autoindex_", 17) == 0)
+            return SQLITE_OK;
+        return refuse(QStringLiteral("a change of the database's structure"));
     case SQLITE_PRAGMA:
         return refuse(QStringLiteral("PRAGMA %1").arg(QString::fromUtf8(a1 ? a1 : "")));
     case SQLITE_ATTACH:
@@ -309,8 +365,9 @@ int Authorize(void* data, int action, const char* a1, const char* a2, const char
     }
 }
 
-// Installs the authorizer, the work bound, the value length limit and
-// defensive mode for its lifetime.
+// Installs the authorizer, the work and time bound, the limits of the
+// value length, of LIKE patterns and of a statement's instructions, and
+// defensive mode for its lifetime (a lower limit set by somebody else stays).
 class ScopeGuard {
 public:
     ScopeGuard(sqlite3* db, Scope& scope) : m_db(db)
@@ -320,10 +377,14 @@ public:
         sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
         sqlite3_set_authorizer(m_db, &Authorize, &scope);
         sqlite3_progress_handler(m_db, kStepsPerTick, &OnProgress, &scope);
-        m_length = sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, kHandbookValueLimitBytes);
+        m_length = Lower(SQLITE_LIMIT_LENGTH, kHandbookValueLimitBytes);
+        m_pattern = Lower(SQLITE_LIMIT_LIKE_PATTERN_LENGTH, kHandbookLikePatternBytes);
+        m_instructions = Lower(SQLITE_LIMIT_VDBE_OP, kHandbookStatementInstructions);
     }
     ~ScopeGuard()
     {
+        sqlite3_limit(m_db, SQLITE_LIMIT_VDBE_OP, m_instructions);
+        sqlite3_limit(m_db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, m_pattern);
         sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, m_length);
         sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
         sqlite3_set_authorizer(m_db, nullptr, nullptr);
@@ -333,9 +394,19 @@ public:
     ScopeGuard& operator=(const ScopeGuard&) = delete;
 
 private:
+    // Sets the limit to at most value; returns the limit before.
+    int Lower(int limit, int value)
+    {
+        const int before = sqlite3_limit(m_db, limit, -1);
+        sqlite3_limit(m_db, limit, std::min(before, value));
+        return before;
+    }
+
     sqlite3* m_db;
     int m_defensive = 0;
     int m_length = 0;
+    int m_pattern = 0;
+    int m_instructions = 0;
 };
 
 // Lets the main database file grow by at most kHandbookGrowthLimitBytes
@@ -373,30 +444,62 @@ private:
     qint64 m_previous = 0;
 };
 
-// The columns of before that after lacks (compared without regard to case).
-QStringList Missing(const QStringList& before, const QStringList& after)
+// The table's CREATE TABLE text and those of its own indexes and triggers
+// (the name comes from the program's own table list, and is bound).
+HandbookTableStructure StructureOf(sqlite3* db, const QByteArray& table)
 {
-    QStringList missing;
-    for (const QString& c : before)
-        if (!after.contains(c, Qt::CaseInsensitive))
-            missing << c;
-    return missing;
+    HandbookTableStructure structure;
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db,
+                                "SELECT type = 'table', sql FROM main.sqlite_master WHERE tbl_name = ?1 COLLATE NOCASE "
+                                "AND sql IS NOT NULL AND (type = 'table' OR type = 'index' OR type = 'trigger') "
+                                "ORDER BY type = 'table' DESC, name COLLATE NOCASE",
+                                -1, &stmt, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_bind_text(stmt, 1, table.constData(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
+    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+        rc = sqlite3_step(stmt);
+        if (rc != SQLITE_ROW)
+            break;
+        const QString sql = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)));
+        if (sqlite3_column_int(stmt, 0) != 0) {
+            structure.exists = true;
+            structure.sql = sql;
+        } else {
+            structure.others << sql;
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        const QString why = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(stmt);
+        throw DbError(QStringLiteral("the table's structure cannot be read: %1").arg(why), rc);
+    }
+    sqlite3_finalize(stmt);
+    return structure;
 }
 
 // Runs every statement of one line; "" when all ran, else why not.
-QString RunLine(sqlite3* db, Scope& scope, const QByteArray& line)
+QString RunLine(sqlite3* db, Scope& scope, const HandbookTableStructure& before, const QByteArray& line)
 {
     const char* tail = line.constData();
     const char* const end = tail + line.size();
     while (tail < end) {
         scope.refusal.clear();
         scope.ticks = 0;
+        scope.calls = 0;
+        scope.madeTable = false;
         scope.clock.start();
         sqlite3_stmt* stmt = nullptr;
         const char* next = nullptr;
         int rc = sqlite3_prepare_v2(db, tail, static_cast<int>(end - tail), &stmt, &next);
         if (rc != SQLITE_OK) {
             const QString why = QString::fromUtf8(sqlite3_errmsg(db));
+            // SQLite says the program of a statement over the instruction
+            // limit is out of memory.
+            if ((rc & 0xff) == SQLITE_NOMEM && scope.refusal.isEmpty())
+                scope.refusal = QStringLiteral("a statement of a directory may compile to at most %1 instructions of "
+                                               "SQLite's virtual machine")
+                                    .arg(kHandbookStatementInstructions);
             sqlite3_finalize(stmt);
             return scope.refusal.isEmpty() ? why : why + QStringLiteral(" (") + scope.refusal + QLatin1Char(')');
         }
@@ -418,10 +521,21 @@ QString RunLine(sqlite3* db, Scope& scope, const QByteArray& line)
             const QString why = QString::fromUtf8(sqlite3_errmsg(db));
             if ((rc & 0xff) == SQLITE_FULL && scope.refusal.isEmpty())
                 scope.refusal = GrowthRefusal();
+            if (why.contains(QLatin1String("LIKE or GLOB pattern too complex")) && scope.refusal.isEmpty())
+                scope.refusal = QStringLiteral("a LIKE or GLOB pattern of a directory may be at most %1 bytes long")
+                                    .arg(kHandbookLikePatternBytes);
             sqlite3_finalize(stmt);
             return scope.refusal.isEmpty() ? why : why + QStringLiteral(" (") + scope.refusal + QLatin1Char(')');
         }
         sqlite3_finalize(stmt);
+        // A table made again must be made as it was before the next
+        // statement writes it: whatever else it would evaluate for them
+        // (a default, a check) is not shown to the authorizer.
+        if (scope.madeTable) {
+            const QString change = HandbookStructureChange(before, StructureOf(db, scope.table));
+            if (!change.isEmpty())
+                return change;
+        }
     }
     return QString();
 }
@@ -429,21 +543,33 @@ QString RunLine(sqlite3* db, Scope& scope, const QByteArray& line)
 } // namespace
 
 HandbookResult ApplyHandbookStatements(Database& db, const QString& table, const QStringList& statements,
-                                       const std::function<void(int)>& progress)
+                                       const std::function<void(int)>& progress, const std::function<bool()>& stop)
 {
     HandbookResult result;
+    auto stopped = [&] {
+        result.ok = false;
+        result.stopped = true;
+        result.error = QStringLiteral("stopped before the table's changes were committed");
+        return result;   // the transaction rolls back
+    };
     try {
         Transaction transaction(db);
         const GrowthLimit growth(db);
-        const QStringList columns = ColumnsOf(db, table);
+        const QByteArray name = table.toUtf8();
+        const HandbookTableStructure before = StructureOf(db.handle(), name);
         {
             Scope scope;
-            scope.table = table.toUtf8();
+            scope.table = name;
+            scope.stop = stop ? &stop : nullptr;
             ScopeGuard guard(db.handle(), scope);
             for (qsizetype i = 0; i < statements.size(); ++i) {
+                if (stop && stop())
+                    return stopped();
                 if (progress)
                     progress(static_cast<int>(i));
-                const QString why = RunLine(db.handle(), scope, statements[i].toUtf8());
+                const QString why = RunLine(db.handle(), scope, before, statements[i].toUtf8());
+                if (scope.stopped)
+                    return stopped();
                 if (!why.isEmpty()) {
                     result.ok = false;
                     result.error = QStringLiteral("line %1 of the reply's block, \"%2\": %3")
@@ -453,15 +579,15 @@ HandbookResult ApplyHandbookStatements(Database& db, const QString& table, const
                 }
             }
         }
-        // The lists and the start read the table's columns: a block may add
-        // columns but take none away.
-        const QStringList missing = Missing(columns, ColumnsOf(db, table));
-        if (!missing.isEmpty()) {
+        // The lists and the start read the table as it was made.
+        const QString change = HandbookStructureChange(before, StructureOf(db.handle(), name));
+        if (!change.isEmpty()) {
             result.ok = false;
-            result.error = QStringLiteral("after the reply's block the table lacks columns it held before: %1")
-                               .arg(missing.join(QStringLiteral(", ")));
+            result.error = QStringLiteral("after the reply's block ") + change;
             return result;   // the transaction rolls back
         }
+        if (stop && stop())
+            return stopped();
         transaction.commit();
     } catch (const DbError& e) {
         result.ok = false;

@@ -15,12 +15,21 @@
 // refused. Each statement's work is bounded (kHandbookStatementSteps steps
 // of SQLite's virtual machine, a fraction of a second here), and so are its
 // time (kHandbookStatementMillis, for statements of few but slow steps) and
-// every value or row it writes (kHandbookValueLimitBytes). All the table's
-// statements together may grow the database file by at most
-// kHandbookGrowthLimitBytes, and when they have run the table must still
-// hold every column it held before (it may gain columns). A refused,
-// failing or interrupted statement, or a column gone, rolls the whole table
-// back. Defensive mode is on and extension loading off while they run.
+// every value or row it writes (kHandbookValueLimitBytes). SQLite looks at
+// the time only between steps, and a step, or a run of steps without a
+// loop, may be long; so what runs between two looks is bounded too: a
+// statement may call only functions whose work grows no faster than their
+// input (not instr, replace, trim, the JSON functions, ...), at most
+// kHandbookStatementCalls of them, its LIKE and GLOB patterns are at most
+// kHandbookLikePatternBytes long, and it compiles to at most
+// kHandbookStatementInstructions instructions. All the table's statements
+// together may grow the database file by at most kHandbookGrowthLimitBytes.
+// After every statement that made the table, and after the last one, the
+// table must have the structure it had before (HandbookStructure.h: its
+// columns, their types, its key and constraints; it may gain plain
+// columns). A refused, failing, interrupted or stopped statement, or a
+// structure changed, rolls the whole table back. Defensive mode is on and
+// extension loading off while they run.
 
 #include <QByteArray>
 #include <QString>
@@ -42,6 +51,14 @@ inline constexpr int kHandbookValueLimitBytes = 1024 * 1024;
 inline constexpr qint64 kHandbookGrowthLimitBytes = 64 * 1024 * 1024;
 // The longest one statement of a directory may run (milliseconds).
 inline constexpr int kHandbookStatementMillis = 1000;
+// The most function calls one statement of a directory may hold, the
+// longest LIKE or GLOB pattern it may use (bytes), and the most
+// instructions of SQLite's virtual machine it may compile to: with the
+// value length, what bounds a run of steps between two looks at the time
+// (a fraction of a second here, also when every call takes a megabyte).
+inline constexpr int kHandbookStatementCalls = 8;
+inline constexpr int kHandbookLikePatternBytes = 32;
+inline constexpr int kHandbookStatementInstructions = 1024;
 // The bound in force (kHandbookStatementMillis unless set otherwise), and
 // how a test sets it for the whole process; the setter returns the bound
 // before.
@@ -73,15 +90,21 @@ struct HandbookBlock {
 HandbookBlock HandbookStatements(const QStringList& lines);
 
 // Runs the statements for the table in one transaction. progress (may be
-// empty) is called with the index of each statement before it runs. On
+// empty) is called with the index of each statement before it runs; stop
+// (may be empty) is asked before each statement, while one runs (every few
+// steps of SQLite's virtual machine, from the thread that runs it) and
+// before the commit: when it answers true, the statement under way is
+// interrupted, the table rolled back and the result says stopped. On
 // failure everything of the table is rolled back and error says which
-// statement and why, or which columns the table lost. The connection's
-// limits are as they were afterwards.
+// statement and why, or how the table's structure changed. The
+// connection's limits are as they were afterwards.
 struct HandbookResult {
     bool ok = true;
+    bool stopped = false;
     QString error;
 };
 HandbookResult ApplyHandbookStatements(Database& db, const QString& table, const QStringList& statements,
-                                       const std::function<void(int)>& progress = {});
+                                       const std::function<void(int)>& progress = {},
+                                       const std::function<bool()>& stop = {});
 
 } // namespace kt

@@ -204,7 +204,7 @@ TEST_F(HandbookWindowTest, ARefusedOrBrokenReplyIsReportedRolledBackAndStopsTheR
     EXPECT_FALSE(QFile::exists(folder.path(QStringLiteral("other.kdb"))));
 }
 
-TEST_F(HandbookWindowTest, CloseDuringARunStopsItBetweenTables)
+TEST_F(HandbookWindowTest, CloseDuringARunLeavesTheTableUnderWayAsItWasAndStopsTheRun)
 {
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -217,13 +217,20 @@ TEST_F(HandbookWindowTest, CloseDuringARunStopsItBetweenTables)
     });
     poll.start(0);
     window.bsSkinButton1->click();
-    const size_t asked = gets().size();
-    EXPECT_GE(asked, 3u);
-    EXPECT_LT(asked, HandbookTables.size());
-    // The table under way was finished; no other was started.
-    EXPECT_EQ(asked, 3u);
-    EXPECT_EQ(marker(Table(asked - 1)), QStringLiteral("1"));
-    EXPECT_EQ(marker(Table(asked)), QStringLiteral("<none>"));
+    // The table under way was left as it was; no other was started; the
+    // tables before it were kept.
+    EXPECT_EQ(gets().size(), 3u);
+    EXPECT_EQ(marker(Table(1)), QStringLiteral("1"));
+    EXPECT_GT(rows(Table(1)), 0);
+    EXPECT_EQ(marker(Table(2)), QStringLiteral("0"));
+    EXPECT_EQ(rows(Table(2)), 0);
+    EXPECT_EQ(marker(Table(3)), QStringLiteral("<none>"));
+    ASSERT_EQ(messages.texts().size(), 1) << messages.texts().join('\n').toStdString();
+    EXPECT_TRUE(messages.texts()[0].startsWith(QStringLiteral("These directories were not updated:\n\"Models\" (table s_marks)")))
+        << messages.texts()[0].toStdString();
+    EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral(
+        "The update stopped at \"Models\" (table s_marks); these directories were not asked for:\n\"Colors\" (table s_color)")))
+        << messages.texts()[0].toStdString();
     EXPECT_TRUE(window.UpdateStopped());
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(programEnds, 0);
@@ -287,6 +294,7 @@ TEST_F(HandbookWindowTest, WhileTheSiteTricklesTheWindowIsServedAndCloseEndsTheW
     // The directories request, then the site-links request before it.
     for (const char* path : {fakesite::kHandbookPath, fakesite::kDispatcherPath}) {
         SCOPED_TRACE(path);
+        messages.clear();
         site.clearRequests();
         site.setBehaviour(path, fakesite::Behaviour::Trickle);   // 2 bytes a second: minutes for a reply
         window.show();
@@ -308,7 +316,13 @@ TEST_F(HandbookWindowTest, WhileTheSiteTricklesTheWindowIsServedAndCloseEndsTheW
         EXPECT_LT(clock.elapsed(), 10000);
         EXPECT_GE(ticks, 10);
         EXPECT_EQ(statusWhileWaiting, QStringLiteral("Updates from a server is loaded now"));
-        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('\n').toStdString();
+        // The table under way named as not updated, with the tables not asked.
+        ASSERT_EQ(messages.texts().size(), 1) << messages.texts().join('\n').toStdString();
+        EXPECT_TRUE(messages.texts()[0].startsWith(
+            QStringLiteral("These directories were not updated:\n\"Types of cars\" (table s_typeauto)")))
+            << messages.texts()[0].toStdString();
+        EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("these directories were not asked for:\n\"Marks\" (table s_firms)")))
+            << messages.texts()[0].toStdString();
         EXPECT_EQ(marker(QStringLiteral("s_typeauto")), QStringLiteral("0"));
         EXPECT_EQ(gets().size(), path == std::string(fakesite::kHandbookPath) ? 1u : 0u);
         EXPECT_TRUE(window.UpdateStopped());
@@ -377,6 +391,19 @@ private:
     std::thread m_thread;
 };
 
+// What every section's list, editor and view show of every ad.
+QStringList ShownAds(const QString& dbPath)
+{
+    SecondConnection c(dbPath);
+    QStringList out;
+    for (int s = 0; s < kSectionCount; ++s)
+        for (int q : {kListQuery, kEditQuery, kFullView})
+            for (const QStringList& row : c.rows(QString::fromUtf8(SqlLists[s][q].data(), qsizetype(SqlLists[s][q].size())) +
+                                                 QStringLiteral(" ORDER BY bs.id")))
+                out << QStringLiteral("%1/%2: ").arg(s).arg(q) + row.join(QLatin1Char('|'));
+    return out;
+}
+
 } // namespace
 
 TEST_F(DemoHandbookWindowTest, ADirectoryThatWouldFillTheDiskIsRefusedNamingItsTable)
@@ -432,17 +459,7 @@ TEST_F(DemoHandbookWindowTest, TheStandInsHostileRepliesAreRefusedNamingTheTable
 
 TEST_F(DemoHandbookWindowTest, TheStandInKeepsWhatTheDemoAdsShowAndAddsBesideIt)
 {
-    // What every section's list, editor and view show of every ad.
-    auto shown = [this] {
-        SecondConnection c(folder.dbPath());
-        QStringList out;
-        for (int s = 0; s < kSectionCount; ++s)
-            for (int q : {kListQuery, kEditQuery, kFullView})
-                for (const QStringList& row : c.rows(QString::fromUtf8(SqlLists[s][q].data(), qsizetype(SqlLists[s][q].size())) +
-                                                     QStringLiteral(" ORDER BY bs.id")))
-                    out << QStringLiteral("%1/%2: ").arg(s).arg(q) + row.join(QLatin1Char('|'));
-        return out;
-    };
+    auto shown = [this] { return ShownAds(folder.dbPath()); };
     auto dictionary = [this](const QString& table) {
         QStringList out;
         for (const QStringList& row :
@@ -472,4 +489,124 @@ TEST_F(DemoHandbookWindowTest, TheStandInKeepsWhatTheDemoAdsShowAndAddsBesideIt)
         added += int(after.size() - rows.size());
     }
     EXPECT_GT(added, 0);
+}
+
+TEST_F(DemoHandbookWindowTest, AStatementWhoseFunctionsWouldRunForMinutesIsRefusedAtOnce)
+{
+    struct Case {
+        const char* statement;
+        const char* why;   // part of the report
+    };
+    const Case cases[] = {
+        // One call of instr: 55 s in one step of SQLite's machine, then committed.
+        {"INSERT INTO s_color(name) SELECT instr(hex(zeroblob(499990+a.id))||'1', hex(zeroblob(250000))||'1') FROM s_month a",
+         "function: instr"},
+        // A pattern of 20,000 characters against a megabyte of text: 34 s in one step.
+        {"INSERT INTO s_color(name) SELECT 'x' WHERE hex(zeroblob(500000)) LIKE '%' || hex(zeroblob(10000)) || '1'",
+         "LIKE or GLOB pattern"},
+    };
+    const auto colors = SecondConnection(folder.dbPath()).rows(QStringLiteral("select * from s_color order by id"));
+    for (const Case& c : cases) {
+        messages.clear();
+        site.clearRequests();
+        replyFor("s_color", fakesite::HandbookReply({"DELETE FROM s_color", c.statement}));
+        window.show();
+        QElapsedTimer clock;
+        clock.start();
+        window.bsSkinButton1->click();
+        EXPECT_LT(clock.elapsed(), 3000) << c.statement;
+        ASSERT_EQ(messages.texts().size(), 2) << c.statement;
+        EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("(table s_color)"))) << messages.texts()[0].toStdString();
+        EXPECT_TRUE(messages.texts()[0].contains(QLatin1String(c.why))) << messages.texts()[0].toStdString();
+        EXPECT_EQ(SecondConnection(folder.dbPath()).rows(QStringLiteral("select * from s_color order by id")), colors)
+            << c.statement;
+        EXPECT_EQ(marker(QStringLiteral("s_color")), QStringLiteral("0"));
+        EXPECT_EQ(gets().size(), 4u);
+    }
+}
+
+TEST_F(DemoHandbookWindowTest, TheWindowIsServedWhileAStatementRuns)
+{
+    // A statement of few but slow steps, which runs until the time bound stops it.
+    fakesite::InstallHandbookService(site, "s_color", "slow");
+    int ticks = 0;   // of a timer on the window's thread, while the statements of s_color run
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (window.UpdProc->text() == QStringLiteral("Updating directory:\"Colors\""))
+            ++ticks;
+    });
+    timer.start(20);
+    window.bsSkinButton1->click();
+    ASSERT_EQ(messages.texts().size(), 2) << messages.texts().join('\n').toStdString();
+    EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("longer than 1 second"))) << messages.texts()[0].toStdString();
+    // About a second of statements: some fifty ticks when the window is served.
+    EXPECT_GE(ticks, 10);
+}
+
+TEST_F(DemoHandbookWindowTest, CloseDuringAStatementRollsTheTableBackAndNamesIt)
+{
+    // Some 40 statements of 0.4 s each; the time bound is not what this is about.
+    const StatementTimeBound bound(StatementTimeBound::kUnbounded);
+    std::vector<std::string> statements{"UPDATE s_color SET name = 'changed'"};
+    for (int i = 0; i < 40; ++i)
+        statements.push_back("UPDATE s_color SET name = name WHERE (SELECT count(*) FROM s_month a, s_month b, s_presence c "
+                             "WHERE length(hex(zeroblob(200000 + a.id + b.id + c.id))) > 0) > 0");
+    replyFor("s_color", fakesite::HandbookReply(statements));
+    const auto colors = SecondConnection(folder.dbPath()).rows(QStringLiteral("select * from s_color order by id"));
+    QElapsedTimer underWay;
+    QElapsedTimer sinceClose;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (window.UpdProc->text() != QStringLiteral("Updating directory:\"Colors\"") || sinceClose.isValid())
+            return;
+        if (!underWay.isValid())
+            underWay.start();
+        else if (underWay.elapsed() >= 300) {
+            sinceClose.start();
+            window.bsSkinButton2->click();
+        }
+    });
+    timer.start(20);
+    window.bsSkinButton1->click();
+    ASSERT_TRUE(sinceClose.isValid());
+    EXPECT_LT(sinceClose.elapsed(), 3000);
+    // The table under way as it was; the tables before it kept.
+    EXPECT_EQ(SecondConnection(folder.dbPath()).rows(QStringLiteral("select * from s_color order by id")), colors);
+    EXPECT_EQ(marker(QStringLiteral("s_color")), QStringLiteral("0"));
+    for (const char* done : {"s_typeauto", "s_firms", "s_marks"})
+        EXPECT_EQ(marker(QLatin1String(done)), QStringLiteral("1")) << done;
+    EXPECT_EQ(SecondConnection(folder.dbPath()).count(QStringLiteral("select * from s_firms where name = 'Specimen Cranes'")), 1);
+    EXPECT_EQ(gets().size(), 4u);
+    ASSERT_EQ(messages.texts().size(), 1) << messages.texts().join('\n').toStdString();
+    const QString warning = messages.texts()[0];
+    EXPECT_TRUE(warning.startsWith(QStringLiteral("These directories were not updated:\n\"Colors\" (table s_color)")))
+        << warning.toStdString();
+    for (size_t i = 0; i < HandbookTables.size(); ++i) {
+        const QString named = QStringLiteral("(table %1)").arg(Table(i));
+        EXPECT_EQ(warning.contains(named), i >= 3) << named.toStdString();
+    }
+    EXPECT_TRUE(warning.contains(QStringLiteral("these directories were not asked for:\n\"Drive gear types\" (table s_driving_gear)")))
+        << warning.toStdString();
+    EXPECT_TRUE(window.UpdateStopped());
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(DemoHandbookWindowTest, ADirectoryMadeAgainWithAnotherStructureIsRefusedAndTheAdsShowAsBefore)
+{
+    const QStringList adsBefore = ShownAds(folder.dbPath());
+    const auto colorTable = [this] {
+        return SecondConnection(folder.dbPath()).rows(QStringLiteral("select sql from sqlite_master where tbl_name = 's_color'"));
+    };
+    const auto tableBefore = colorTable();
+    // The same column names; the key, the types and the constraints other.
+    replyFor("s_color", fakesite::HandbookReply({"DROP TABLE s_color; CREATE TABLE s_color(id TEXT, name BLOB, name_ru, name_en, name_jp)",
+                                                 "INSERT INTO s_color(id, name, name_en) VALUES ('zz', 'zz', 'zz')"}));
+    window.bsSkinButton1->click();
+    ASSERT_EQ(messages.texts().size(), 2) << messages.texts().join('\n').toStdString();
+    EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("(table s_color)"))) << messages.texts()[0].toStdString();
+    EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("structure"))) << messages.texts()[0].toStdString();
+    EXPECT_EQ(colorTable(), tableBefore);
+    EXPECT_EQ(ShownAds(folder.dbPath()), adsBefore);
+    EXPECT_EQ(marker(QStringLiteral("s_color")), QStringLiteral("0"));
+    EXPECT_EQ(gets().size(), 4u);
 }

@@ -134,33 +134,82 @@ TEST_F(ApplyTest, ARefusedOrFailingStatementRollsTheTableBackAndTouchesNothingEl
                     .error.contains(QStringLiteral("writing table users")));
 }
 
-TEST_F(ApplyTest, TheTableMayBeMadeAgainWithEveryColumnItHeld)
+TEST_F(ApplyTest, TheTableMayBeMadeAgainOnlyWithTheStructureItHad)
 {
-    // Made again with its columns (and one more): accepted.
-    HandbookResult r = ApplyHandbookStatements(
+    // s_town as the starter database makes it, column by column.
+    const QString id = QStringLiteral("id integer primary key");
+    const QString name = QStringLiteral("name varchar(255) not null default ''");
+    const QString others = QStringLiteral("name_ru varchar(255) not null default '', name_en varchar(255) not null default '', "
+                                          "name_jp varchar(255) not null default ''");
+    auto remade = [](const QString& definition) {
+        return QStringList{QStringLiteral("DROP TABLE s_town"), QStringLiteral("CREATE TABLE s_town (") + definition,
+                           QStringLiteral("INSERT INTO s_town (id, name) VALUES (5, 'E')")};
+    };
+
+    // Anything of it changed, or a column added with a key, check, reference or computed value: refused,
+    // the table as it was.
+    struct Case {
+        QStringList reply;
+        const char* why;   // part of the error
+    };
+    const Case refused[] = {
+        {remade("id text primary key, " + name + ", " + others + ")"), "structure"},
+        {remade("id integer, " + name + ", " + others + ")"), "structure"},
+        {remade(id + ", name varchar(255), " + others + ")"), "structure"},
+        {remade(id + ", name varchar(255) not null default 'x', " + others + ")"), "structure"},
+        {remade(id + ", name blob not null default '', " + others + ")"), "structure"},
+        {remade(name + ", " + id + ", " + others + ")"), "structure"},
+        {remade(id + ", " + name + ", " + others + ", unique (name))"), "structure"},
+        {remade(id + ", " + name + ", " + others + ", check (length(name) < 300))"), "structure"},
+        {remade(id + ", " + name + ", " + others + ") without rowid"), "structure"},
+        {remade(id + ", " + name + ", " + others + ", name_kr varchar(255) unique)"), "name_kr"},
+        {remade(id + ", " + name + ", " + others + ", name_kr default (upper('a')))"), "name_kr"},
+        {remade(id + ", " + name + ", " + others + ", name_kr as (upper(name)))"), "name_kr"},
+        {remade(id + ", " + name + ", " + others + ", name_kr references users(id))"), "name_kr"},
+        // Without a column it held (the lists and the start-up read them).
+        {{"DROP TABLE s_town", "CREATE TABLE s_town (zzz)"}, "lacks columns it held before: id, name, name_ru"},
+        {{"DROP TABLE s_town"}, "lacks columns it held before: id, name, name_ru, name_en, name_jp"},
+    };
+    const auto before = Dump(folder.dbPath());
+    HandbookResult r;
+    for (const Case& c : refused) {
+        r = ApplyHandbookStatements(db, QStringLiteral("s_town"), c.reply);
+        EXPECT_FALSE(r.ok) << c.reply.join(';').toStdString();
+        EXPECT_TRUE(r.error.contains(QLatin1String(c.why))) << r.error.toStdString();
+        EXPECT_EQ(Dump(folder.dbPath()), before) << c.reply.join(';').toStdString();
+    }
+
+    // As it was, however written, and with plain columns added: accepted.
+    r = ApplyHandbookStatements(db, QStringLiteral("s_town"), remade(id + ", " + name + ", " + others + ")"));
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+    r = ApplyHandbookStatements(
         db, QStringLiteral("s_town"),
         {"DROP TABLE s_town",
-         "CREATE TABLE s_town (id integer primary key, NAME varchar(255), name_ru, name_en, name_jp, name_kr)",
-         "INSERT INTO s_town (id, name) VALUES (5, 'E')"});
+         "CREATE TABLE \"S_TOWN\" ( \"ID\" INTEGER  PRIMARY KEY, [name] VARCHAR (255) NOT NULL DEFAULT '', /* ru */ "
+         "name_ru varchar(255) not null default '', name_kr varchar(255) not null default '', name_en varchar(255) "
+         "not null default '', `name_jp` varchar(255) not null default \"\", name_cn text collate nocase)",
+         "INSERT INTO s_town (id, name) VALUES (6, 'F')"});
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(towns(), (std::vector<QStringList>{{"6", "F"}}));
+    // The starter database writes this one's defaults in double quotes (strings all the same).
+    r = ApplyHandbookStatements(db, QStringLiteral("s_typemotoparts"),
+                                {"DROP TABLE s_typemotoparts",
+                                 "CREATE TABLE s_typemotoparts (id integer primary key, id_s_typemotoparts_category integer "
+                                 "not null default '0', name varchar(255) not null default '0', name_ru varchar(255) not null "
+                                 "default '0', name_en varchar(255) not null default '0', name_jp varchar(255) not null default '0')"});
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+
+    // A table that was missing may be made with its keys and constraints, but
+    // with no expression for SQLite to run beside the statements.
+    db.exec(QStringLiteral("DROP TABLE s_town"));
+    r = ApplyHandbookStatements(db, QStringLiteral("s_town"),
+                                {"CREATE TABLE s_town (" + id + ", name varchar(255) not null default (hex(zeroblob(9))))"});
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("expression"))) << r.error.toStdString();
+    EXPECT_FALSE(db.tableExists(QStringLiteral("s_town")));
+    r = ApplyHandbookStatements(db, QStringLiteral("s_town"), remade(id + ", " + name + ", " + others + ")").mid(1));
     EXPECT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(towns(), (std::vector<QStringList>{{"5", "E"}}));
-
-    // Without a column it held (the lists and the start-up read them): refused, the table as it was.
-    const auto before = Dump(folder.dbPath());
-    const QStringList columnsBefore = SecondConnection(folder.dbPath()).columns(QStringLiteral("s_town"));
-    const QStringList replies[] = {
-        {"DROP TABLE s_town", "CREATE TABLE s_town (zzz)"},
-        {"DROP TABLE s_town", "CREATE TABLE s_town (id integer primary key, name, name_en, name_jp, name_kr)"},
-        {"DROP TABLE s_town"},
-    };
-    for (const QStringList& reply : replies) {
-        r = ApplyHandbookStatements(db, QStringLiteral("s_town"), reply);
-        EXPECT_FALSE(r.ok) << reply.join(';').toStdString();
-        EXPECT_TRUE(r.error.contains(QStringLiteral("name_ru"))) << r.error.toStdString();
-        EXPECT_EQ(Dump(folder.dbPath()), before) << reply.join(';').toStdString();
-    }
-    EXPECT_TRUE(r.error.contains(QStringLiteral("id, NAME, name_ru, name_en, name_jp, name_kr"))) << r.error.toStdString();
-    EXPECT_EQ(SecondConnection(folder.dbPath()).columns(QStringLiteral("s_town")), columnsBefore);
 }
 
 TEST_F(ApplyTest, OnlyTheKindsOfStatementADictionaryNeedsRun)
@@ -268,4 +317,46 @@ TEST_F(ApplyTest, ATableMayGrowTheDatabaseFileByAtMost64MB)
     EXPECT_EQ(Dump(folder.dbPath(), QStringLiteral("s_color")), before);
     EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA max_page_count")), pageLimit);
     EXPECT_FALSE(db.inTransaction());
+}
+
+TEST_F(ApplyTest, WhatTheFunctionsOfAStatementMayCostIsBounded)
+{
+    // A line of many cases: SQLite's progress checks do not fall inside it.
+    QString longLine = QStringLiteral("UPDATE s_town SET name = CASE id");
+    for (int i = 0; i < 3000; ++i)
+        longLine += QStringLiteral(" WHEN %1 THEN 'n%1'").arg(i);
+    longLine += QStringLiteral(" END");
+    struct Case {
+        QString statement;
+        const char* why;   // part of the error
+    };
+    const Case refused[] = {
+        // Work that grows with the product of two operands.
+        {"INSERT INTO s_town (id, name) VALUES (1, instr('abc', 'c'))", "function: instr"},
+        {"UPDATE s_town SET name = replace(name, 'O', 'o')", "function: replace"},
+        {"UPDATE s_town SET name = trim(name, 'x')", "function: trim"},
+        {"UPDATE s_town SET name = json_patch('{}', name)", "function: json_patch"},
+        {"INSERT INTO s_town (id, name) SELECT 1, 'x' WHERE 'x' LIKE '%0123456789012345678901234567890123456789'",
+         "LIKE or GLOB pattern"},
+        {"INSERT INTO s_town (id, name) SELECT 1, 'x' WHERE 'x' GLOB '*0123456789012345678901234567890123456789'",
+         "LIKE or GLOB pattern"},
+        // Calls one after another, none of them between SQLite's progress checks.
+        {"INSERT INTO s_town (id, name) VALUES (1, upper(lower(upper(lower(upper(lower(upper(lower(upper('a'))))))))))",
+         "function calls"},
+        {longLine, "instructions"},
+    };
+    const auto before = Dump(folder.dbPath());
+    for (const Case& c : refused) {
+        const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_town"), {"DELETE FROM s_town", c.statement});
+        EXPECT_FALSE(r.ok) << c.statement.left(200).toStdString();
+        EXPECT_TRUE(r.error.contains(QLatin1String(c.why))) << r.error.toStdString();
+        EXPECT_EQ(Dump(folder.dbPath()), before) << c.statement.left(200).toStdString();
+    }
+    // Functions whose work follows their input, a short pattern: as ever.
+    const HandbookResult r = ApplyHandbookStatements(
+        db, QStringLiteral("s_town"),
+        {"UPDATE s_town SET name = upper(substr(name, 1, 3)) || printf('-%d', id) WHERE name LIKE 'Old%' AND length(name) > 0",
+         "INSERT INTO s_town (id, name) SELECT max(id) + 1, lower(hex('A')) || coalesce(NULL, '') FROM s_town"});
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(towns(), (std::vector<QStringList>{{"7", "OLD-7"}, {"8", "41"}}));
 }
