@@ -47,7 +47,7 @@ void AttachExchange()
             ShowModal(*Form1);
         };
     if (!GetMessageLinkOpener())
-        SetMessageLinkOpener([](const QUrl& url) { return OpenWebAddress(url); });
+        SetMessageLinkOpener([](const QUrl& url) { return OpenWebAddressOrTell(url); });
 }
 
 } // namespace kt

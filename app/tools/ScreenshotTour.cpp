@@ -1,12 +1,18 @@
 #include "app/tools/ScreenshotTour.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QTableView>
 
 namespace kt::shots {
 
@@ -120,12 +126,16 @@ void TourDialog(QDialog& d, const QString& name, const PictureTaker& picture)
     PictureTabs(d, name, picture);
     if (!d.findChild<QTabWidget*>())
         return;
-    // The price hint, shown while the price is entered.
+    // The price hint, shown while the price is entered. The form gets its
+    // own price back afterwards (nothing is saved), so that the pictures
+    // after this one show the ad's price, not the one typed for the hint.
     for (QLineEdit* price : d.findChildren<QLineEdit*>())
         if (price->objectName().startsWith(QLatin1String("fPRICE"), Qt::CaseInsensitive) && price->isVisible()) {
+            const QString own = price->text();
             price->setFocus();
             price->setText(QStringLiteral("777000"));
             picture(&d, name + QStringLiteral("-price-hint"));
+            price->setText(own);
             break;
         }
     PictureOpenLists(d, name + QStringLiteral("-open-"), picture);
@@ -137,6 +147,58 @@ void TourDialog(QDialog& d, const QString& name, const PictureTaker& picture)
         focused->setFocus(Qt::OtherFocusReason);
     else if (QWidget* now = d.focusWidget())
         now->clearFocus();
+}
+
+void PictureColumnPages(QWidget& window, QTableView& grid, const QString& name, const PictureTaker& picture)
+{
+    if (!grid.isVisible())
+        return;
+    QScrollBar* across = grid.horizontalScrollBar();
+    for (int page = 2; across->value() < across->maximum(); ++page) {
+        across->setValue(across->value() + across->pageStep());
+        picture(&window, name + QStringLiteral("-columns-") + QString::number(page));
+    }
+}
+
+namespace {
+
+// Whether the window is in the middle of filling its grid: the hourglass is
+// up, or a window of its own stands over it (the viewer's progress window).
+// The grid lets paint and timer events through while it loads, so a timer
+// that catches windows can run halfway through the load: the rows would not
+// come while the catcher waits (the load goes on only once it returns), or
+// would come without being laid out in the picture.
+bool StillFilling(const QDialog& d)
+{
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    if (cursor && cursor->shape() == Qt::WaitCursor)
+        return true;
+    for (const QDialog* own : d.findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly))
+        if (own->isVisible())
+            return true;
+    return false;
+}
+
+} // namespace
+
+GridShot PictureGridWindow(QDialog& d, const QString& name, const PictureTaker& picture, int rowsWithinMs)
+{
+    if (StillFilling(d))
+        return GridShot::Later;
+    const auto rows = [&d] {
+        const auto* g = d.findChild<QTableView*>();
+        return g && g->model() && g->model()->rowCount() > 0;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (!rows() && clock.elapsed() < rowsWithinMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!rows())
+        return GridShot::NoRows;
+    QTableView* grid = d.findChild<QTableView*>();
+    picture(&d, name);
+    PictureColumnPages(d, *grid, name, picture);
+    return GridShot::Pictured;
 }
 
 } // namespace kt::shots

@@ -15,6 +15,7 @@
 
 #include "app/ProgramMain.h"
 #include "app/tools/ScreenshotTour.h"
+#include "core/login/FrmSelectUser.h"
 #include "core/widgets/ApplicationTitle.h"
 #include "core/widgets/ModalRunner.h"
 #include "exchange/upload/UploadWorker.h"
@@ -68,6 +69,15 @@ int g_count = 0;
 std::set<QDialog*> g_runnerDialogs;   // shown by the tour itself, not caught
 QString g_caughtName;                 // the name of the next caught window's picture
 bool g_photoDialogShown = false;
+bool g_loginShown = false;            // the login window came up: a user with a password
+QStringList g_failures;               // the pictures that could not be taken, and why
+
+// A picture that cannot be taken is named at the end, and the run fails.
+void Fail(const QString& why)
+{
+    g_failures << why;
+    std::fprintf(stderr, "KtScreenshots: %s\n", qPrintable(why));
+}
 
 // Lets the windows lay out and paint.
 void Settle()
@@ -114,7 +124,7 @@ void Save(QWidget* window, const QString& name)
     }
     const QString file = FileName(name);
     if (!shot.save(file))
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+        Fail(QStringLiteral("%1: cannot write %2").arg(name, file));
 }
 
 // The windows an ad editor opens from its first tab: the photo file dialog
@@ -137,6 +147,10 @@ void EditorWindows(QDialog& d)
 // closed, without a modal loop.
 int RunModal(QDialog& d)
 {
+    // The program asks for a password: the tour cannot go on. The login
+    // window is pictured and cancelled, which ends the program.
+    if (dynamic_cast<TFrmSelectUser*>(&d))
+        g_loginShown = true;
     g_runnerDialogs.insert(&d);
     d.show();
     const QString name = d.objectName().isEmpty() ? QString::fromLatin1(d.metaObject()->className()) : d.objectName();
@@ -167,29 +181,29 @@ void CatchModal()
     auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     if (!d || g_runnerDialogs.count(d) || !d->isVisible())
         return;
+    // The History viewer makes and fills its grid once it shows: it is
+    // pictured with its rows, or named as not taken.
+    if (g_caughtName == QLatin1String("History")) {
+        g_runnerDialogs.insert(d);
+        const shots::GridShot shot = shots::PictureGridWindow(*d, g_caughtName, &Save);
+        g_runnerDialogs.erase(d);
+        if (shot == shots::GridShot::Later)
+            return;
+        if (shot == shots::GridShot::NoRows)
+            Fail(QStringLiteral("History: the viewer showed no rows within 5 s"));
+        g_caughtName.clear();
+        d->reject();
+        return;
+    }
     g_runnerDialogs.insert(d);
     QString name = std::exchange(g_caughtName, QString());
-    // The History viewer makes and fills its grid once it shows: it is
-    // pictured with its rows.
-    if (name == QLatin1String("History"))
-        WaitFor([d] {
-            auto* g = d->findChild<QTableView*>();
-            return g && g->model() && g->model()->rowCount() > 0;
-        }, 5000);
-    auto* grid = d->findChild<QTableView*>();
     if (name.isEmpty())
         name = QStringLiteral("message-")
                + (d->objectName().isEmpty() ? QString::fromLatin1(d->metaObject()->className()) : d->objectName());
     Save(d, name);
-    // A grid wider than the window (the History viewer's): the rest of its
-    // columns, a page at a time.
-    if (grid && grid->isVisible()) {
-        QScrollBar* across = grid->horizontalScrollBar();
-        for (int page = 2; across->value() < across->maximum(); ++page) {
-            across->setValue(across->value() + across->pageStep());
-            Save(d, name + QStringLiteral("-columns-") + QString::number(page));
-        }
-    }
+    // A grid wider than the window: the rest of its columns, a page at a time.
+    if (auto* grid = d->findChild<QTableView*>())
+        shots::PictureColumnPages(*d, *grid, name, &Save);
     g_runnerDialogs.erase(d);
     d->reject();
 }
@@ -414,5 +428,19 @@ int main(int argc, char** argv)
     poll.start(100);
     const int rc = RunProgramBlock();
     std::printf("%d pictures in %s\n", g_count, qPrintable(g_out));
+    if (!done) {
+        if (g_loginShown)
+            std::fprintf(stderr, "KtScreenshots: stopped at the login: a user of this database has a password, "
+                                 "and the tool logs in only a user without one\n");
+        else
+            std::fprintf(stderr, "KtScreenshots: the program ended before its main window was ready\n");
+        return rc != 0 ? rc : 1;
+    }
+    if (!g_failures.isEmpty()) {
+        std::fprintf(stderr, "KtScreenshots: %lld pictures not taken:\n", static_cast<long long>(g_failures.size()));
+        for (const QString& why : g_failures)
+            std::fprintf(stderr, "  %s\n", qPrintable(why));
+        return 1;
+    }
     return rc;
 }

@@ -681,10 +681,11 @@ void TPhotoList::VideoViewClick()
     const QUrl url = VideoLinkUrl(m_videoField->text());
     if (!url.isValid())
         return;
-    if (g_opener)
-        g_opener(url);
-    else
-        QDesktopServices::openUrl(url);
+    const bool opened = g_opener ? g_opener(url) : QDesktopServices::openUrl(url);
+    // No web browser, or none that starts: the user is told where the video is.
+    if (!opened)
+        SkinMessageDlg(QStringLiteral("No web browser could be started to show the page %1").arg(url.toString()),
+                       MsgDlgType::Warning, mbOK);
 }
 
 } // namespace kt

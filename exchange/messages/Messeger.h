@@ -27,7 +27,8 @@ namespace kt {
 
 class TNewPanel;
 
-// How a message's link is opened; set by the program (web addresses only).
+// How a message's link is opened; set by the program (web addresses only;
+// the user is told when no web browser starts).
 using MessageLinkOpener = std::function<bool(const QUrl&)>;
 void SetMessageLinkOpener(MessageLinkOpener opener);
 const MessageLinkOpener& GetMessageLinkOpener();

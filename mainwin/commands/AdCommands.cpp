@@ -95,10 +95,7 @@ void OpenAdPage(int section, const QString& siteNumber)
     if (!IsSection(section) || siteNumber.isEmpty())
         return;
     const QUrl url(AdViewUrl(section, siteNumber), QUrl::StrictMode);
-    // No web browser, or none that starts: the user is told where the page is.
-    if (IsOpenableWebAddress(url) && !OpenWebAddress(url))
-        SkinMessageDlg(Tr("No web browser could be started to show the page %1").arg(url.toString()),
-                       MsgDlgType::Warning, mbOK);
+    OpenWebAddressOrTell(url);
 }
 
 TAdCommands::TAdCommands(TFrmMain& window, AdStore& store)

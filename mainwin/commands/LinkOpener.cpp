@@ -1,5 +1,8 @@
 #include "mainwin/commands/LinkOpener.h"
 
+#include "core/text/Translate.h"
+#include "core/widgets/SkinMessageDlg.h"
+
 #include <QDesktopServices>
 #include <QRegularExpression>
 
@@ -32,13 +35,44 @@ bool OpenWebAddress(const QUrl& url)
     return Open(url);
 }
 
-bool OpenMailAddress(const QString& address)
+namespace {
+
+bool IsPlainMailAddress(const QString& address)
 {
     // One plain address: no further headers, recipients or parameters.
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+$"));
-    if (!plain.match(address).hasMatch())
+    return plain.match(address).hasMatch();
+}
+
+} // namespace
+
+bool OpenMailAddress(const QString& address)
+{
+    if (!IsPlainMailAddress(address))
         return false;
     return Open(QUrl(QStringLiteral("mailto:") + address));
+}
+
+bool OpenWebAddressOrTell(const QUrl& url)
+{
+    if (!IsOpenableWebAddress(url))
+        return false;
+    if (Open(url))
+        return true;
+    // No web browser, or none that starts: the user is told where the page is.
+    SkinMessageDlg(Tr("No web browser could be started to show the page %1").arg(url.toString()), MsgDlgType::Warning,
+                   mbOK);
+    return false;
+}
+
+bool OpenMailAddressOrTell(const QString& address)
+{
+    if (!IsPlainMailAddress(address))
+        return false;
+    if (Open(QUrl(QStringLiteral("mailto:") + address)))
+        return true;
+    SkinMessageDlg(Tr("No mail program could be started to write to %1").arg(address), MsgDlgType::Warning, mbOK);
+    return false;
 }
 
 UrlOpener SetUrlOpener(UrlOpener opener)

@@ -21,6 +21,13 @@ bool OpenWebAddress(const QUrl& url);
 // the About box); false for anything but a mail address.
 bool OpenMailAddress(const QString& address);
 
+// What a click on a link does: opens the address as above and, when it is
+// one that may be opened but no program starts for it (no web browser, no
+// mail program), tells the user the address in a message. A refused address
+// is neither opened nor told. False when nothing was opened.
+bool OpenWebAddressOrTell(const QUrl& url);
+bool OpenMailAddressOrTell(const QString& address);
+
 // Replaces how addresses are opened; returns the previous opener. An empty
 // opener restores the desktop services.
 UrlOpener SetUrlOpener(UrlOpener opener);

@@ -102,12 +102,12 @@ TFrmAbout::TFrmAbout(QWidget* parent)
 
 void TFrmAbout::Label3Click()
 {
-    OpenWebAddress(QUrl(Label3->text(), QUrl::StrictMode));
+    OpenWebAddressOrTell(QUrl(Label3->text(), QUrl::StrictMode));
 }
 
 void TFrmAbout::Label4Click()
 {
-    OpenMailAddress(Label4->text());
+    OpenMailAddressOrTell(Label4->text());
 }
 
 void TFrmAbout::keyPressEvent(QKeyEvent* e)

@@ -142,7 +142,6 @@ void ColumnFilterEditors::OpenFilterEditor(int section, int column)
     SectionState& state = m_states[section];
     if (state.extSearchValues.size() < column + 1)
         state.extSearchValues.resize(ColumnCaptions(section).size());
-    const QString criterion = state.extSearchValues.value(column);
     QHeaderView* header = grid->horizontalHeader();
     const int x = header->sectionViewportPosition(column) + grid->viewport()->x();
     const int width = header->sectionSize(column);
@@ -156,7 +155,6 @@ void ColumnFilterEditors::OpenFilterEditor(int section, int column)
         edit->setFont(font);
         edit->setFrame(false);
         edit->setGeometry(x, top, width, 20);
-        edit->setText(criterion);
         connect(edit, &QLineEdit::returnPressed, this, &ColumnFilterEditors::editEntered);
         edit->show();
         edit->setFocus();
@@ -170,18 +168,38 @@ void ColumnFilterEditors::OpenFilterEditor(int section, int column)
         combo->setGeometry(x + width - w, top, w, combo->sizeHint().height());
         combo->addItems(FilterChoices(m_db, section, column));
         FitListToItems(combo);
-        const QString shown = ChoiceOfCriterion(section, column, criterion);
-        int index = 0;
-        for (int i = 0; i < combo->count(); ++i)
-            if (!criterion.isEmpty() && combo->itemText(i).compare(shown, Qt::CaseInsensitive) == 0)
-                index = i;
-        combo->setCurrentIndex(index);
         // Every pick applies, the same item again included.
         connect(combo, qOverload<int>(&QComboBox::activated), this, &ColumnFilterEditors::comboPicked);
         combo->show();
         m_combo = combo;
     }
+    showStoredCriterion();
     m_open = true;
+}
+
+void ColumnFilterEditors::showStoredCriterion()
+{
+    if (!IsSection(m_section))
+        return;
+    const QString criterion = m_states[m_section].extSearchValues.value(m_column);
+    if (m_edit) {
+        if (m_edit->text() != criterion)
+            m_edit->setText(criterion);
+    } else if (m_combo) {
+        // An empty criterion, or one that names no item, shows the "any" text.
+        const QString shown = ChoiceOfCriterion(m_section, m_column, criterion);
+        int index = 0;
+        for (int i = 0; i < m_combo->count(); ++i)
+            if (!criterion.isEmpty() && m_combo->itemText(i).compare(shown, Qt::CaseInsensitive) == 0)
+                index = i;
+        m_combo->setCurrentIndex(index);
+    }
+}
+
+void ColumnFilterEditors::showCriterion(int section)
+{
+    if (m_open && section == m_section)
+        showStoredCriterion();
 }
 
 void ColumnFilterEditors::CloseFilterEditor()
@@ -236,6 +254,7 @@ void ColumnFilterEditors::ClearSearch(int section, const std::function<void()>& 
     state.extFilter.clear();
     for (QString& v : state.extSearchValues)
         v.clear();
+    showCriterion(section);
     // One load for the quick search and the criteria together.
     if (m_load)
         m_load(section);

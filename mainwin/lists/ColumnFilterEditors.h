@@ -61,13 +61,18 @@ public:
     // The criteria are re-applied after an edit or a pick (ApplyFilterRow).
     void applyFilterRow(int section);
     // Empties the find box text given back through clearFindBox, the quick
-    // search and every criterion of the section, and loads its list.
+    // search and every criterion of the section, and loads its list; an
+    // open editor of the section then shows its column as unfiltered.
     void ClearSearch(int section, const std::function<void()>& clearFindBox = {});
+    // An open editor of the section shows its column's criterion as stored
+    // now (after the criteria were changed elsewhere: the extended search).
+    void showCriterion(int section);
 
     // True while the open editor is an edit that should keep the focus.
     bool wantsFocus() const;
 
 private:
+    void showStoredCriterion();
     void editEntered();
     void comboPicked();
 

@@ -191,8 +191,11 @@ void ListWiring::ClearSearch()
 
 void ListWiring::ShowExSearch(int section)
 {
-    if (IsSection(section))
-        exSearch().ShowExSearch(section);
+    if (!IsSection(section))
+        return;
+    exSearch().ShowExSearch(section);
+    // The window may have changed or removed the criterion of an open editor.
+    m_editors->showCriterion(section);
 }
 
 void ListWiring::SetStateFilter(int section, int mode)

@@ -302,6 +302,14 @@ TEST_F(PhotoListTest, ViewAndVideoLinks)
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0], QUrl("http://youtube.example/watch?v=1"));
 
+    // Without a web browser the user is told where the video is.
+    SetLinkOpener([&](const QUrl&) { return false; });
+    messages.clear();
+    list->VideoField()->setText("video.example/clip");
+    QTest::mouseClick(list->VideoButton(), Qt::LeftButton);
+    EXPECT_EQ(messages.texts(),
+              QStringList({"No web browser could be started to show the page http://video.example/clip"}));
+
     SetSinglePhotoViewer(previousViewer);
     SetLinkOpener(previousOpener);
 }

@@ -102,3 +102,24 @@ TEST(Dialogs, AboutLinksOpenTheSiteAndTheMailProgram)
     QTest::mouseClick(info.spSkinButton1, Qt::LeftButton);
     EXPECT_FALSE(info.isVisible());
 }
+
+// Without a web browser or a mail program the About box's links tell the
+// user the address they could not open.
+TEST(Dialogs, AboutLinksWithoutABrowserOrAMailProgramAreTold)
+{
+    QStringList asked;
+    const UrlOpener previous = SetUrlOpener([&](const QUrl& url) {
+        asked << url.toString();
+        return false;
+    });
+    MessageRecorder messages;
+    TFrmAbout about;
+    about.show();
+    QTest::mouseClick(about.Label3, Qt::LeftButton);
+    QTest::mouseClick(about.Label4, Qt::LeftButton);
+    SetUrlOpener(previous);
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(messages.texts(),
+              (QStringList{QStringLiteral("No web browser could be started to show the page http://www.torvane.example/"),
+                           QStringLiteral("No mail program could be started to write to support@torvane.example")}));
+}

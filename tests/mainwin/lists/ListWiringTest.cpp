@@ -17,6 +17,7 @@
 #include "platform/ProgramPaths.h"
 #include "sections/ListColumns.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
@@ -588,6 +589,84 @@ TEST_F(ListWiringTest, SearchFilterAndSortWorkOnTheShownTextOfCharacterReference
     EXPECT_EQ(ids(Auto), Ids({zeta, lodz, gorodok}));
     SortClick(w.SectionGrid(Auto), kLocation);
     EXPECT_EQ(ids(Auto), Ids({gorodok, lodz, zeta}));
+}
+
+// An open column filter editor shows the criterion in force: "Clear" and the
+// extended search window (which can change or remove it) leave it showing
+// what the list is filtered by.
+TEST_F(ListWiringTest, AnOpenFilterEditorShowsTheCriterionInForce)
+{
+    db().exec(QStringLiteral("insert into s_town (id, name) values (9001, ?), (9002, ?)"),
+              {QStringLiteral("Городок 50"), QStringLiteral("Zeta")});
+    const qint64 gorodok = addAd(Auto, {{"l_s_town", 9001}, {"origcode", "Kross"}});
+    const qint64 zeta = addAd(Auto, {{"l_s_town", 9002}, {"origcode", "Zimnij"}});
+    TFrmMain& w = loaded();
+    TSectionPage* page = w.Page(Auto);
+    QTableView* g = w.SectionGrid(Auto);
+    constexpr int kLocation = 9;   // Auto "Location": dictionary drop-down (name_town)
+    const QString any = FilterChoices(db(), Auto, kLocation).value(0);
+
+    // "Городок 50" picked from the open Location filter's list with the mouse.
+    const auto pickTown = [&](const QString& town) {
+        QComboBox* combo = g->findChild<QComboBox*>("PP1");
+        if (!combo)
+            return static_cast<QComboBox*>(nullptr);
+        combo->showPopup();
+        QAbstractItemView* list = combo->view();
+        const QModelIndex item = list->model()->index(combo->findText(town), 0);
+        list->scrollTo(item);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+        return combo;
+    };
+    FilterButtonClick(g, kLocation);
+    QComboBox* combo = pickTown(QStringLiteral("Городок 50"));
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(ids(Auto), Ids({gorodok}));
+    ASSERT_EQ(combo->currentText(), QStringLiteral("Городок 50"));
+
+    // "Clear": every ad, and the open filter reads "any".
+    QTest::mouseClick(page->ClearLbl, Qt::LeftButton);
+    EXPECT_EQ(ids(Auto).size(), 2);
+    EXPECT_EQ(g->findChild<QComboBox*>("PP1"), combo);
+    EXPECT_EQ(combo->currentText(), any);
+
+    // The same with the text filter of "Order code" open.
+    FilterButtonClick(g, kCode);
+    QLineEdit* edit = g->findChild<QLineEdit*>("PP");
+    ASSERT_NE(edit, nullptr);
+    TypeText(edit, QStringLiteral("zim"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_EQ(ids(Auto), Ids({zeta}));
+    QTest::mouseClick(page->ClearLbl, Qt::LeftButton);
+    EXPECT_EQ(ids(Auto).size(), 2);
+    EXPECT_EQ(edit->text(), QString());
+
+    // The extended search window: a town picked there shows in the open
+    // filter, and its "Clear" then "Find" empties it again.
+    FilterButtonClick(g, kLocation);
+    combo = g->findChild<QComboBox*>("PP1");
+    ASSERT_NE(combo, nullptr);
+    QString chosen;
+    SetModalRunner([&](QDialog& d) {
+        auto& ex = dynamic_cast<TFrmExSearch&>(d);
+        QComboBox* town = ex.rowCombo(QStringLiteral("name_town"));
+        if (!town)
+            return int(QDialog::Rejected);
+        if (chosen.isEmpty())
+            QTest::mouseClick(ex.spSkinButton1, Qt::LeftButton);
+        else
+            town->setCurrentIndex(town->findText(chosen));
+        QTest::mouseClick(ex.Src_btn, Qt::LeftButton);
+        return ex.result();
+    });
+    chosen = QStringLiteral("Zeta");
+    QTest::mouseClick(page->FindEx, Qt::LeftButton);
+    EXPECT_EQ(ids(Auto), Ids({zeta}));
+    EXPECT_EQ(combo->currentText(), QStringLiteral("Zeta"));
+    chosen.clear();
+    QTest::mouseClick(page->FindEx, Qt::LeftButton);
+    EXPECT_EQ(ids(Auto).size(), 2);
+    EXPECT_EQ(combo->currentText(), any);
 }
 
 TEST_F(ListWiringTest, ViewModeShowsAllOrUnsentAdsAndIgnoresTyping)
