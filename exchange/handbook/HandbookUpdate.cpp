@@ -187,9 +187,11 @@ bool IsBoundedFunction(const char* name)
 {
     static const char* const kFunctions[] = {
         // scalar
-        "abs", "changes", "char", "coalesce", "concat", "concat_ws", "format", "glob", "hex", "ifnull", "iif",
+        // (not printf nor format: a width or precision, a mere number, makes
+        // a text of its size one character at a time, seconds in one call)
+        "abs", "changes", "char", "coalesce", "concat", "concat_ws", "glob", "hex", "ifnull", "iif",
         "last_insert_rowid", "length", "like", "likelihood", "likely", "lower", "max", "min", "nullif", "octet_length",
-        "printf", "quote", "random", "randomblob", "round", "sign", "soundex", "substr", "substring", "total_changes",
+        "quote", "random", "randomblob", "round", "sign", "soundex", "substr", "substring", "total_changes",
         "typeof", "unicode", "unlikely", "upper", "zeroblob",
         // date and time
         "date", "time", "datetime", "julianday", "unixepoch", "strftime", "timediff", "current_date", "current_time",

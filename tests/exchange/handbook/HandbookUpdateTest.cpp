@@ -336,6 +336,10 @@ TEST_F(ApplyTest, WhatTheFunctionsOfAStatementMayCostIsBounded)
         {"UPDATE s_town SET name = replace(name, 'O', 'o')", "function: replace"},
         {"UPDATE s_town SET name = trim(name, 'x')", "function: trim"},
         {"UPDATE s_town SET name = json_patch('{}', name)", "function: json_patch"},
+        // A width or precision makes a text of its size one character at a
+        // time, whatever the length limit: seconds in one call.
+        {"INSERT INTO s_town (id, name) VALUES (1, printf('%.*c', 1000000000, 'x'))", "function: printf"},
+        {"INSERT INTO s_town (id, name) VALUES (1, format('%.*c', 1000000000, 'x'))", "function: format"},
         {"INSERT INTO s_town (id, name) SELECT 1, 'x' WHERE 'x' LIKE '%0123456789012345678901234567890123456789'",
          "LIKE or GLOB pattern"},
         {"INSERT INTO s_town (id, name) SELECT 1, 'x' WHERE 'x' GLOB '*0123456789012345678901234567890123456789'",
@@ -355,8 +359,9 @@ TEST_F(ApplyTest, WhatTheFunctionsOfAStatementMayCostIsBounded)
     // Functions whose work follows their input, a short pattern: as ever.
     const HandbookResult r = ApplyHandbookStatements(
         db, QStringLiteral("s_town"),
-        {"UPDATE s_town SET name = upper(substr(name, 1, 3)) || printf('-%d', id) WHERE name LIKE 'Old%' AND length(name) > 0",
+        {"UPDATE s_town SET name = upper(substr(name, 1, 3)) || '-' || id WHERE name LIKE 'Old%' AND length(name) > 0",
          "INSERT INTO s_town (id, name) SELECT max(id) + 1, lower(hex('A')) || coalesce(NULL, '') FROM s_town"});
     EXPECT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(towns(), (std::vector<QStringList>{{"7", "OLD-7"}, {"8", "41"}}));
 }
+
