@@ -106,8 +106,16 @@ void TFrmNewUser::keyPressEvent(QKeyEvent* event)
 void TFrmNewUser::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    if (!m_opening.opens(event))
+        return;
     UpdateAddButton();
     edLogin->setFocus();
+}
+
+void TFrmNewUser::hideEvent(QHideEvent* event)
+{
+    m_opening.hidden(event);
+    QDialog::hideEvent(event);
 }
 
 void TFrmNewUser::reject()

@@ -4,6 +4,8 @@
 // (1) when a name was given, CloseResult (2) otherwise. Enter anywhere acts
 // as "Add", Esc as "Close". The password edit is masked and starts empty.
 
+#include "core/widgets/WindowOpening.h"
+
 #include <QDialog>
 
 class QLineEdit;
@@ -27,12 +29,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void reject() override;
 
 private:
     void AddClick();
     void UpdateAddButton();
     bool handleKey(int key);
+
+    WindowOpening m_opening;
 };
 
 } // namespace kt

@@ -121,7 +121,14 @@ void TFrmSelectUser::keyPressEvent(QKeyEvent* event)
 void TFrmSelectUser::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    Pass->setFocus();
+    if (m_opening.opens(event))
+        Pass->setFocus();
+}
+
+void TFrmSelectUser::hideEvent(QHideEvent* event)
+{
+    m_opening.hidden(event);
+    QDialog::hideEvent(event);
 }
 
 void TFrmSelectUser::reject()

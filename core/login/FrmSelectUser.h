@@ -6,6 +6,7 @@
 // list the keys would choose another user).
 
 #include "core/login/Login.h"
+#include "core/widgets/WindowOpening.h"
 
 #include <QDialog>
 
@@ -40,10 +41,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void reject() override;
 
 private:
     bool handleKey(int key);
+
+    WindowOpening m_opening;
 };
 
 } // namespace kt

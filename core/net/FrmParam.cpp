@@ -177,7 +177,14 @@ void TFrmParam::keyPressEvent(QKeyEvent* event)
 void TFrmParam::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    BProxyServer->setFocus();
+    if (m_opening.opens(event))
+        BProxyServer->setFocus();
+}
+
+void TFrmParam::hideEvent(QHideEvent* event)
+{
+    m_opening.hidden(event);
+    QDialog::hideEvent(event);
 }
 
 void TFrmParam::reject()

@@ -8,6 +8,8 @@
 // The proxy password is never shown: its edit is masked and starts empty,
 // and saving keeps the stored password unless the user typed in that edit.
 
+#include "core/widgets/WindowOpening.h"
+
 #include <QDialog>
 
 class QCheckBox;
@@ -47,6 +49,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void reject() override;
 
 private:
@@ -54,6 +57,8 @@ private:
 
     bool m_changed = false;
     bool m_passwordTyped = false;
+
+    WindowOpening m_opening;
 };
 
 } // namespace kt

@@ -176,11 +176,20 @@ void TFrmHandBook::setStatus(const QString& text)
 void TFrmHandBook::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // A restore leaves the run under way, or the one that ended, on show.
+    if (!m_opening.opens(event))
+        return;
     g_updateFinished = false;
     bsSkinButton2->setText(QStringLiteral("Close"));
     if (bsSkinButton1->isEnabled())
         bsSkinButton1->setFocus();
     setStatus(QStringLiteral("not started"));
+}
+
+void TFrmHandBook::hideEvent(QHideEvent* event)
+{
+    m_opening.hidden(event);
+    QDialog::hideEvent(event);
 }
 
 void TFrmHandBook::keyPressEvent(QKeyEvent* event)

@@ -16,6 +16,8 @@
 // of a run stopped by a refusal or by Close also names the table under way
 // and every table after it as not asked for.
 
+#include "core/widgets/WindowOpening.h"
+
 #include <QDialog>
 #include <QStringList>
 
@@ -56,6 +58,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void reject() override;
 
@@ -72,6 +75,8 @@ private:
     QStringList m_notUpdated;
     // The refused table that stopped the last run ("" when none did).
     QString m_refusedAt;
+
+    WindowOpening m_opening;
 };
 
 // The program's directories update window (made by the start-up).

@@ -112,10 +112,19 @@ int TFrmNews::ShowNews(bool fetch)
 
 void TFrmNews::showEvent(QShowEvent* event)
 {
-    ScrollBox->setUpdatesEnabled(false);
-    FillMessages();
-    ScrollBox->setUpdatesEnabled(true);
+    // A restore keeps the messages as they were read and scrolled.
+    if (m_opening.opens(event)) {
+        ScrollBox->setUpdatesEnabled(false);
+        FillMessages();
+        ScrollBox->setUpdatesEnabled(true);
+    }
     QDialog::showEvent(event);
+}
+
+void TFrmNews::hideEvent(QHideEvent* event)
+{
+    m_opening.hidden(event);
+    QDialog::hideEvent(event);
 }
 
 void TFrmNews::done(int result)

@@ -5,6 +5,8 @@
 // Shown modally by "View messages" (without fetching) and by the upload
 // window's "View" label.
 
+#include "core/widgets/WindowOpening.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -38,11 +40,14 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void done(int result) override;
 
 private:
     Database& db() const;
     std::unique_ptr<TMesseger> m_messeger;
+
+    WindowOpening m_opening;
 };
 
 // The program's messages window (made by the start-up).

@@ -6,15 +6,16 @@
 #include "exchange/upload/UploadAdSender.h"
 #include "sections/SqlTexts.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QMetaObject>
 #include <QSaveFile>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
 
 namespace kt {
 
@@ -30,6 +31,52 @@ QString SiteNumberText(const QString& number)
 {
     return number.isEmpty() ? QStringLiteral("without a site number") : QStringLiteral("as number %1").arg(number);
 }
+
+// One report handed to the window's thread, shared by the worker that
+// waits for it and the call that runs it there.
+class ReportCall {
+public:
+    // On the window's thread: false when the worker has given the report up.
+    bool begin()
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_state == State::GivenUp)
+            return false;
+        m_state = State::Running;
+        return true;
+    }
+    void end()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_state = State::Done;
+        }
+        m_done.notify_all();
+    }
+    // On the worker: waits until the report has run, or until stopped()
+    // answers true; then a report not begun is given up and one under way
+    // left to end without the worker. True when the report began.
+    template <typename Stopped>
+    bool await(Stopped stopped)
+    {
+        std::unique_lock lock(m_mutex);
+        while (m_state != State::Done) {
+            if (stopped()) {
+                if (m_state == State::Pending)
+                    m_state = State::GivenUp;
+                return m_state == State::Running;
+            }
+            m_done.wait_for(lock, std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+private:
+    enum class State { Pending, Running, Done, GivenUp };
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    State m_state = State::Pending;
+};
 
 } // namespace
 
@@ -84,23 +131,46 @@ struct UploadWorker::Run {
         return !stopped();
     }
 
-    // Runs fn on the window's thread and waits for it; nothing once a stop is asked.
+    // Runs fn(ui) on the window's thread and waits until it has run, or
+    // until a stop is asked: a report not begun by then never runs, and one
+    // under way (a question, a message box) runs to its end without the
+    // worker, so that the window's thread never waits for a worker that
+    // waits for it. fn therefore holds copies, never references into this
+    // run. Nothing once a stop is asked. True when fn began.
     template <typename Fn>
-    bool ui(Fn&& fn)
+    bool report(Fn&& fn)
     {
         if (stopped() || !w.m_ui)
             return false;
-        QMetaObject::invokeMethod(w.m_ui, std::forward<Fn>(fn), Qt::BlockingQueuedConnection);
+        auto call = std::make_shared<ReportCall>();
+        UploadUi* target = w.m_ui;
+        QMetaObject::invokeMethod(
+            target,
+            [call, target, fn = std::forward<Fn>(fn)]() mutable {
+                if (!call->begin())
+                    return;
+                fn(*target);
+                call->end();
+            },
+            Qt::QueuedConnection);
+        return call->await([this] { return stopped(); });
+    }
+    // A report, then the pause and the stop heeded; false once stopped.
+    template <typename Fn>
+    bool ui(Fn&& fn)
+    {
+        if (!report(std::forward<Fn>(fn)))
+            return false;
         return boundary();
     }
 
     void status(const QString& text)
     {
-        ui([this, text] { w.m_ui->showStatus(text); });
+        ui([text](UploadUi& u) { u.showStatus(text); });
     }
     void log(const QString& line)
     {
-        ui([this, line] { w.m_ui->appendLog(line); });
+        ui([line](UploadUi& u) { u.appendLog(line); });
     }
 
     // The step trace only serves log.txt: nothing is kept when it is off.
@@ -133,7 +203,7 @@ struct UploadWorker::Run {
                     (bodySize > 0 ? workCount * kAdUnits / bodySize : 0);
         value = qBound<qint64>(0, value, overallMax);
         const int percent = overallMax <= 0 ? 100 : int(std::lround(double(value) * 100.0 / double(overallMax)));
-        ui([this, value, percent] { w.m_ui->showProgress(value, overallMax, percent); });
+        ui([value, max = overallMax, percent](UploadUi& u) { u.showProgress(value, max, percent); });
     }
 
     void showPhotoBar(bool visible, bool force)
@@ -142,7 +212,7 @@ struct UploadWorker::Run {
             return;
         progressClock.restart();
         const qint64 value = qMin(photoValue, photoMax);
-        ui([this, visible, value] { w.m_ui->showPhotoProgress(visible, value, photoMax); });
+        ui([visible, value, max = photoMax](UploadUi& u) { u.showPhotoProgress(visible, value, max); });
     }
 
     void flushRows(bool force)
@@ -150,15 +220,15 @@ struct UploadWorker::Run {
         if (pendingRows.empty() || (!force && rowsClock.isValid() && rowsClock.elapsed() < kRowsIntervalMs))
             return;
         rowsClock.restart();
-        while (!pendingRows.empty() && !stopped() && w.m_ui) {
+        while (!pendingRows.empty()) {
             // Taken off the list only once handed over: after a stop the
             // rest wait for postRowsAfterStop.
             const auto first = pendingRows.begin();
             const int s = first->first;
             const QList<qint64> list = first->second;
+            if (!report([s, list](UploadUi& u) { u.rowsSent(s, list); }))
+                break;
             pendingRows.erase(first);
-            QMetaObject::invokeMethod(w.m_ui, [this, s, list] { w.m_ui->rowsSent(s, list); },
-                                      Qt::BlockingQueuedConnection);
         }
         boundary();
     }
@@ -198,7 +268,7 @@ struct UploadWorker::Run {
     {
         if (!stopped()) {
             log(logLine);
-            ui([this, message] { w.m_ui->showErrorText(message); });
+            ui([message](UploadUi& u) { u.showErrorText(message); });
             return;
         }
         if (!w.m_ui)
@@ -228,7 +298,7 @@ struct UploadWorker::Run {
                             QStringLiteral("\n\rNothing is sent: the upload could not record which ads the site "
                                            "accepted.");
         logException(QStringLiteral("DbError"), why);
-        ui([this, why] { w.m_ui->refused(why); });
+        ui([why](UploadUi& u) { u.refused(why); });
         return false;
     }
 
@@ -239,8 +309,8 @@ struct UploadWorker::Run {
             return;
         // The site's links and messages first: the upload's addresses may change.
         status(QStringLiteral("Taking messages from a server..."));
-        ui([this] { w.m_ui->takeMessages(); });
-        if (!ui([this] { w.m_ui->lockControls(true); }) && stopped())
+        ui([](UploadUi& u) { u.takeMessages(); });
+        if (!ui([](UploadUi& u) { u.lockControls(true); }) && stopped())
             return;
         status(job.connectingText);
 
@@ -257,7 +327,7 @@ struct UploadWorker::Run {
             }
         }
         overallMax = job.preCountBytes > 0 ? job.preCountBytes : qint64(counts.toSend) * kAdUnits;
-        ui([this] { w.m_ui->showCounts(counts.sent, counts.toSend); });
+        ui([sent = counts.sent, toSend = counts.toSend](UploadUi& u) { u.showCounts(sent, toSend); });
 
         try {
             for (int s = 0; s < kSectionCount; ++s) {
@@ -287,7 +357,7 @@ struct UploadWorker::Run {
         const QString result = !halted.isEmpty() ? halted
                                : ok              ? QString::fromLatin1(kUploadDoneText)
                                                  : QString::fromLatin1(kCantConnectText);
-        ui([this, result] { w.m_ui->finished(result); });
+        ui([result](UploadUi& u) { u.finished(result); });
         if (job.traceReplies && !stopped()) {
             QSaveFile file(job.traceFile);
             if (file.open(QIODevice::WriteOnly)) {
@@ -333,22 +403,24 @@ struct UploadWorker::Run {
         hooks.post.workEnd = [this](bool written) {
             if (!written)
                 return;   // told below, once the exchange is known to have succeeded
+            w.m_awaitingReply.store(true);
             showProgress(true);
             status(QString::fromLatin1(kWaitingText));
             if (counts.posted == counts.toSend) {
                 const qint64 max = overallMax;
-                ui([this, max] { w.m_ui->showProgress(max, max, 100); });
+                ui([max](UploadUi& u) { u.showProgress(max, max, 100); });
             }
         };
         hooks.post.abortRequested = [this] { return stopped(); };
 
         const AdSendResult sent = sender.send(s, reader, SoundOptionsOf(db), hooks);
+        w.m_awaitingReply.store(false);
         if (!sent.attempted)
             return;
         if (takeReply(s, id, sent))
             ++counts.sent;
         addTrace(QStringLiteral("передача окончена"));
-        ui([this] { w.m_ui->showCounts(counts.sent, counts.toSend); });
+        ui([sent = counts.sent, toSend = counts.toSend](UploadUi& u) { u.showCounts(sent, toSend); });
         bytesBefore += workCount;
         workCount = 0;
         flushRows(false);
@@ -377,7 +449,7 @@ struct UploadWorker::Run {
                 QStringLiteral("\r\n Proxy Password:  ") +
                 (now.proxy.password.isEmpty() ? QString() : QStringLiteral("********")) +
                 QStringLiteral("\r\n Basic Autorification: True\r\n");
-            ui([this, text] { w.m_ui->showProxyInfo(text); });
+            ui([text](UploadUi& u) { u.showProxyInfo(text); });
         }
         if (stopped())
             return false;
@@ -409,6 +481,7 @@ struct UploadWorker::Run {
                                                     "this ad, which stays waiting to be sent.")
                                          .arg(kStopReplyWaitSeconds);
                 logException(QStringLiteral("ReplyError"), QStringLiteral("Ad №%1: ").arg(id) + what);
+                w.m_givenUp.append({s, id});
                 if (s != lastLoggedSection) {
                     if (lastLoggedSection >= 0)
                         logEvenAfterStop(QStringLiteral(" "));
@@ -421,12 +494,12 @@ struct UploadWorker::Run {
                 return false;
             const QString error = posted.errorText;
             w.setConnectionOk(false);
-            ui([this] { w.m_ui->showMainWindow(); });
-            ui([this, error] { w.m_ui->showErrorText(error); });
-            bool abort = false;
+            ui([](UploadUi& u) { u.showMainWindow(); });
+            ui([error](UploadUi& u) { u.showErrorText(error); });
+            auto abort = std::make_shared<bool>(false);
             const QString question = QString::fromLatin1(kCantConnectText) + QStringLiteral("\n\rCancel uploading?");
-            ui([this, &abort, question] { abort = w.m_ui->askAbort(question); });
-            if (abort) {
+            ui([abort, question](UploadUi& u) { *abort = u.askAbort(question); });
+            if (*abort) {
                 w.requestStop();
                 return false;
             }
@@ -526,13 +599,10 @@ UploadWorker::~UploadWorker()
 
 void UploadWorker::stopAndWait()
 {
+    // Once stopped the worker waits for no report of this thread, so no
+    // event needs serving meanwhile: none of the window's handlers runs
+    // again while it is waited for.
     requestStop();
-    if (!isRunning())
-        return;
-    // The worker may be waiting for a report on this thread: keep serving
-    // events until it has ended.
-    while (!wait(5))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     wait();
 }
 

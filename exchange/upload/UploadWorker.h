@@ -6,7 +6,7 @@
 // The thread has its own database connection and reads every section's
 // selection whole before sending. It touches no widget: each report is a
 // call on the UploadUi object, run on that object's (the user-interface)
-// thread while the worker waits; once a stop is asked, reports are dropped.
+// thread; once a stop is asked, reports are dropped.
 // The window pauses or stops the upload only through two atomic flags,
 // which the worker reads between its steps (before each ad, each photo and
 // each request, and after each report) and throughout a request: a stop
@@ -14,6 +14,11 @@
 // (that ad waits for the next upload); once the body has been written, the
 // site holds the ad, so its reply is awaited kStopReplyWaitSeconds at most
 // and recorded as any other, and then the upload ends.
+//
+// A report runs on the window's thread while the worker waits for it,
+// until a stop: then a report not begun is dropped and one under way (a
+// question, a message box) ends without the worker, so that the window's
+// thread can wait for a stopped worker without serving any event.
 //
 // Nothing is sent that cannot be recorded: the upload starts only when its
 // database can be written (not marked damaged, not read-only, its write
@@ -98,17 +103,28 @@ public:
     bool stopRequested() const { return m_stop.load(); }
     bool paused() const { return m_paused.load(); }
 
-    // Asks for a stop and waits for the thread while the calling (user
-    // interface) thread keeps serving the worker's reports.
+    // Asks for a stop and waits for the thread. A stopped worker waits for
+    // no report, so the calling (user-interface) thread serves no event
+    // meanwhile; the wait lasts as long as the reply to a request whose body
+    // was written may take (kStopReplyWaitSeconds at most).
     void stopAndWait();
 
     // Valid once the thread has finished.
     UploadCounts counts() const { return m_counts; }
+    // The ads whose reply was given up after a stop (the site got their
+    // body whole and may hold them; they stay waiting to be sent).
+    struct GivenUpReply {
+        int section = 0;
+        QString id;
+    };
+    QList<GivenUpReply> givenUpReplies() const { return m_givenUp; }
 
     // Whether the current (or last) ad's request has not failed to connect:
     // set when an ad's request begins, cleared by a connection failure. The
     // window reads it when the upload is stopped.
     bool connectionOk() const { return m_connectionOk.load(); }
+    // Whether an ad's body has been written and its reply is awaited.
+    bool awaitingReply() const { return m_awaitingReply.load(); }
 
 protected:
     void run() override;
@@ -120,7 +136,9 @@ private:
     std::atomic<bool> m_paused{false};
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_connectionOk{false};
+    std::atomic<bool> m_awaitingReply{false};
     UploadCounts m_counts;
+    QList<GivenUpReply> m_givenUp;
 
     void setConnectionOk(bool ok)
     {

@@ -11,6 +11,7 @@
 #include "exchange/links/SiteLinks.h"
 #include "exchange/messages/FrmNews.h"
 #include "exchange/messages/NewsFetch.h"
+#include "exchange/upload/UploadPost.h"
 #include "exchange/upload/UploadWorker.h"
 #include "exchange/uploadwin/FrmPumpCust.h"
 #include "exchange/uploadwin/UploadPreCount.h"
@@ -246,8 +247,12 @@ Database& TForm1::db()
 
 void TForm1::showEvent(QShowEvent* e)
 {
-    FormShow();
+    // A restore (from the taskbar, after "Minimize") is no new opening: the
+    // upload under way, or the one that ended, stays on show as it was.
+    const bool opening = m_opening.opens(e) && FormShow();
     QDialog::showEvent(e);
+    if (!opening)
+        return;
     // The first activation of the showing: a fresh count, without full synchronisation.
     QTimer::singleShot(0, this, [this] {
         if (!m_firstActivation || !isVisible())
@@ -261,11 +266,22 @@ void TForm1::showEvent(QShowEvent* e)
     });
 }
 
-void TForm1::FormShow()
+void TForm1::hideEvent(QHideEvent* e)
 {
+    m_opening.hidden(e);
+    QDialog::hideEvent(e);
+}
+
+bool TForm1::FormShow()
+{
+    // The window closes only once its upload has ended; should it be shown
+    // again before, that upload stays on show.
     if (m_worker && m_worker->isRunning())
-        m_worker->stopAndWait();
+        return false;
     m_worker.reset();
+    m_stopping = false;
+    m_closeWhenStopped = false;
+    Button1->setEnabled(true);
     m_running = false;
     m_firstActivation = true;
     ProgressBar2->setVisible(true);
@@ -286,6 +302,7 @@ void TForm1::FormShow()
     Ensure(FrmPumpCust, this).LoadOptions();
     label_state->setText(FrmPumpCust->GetDescription());
     BuildDateFilter();
+    return true;
 }
 
 void TForm1::BuildDateFilter()
@@ -385,6 +402,7 @@ void TForm1::BPumpWorkClick()
     job.preCountBytes = m_preCountBytes;
     job.connectingText = TProxyParam().GetServer().isEmpty() ? Tr("Connecting") : Tr("Connecting via proxy");
     m_worker = std::make_unique<UploadWorker>(std::move(job), m_ui.get());
+    connect(m_worker.get(), &QThread::finished, this, &TForm1::WorkerEnded);
     m_running = true;
     Button1->setText(Tr("Stop"));
     LockControls(true);
@@ -465,6 +483,42 @@ void TForm1::StopSteps()
     Button1->setText(Tr("Close"));
     FullSyncCB->setEnabled(true);
     label_state->setEnabled(true);
+    // The window stays until the upload thread has ended: at once, or,
+    // when the site has an ad's body whole, once its reply has come (a few
+    // seconds at most).
+    m_stopping = m_worker->isRunning();
+    if (m_stopping && m_worker->awaitingReply()) {
+        SndProcLabel->setText(Tr("Stopping: waiting for the site's reply (%1 s at most)").arg(kStopReplyWaitSeconds));
+        Button1->setEnabled(false);
+    }
+}
+
+void TForm1::WorkerEnded()
+{
+    if (!m_stopping)
+        return;
+    m_stopping = false;
+    SndProcLabel->setText(m_worker->connectionOk() ? Tr("Sending of ads comleted") : Tr("Can't connect to server"));
+    Button1->setEnabled(true);
+    const QList<UploadWorker::GivenUpReply> givenUp = m_worker->givenUpReplies();
+    if (!givenUp.isEmpty()) {
+        QStringList ids;
+        QStringList ads;
+        for (const UploadWorker::GivenUpReply& ad : givenUp) {
+            ids << Tr("№%1").arg(ad.id);
+            ads << Tr("ad №%1 (%2)").arg(ad.id, SectionTitle(ad.section));
+        }
+        const QString named = ads.join(QStringLiteral(", "));
+        SndProcLabel->setText(Tr("Stopped: the site may already hold ad %1").arg(ids.join(QStringLiteral(", "))));
+        SkinMessageDlg(Tr("The upload was stopped before the site answered for %1. The site may already hold it; the "
+                          "ad stays waiting to be sent and goes again with the next upload.")
+                           .arg(named),
+                       MsgDlgType::Warning, mbOK);
+    }
+    if (m_closeWhenStopped) {
+        m_closeWhenStopped = false;
+        QDialog::reject();
+    }
 }
 
 void TForm1::closeEvent(QCloseEvent* e)
@@ -476,10 +530,18 @@ void TForm1::closeEvent(QCloseEvent* e)
 
 void TForm1::reject()
 {
-    if (m_counting)
+    if (m_counting) {
         m_cancelCount = true;   // the count ends at its next ad
-    else if (!StopUpload(QString()))
+    } else if (m_stopping) {
+        m_closeWhenStopped = true;   // closes once the stopped upload has ended
         return;
+    } else if (!StopUpload(QString())) {
+        return;
+    }
+    if (m_stopping) {
+        m_closeWhenStopped = true;
+        return;
+    }
     QDialog::reject();
 }
 

@@ -9,11 +9,17 @@
 //
 // The pre-count runs on this thread and keeps the window responsive; Close
 // (or Escape) during it ends it at the next ad. Closing during an upload
-// asks first; a stopped upload ends at its next step (or once the reply to
-// a request already written has come, a few seconds at most) and reports
-// nothing more. An upload whose database cannot take its marks sends
-// nothing: the window says why.
+// asks first; a stopped upload ends at its next step, or once the reply to
+// a request already written has come (a few seconds at most): the window
+// stays until then and closes when the upload has ended, after telling an
+// ad whose reply did not come (the site may hold it). An upload whose
+// database cannot take its marks sends nothing: the window says why.
+//
+// Only a new opening of the window (the program's show after its close)
+// resets it and counts afresh; a restore after "Minimize" or any other show
+// of the window system's leaves the upload and the window as they were.
 
+#include "core/widgets/WindowOpening.h"
 #include "exchange/uploadwin/FullSyncOptions.h"
 
 #include <QDialog>
@@ -67,6 +73,8 @@ public:
     // Counts run to their end (not cancelled) since the window was made.
     int CountsDone() const { return m_countsDone; }
     bool UploadRunning() const { return m_running; }
+    // A stop is asked and the upload thread has not ended yet.
+    bool Stopping() const { return m_stopping; }
     int AdsToSend() const { return m_adsToSend; }
     qint64 PreCountBytes() const { return m_preCountBytes; }
     UploadWorker* Worker() const { return m_worker.get(); }
@@ -89,6 +97,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void reject() override;
@@ -96,7 +105,8 @@ protected:
 
 private:
     friend class PumpUi;
-    void FormShow();
+    // The opening's reset; false (nothing done) while an upload still runs.
+    bool FormShow();
     void BuildDateFilter();
     void FullSyncCBClick();
     void LockControls(bool locked);
@@ -106,6 +116,9 @@ private:
     void ShowCounts(int sent, int toSend);
     // The stop of a running upload once it is decided.
     void StopSteps();
+    // The upload thread has ended: after a stop, what it left is told and
+    // the window closes when that was asked.
+    void WorkerEnded();
     Database& db();
 
     std::unique_ptr<UploadUi> m_ui;
@@ -117,6 +130,10 @@ private:
     int m_countsDone = 0;
     qint64 m_preCountBytes = 0;
     bool m_firstActivation = true;
+    // A stop is asked and the upload thread has not ended yet.
+    bool m_stopping = false;
+    bool m_closeWhenStopped = false;
+    WindowOpening m_opening;
     DateFilter m_filter;
 };
 

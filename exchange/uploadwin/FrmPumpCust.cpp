@@ -233,8 +233,16 @@ TFrmPumpCust::TFrmPumpCust(QWidget* parent)
 
 void TFrmPumpCust::showEvent(QShowEvent* e)
 {
-    LoadOptions();
+    // A restore keeps the choice being edited.
+    if (m_opening.opens(e))
+        LoadOptions();
     QDialog::showEvent(e);
+}
+
+void TFrmPumpCust::hideEvent(QHideEvent* e)
+{
+    m_opening.hidden(e);
+    QDialog::hideEvent(e);
 }
 
 bool TFrmPumpCust::eventFilter(QObject* watched, QEvent* e)

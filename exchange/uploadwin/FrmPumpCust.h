@@ -8,6 +8,7 @@
 // only on "Save"; while it is edited it tells its owner the description
 // (OnChoiceChanged), so the upload window's label follows it.
 
+#include "core/widgets/WindowOpening.h"
 #include "exchange/uploadwin/FullSyncOptions.h"
 
 #include <QDialog>
@@ -95,6 +96,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
@@ -107,6 +109,8 @@ private:
     double m_from = 0;
     double m_to = 0;
     bool m_loading = false;
+
+    WindowOpening m_opening;
 };
 
 // The program's dialogs (made at start-up, when missing by their first user).

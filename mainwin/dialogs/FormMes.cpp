@@ -107,7 +107,14 @@ void TFrmMes::done(int result)
 void TFrmMes::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    FormActivate();
+    if (m_opening.opens(e))
+        FormActivate();
+}
+
+void TFrmMes::hideEvent(QHideEvent* e)
+{
+    m_opening.hidden(e);
+    QDialog::hideEvent(e);
 }
 
 void TFrmMes::keyPressEvent(QKeyEvent* e)

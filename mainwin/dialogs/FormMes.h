@@ -3,6 +3,8 @@
 // sold, deleted, or whether the sending of ads is to stop. "Yes" (or Enter)
 // gives 1; "No", Esc or closing the window give 7.
 
+#include "core/widgets/WindowOpening.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -35,7 +37,11 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    WindowOpening m_opening;
 };
 
 // The confirmation window of the program (made by the start-up).

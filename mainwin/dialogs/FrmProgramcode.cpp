@@ -62,8 +62,15 @@ void TFrmProgramcode::CopyBtnClick()
 
 void TFrmProgramcode::showEvent(QShowEvent* e)
 {
-    FormShow();
+    if (m_opening.opens(e))
+        FormShow();
     QDialog::showEvent(e);
+}
+
+void TFrmProgramcode::hideEvent(QHideEvent* e)
+{
+    m_opening.hidden(e);
+    QDialog::hideEvent(e);
 }
 
 } // namespace kt

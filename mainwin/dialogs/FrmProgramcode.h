@@ -2,6 +2,8 @@
 // The program ID window: the logged-in user's program ID in a read-only
 // field, with "Copy to clipboard" and "Close".
 
+#include "core/widgets/WindowOpening.h"
+
 #include <QDialog>
 
 class QLineEdit;
@@ -24,6 +26,10 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+
+private:
+    WindowOpening m_opening;
 };
 
 // The program ID window of the program (made by the start-up).

@@ -95,8 +95,15 @@ void TFrmSummary::FormShow()
 
 void TFrmSummary::showEvent(QShowEvent* e)
 {
-    FormShow();
+    if (m_opening.opens(e))
+        FormShow();
     QDialog::showEvent(e);
+}
+
+void TFrmSummary::hideEvent(QHideEvent* e)
+{
+    m_opening.hidden(e);
+    QDialog::hideEvent(e);
 }
 
 bool TFrmSummary::handleKey(int key)

@@ -2,6 +2,8 @@
 // "Not sent ads": a read-only summary of the ads that wait to be uploaded,
 // per sub-section and in total, with "Upload" (1) and "Not send" (2).
 
+#include "core/widgets/WindowOpening.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -42,11 +44,14 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
     bool handleKey(int key);
+
+    WindowOpening m_opening;
 };
 
 // The summary window of the program (made by the start-up).

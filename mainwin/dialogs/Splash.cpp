@@ -95,12 +95,20 @@ bool TSplash::NeedsResolutionWarning(const QSize& screen)
 void TSplash::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
+    if (!m_opening.opens(e))
+        return;
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (screen && NeedsResolutionWarning(screen->size()))
         PlainMessage(QStringLiteral("Разрешение не удовлетворяет минимальным требованиям программы"),
                      MsgDlgType::Warning);
     m_fadeCounter = 0;
     setAlpha(0);
+}
+
+void TSplash::hideEvent(QHideEvent* e)
+{
+    m_opening.hidden(e);
+    QWidget::hideEvent(e);
 }
 
 void TSplash::setAlpha(int alpha)

@@ -3,6 +3,8 @@
 // the version and the program file's date drawn on it and one status line
 // that the database structure upgrade keeps up to date while it works.
 
+#include "core/widgets/WindowOpening.h"
+
 #include <QPixmap>
 #include <QRect>
 #include <QWidget>
@@ -39,6 +41,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
 
 private:
     void FadeStep();
@@ -51,6 +54,8 @@ private:
 
     int m_fadeCounter = 0;
     int m_alpha = 255;
+
+    WindowOpening m_opening;
 };
 
 // The splash window while the start-up runs; null before and after.

@@ -2,8 +2,10 @@
 
 #include "platform/ProgramPaths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QWidget>
 
 #include <sqlite3.h>
 #include <stdexcept>
@@ -165,6 +167,14 @@ QString CharRefs(const QString& text)
     for (QChar ch : text)
         out += QStringLiteral("&#%1;").arg(ch.unicode());
     return out;
+}
+
+void IconifyAndRestore(QWidget& window)
+{
+    window.setWindowState(window.windowState() | Qt::WindowMinimized);
+    QCoreApplication::processEvents();
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    QCoreApplication::processEvents();
 }
 
 MessageRecorder::MessageRecorder(int answer)

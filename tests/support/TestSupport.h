@@ -17,6 +17,7 @@
 
 #include "core/widgets/SkinMessageDlg.h"
 
+class QWidget;
 struct sqlite3;
 
 #include <ostream>
@@ -84,6 +85,11 @@ private:
     bool m_had;
     QByteArray m_old;
 };
+
+// What the window system does when the program is put away and brought
+// back from the taskbar: the window is iconified, then restored, and Qt
+// tells it with spontaneous hide and show events.
+void IconifyAndRestore(QWidget& window);
 
 // Every character of text as a decimal character reference ("&#1043;..."),
 // as the site writes names outside its code page.

@@ -5,6 +5,7 @@
 // its links reply tells where. On a database that cannot be written, the
 // same way sends nothing.
 
+#include "exchange/upload/UploadWorker.h"
 #include "exchange/uploadwin/FrmPump.h"
 #include "exchange/uploadwin/FrmPumpCust.h"
 #include "mainwin/FormMain.h"
@@ -198,8 +199,8 @@ TEST(UploadRoad, ExitAfterAStopDuringATrickledReplyDoesNotWaitForTheSite)
         EXPECT_TRUE(QTest::qWaitFor([] { return Form1->CountsDone() > 0; }, 20000));
         Form1->BPumpWork->click();
         EXPECT_TRUE(QTest::qWaitFor(posted, 20000));
-        Form1->Button1->click();   // "Stop": the window closes, the worker still in its request
-        stopped = !Form1->UploadRunning() && !Form1->isVisible();
+        Form1->Button1->click();   // "Stop": the worker still in its request, the window waiting for it
+        stopped = !Form1->UploadRunning() && Form1->Stopping();
         return 0;
     };
     run.enabled = false;
@@ -215,6 +216,67 @@ TEST(UploadRoad, ExitAfterAStopDuringATrickledReplyDoesNotWaitForTheSite)
     EXPECT_TRUE(stopped);
     EXPECT_GE(exitTook, 0);
     EXPECT_LT(exitTook, 10000);   // the reply would take about two minutes
+}
+
+// "Minimize" during an upload puts the program away; brought back from the
+// taskbar, the upload window still shows the upload, which goes on to its end.
+TEST(UploadRoad, AnUploadGoesOnThroughMinimizeAndRestore)
+{
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    fakesite::FakeSite site;
+    fakesite::InstallAllServices(site);
+    site.setStall(std::chrono::milliseconds(300));
+    site.setBehaviour(fakesite::kUploadPath, fakesite::Behaviour::Stall);
+    ASSERT_GT(site.start(), 0);
+    const ScopedEnv siteEnv(kSiteEnvVariable, site.hostPort().c_str());
+    MessageRecorder messages(mrNo);
+
+    bool minimized = false, runningAfterRestore = false, done = false;
+    QString status, sent;
+    int prompts = 0;
+    ProgramRun run;
+    run.modal = [&](QDialog& d) {
+        if (d.objectName() == QLatin1String("frmUpdate"))
+            return ++prompts == 1 ? 1 : 2;   // "Send" at start, not at the end
+        if (&d != Form1)
+            return int(mrCancel);
+        Form1->show();
+        EXPECT_TRUE(QTest::qWaitFor([] { return Form1->CountsDone() > 0; }, 20000));
+        Form1->BPumpWork->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            for (const auto& r : site.requests())
+                if (r.path == fakesite::kUploadPath)
+                    return true;
+            return false;
+        }, 20000));
+        Form1->spSkinButton1->click();   // "Minimize": the program is put away
+        minimized = FrmMain->isMinimized();
+        IconifyAndRestore(*Form1);
+        FrmMain->showNormal();
+        runningAfterRestore = Form1->UploadRunning() && !Form1->Worker()->stopRequested();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !Form1->UploadRunning(); }, 60000));
+        status = Form1->SndProcLabel->text();
+        sent = Form1->FileCountLabel->text();
+        done = true;
+        Form1->close();
+        return 0;
+    };
+    run.enabled = false;
+    run.readyToo = [&] { return done; };
+    run.onReady = [] { FrmMain->close(); };
+    run.safetyExitMs = 120000;
+    EXPECT_EQ(RunProgram(run).exitCode, 0);
+
+    EXPECT_TRUE(minimized);
+    EXPECT_TRUE(runningAfterRestore);
+    EXPECT_EQ(status, QStringLiteral("Sending of ads comleted"));
+    const QStringList counts = sent.split(QStringLiteral("  from  "));
+    ASSERT_EQ(counts.size(), 2) << sent.toStdString();
+    EXPECT_EQ(counts[0], counts[1]);
+    SecondConnection check(folder.dbPath());
+    for (const std::string_view t : BaseTables)
+        EXPECT_EQ(check.count(QStringLiteral("select id from %1 where local_value = '0'").arg(QLatin1String(t.data(), qsizetype(t.size())))), 0)
+            << t;
 }
 
 } // namespace

@@ -134,6 +134,22 @@ TEST_F(FrmPumpCustTest, CancelStoresNothingAndSaveStoresTheChoice)
     EXPECT_EQ(again.GetDescription(), QStringLiteral("ads created for last week"));
 }
 
+// A restore keeps the choice being edited; a new opening shows the stored one.
+TEST_F(FrmPumpCustTest, ARestoreKeepsTheChoiceBeingEdited)
+{
+    TFrmPumpCust d;
+    d.show();
+    d.CustomCB->setChecked(true);
+    d.DetCB->setCurrentIndex(0);
+    test::IconifyAndRestore(d);
+    EXPECT_TRUE(d.CustomCB->isChecked());
+    EXPECT_EQ(d.GetDescription(), QStringLiteral("ads created for last week"));
+    d.hide();
+    d.show();
+    EXPECT_TRUE(d.SendAllCB->isChecked());
+    EXPECT_EQ(d.GetDescription(), QStringLiteral("All ads"));
+}
+
 TEST(FrmAbortTest, EnterStopsAndEscapeContinues)
 {
     struct Case {

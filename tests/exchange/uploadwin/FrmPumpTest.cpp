@@ -14,6 +14,7 @@
 #include "tests/support/fakesite/FakeSite.h"
 #include "tests/support/fakesite/NewsService.h"
 #include "tests/support/fakesite/UploadService.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -217,11 +218,14 @@ TEST_F(FrmPumpTest, StopAsksAndContinueKeepsTheUploadRunning)
     modal = [&](QDialog&) { return ++asked, int(TFrmAbort::Stop); };
     w.close();
     EXPECT_EQ(asked, 2);
-    EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(w.UploadRunning());
     EXPECT_EQ(ApplicationTitle(), QStringLiteral("KtOffline"));
-    release = true;   // the request was written: the worker waits for its reply
-    w.Worker()->stopAndWait();
+    // The request was written: the window stays while the worker waits for its reply.
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.Stopping());
+    release = true;
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !w.isVisible(); }));
+    EXPECT_FALSE(w.Worker()->isRunning());
     EXPECT_EQ(PostedIds().size(), 1u);   // nothing was sent after the stop
     EXPECT_EQ(LocalValue(0, id), QStringLiteral("0"));
 }
@@ -496,17 +500,139 @@ TEST_F(FrmPumpTest, AStopEndsAWaitForATricklingSiteWithinSeconds)
         timer.start(20);
         w.BPumpWork->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return sinceStop.isValid(); }, 10000));
-        w.Worker()->stopAndWait();
         // The reply would take minutes; once the ad's body is written, the
-        // stop waits for it kStopReplyWaitSeconds at most.
+        // stop waits for it kStopReplyWaitSeconds at most, and the window
+        // closes when the upload has ended.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, (kStopReplyWaitSeconds + 5) * 1000));
         EXPECT_LT(sinceStop.elapsed(), (kStopReplyWaitSeconds + 2) * 1000);
-        EXPECT_FALSE(w.isVisible());
+        EXPECT_FALSE(w.Worker()->isRunning());
         EXPECT_EQ(LocalValue(0, id), QStringLiteral("0"));
         if (path == std::string(fakesite::kDispatcherPath)) {
             EXPECT_TRUE(PostedIds().empty());   // the stop came before any ad
         }
         site.setBehaviour(path, fakesite::Behaviour::Normal);
     }
+}
+
+} // namespace
+} // namespace kt
+
+namespace kt {
+namespace {
+
+using test::IconifyAndRestore;
+
+// "Minimize", then the restore, at two moments of an upload: while the
+// window fetches the site's links for the upload thread (a slow site), and
+// while an ad's request waits for the site. The restore is no new opening:
+// the upload goes on, and the window shows it to its end.
+TEST_F(FrmPumpTest, ARestoreDuringAnUploadLeavesItRunningOnShow)
+{
+    Settings::Program().WritePlain(sk::DispatherPath,
+                                   QString::fromStdString("http://" + site.hostPort() + fakesite::kDispatcherPath));
+    site.route("POST", fakesite::kUploadPath, [this](const httplib::Request& req, httplib::Response& res) {
+        arrived = true;
+        for (int i = 0; i < 1000 && !release; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        res.set_content(service.reply(req.body), "text/plain");
+    });
+    site.setStall(std::chrono::milliseconds(1500));
+    int minimized = 0;
+    w.OnMinimize = [&] { ++minimized; };
+    for (const char* moment : {fakesite::kDispatcherPath, fakesite::kUploadPath}) {
+        SCOPED_TRACE(moment);
+        const qint64 first = AddAd(0);
+        const qint64 second = AddAd(0);
+        site.clearRequests();
+        arrived = false;
+        release = false;
+        site.setBehaviour(fakesite::kDispatcherPath, moment == fakesite::kDispatcherPath ? fakesite::Behaviour::Stall
+                                                                                           : fakesite::Behaviour::Normal);
+        Open();
+        w.BPumpWork->click();
+        UploadWorker* worker = w.Worker();
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (const auto& r : site.requests())
+                if (r.path == moment)
+                    return true;
+            return false;
+        }));
+        w.spSkinButton1->click();   // "Minimize"
+        IconifyAndRestore(w);
+        EXPECT_TRUE(w.UploadRunning());
+        EXPECT_EQ(w.Worker(), worker);
+        EXPECT_FALSE(worker->stopRequested());
+        EXPECT_EQ(w.Button1->text(), QStringLiteral("Stop"));
+        release = true;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.UploadRunning(); }, 30000));
+        EXPECT_EQ(w.SndProcLabel->text(), QString::fromLatin1(kUploadDoneText));
+        EXPECT_EQ(w.FileCountLabel->text(), QStringLiteral("2  from  2"));
+        EXPECT_EQ(LocalValue(0, first), QStringLiteral("2"));
+        EXPECT_EQ(LocalValue(0, second), QStringLiteral("2"));
+        EXPECT_EQ(w.ErrorLog->toPlainText().count(QStringLiteral("Sent.")), 2);
+        w.close();
+        ASSERT_FALSE(w.isVisible());
+    }
+    EXPECT_EQ(minimized, 2);
+}
+
+// A restore after the upload has ended keeps what it showed; a new opening
+// starts afresh.
+TEST_F(FrmPumpTest, ARestoreAfterTheUploadKeepsItsResultAndANewOpeningStartsAfresh)
+{
+    fakesite::InstallUploadService(site, service);
+    AddAd(0);
+    Open();
+    w.BPumpWork->click();
+    WaitForEnd();
+    const QString log = w.ErrorLog->toPlainText();
+    ASSERT_TRUE(log.contains(QStringLiteral("Sent."))) << log.toStdString();
+    UploadWorker* worker = w.Worker();
+    IconifyAndRestore(w);
+    QTest::qWait(50);   // a recount would have been queued
+    EXPECT_EQ(w.ErrorLog->toPlainText(), log);
+    EXPECT_EQ(w.SndProcLabel->text(), QString::fromLatin1(kUploadDoneText));
+    EXPECT_EQ(w.FileCountLabel->text(), QStringLiteral("1  from  1"));
+    EXPECT_EQ(w.Worker(), worker);
+
+    w.close();
+    Open();
+    EXPECT_TRUE(w.ErrorLog->toPlainText().isEmpty());
+    EXPECT_EQ(w.SndProcLabel->text(), QStringLiteral("Not started"));
+    EXPECT_EQ(w.FileCountLabel->text(), QStringLiteral("0"));
+    EXPECT_EQ(w.Worker(), nullptr);
+}
+
+// A stop once an ad's body is at the site waits for its reply a few
+// seconds; a reply that does not come by then is told in the window before
+// it closes, naming the ad: the site may already hold it.
+TEST_F(FrmPumpTest, AReplyGivenUpAtTheStopIsToldBeforeTheWindowCloses)
+{
+    fakesite::InstallUploadService(site, service);
+    site.setStall(std::chrono::milliseconds(6500));
+    site.setBehaviour(fakesite::kUploadPath, fakesite::Behaviour::Stall);
+    const qint64 id = AddAd(0);
+    AddAd(0);
+    Open();
+    modal = [](QDialog&) { return int(TFrmAbort::Stop); };
+    w.BPumpWork->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !PostedIds().empty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return w.SndProcLabel->text() == QString::fromLatin1(kWaitingText); }));
+    messages.clear();
+    w.close();   // "Stop"
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.SndProcLabel->text().startsWith(QStringLiteral("Stopping"))) << w.SndProcLabel->text().toStdString();
+    EXPECT_FALSE(w.Button1->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !w.isVisible(); }, (kStopReplyWaitSeconds + 3) * 1000));
+    ASSERT_EQ(messages.size(), 1) << messages.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("ad №%1 (").arg(id))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("may already hold it"))) << messages[0].toStdString();
+    EXPECT_TRUE(w.SndProcLabel->text().contains(QStringLiteral("ad №%1").arg(id))) << w.SndProcLabel->text().toStdString();
+    EXPECT_TRUE(w.ErrorLog->toPlainText().contains(
+        QStringLiteral("Ad №%1\t\t-\t No reply within 5 s of the stop: the site may already hold this ad").arg(id)))
+        << w.ErrorLog->toPlainText().toStdString();
+    EXPECT_EQ(LocalValue(0, id), QStringLiteral("0"));
+    EXPECT_EQ(PostedIds().size(), 1u);
 }
 
 } // namespace

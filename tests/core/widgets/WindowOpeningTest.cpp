@@ -1,0 +1,73 @@
+#include "core/widgets/WindowOpening.h"
+
+#include "core/net/FrmParam.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QShowEvent>
+
+#include <gtest/gtest.h>
+
+namespace kt {
+namespace {
+
+// Counts the openings its helper tells.
+class CountingDialog : public QDialog {
+public:
+    int openings = 0;
+
+protected:
+    void showEvent(QShowEvent* e) override
+    {
+        QDialog::showEvent(e);
+        if (m_opening.opens(e))
+            ++openings;
+    }
+    void hideEvent(QHideEvent* e) override
+    {
+        m_opening.hidden(e);
+        QDialog::hideEvent(e);
+    }
+
+private:
+    WindowOpening m_opening;
+};
+
+TEST(WindowOpening, OnlyTheProgramsShowAfterItsHideOpensTheWindow)
+{
+    CountingDialog d;
+    d.show();
+    EXPECT_EQ(d.openings, 1);
+    test::IconifyAndRestore(d);
+    test::IconifyAndRestore(d);
+    EXPECT_EQ(d.openings, 1);
+    d.show();   // already open
+    EXPECT_EQ(d.openings, 1);
+    d.hide();
+    d.show();
+    EXPECT_EQ(d.openings, 2);
+    d.close();
+    d.open();
+    EXPECT_EQ(d.openings, 3);
+    d.done(QDialog::Rejected);
+}
+
+// The connection window puts the focus on its first edit when it opens,
+// not when it is restored while the user types in another one.
+TEST(WindowOpening, ARestoreLeavesTheFocusWhereTheUserPutIt)
+{
+    test::TempProgramFolder folder;
+    TFrmParam d;
+    d.show();
+    EXPECT_EQ(d.focusWidget(), d.BProxyServer);
+    d.BProxyPort->setFocus();
+    test::IconifyAndRestore(d);
+    EXPECT_EQ(d.focusWidget(), d.BProxyPort);
+    d.hide();
+    d.show();
+    EXPECT_EQ(d.focusWidget(), d.BProxyServer);
+}
+
+} // namespace
+} // namespace kt
