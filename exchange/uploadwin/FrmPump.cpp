@@ -495,7 +495,7 @@ void TForm1::StopSteps()
 
 void TForm1::WorkerEnded()
 {
-    if (!m_stopping)
+    if (!m_stopping || !m_worker)
         return;
     m_stopping = false;
     SndProcLabel->setText(m_worker->connectionOk() ? Tr("Sending of ads comleted") : Tr("Can't connect to server"));
