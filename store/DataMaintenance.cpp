@@ -97,7 +97,6 @@ constexpr const char* kSoldColumn = "saled";
 // after every carry), a JSON object by constructor column. A column missing
 // from the base is not known (a pair an earlier version made, whose car ad
 // has changed since). A constructor ad with a record is never copied again.
-const QLatin1String kRecordTable("constr_moved");
 const QLatin1String kMakeRecordTable("create table if not exists constr_moved "
                                      "(constr_id integer primary key, car_id integer not null, base text not null)");
 
@@ -119,7 +118,8 @@ struct Content {
     QString carAsConstr() const { return QStringLiteral("(a.%1 is bs.%2)").arg(car, constr); }
 };
 
-// The base of the given values, "<table alias>.<column>" of each content column.
+// A base as a JSON object: the constructor ad's content (bs), or with
+// fromCar its car copy's (a), the sale mark always the constructor ad's.
 QString BaseObject(const std::vector<Content>& content, bool fromCar)
 {
     QStringList items;
@@ -142,6 +142,8 @@ QString BaseObject(const std::vector<Content>& content, bool fromCar)
 // and SQLite indexes them for the joins.
 void RecordEarlierCopies(Database& db, const QString& owner, const std::vector<Content>& content)
 {
+    // The columns to leave out of the base: those in which the two differ
+    // ('$."#"' names no key, which json_remove passes over).
     QStringList unknown;
     for (const Content& c : content)
         if (c.constr != QLatin1String(kSoldColumn))
