@@ -142,6 +142,11 @@ QString BaseObject(const std::vector<Content>& content, bool fromCar)
 // and SQLite indexes them for the joins.
 void RecordEarlierCopies(Database& db, const QString& owner, const std::vector<Content>& content)
 {
+    if (db.scalar(QStringLiteral("select exists (select 1 from constrbase where id_user = ? and ifnull(hash, '') <> '' "
+                                 "and id not in (select constr_id from constr_moved))"),
+                  {owner})
+        != QLatin1String("1"))
+        return;   // every constructor ad of the user that could have been copied is recorded
     // The columns to leave out of the base: those in which the two differ
     // ('$."#"' names no key, which json_remove passes over).
     QStringList unknown;
@@ -149,9 +154,17 @@ void RecordEarlierCopies(Database& db, const QString& owner, const std::vector<C
         if (c.constr != QLatin1String(kSoldColumn))
             unknown << QStringLiteral("iif(%1, '$.\"#\"', %2)").arg(c.carAsConstr(), c.path());
     db.exec(QStringLiteral(
-                "with mine(id, hash, k) as materialized ("
-                "  select id, hash, row_number() over (partition by hash order by id) from constrbase "
+                "with unrecorded(hash) as materialized ("
+                "  select hash from constrbase "
                 "  where id_user = ?1 and ifnull(hash, '') <> '' and id not in (select constr_id from constr_moved)), "
+                "unpaired(hash) as materialized ("
+                "  select hash from autobase "
+                "  where id_user = ?1 and hash in (select hash from unrecorded) "
+                "  and id not in (select car_id from constr_moved)), "
+                "mine(id, hash, k) as materialized ("
+                "  select id, hash, row_number() over (partition by hash order by id) from constrbase "
+                "  where id_user = ?1 and hash in (select hash from unpaired) "
+                "  and id not in (select constr_id from constr_moved)), "
                 "cars(id, hash, k) as materialized ("
                 "  select id, hash, row_number() over (partition by hash order by local_param = 'del', id) from autobase "
                 "  where id_user = ?1 and hash in (select hash from mine) and id not in (select car_id from constr_moved)) "
@@ -174,15 +187,19 @@ void RecordEarlierCopies(Database& db, const QString& owner, const std::vector<C
 // version leaves the ad its current one). Read once, written in one statement.
 void GiveHashes(Database& db, const QString& owner)
 {
+    if (db.scalar(QStringLiteral("select exists (select 1 from constrbase where local_param <> 'del' and id_user = ? "
+                                 "and id not in (select constr_id from constr_moved))"),
+                  {owner})
+        != QLatin1String("1"))
+        return;   // nothing to copy
     Query needing(db);
     needing.open(QStringLiteral(
-                     "with firsts(hash, id) as materialized ("
-                     "  select hash, min(id) from constrbase where id_user = ?1 and ifnull(hash, '') <> '' group by hash), "
+                     "with mine(id, hash, live, later) as materialized ("
+                     "  select id, hash, local_param <> 'del', id > min(id) over (partition by hash) from constrbase "
+                     "  where id_user = ?1), "
                      "cars(hash) as materialized (select hash from autobase where id_user = ?1 and ifnull(hash, '') <> '') "
-                     "select bs.id from constrbase bs where bs.local_param <> 'del' and bs.id_user = ?1 "
-                     "and bs.id not in (select constr_id from constr_moved) "
-                     "and (ifnull(bs.hash, '') = '' or bs.hash in (select hash from cars) "
-                     "or (select f.id from firsts f where f.hash = bs.hash) < bs.id) order by bs.id"),
+                     "select id from mine where live and id not in (select constr_id from constr_moved) "
+                     "and (ifnull(hash, '') = '' or later or hash in (select hash from cars)) order by id"),
                  {owner});
     const int count = needing.recordCount();
     if (count == 0)
@@ -482,18 +499,16 @@ bool MoveConstructorsToCars(AdStore& store)
                     .arg(targets.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")), notCopied),
                 params);
         const int copied = db.changes();
-        db.exec(QStringLiteral("insert into constr_moved (constr_id, car_id, base) select c.id, a.id, %1 from "
+        // Each pair carries one hash (no two copies share one): a pair
+        // that does not is not recorded, and the move fails.
+        db.exec(QStringLiteral("insert into constr_moved (constr_id, car_id, base) select c.id, n.id, %1 from "
                                "(select id, row_number() over (order by id) as k from constrbase where %2) c "
-                               "join (select id, row_number() over (order by id) as k from autobase where id > ?) a "
-                               "on a.k = c.k join constrbase bs on bs.id = c.id")
+                               "join (select id, row_number() over (order by id) as k from autobase where id > ?) n "
+                               "on n.k = c.k join constrbase bs on bs.id = c.id join autobase a on a.id = n.id "
+                               "where a.hash is bs.hash")
                     .arg(BaseObject(content, false), notCopied),
                 {owner, lastCar});
-        if (db.changes() != copied
-            || db.scalar(QStringLiteral("select count(*) from constr_moved m join autobase a on a.id = m.car_id "
-                                        "join constrbase bs on bs.id = m.constr_id "
-                                        "where m.car_id > ? and a.hash is not bs.hash"),
-                         {lastCar})
-                   != QLatin1String("0"))
+        if (db.changes() != copied)
             throw DbError(QStringLiteral("The new car ads could not be matched with their constructor ads"), 1);
         moved += copied;
         // The photos the new car ads name (each took its constructor ad's list).
