@@ -396,19 +396,16 @@ bool MoveConstructorsToCars(AdStore& store)
         // the car ad each still hold the base, and whether they agree. Only
         // these ads are handled one by one.
         QStringList flags;
-        QStringList same;
         for (const Content& c : content)
             flags << c.constrAsBase() << c.carAsBase() << c.carAsConstr();
-        for (const Content& c : content)
-            same << QStringLiteral("'%1', bs.%1").arg(c.constr);
         Query pairs(db);
         pairs.open(QStringLiteral("select m.constr_id, m.car_id, a.id is not null and a.local_param is not 'del', "
                                   "a.local_param, a.local_value, bs.photo, %1 "
                                   "from constrbase bs join constr_moved m on m.constr_id = bs.id "
                                   "left join autobase a on a.id = m.car_id "
                                   "where bs.local_param <> 'del' and bs.id_user = ? "
-                                  "and m.base is not json_object(%2) order by bs.id")
-                       .arg(flags.join(QStringLiteral(", ")), same.join(QStringLiteral(", "))),
+                                  "and m.base is not %2 order by bs.id")
+                       .arg(flags.join(QStringLiteral(", ")), BaseObject(content, false)),
                    {owner});
         constexpr int kFirstFlag = 6;
         QStringList names;
