@@ -166,8 +166,9 @@ void RecordEarlierCopies(Database& db, const QString& owner, const std::vector<C
                 "  where id_user = ?1 and hash in (select hash from unpaired) "
                 "  and id not in (select constr_id from constr_moved)), "
                 "cars(id, hash, k) as materialized ("
-                "  select id, hash, row_number() over (partition by hash order by local_param = 'del', id) from autobase "
-                "  where id_user = ?1 and hash in (select hash from mine) and id not in (select car_id from constr_moved)) "
+                "  select id, hash, row_number() over (partition by hash order by local_param = 'del', id) "
+                "  from autobase where id_user = ?1 and hash in (select hash from mine) "
+                "  and id not in (select car_id from constr_moved)) "
                 "insert into constr_moved (constr_id, car_id, base) "
                 "select bs.id, a.id, iif(exists (select 1 from autobase_res r where r.par_id = a.id), "
                 "json_remove(%1, %2), %3) "
@@ -197,7 +198,8 @@ void GiveHashes(Database& db, const QString& owner)
                      "with mine(id, hash, live, later) as materialized ("
                      "  select id, hash, local_param <> 'del', id > min(id) over (partition by hash) from constrbase "
                      "  where id_user = ?1), "
-                     "cars(hash) as materialized (select hash from autobase where id_user = ?1 and ifnull(hash, '') <> '') "
+                     "cars(hash) as materialized ("
+                     "  select hash from autobase where id_user = ?1 and ifnull(hash, '') <> '') "
                      "select id from mine where live and id not in (select constr_id from constr_moved) "
                      "and (ifnull(hash, '') = '' or later or hash in (select hash from cars)) order by id"),
                  {owner});
@@ -236,8 +238,9 @@ const char* const kMoveDone = QT_TRANSLATE_NOOP(
     "\"Constructors\" the engine type is not described, the kind of a drive and car type are by default put "
     "following values: engine type: \"petrol\", a drive kind: \"\", car type: \"automobile\"");
 const char* const kMoveFailed = QT_TRANSLATE_NOOP("KtOffline", "The data of the section \"Constructors\" is not moved");
-const char* const kLeftListed = QT_TRANSLATE_NOOP(
-    "KtOffline", "These ads stay listed in the section \"Constructors\": their car copies do not hold all of their values.");
+const char* const kLeftListed =
+    QT_TRANSLATE_NOOP("KtOffline", "These ads stay listed in the section \"Constructors\": "
+                                   "their car copies do not hold all of their values.");
 const char* const kBothChanged =
     QT_TRANSLATE_NOOP("KtOffline", "changed in both sections (%1); the car ad keeps its values");
 const char* const kCopyDeleted = QT_TRANSLATE_NOOP("KtOffline", "its car copy was deleted");
@@ -418,7 +421,9 @@ bool MoveConstructorsToCars(AdStore& store)
             LeftListed kept{constructor, false, {}};
             bool changed = false;
             for (size_t i = 0; i < content.size(); ++i) {
-                const auto flag = [&](int k) { return pairs.text(r, kFirstFlag + int(i) * 3 + k) == QLatin1String("1"); };
+                const auto flag = [&](int k) {
+                    return pairs.text(r, kFirstFlag + int(i) * 3 + k) == QLatin1String("1");
+                };
                 if (flag(0))
                     continue;   // the constructor ad holds the base: nothing of its own to carry
                 changed = true;
@@ -551,8 +556,8 @@ bool MoveConstructorsToCars(AdStore& store)
     if (!left.empty())
         closing << Tr(kLeftListed) + QLatin1Char('\n') + LeftListedLines(db, left).join(QLatin1Char('\n'));
     if (!closing.isEmpty())
-        SkinMessageDlg(closing.join(QStringLiteral("\n\n")), left.empty() ? MsgDlgType::Information : MsgDlgType::Warning,
-                       mbOK);
+        SkinMessageDlg(closing.join(QStringLiteral("\n\n")),
+                       left.empty() ? MsgDlgType::Information : MsgDlgType::Warning, mbOK);
     return true;
 }
 
