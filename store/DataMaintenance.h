@@ -17,26 +17,38 @@ int CountLiveAds(Database& db, const QString& table, const QString& reserved = Q
 int CountLiveAds(const QString& table, const QString& reserved = QString());
 
 // Needs the rights "adv_add" and "adv_del" and the user's yes. In one
-// transaction: a live constructor ad of the program ID without a hash gets
-// a new one (not kept in its history); every live constructor ad of the
-// program ID becomes a new car ad in state "add"/"0" (same hash, site
-// number, photos and the columns the two tables share), unless a live car
-// ad of the program ID carries its hash already (an earlier move made it);
-// and the live constructor ads are marked deleted (a never-sent one so that
-// it is never sent; one sent without confirmation, local_value "1", stays
-// listed, and so each move after the first finds its car ad and copies it
-// no more). Each ad is copied once, whatever its hash.
-// A listed ad changed after its copy has its content and photos written
-// onto its car copy before it is marked, as an edit of that car ad (row
-// state, datein, l_ktuser and history row as the editor's save writes
-// them; this needs "adv_edit" too), unless the car ad was changed later
-// still: then the car ad keeps its content and the constructor ad, whose
-// content no car ad holds, is not marked.
-// The photo files the copied rows name are copied from the constructor
-// photo folder into the car photo folder (never over an existing file)
-// before the move is committed; a copy that fails undoes the move. Then
-// the lists are reloaded. False when refused, declined or failed
-// (reported; nothing changed).
+// transaction:
+// - Copies each live constructor ad of the program ID once: it becomes a new
+//   car ad in state "add"/"0" (same hash, site number, photos and the
+//   columns the two tables share). The move keeps a record of each copy in
+//   a table of its own (constr_moved, made when missing): the constructor
+//   ad, its car copy, and the base, the constructor ad's content as the
+//   move last wrote it onto the car ad. An ad with a record is never copied
+//   again, whatever became of its car copy (deleted, or its row gone).
+//   Pairs an earlier version made are found by their hash and recorded.
+//   Before the copy, an ad without a hash, or whose hash one of the user's
+//   car ads or a constructor ad of a lower id holds, gets a new one (not
+//   kept in its history), so that no two copies carry one hash.
+// - A listed constructor ad changed since its content was last written
+//   onto its live car copy (one sent without confirmation, local_value "1",
+//   stays listed after its copy and can be edited) has written onto the car
+//   ad what it changed, value by value against the base: a value only the
+//   constructor ad changed is carried; one only the car ad changed (its
+//   sale mark, its own edits) is kept; one both changed to different values
+//   is kept by the car ad, and the constructor ad stays listed. The carry is
+//   an edit of the car ad (row state, datein, l_ktuser and history row as
+//   the editor's save writes them; this needs "adv_edit" too). Nothing is
+//   carried onto a deleted car copy; a constructor ad changed since stays
+//   listed.
+// - The live constructor ads are marked deleted (a never-sent one so that
+//   it is never sent; one sent without confirmation stays listed), except
+//   those left listed above.
+// The photo files the copied and carried rows name are copied from the
+// constructor photo folder into the car photo folder (never over an
+// existing file) before the move is committed; a copy that fails undoes
+// the move. Then the lists are reloaded, and the closing message says what
+// was moved and names each ad left listed with the reason. False when
+// refused, declined or failed (reported; nothing changed).
 bool MoveConstructorsToCars(AdStore& store);
 bool MoveConstructorsToCars();
 

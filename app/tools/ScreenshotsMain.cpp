@@ -53,6 +53,7 @@
 #include <QTableView>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTimer>
 
 #include <cstdio>
@@ -65,7 +66,8 @@ namespace {
 using namespace kt;
 
 QString g_out;
-int g_count = 0;
+int g_count = 0;                      // pictures tried, which number their files
+int g_written = 0;                    // pictures written
 std::set<QDialog*> g_runnerDialogs;   // shown by the tour itself, not caught
 QString g_caughtName;                 // the name of the next caught window's picture
 bool g_photoDialogShown = false;
@@ -123,8 +125,19 @@ void Save(QWidget* window, const QString& name)
         shot = both;
     }
     const QString file = FileName(name);
-    if (!shot.save(file))
+    if (shot.save(file))
+        ++g_written;
+    else
         Fail(QStringLiteral("%1: cannot write %2").arg(name, file));
+}
+
+// Whether a file can be made in the folder (made when missing).
+bool FolderWritable(const QString& folder)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    QTemporaryFile probe(folder + QStringLiteral("/probe-XXXXXX"));
+    return probe.open();
 }
 
 // The windows an ad editor opens from its first tab: the photo file dialog
@@ -402,7 +415,10 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", runtime.path().toUtf8());
     QApplication app(argc, argv);
     g_out = QDir(asked.folder).absolutePath();
-    QDir().mkpath(g_out);
+    if (!FolderWritable(g_out)) {
+        std::fprintf(stderr, "KtScreenshots: cannot write into the folder %s\n", qPrintable(g_out));
+        return 1;
+    }
 
     QTemporaryDir folder;
     if (!MakeProgramFolder(QStringLiteral(KT_PROGRAM_DIR), folder.path(), asked.database)) {
@@ -427,7 +443,10 @@ int main(int argc, char** argv)
     });
     poll.start(100);
     const int rc = RunProgramBlock();
-    std::printf("%d pictures in %s\n", g_count, qPrintable(g_out));
+    if (g_written > 0)
+        std::printf("%d pictures in %s\n", g_written, qPrintable(g_out));
+    else
+        std::fprintf(stderr, "KtScreenshots: no picture could be written into %s\n", qPrintable(g_out));
     if (!done) {
         if (g_loginShown)
             std::fprintf(stderr, "KtScreenshots: stopped at the login: a user of this database has a password, "
@@ -442,5 +461,5 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "  %s\n", qPrintable(why));
         return 1;
     }
-    return rc;
+    return g_written > 0 ? rc : 1;
 }

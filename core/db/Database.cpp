@@ -10,6 +10,10 @@
 
 #include <sqlite3.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -66,6 +70,65 @@ bool TakesWriteLock(sqlite3_stmt* stmt)
            || sql.startsWith("end");
 }
 
+// A file in WAL mode keeps its writers apart by a lock in its shared-memory
+// file ("-shm"): SQLite's WAL write lock, byte 120 of that file (its locks
+// start there, the write lock first), held by the writer for its whole
+// transaction. Whether a connection of this process or of another holds it
+// is asked of the system without taking a lock (F_OFD_GETLK answers for
+// this process's locks too). The question goes through the descriptor
+// SQLite itself holds for that file: this process never opens or closes it
+// on its own, since closing any descriptor of a file drops every lock the
+// process holds on it. `own`, the asking connection, maps the file (and so
+// keeps SQLite's descriptor open) by one read; a read in WAL mode takes no
+// lock that a writer waits for. True when the lock is free, or when the
+// question cannot be asked (then each statement that meets the lock waits
+// for it, as without the question).
+constexpr off_t kWalWriteLockByte = 120;
+
+bool WalWriteLockFree(sqlite3* own, const QByteArray& file)
+{
+    struct stat shm {};
+    if (::stat((file + "-shm").constData(), &shm) != 0)
+        return true;
+    const auto descriptor = [&shm]() -> int {
+        DIR* dir = ::opendir("/proc/self/fd");
+        if (!dir)
+            return -1;
+        int found = -1;
+        while (const dirent* entry = ::readdir(dir)) {
+            bool number = false;
+            const int fd = QByteArray(entry->d_name).toInt(&number);
+            struct stat st {};
+            if (number && fd != ::dirfd(dir) && ::fstat(fd, &st) == 0 && st.st_dev == shm.st_dev
+                && st.st_ino == shm.st_ino) {
+                found = fd;
+                break;
+            }
+        }
+        ::closedir(dir);
+        return found;
+    };
+    int fd = descriptor();
+    if (fd < 0) {
+        if (sqlite3_exec(own, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return false;   // the file could not be read now: asked again at the next look
+        fd = descriptor();
+        if (fd < 0)
+            return true;
+    }
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kWalWriteLockByte;
+    lock.l_len = 1;
+#ifdef F_OFD_GETLK
+    const int asked = ::fcntl(fd, F_OFD_GETLK, &lock);
+#else
+    const int asked = ::fcntl(fd, F_GETLK, &lock);
+#endif
+    return asked != 0 || lock.l_type == F_UNLCK;
+}
+
 } // namespace
 
 // A connection's wait for another connection's lock: SQLite's own schedule
@@ -84,10 +147,10 @@ bool TakesWriteLock(sqlite3_stmt* stmt)
 // although the connection ran nothing in between. The watcher asks the file
 // whether any connection, of this process or another, holds its write lock
 // (SQLite's reserved lock, which a connection that holds the file whole
-// holds too). Asking takes no lock, so the watcher never makes the other
-// program wait, nor fail when it runs without a busy wait. (A file in WAL
-// mode keeps its writers apart by other locks: there the watcher finds the
-// file free at once, and each statement that meets a lock waits for it.)
+// holds too), or, for a file in WAL mode, which keeps its writers apart by
+// a lock of its own, whether any connection holds that lock
+// (WalWriteLockFree). Asking takes no lock, so the watcher never makes the
+// other program wait, nor fail when it runs without a busy wait.
 // The watcher runs on a thread of its own, made at the first wait that runs
 // out, asleep while nothing is given up, and ended when the connection closes.
 struct LockWait {
@@ -201,7 +264,12 @@ private:
             || !handle->pMethods)
             return false;
         int held = 1;
-        return handle->pMethods->xCheckReservedLock(handle, &held) == SQLITE_OK && held == 0;
+        if (handle->pMethods->xCheckReservedLock(handle, &held) != SQLITE_OK || held != 0)
+            return false;
+        // The file's header says WAL mode (its read and write versions 2).
+        unsigned char header[20] = {};
+        return handle->pMethods->xRead(handle, header, sizeof header, 0) != SQLITE_OK || header[18] != 2
+               || WalWriteLockFree(*own, file);
     }
 
     std::mutex m_mutex;

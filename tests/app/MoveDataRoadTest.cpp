@@ -5,19 +5,26 @@
 // the car list and the cars table stay as the first move left them. When
 // the listed ad is opened and edited between the moves, the second move
 // writes the edit onto its car copy; and ads carried over without a hash are
-// copied once all the same.
+// copied once all the same. A car copy sold, edited or deleted by the user
+// keeps what the user did: a later edit of its constructor ad carries only
+// what that edit changed, and a deleted copy is never made again.
 
 #include "core/db/Database.h"
 #include "core/login/Login.h"
 #include "editors/frame/AdEditor.h"
+#include "editors/forms/FrmAuto.h"
 #include "editors/forms/FrmCarPair.h"
+#include "mainwin/dialogs/FormMes.h"
 #include "mainwin/FormMain.h"
 #include "mainwin/lists/ListEngine.h"
 #include "sections/SectionRegistry.h"
+#include "store/AdStore.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -88,6 +95,136 @@ std::vector<Step> MoveTwice(MessageRecorder& messages,
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_TRUE(result.ready);
     return steps;
+}
+
+// Editors are shown and left to the test; the confirmations of Sold and
+// Delete are answered Yes; every other window No.
+int EditorsAndYes(QDialog& d)
+{
+    if (qobject_cast<TAdEditor*>(&d)) {
+        d.show();
+        return 0;
+    }
+    return qobject_cast<TFrmMes*>(&d) ? int(TFrmMes::Yes) : int(mrNo);
+}
+
+// Makes the ad the current row of the section's list with a click, as the user chooses it.
+void ClickAd(int section, const QString& adId)
+{
+    ShowSection(kCarsGroup, section);
+    QTableView* grid = FrmMain->SectionGrid(section);
+    const SectionRows& rows = FrmMain->States[section].rows;
+    for (int r = 0; r < rows.count(); ++r)
+        if (rows.cell(r, IdCols[section]) == adId) {
+            const QModelIndex index = grid->model()->index(r, 1);
+            grid->scrollTo(index);
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+            break;
+        }
+    ASSERT_EQ(AdStore::Program().currentAdId(section), adId.toLongLong());
+}
+
+// Opens the listed constructor ad with a double-click and saves a new note in its editor.
+void EditTheListedAdsNote(const QString& note)
+{
+    ShowSection(kCarsGroup, Constr);
+    QTableView* grid = FrmMain->SectionGrid(Constr);
+    ASSERT_EQ(grid->model()->rowCount(), 1);
+    const QPoint cell = grid->visualRect(grid->model()->index(0, 1)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
+    TFrmEditConstr* editor = FrmEditConstr;
+    ASSERT_TRUE(editor && editor->isVisible());
+    auto* memo = editor->Control<QPlainTextEdit>(QStringLiteral("fNOTE"));
+    ASSERT_TRUE(memo);
+    editor->PageControl()->setCurrentWidget(editor->PageControl()->widget(1));
+    memo->selectAll();
+    QTest::keyClicks(memo, note);
+    editor->SaveButton()->click();
+    EXPECT_FALSE(editor->isVisible());
+}
+
+QString ListedCarCopy(const QString& dbPath)
+{
+    return SecondConnection(dbPath).scalar(
+        QStringLiteral("select id from autobase where hash = '%1'").arg(QString::fromLatin1(kListedHash)));
+}
+
+TEST(MoveDataRoad, TheCarCopysSaleAndOwnEditOutliveALaterEditOfItsConstructorAd)
+{
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    MessageRecorder messages(mrNo);
+    const QString chassis = QStringLiteral("own chassis");
+    const QString note = QStringLiteral("with a roof box");
+    QString car;
+    const std::vector<Step> steps = MoveTwice(
+        messages, [&] { GiveConstructorsToTheUser(folder.dbPath()); },
+        [&] {
+            // The user sells the car copy and changes its chassis in its
+            // editor, then edits the note of its constructor ad, which
+            // stays listed.
+            car = ListedCarCopy(folder.dbPath());
+            ClickAd(Auto, car);
+            FrmMain->SeldNoticeBtn->click();
+            FrmMain->EditNoticeBtn->click();
+            TFrmEditAuto* editor = FrmEditAuto;
+            ASSERT_TRUE(editor && editor->isVisible());
+            // What a copy does not know, the editor asks for: its
+            // displacement, whether it ran in Russia.
+            QLineEdit* volume = editor->Edit(QStringLiteral("fVOLUME"));
+            volume->selectAll();
+            QTest::keyClicks(volume, QStringLiteral("1500"));
+            editor->Box(QStringLiteral("cb_run_no"))->click();
+            QLineEdit* model = editor->Edit(QStringLiteral("fMODEL"));
+            model->selectAll();
+            QTest::keyClicks(model, chassis);
+            QTest::keyClick(model, Qt::Key_Return);
+            ASSERT_FALSE(editor->isVisible()) << messages.texts().join('\n').toStdString();
+            EditTheListedAdsNote(note);
+        },
+        &EditorsAndYes);
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[1].listedCars, steps[0].listedCars);
+
+    SecondConnection db(folder.dbPath());
+    EXPECT_EQ(db.rows(QStringLiteral("select saled, model, note from autobase where id = %1").arg(car)),
+              (std::vector<QStringList>{{"1", chassis, note}}));
+    EXPECT_EQ(db.rows(QStringLiteral("select pr from autobase_res where par_id = %1 order by id").arg(car)),
+              (std::vector<QStringList>{{"saled"}, {"edit"}, {"edit"}}));
+    // Its edit reached the car ad, which kept its own changes: the
+    // constructor ad is marked.
+    EXPECT_EQ(steps[1].listedConstructors, 0);
+    EXPECT_TRUE(messages.texts().filter(QStringLiteral("changed in both sections")).isEmpty())
+        << messages.texts().join('\n').toStdString();
+}
+
+TEST(MoveDataRoad, ADeletedCarCopyIsNotMadeAgain)
+{
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    MessageRecorder messages(mrNo);
+    QString car;
+    const std::vector<Step> steps = MoveTwice(
+        messages, [&] { GiveConstructorsToTheUser(folder.dbPath()); },
+        [&] {
+            // The user deletes the car copy (Delete, Yes), then edits its
+            // constructor ad, which stays listed.
+            car = ListedCarCopy(folder.dbPath());
+            ClickAd(Auto, car);
+            FrmMain->DeleteNoticeBtn->click();
+            EditTheListedAdsNote(QStringLiteral("after all"));
+        },
+        &EditorsAndYes);
+    ASSERT_EQ(steps.size(), 2u);
+
+    SecondConnection db(folder.dbPath());
+    EXPECT_EQ(steps[1].listedCars, steps[0].listedCars - 1);
+    EXPECT_EQ(db.rows(QStringLiteral("select id, local_param from autobase where hash = '%1'")
+                          .arg(QString::fromLatin1(kListedHash))),
+              (std::vector<QStringList>{{car, "del"}}));
+    // Its edit reached no car ad: it stays listed, and the move says why.
+    EXPECT_EQ(steps[1].listedConstructors, 1);
+    EXPECT_EQ(messages.texts().filter(QStringLiteral("its car copy was deleted")).size(), 1)
+        << messages.texts().join('\n').toStdString();
 }
 
 TEST(MoveDataRoad, ASecondMoveCopiesNoConstructorAdAgain)

@@ -96,7 +96,8 @@ TEST_F(MoveTest, EachConstructorAdIsCopiedOnce)
 
     // The ad sent without confirmation stays listed, and a later move
     // finds the car ad the first made of it; a constructor ad new since
-    // then, and one whose car ad has been deleted, are copied.
+    // then is copied. One whose car copy has been deleted, or whose car
+    // row is gone, is not copied again.
     dm.DB1.exec("insert into constrbase (id, body, local_param, local_value, id_user, hash) "
                 "values (6, 'Body 6', 'add', '0', ?, 'HASH6')",
                 {kDisk + "100a1_EN"});
@@ -105,12 +106,14 @@ TEST_F(MoveTest, EachConstructorAdIsCopiedOnce)
               std::vector<QStringList>({{"Body 6", "HASH6"}}));
     EXPECT_EQ(db2.rows("select * from autobase order by id limit 3"), carsAfterFirst);
 
-    dm.DB1.exec("update autobase set local_param = 'del' where hash = 'HASH3'");
+    const qint64 car3 = db2.scalar("select id from autobase where hash = 'HASH3'").toLongLong();
+    ASSERT_TRUE(store.DeleteAd(Auto, car3));
     ASSERT_TRUE(MoveConstructorsToCars(store));
     EXPECT_EQ(db2.rows("select hash, local_param from autobase where hash = 'HASH3' order by id"),
-              std::vector<QStringList>({{"HASH3", "del"}, {"HASH3", "add"}}));
+              std::vector<QStringList>({{"HASH3", "del"}}));
+    dm.DB1.exec("delete from autobase where id = ?", {car3});
     ASSERT_TRUE(MoveConstructorsToCars(store));
-    EXPECT_EQ(db2.count("select id from autobase"), 5);
+    EXPECT_EQ(db2.count("select id from autobase"), 3);
     EXPECT_EQ(Constructors()[2], QStringList({"3", "add", "1"}));   // still listed in Constr
 }
 
@@ -204,64 +207,207 @@ TEST_F(MoveTest, AnEditOfAListedAdAfterItsCopyIsCarriedOntoTheCarCopy)
     EXPECT_EQ(db2.rows("select * from autobase_res order by id"), historyAfter);
 }
 
-TEST_F(MoveTest, TheLaterChangeOfAListedAdOrItsCarCopyHolds)
+// What the car copy did since its copy, as the program does it.
+enum class CarChange { None, Sold, Edited, Deleted };
+
+// The closing message's lines that name ads left listed, one per ad: the
+// ad's number and why.
+QStringList LeftListed(const QString& message)
 {
-    // Listed ads, all sent without confirmation; after the first move each
-    // is changed in Constructors, in Cars or both, at the hours given (0:
-    // not changed). The later change holds; a constructor ad whose values
-    // no car ad holds stays listed.
+    QStringList named;
+    for (const QString& line : message.split(QLatin1Char('\n')))
+        if (line.contains(QLatin1String("changed in both sections")) || line.contains(QLatin1String("car copy was deleted")))
+            named << line;
+    return named;
+}
+
+TEST_F(MoveTest, ACarriedEditChangesOnlyWhatTheConstructorAdChanged)
+{
+    // Listed ads (sent without confirmation), copied by a first move; then
+    // the car copy is changed (sold, edited, deleted) and after that the
+    // constructor ad is edited. The next move writes onto the car copy only
+    // what the constructor ad's edit changed, never undoing the car ad's own
+    // change; where both changed one value the car ad keeps it and the
+    // constructor ad stays listed, named with the reason.
     struct Case {
         int id;
-        int constrHour;
-        int carHour;
-        bool restore;          // the constructor ad's change is the restore of an older version
-        const char* carModel;
-        QStringList constructor;
-        int carHistory;        // rows in the car ad's history
+        CarChange car;
+        AdFields carEdit;
+        AdFields constrEdit;
+        QStringList carAfter;   // model, note, saled, local_param of its car copy
+        int carHistory;         // its history rows after the move
+        bool listed;            // the constructor ad stays listed
+        const char* why;        // its line of the closing message, if any
     };
     const Case cases[] = {
-        {6, 0, 13, false, "Car 6", {"6", "add", "1"}, 1},
-        {7, 13, 14, false, "Car 7", {"7", "update", "0"}, 1},
-        {8, 14, 13, false, "Constr 8", {"8", "del", "0"}, 2},
-        {9, 14, 13, true, "Body 9 before", {"9", "del", "0"}, 2},
+        {6, CarChange::Sold, {}, {{"note", "N6"}}, {"Body 6", "N6", "1", "add"}, 2, false, nullptr},
+        {7, CarChange::Edited, {{"model", "Car 7"}}, {{"note", "N7"}}, {"Car 7", "N7", "0", "add"}, 2, false, nullptr},
+        {8, CarChange::Edited, {{"note", "car 8"}}, {{"note", "constr 8"}}, {"Body 8", "car 8", "0", "add"}, 1, true,
+         "changed in both sections"},
+        {9, CarChange::Edited, {{"note", "same"}}, {{"note", "same"}}, {"Body 9", "same", "0", "add"}, 1, false, nullptr},
+        {10, CarChange::Deleted, {}, {{"note", "N10"}}, {"Body 10", "", "0", "del"}, 1, true, "its car copy was deleted"},
+        {11, CarChange::Deleted, {}, {}, {"Body 11", "", "0", "del"}, 1, true, nullptr},   // listed: sent without confirmation
+        {12, CarChange::None, {}, {{"body", "B12"}}, {"B12", "", "0", "add"}, 1, false, nullptr},
     };
-    for (const Case& c : cases) {
-        dm.DB1.exec("insert into constrbase (id, body, local_param, local_value, id_user, hash, datein) "
-                    "values (?, ?, 'add', '1', ?, ?, '45000')",
+    for (const Case& c : cases)
+        dm.DB1.exec("insert into constrbase (id, body, note, local_param, local_value, id_user, hash, saled) "
+                    "values (?, ?, '', 'add', '1', ?, ?, 0)",
                     {c.id, QString("Body %1").arg(c.id), kDisk + "100a1_EN", QString("HASH%1").arg(c.id)});
-        if (c.restore)
-            dm.DB1.exec("insert into constrbase_res (par_id, pr, dateres, body, local_param, local_value, datein, "
-                        "id_user) values (?, 'add', '44000', ?, 'add', '0', '44000', '1')",
-                        {c.id, QString("Body %1 before").arg(c.id)});
-    }
     ASSERT_TRUE(MoveConstructorsToCars(store));
-    for (int hour : {13, 14}) {
-        SetStoreClock([hour] { return QDateTime(QDate(2024, 1, 1), QTime(hour, 0)); });
-        for (const Case& c : cases) {
-            const qint64 car = db2.scalar(QString("select id from autobase where hash = 'HASH%1'").arg(c.id)).toLongLong();
-            if (c.carHour == hour) {
-                ASSERT_TRUE(store.UpdateAd(Auto, car, {{"model", QString("Car %1").arg(c.id)}}, false));
-            }
-            if (c.constrHour == hour && c.restore) {
-                ASSERT_TRUE(store.RestoreAdVersion(
-                    Constr, db2.scalar(QString("select id from constrbase_res where par_id = %1").arg(c.id)).toLongLong()));
-            } else if (c.constrHour == hour) {
-                ASSERT_TRUE(store.UpdateAd(Constr, c.id, {{"body", QString("Constr %1").arg(c.id)}}, false));
-            }
-        }
-    }
-    const int carsBefore = db2.count("select id from autobase");
-    ASSERT_TRUE(MoveConstructorsToCars(store));
-
-    EXPECT_EQ(db2.count("select id from autobase"), carsBefore);
+    const int carsAfterCopy = db2.count("select id from autobase");
+    auto carOf = [&](int id) { return db2.scalar(QString("select id from autobase where hash = 'HASH%1'").arg(id)).toLongLong(); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        const auto car = db2.rows(QString("select id, model from autobase where hash = 'HASH%1'").arg(c.id));
-        ASSERT_EQ(car.size(), 1u);
-        EXPECT_EQ(car[0][1], c.carModel);
-        EXPECT_EQ(db2.count("select id from autobase_res where par_id = " + car[0][0]), c.carHistory);
-        EXPECT_EQ(db2.rows(QString("select id, local_param, local_value from constrbase where id = %1").arg(c.id))[0],
-                  c.constructor);
+        const qint64 car = carOf(c.id);
+        switch (c.car) {
+        case CarChange::None:
+            break;
+        case CarChange::Sold:
+            ASSERT_TRUE(store.MarkAdSold(Auto, car));
+            break;
+        case CarChange::Edited:
+            ASSERT_TRUE(store.UpdateAd(Auto, car, c.carEdit, false));
+            break;
+        case CarChange::Deleted:
+            ASSERT_TRUE(store.DeleteAd(Auto, car));
+            break;
+        }
+        if (!c.constrEdit.empty()) {
+            ASSERT_TRUE(store.UpdateAd(Constr, c.id, c.constrEdit, false));
+        }
+    }
+    messages.clear();
+    ASSERT_TRUE(MoveConstructorsToCars(store));
+
+    EXPECT_EQ(db2.count("select id from autobase"), carsAfterCopy);
+    QStringList expectedLines;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const qint64 car = carOf(c.id);
+        EXPECT_EQ(Row("autobase", car, "model, note, saled, local_param"), c.carAfter);
+        EXPECT_EQ(db2.count(QString("select id from autobase_res where par_id = %1").arg(car)), c.carHistory);
+        EXPECT_EQ(db2.scalar(QString("select local_param <> 'del' from constrbase where id = %1").arg(c.id)),
+                  c.listed ? "1" : "0");
+        if (c.why)
+            expectedLines << QString::number(c.id) + QLatin1Char(' ') + QLatin1String(c.why);
+    }
+    ASSERT_FALSE(messages.messages().empty());
+    const QString closing = messages.texts().back();
+    EXPECT_TRUE(closing.contains("successfully translated")) << closing.toStdString();
+    const auto named = [&](const QString& message) {
+        QStringList found;
+        for (const QString& line : LeftListed(message))
+            for (const Case& c : cases)
+                if (line.contains(QRegularExpression(QString("\\b%1\\b").arg(c.id))))
+                    found << QString::number(c.id) + QLatin1Char(' ')
+                                 + (line.contains("changed in both sections") ? "changed in both sections"
+                                                                              : "its car copy was deleted");
+        return found;
+    };
+    EXPECT_EQ(named(closing), expectedLines) << closing.toStdString();
+
+    // Nothing else to move: the next move says only which ads it leaves listed, and why.
+    const auto carsBefore = db2.rows("select * from autobase order by id");
+    messages.clear();
+    ASSERT_TRUE(MoveConstructorsToCars(store));
+    EXPECT_EQ(db2.rows("select * from autobase order by id"), carsBefore);
+    ASSERT_EQ(messages.messages().size(), 2u);   // the question, then the closing message
+    EXPECT_FALSE(messages.texts().back().contains("successfully translated"));
+    EXPECT_EQ(named(messages.texts().back()), expectedLines) << messages.texts().back().toStdString();
+}
+
+TEST_F(MoveTest, EachConstructorAdIsMatchedToItsOwnCopy)
+{
+    // Two listed constructor ads with one hash (a file from elsewhere): each
+    // is copied under a hash of its own, and the edit of the second reaches
+    // its own copy only.
+    for (int id : {6, 7})
+        dm.DB1.exec("insert into constrbase (id, body, local_param, local_value, id_user, hash) "
+                    "values (?, ?, 'add', '1', ?, 'TWIN')",
+                    {id, QString("Body %1").arg(id), kDisk + "100a1_EN"});
+    ASSERT_TRUE(MoveConstructorsToCars(store));
+    const auto copies = db2.rows("select id, model, hash from autobase where model in ('Body 6', 'Body 7') order by id");
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_EQ(copies[0][2], "TWIN");
+    EXPECT_NE(copies[1][2], "TWIN");
+    EXPECT_EQ(db2.scalar("select hash from constrbase where id = 7"), copies[1][2]);
+    ASSERT_TRUE(store.UpdateAd(Constr, 7, {{"body", "Body 7 edited"}}, false));
+    ASSERT_TRUE(MoveConstructorsToCars(store));
+    EXPECT_EQ(Row("autobase", copies[0][0].toLongLong(), "model"), QStringList({"Body 6"}));
+    EXPECT_EQ(Row("autobase", copies[1][0].toLongLong(), "model"), QStringList({"Body 7 edited"}));
+
+    // The same ads copied by an earlier version under their one hash (no
+    // record of the copies): matched in the order of their ids.
+    for (int id : {8, 9})
+        dm.DB1.exec("insert into constrbase (id, body, local_param, local_value, id_user, hash) "
+                    "values (?, ?, 'add', '1', ?, 'PAIR')",
+                    {id, QString("Body %1").arg(id), kDisk + "100a1_EN"});
+    dm.DB1.exec("insert into autobase (id, model, local_param, local_value, id_user, hash) values "
+                "(80, 'Body 8', 'add', '0', ?, 'PAIR'), (81, 'Body 9', 'add', '0', ?, 'PAIR')",
+                {kDisk + "100a1_EN", kDisk + "100a1_EN"});
+    ASSERT_TRUE(store.UpdateAd(Constr, 9, {{"body", "Body 9 edited"}}, false));
+    const int cars = db2.count("select id from autobase");
+    ASSERT_TRUE(MoveConstructorsToCars(store));
+    EXPECT_EQ(db2.count("select id from autobase"), cars);
+    EXPECT_EQ(db2.rows("select id, model from autobase where id in (80, 81) order by id"),
+              std::vector<QStringList>({{"80", "Body 8"}, {"81", "Body 9 edited"}}));
+}
+
+TEST_F(MoveTest, PairsCopiedByAnEarlierVersionAreFoundByTheirHash)
+{
+    // A file whose constructor ads an earlier version copied: their car
+    // copies carry their hashes and nothing recorded the pairs. Whatever the
+    // car ad changed since (told by its history) is kept, its sale above
+    // all; an ad whose copy that version made again after its deletion
+    // finds the copy made last.
+    struct Case {
+        int id;
+        CarChange car;
+        bool copiedAgain;
+        QStringList carAfter;   // model, note, saled of the live car copy
+        bool listed;
+        bool named;             // "changed in both sections"
+    };
+    const Case cases[] = {
+        {6, CarChange::None, false, {"Body 6", "N6", "0"}, false, false},
+        {7, CarChange::Sold, false, {"Body 7", "", "1"}, true, true},
+        {8, CarChange::Deleted, true, {"Body 8", "N8", "0"}, false, false},
+    };
+    for (const Case& c : cases)
+        dm.DB1.exec("insert into constrbase (id, body, note, local_param, local_value, id_user, hash, saled) "
+                    "values (?, ?, '', 'add', '1', ?, ?, 0)",
+                    {c.id, QString("Body %1").arg(c.id), kDisk + "100a1_EN", QString("HASH%1").arg(c.id)});
+    ASSERT_TRUE(MoveConstructorsToCars(store));
+    dm.DB1.exec("drop table if exists constr_moved");   // as an earlier version left the file
+    const QString columns = db2.columns("autobase").filter(QRegularExpression("^(?!id$)")).join(',');
+    for (const Case& c : cases) {
+        const qint64 car = db2.scalar(QString("select id from autobase where hash = 'HASH%1'").arg(c.id)).toLongLong();
+        if (c.car == CarChange::Sold) {
+            ASSERT_TRUE(store.MarkAdSold(Auto, car));
+        }
+        if (c.car == CarChange::Deleted) {
+            ASSERT_TRUE(store.DeleteAd(Auto, car));
+            dm.DB1.exec(QString("insert into autobase (%1) select %1 from autobase where id = ?").arg(columns), {car});
+            dm.DB1.exec("update autobase set local_param = 'add', local_value = '0' where id = ?", {dm.DB1.lastInsertRowId()});
+        }
+        ASSERT_TRUE(store.UpdateAd(Constr, c.id, {{"note", QString("N%1").arg(c.id)}}, false));
+    }
+    const int cars = db2.count("select id from autobase");
+    messages.clear();
+    ASSERT_TRUE(MoveConstructorsToCars(store));
+
+    EXPECT_EQ(db2.count("select id from autobase"), cars);
+    const QStringList named = LeftListed(messages.texts().back());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const auto live = db2.rows(
+            QString("select model, note, saled from autobase where hash = 'HASH%1' and local_param <> 'del'").arg(c.id));
+        ASSERT_EQ(live.size(), 1u);
+        EXPECT_EQ(live[0], c.carAfter);
+        EXPECT_EQ(db2.scalar(QString("select local_param <> 'del' from constrbase where id = %1").arg(c.id)),
+                  c.listed ? "1" : "0");
+        EXPECT_EQ(named.filter(QRegularExpression(QString("\\b%1\\b").arg(c.id))).size(), c.named ? 1 : 0)
+            << messages.texts().back().toStdString();
     }
 }
 

@@ -12,6 +12,8 @@
 #include "editors/frame/EditorCombo.h"
 #include "mainwin/FormMain.h"
 #include "mainwin/MainWindowHooks.h"
+#include "sections/SectionRegistry.h"
+#include "store/AdStore.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/plugins/ProgramWithPlugIn.h"
 #include "tests/support/TestSupport.h"
@@ -108,6 +110,32 @@ TEST(ScreenshotTool, AUserWithAPasswordStopsTheToolAtTheLoginAsAFailure)
     EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
     EXPECT_NE(tool.exitCode(), 0);
     EXPECT_TRUE(err.contains(QLatin1String("stopped at the login"))) << err.toStdString();
+}
+
+// A folder that cannot be written: the tool says so and fails before it
+// starts the program, and never that it wrote pictures there.
+TEST(ScreenshotTool, AFolderThatCannotBeWrittenFailsTheRunAtOnce)
+{
+    QTemporaryDir work;
+    QFile file(work.filePath(QStringLiteral("a-file")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString folder = work.filePath(QStringLiteral("a-file/pictures"));
+    QProcess tool;
+    tool.setWorkingDirectory(work.path());
+    tool.start(QStringLiteral(KT_SCREENSHOTS_FILE), {folder});
+    ASSERT_TRUE(tool.waitForStarted());
+    if (!tool.waitForFinished(120000)) {
+        tool.kill();
+        tool.waitForFinished();
+        FAIL() << "still running";
+    }
+    const QString out = QString::fromLocal8Bit(tool.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(tool.readAllStandardError());
+    EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(tool.exitCode(), 1);
+    EXPECT_FALSE(out.contains(QLatin1String("pictures in"))) << out.toStdString();
+    EXPECT_TRUE(err.contains(QLatin1String("cannot write into the folder ") + folder)) << err.toStdString();
 }
 
 // --- an open list ------------------------------------------------------------------------
@@ -271,7 +299,9 @@ TEST(ScreenshotTool, EditorToursLeaveNoHintBehindAndOpenEachListOnItsChoice)
 // fires at every chance, as the tool's catcher may (the viewer's grid lets
 // timer events through while it loads): it is pictured once filled, its
 // first picture with the current ad's row painted in the current row's
-// colour, then the rest of its columns.
+// colour, then the rest of its columns. The viewer lists every ad of the
+// section, each with its versions: the current ad, which has none (nothing
+// changed it since the demo was made), is pictured all the same.
 TEST(ScreenshotTool, TheHistoryViewerIsPicturedWithItsRows)
 {
     ProgramWithPlugIn program(QStringLiteral(KT_HISTORY_FILE), QStringLiteral("History.ktp"));
@@ -287,6 +317,7 @@ TEST(ScreenshotTool, TheHistoryViewerIsPicturedWithItsRows)
     };
     std::vector<Shot> shots;
     std::vector<shots::GridShot> results;
+    int currentVersions = -1;
     const shots::PictureTaker take = [&](QWidget* window, const QString& name) {
         QCoreApplication::processEvents();
         Shot shot;
@@ -312,6 +343,9 @@ TEST(ScreenshotTool, TheHistoryViewerIsPicturedWithItsRows)
                 d->reject();
         });
         catcher.start(0);
+        currentVersions = SecondConnection(program.folder.dbPath())
+                              .count(QStringLiteral("select id from autobase_res where par_id = %1")
+                                         .arg(AdStore::Program().currentAdId(CurrentSection)));
         FrmMain->N6->trigger();
         catcher.stop();
         FrmMain->close();
@@ -321,6 +355,7 @@ TEST(ScreenshotTool, TheHistoryViewerIsPicturedWithItsRows)
     program.Restore();
 
     ASSERT_TRUE(result.ready);
+    EXPECT_EQ(currentVersions, 0);
     ASSERT_FALSE(results.empty());
     EXPECT_EQ(results.back(), shots::GridShot::Pictured);
     ASSERT_FALSE(shots.empty());

@@ -3,12 +3,14 @@
 #include "tests/support/TestSupport.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <thread>
 
 using namespace kt;
@@ -267,6 +269,84 @@ TEST_F(DatabaseTest, AWaitThatRanOutEndsWhenTheFileIsFreeAgain)
         EXPECT_EQ(LockWaitsRunOut() - before, 1u);
     }
     sqlite3_close(other);
+}
+
+// A file in WAL mode keeps its writers apart by a lock of its own: while
+// another connection, of this process or of another program (the sqlite3
+// shell), holds it, a write waits for it once and the writes after it fail
+// at once, however long the lock lasts; reads go on. Once the lock is let
+// go, a write that meets a new lock waits for it again.
+TEST_F(DatabaseTest, InWalModeALockIsWaitedForOnceWhileItIsHeld)
+{
+    db.exec("pragma journal_mode = wal");
+    const char* write = "insert into ads (name) values ('x')";
+    const char* take = "begin immediate; update ads set name = name;";
+    struct Holder {
+        const char* name;
+        std::function<void(const char*)> run;   // runs SQL in the holder, returns once it ran
+        std::function<void()> end;
+    };
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {path});
+    ASSERT_TRUE(shell.waitForStarted());
+    const Holder holders[] = {
+        {"another connection", [&](const char* sql) { ASSERT_EQ(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK); },
+         [&] { sqlite3_close(other); }},
+        {"another program",
+         [&](const char* sql) {
+             shell.write(QByteArray(sql) + "\n.print done\n");
+             QByteArray said;
+             while (!said.contains("done") && shell.waitForReadyRead(5000))
+                 said += shell.readAllStandardOutput();
+             ASSERT_TRUE(said.contains("done")) << shell.readAllStandardError().toStdString();
+         },
+         [&] {
+             shell.closeWriteChannel();
+             shell.waitForFinished();
+         }},
+    };
+    const auto lockedOut = [&](const char* sql) {
+        try {
+            db.exec(QString::fromLatin1(sql));
+        } catch (const DbError& e) {
+            return IsLockCode(e.code());
+        }
+        return false;
+    };
+    db.setLockWaitMs(100);
+    for (const Holder& h : holders) {
+        SCOPED_TRACE(h.name);
+        const quint64 before = LockWaitsRunOut();
+        h.run(take);
+        EXPECT_TRUE(lockedOut(write));
+        EXPECT_EQ(LockWaitsRunOut() - before, 1u);
+        QThread::msleep(300);   // the connection's watcher looks at the file meanwhile
+        EXPECT_TRUE(db.lockWaitGivenUp());
+        EXPECT_TRUE(lockedOut(write));
+        EXPECT_FALSE(lockedOut("select count(*) from ads"));
+        EXPECT_TRUE(lockedOut(write));
+        EXPECT_EQ(LockWaitsRunOut() - before, 1u);
+        h.run("rollback;");
+        QElapsedTimer seen;
+        seen.start();
+        while (db.lockWaitGivenUp() && seen.elapsed() < 5000)
+            QThread::msleep(10);
+        EXPECT_FALSE(db.lockWaitGivenUp());
+
+        db.setLockWaitMs(5000);
+        h.run(take);
+        std::thread release([&] {
+            QThread::msleep(100);
+            h.run("rollback;");
+        });
+        EXPECT_NO_THROW(db.exec(QString::fromLatin1(write)));
+        release.join();
+        EXPECT_EQ(LockWaitsRunOut() - before, 1u);
+        db.setLockWaitMs(100);
+        h.end();
+    }
 }
 
 TEST(Database, ALockIsToldAsTheFileInUse)
