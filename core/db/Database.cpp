@@ -443,6 +443,12 @@ void Database::setLockWaitMs(int ms)
         m_lockWait->timeoutMs.store(ms);
 }
 
+void Database::setLockWaitStop(const std::function<bool()>* stop)
+{
+    if (m_lockWait)
+        m_lockWait->stop = stop;
+}
+
 void Database::noteStatementDone()
 {
     if (m_lockWait)

@@ -104,6 +104,12 @@ public:
     // How long this connection's statements wait for another connection's
     // lock (the busy timeout's value when it was opened).
     void setLockWaitMs(int ms);
+    // While stop is set (nullptr: none), a wait for another connection's
+    // lock ends as soon as stop returns true, asked before each of the
+    // wait's sleeps (at most 100 ms apart); the statement then fails with
+    // SQLITE_BUSY, and the lock is not given up for the statements after it.
+    // The caller keeps stop alive until it sets nullptr again.
+    void setLockWaitStop(const std::function<bool()>* stop);
     // SQLite's quick check, table by table (each with its indexes), the
     // tables with the fewest rows first, for at most about budgetMs: ""
     // when it finds nothing wrong (a table it could not check for a lock or
