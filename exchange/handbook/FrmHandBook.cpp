@@ -63,24 +63,30 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text)
     return b;
 }
 
-// Runs a table's statements (ApplyHandbookStatements) on a thread of its
-// own, on a connection of its own to the database file, while the events
-// of this thread are served; shown is told the index of the statement
-// under way every 50 ms. stop ends the statements within a few steps of
-// SQLite's virtual machine; so does the end of the program's event loop.
-HandbookResult ApplyWhileServed(const QString& dbPath, const QString& table, const QStringList& statements,
-                                const std::atomic<bool>& stop, const std::function<void(int)>& shown)
+// Reads the reply of a table and runs its statements (ApplyHandbookReply)
+// on a thread of its own, on a connection of its own to the database file,
+// while the events of this thread are served: nothing of the reply's work
+// is done on this thread. shown is told the index of the line under way
+// and the number of lines every 50 ms. stop ends the work within a fraction
+// of a second; so does the end of the program's event loop.
+HandbookResult ApplyWhileServed(const QString& dbPath, const QString& table, QByteArray reply,
+                                const std::atomic<bool>& stop, const std::function<void(int, int)>& shown)
 {
     HandbookResult result;
     std::atomic<int> current{0};
+    std::atomic<int> lines{0};
     std::atomic<bool> ended{false};
-    std::unique_ptr<QThread> worker(QThread::create([&] {
+    std::unique_ptr<QThread> worker(QThread::create([&, reply = std::move(reply)]() mutable {
         try {
             Database db;
             db.open(dbPath);
-            result = ApplyHandbookStatements(
-                db, table, statements, [&current](int i) { current.store(i); },
-                [&stop, &ended] { return stop.load() || ended.load(); });
+            result = ApplyHandbookReply(
+                db, table, std::move(reply),
+                [&current, &lines](int i, int count) {
+                    current.store(i, std::memory_order_relaxed);
+                    lines.store(count, std::memory_order_relaxed);
+                },
+                [&stop, &ended] { return stop.load(std::memory_order_relaxed) || ended.load(std::memory_order_relaxed); });
         } catch (const std::exception& e) {
             result.ok = false;
             result.error = QString::fromUtf8(e.what());
@@ -89,13 +95,13 @@ HandbookResult ApplyWhileServed(const QString& dbPath, const QString& table, con
     QEventLoop loop;
     QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
     QTimer gauge;
-    QObject::connect(&gauge, &QTimer::timeout, [&] { shown(current.load()); });
+    QObject::connect(&gauge, &QTimer::timeout, [&] { shown(current.load(), lines.load()); });
     gauge.start(50);
     worker->start();
     loop.exec();
     ended.store(true);
     worker->wait();
-    shown(current.load());
+    shown(current.load(), lines.load());
     return result;
 }
 
@@ -342,35 +348,40 @@ void TFrmHandBook::UpdateTable(const QString& table)
                        MsgDlgType::Information, mbOK);
         g_updateStopped = true;
     }
-    const HandbookBlock block = HandbookStatements(HandbookReplyLines(reply));
-    reply = QByteArray();   // only the statements are kept
 
     setStatus(QStringLiteral("Updating directory:") + caption);
     g_currentTableCaption = caption;
     bsSkinGauge1->show();
     ProcessMessages();
-    if (!block.block && outcome.failure == HttpFailure::None && !g_updateStopped) {
+    // The reply is read, and its statements run, on a thread of their own.
+    HandbookResult result;
+    result.block = false;
+    if (!reply.isEmpty() && !m_closeAsked.load()) {
+        bsSkinGauge1->setValue(0);
+        result = ApplyWhileServed(db.path(), table, std::move(reply), m_closeAsked, [this](int i, int lines) {
+            if (bsSkinGauge1->maximum() != std::max(0, lines - 1))
+                bsSkinGauge1->setRange(0, std::max(0, lines - 1));
+            bsSkinGauge1->setValue(i);
+        });
+    }
+    reply = QByteArray();
+    if (!result.block && !result.stopped && outcome.failure == HttpFailure::None && !g_updateStopped) {
         // An error page or anything else that is not the site's data.
         const QString why = outcome.status >= 400
                                 ? Tr("the site answered with the HTTP error status %1.").arg(outcome.status)
                                 : Tr("the site's reply holds no data block (no \"@data_start\" ... \"@data_end\").");
         m_notUpdated << Tr("%1 (table %2): %3").arg(caption, table, why);
     }
-    if (block.block && !m_closeAsked.load()) {
-        const int count = static_cast<int>(block.statements.size());
-        bsSkinGauge1->setRange(0, std::max(0, count - 1));
-        bsSkinGauge1->setValue(0);
-        const HandbookResult result = ApplyWhileServed(db.path(), table, block.statements, m_closeAsked,
-                                                       [this](int i) { bsSkinGauge1->setValue(i); });
+    if (result.block) {
         if (result.ok) {
             WriteMarker(table, "1");
             updated = true;
         } else if (!result.stopped) {
             refuse(result.error);
         }
-        bsSkinGauge1->setRange(0, 1);
-        bsSkinGauge1->setValue(0);
     }
+    bsSkinGauge1->setRange(0, 1);
+    bsSkinGauge1->setValue(0);
     closedDuringTable();
     setStatus(QStringLiteral("Updating directory completed"));
     ProcessMessages();
