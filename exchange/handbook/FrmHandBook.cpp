@@ -63,6 +63,48 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text)
     return b;
 }
 
+// Runs work on a thread of its own while the events of this thread are
+// served; tick (may be empty) is called here every 50 ms, and once more at
+// the end. work must end soon after ended (set when the program's event
+// loop ends) is true.
+void RunWhileServed(const std::function<void(const std::atomic<bool>& ended)>& work, const std::function<void()>& tick = {})
+{
+    std::atomic<bool> ended{false};
+    std::unique_ptr<QThread> worker(QThread::create([&] { work(ended); }));
+    QEventLoop loop;
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    QTimer timer;
+    if (tick)
+        QObject::connect(&timer, &QTimer::timeout, tick);
+    timer.start(50);
+    worker->start();
+    loop.exec();
+    ended.store(true);
+    worker->wait();
+    if (tick)
+        tick();
+}
+
+// The table's local columns (HandbookFieldPart), read on a connection of
+// its own to the database file while the window is served: another
+// program's lock is waited for there, and stop ends the wait.
+QString FieldPartWhileServed(const QString& dbPath, const QString& table, const std::atomic<bool>& stop)
+{
+    QString part;
+    RunWhileServed([&](const std::atomic<bool>& ended) {
+        try {
+            const std::function<bool()> stopped = [&] { return stop.load() || ended.load(); };
+            Database db;
+            db.setLockWaitStop(&stopped);
+            db.open(dbPath);
+            part = HandbookFieldPart(db, table);
+        } catch (const std::exception&) {
+            // As for a table that cannot be read: the request names no column.
+        }
+    });
+    return part;
+}
+
 // Reads the reply of a table and runs its statements (ApplyHandbookReply)
 // on a thread of its own, on a connection of its own to the database file,
 // while the events of this thread are served: nothing of the reply's work
@@ -75,33 +117,31 @@ HandbookResult ApplyWhileServed(const QString& dbPath, const QString& table, QBy
     HandbookResult result;
     std::atomic<int> current{0};
     std::atomic<int> lines{0};
-    std::atomic<bool> ended{false};
-    std::unique_ptr<QThread> worker(QThread::create([&, reply = std::move(reply)]() mutable {
-        try {
-            Database db;
-            db.open(dbPath);
-            result = ApplyHandbookReply(
-                db, table, std::move(reply),
-                [&current, &lines](int i, int count) {
-                    current.store(i, std::memory_order_relaxed);
-                    lines.store(count, std::memory_order_relaxed);
-                },
-                [&stop, &ended] { return stop.load(std::memory_order_relaxed) || ended.load(std::memory_order_relaxed); });
-        } catch (const std::exception& e) {
-            result.ok = false;
-            result.error = QString::fromUtf8(e.what());
-        }
-    }));
-    QEventLoop loop;
-    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    QTimer gauge;
-    QObject::connect(&gauge, &QTimer::timeout, [&] { shown(current.load(), lines.load()); });
-    gauge.start(50);
-    worker->start();
-    loop.exec();
-    ended.store(true);
-    worker->wait();
-    shown(current.load(), lines.load());
+    RunWhileServed(
+        [&, reply = std::move(reply)](const std::atomic<bool>& ended) mutable {
+            const std::function<bool()> stopped = [&stop, &ended] {
+                return stop.load(std::memory_order_relaxed) || ended.load(std::memory_order_relaxed);
+            };
+            try {
+                Database db;
+                db.setLockWaitStop(&stopped);   // the first read of the file waits too
+                db.open(dbPath);
+                result = ApplyHandbookReply(
+                    db, table, std::move(reply),
+                    [&current, &lines](int i, int count) {
+                        current.store(i, std::memory_order_relaxed);
+                        lines.store(count, std::memory_order_relaxed);
+                    },
+                    stopped);
+            } catch (const std::exception& e) {
+                result.ok = false;
+                result.stopped = stopped();
+                const auto* error = dynamic_cast<const DbError*>(&e);
+                result.error = error && IsLockCode(error->code()) ? DatabaseInUseText(dbPath) + QLatin1Char('.')
+                                                                 : QString::fromUtf8(e.what());
+            }
+        },
+        [&] { shown(current.load(), lines.load()); });
     return result;
 }
 
@@ -318,8 +358,8 @@ void TFrmHandBook::UpdateTable(const QString& table)
     WriteMarker(table, "0");
     setStatus(QStringLiteral("Updates from a server is loaded now"));
     ProcessMessages();
-    Database& db = TDtModMain::Instance().DB1;
-    const QString fields = HandbookFieldPart(db, table);
+    const QString dbPath = TDtModMain::Instance().DB1.path();
+    const QString fields = FieldPartWhileServed(dbPath, table, m_closeAsked);
 
     UpdateLinks();
     const QString url = HandbookRequestUrl(HandbookUpdatePath(), table, fields);
@@ -358,7 +398,7 @@ void TFrmHandBook::UpdateTable(const QString& table)
     result.block = false;
     if (!reply.isEmpty() && !m_closeAsked.load()) {
         bsSkinGauge1->setValue(0);
-        result = ApplyWhileServed(db.path(), table, std::move(reply), m_closeAsked, [this](int i, int lines) {
+        result = ApplyWhileServed(dbPath, table, std::move(reply), m_closeAsked, [this](int i, int lines) {
             if (bsSkinGauge1->maximum() != std::max(0, lines - 1))
                 bsSkinGauge1->setRange(0, std::max(0, lines - 1));
             bsSkinGauge1->setValue(i);

@@ -705,11 +705,12 @@ private:
 };
 
 // Another program's hold on the database file: its own connection takes
-// the write lock, or reads in a transaction (so that a commit must wait for
-// it), and lets it go after a while or when the holder ends.
+// the write lock, reads in a transaction (so that a commit must wait for
+// it) or holds the file whole (nothing may even read), and lets it go after
+// a while or when the holder ends.
 class LockHolder {
 public:
-    enum class Kind { Write, Read };
+    enum class Kind { Write, Read, Whole };
     explicit LockHolder(const QString& path) : m_path(path.toStdString()) {}
     ~LockHolder()
     {
@@ -729,8 +730,8 @@ public:
         m_thread = std::thread([this, kind, hold, &held] {
             sqlite3* db = nullptr;
             sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-            sqlite3_exec(db, kind == Kind::Write ? "BEGIN IMMEDIATE" : "BEGIN; SELECT count(*) FROM s_color", nullptr, nullptr,
-                         nullptr);
+            const char* const take[] = {"BEGIN IMMEDIATE", "BEGIN; SELECT count(*) FROM s_color", "BEGIN EXCLUSIVE"};
+            sqlite3_exec(db, take[int(kind)], nullptr, nullptr, nullptr);
             held.set_value();
             {
                 std::unique_lock lock(m_mutex);
@@ -843,18 +844,22 @@ TEST_F(DemoHandbookWindowTest, AnotherProgramsLockIsWaitedForOnceAndCloseActsDur
     struct Case {
         const char* name;
         Kind kind;
-        int holdMs;    // from the table's request on
-        int waitMs;    // how long the program waits for a lock (5 s; shorter here for the test's time)
-        int closeMs;   // Close this long into the table (-1: never)
+        bool fromStart;   // held from before the run (else from the request of s_color on)
+        int holdMs;
+        int waitMs;       // how long the program waits for a lock (5 s; shorter here for the test's time)
+        int closeMs;      // Close this long into the table (-1: never)
         Outcome outcome;
     };
     const Case cases[] = {
-        {"a writer for 0.6 s", Kind::Write, 600, 5000, -1, Outcome::Updated},
-        {"a reader at the commit for 0.6 s", Kind::Read, 600, 5000, -1, Outcome::Updated},
-        {"a writer for longer than the wait", Kind::Write, 3000, 1000, -1, Outcome::InUse},
-        {"a reader at the commit for longer than the wait", Kind::Read, 3000, 1000, -1, Outcome::InUse},
-        {"Close while waiting for a writer", Kind::Write, 10000, 5000, 300, Outcome::Stopped},
-        {"Close while the commit waits for a reader", Kind::Read, 10000, 5000, 300, Outcome::Stopped},
+        {"a writer for 0.6 s", Kind::Write, false, 600, 5000, -1, Outcome::Updated},
+        {"a reader at the commit for 0.6 s", Kind::Read, false, 600, 5000, -1, Outcome::Updated},
+        {"a writer for longer than the wait", Kind::Write, false, 3000, 1000, -1, Outcome::InUse},
+        {"a reader at the commit for longer than the wait", Kind::Read, false, 3000, 1000, -1, Outcome::InUse},
+        {"Close while waiting for a writer", Kind::Write, false, 10000, 5000, 300, Outcome::Stopped},
+        {"Close while the commit waits for a reader", Kind::Read, false, 10000, 5000, 300, Outcome::Stopped},
+        {"Close while the file is held whole", Kind::Whole, false, 10000, 5000, 300, Outcome::Stopped},
+        // The first table's columns cannot even be read.
+        {"Close while the file is held whole from the start", Kind::Whole, true, 10000, 5000, 300, Outcome::Stopped},
     };
     const int waitBefore = BusyTimeoutMs();
     auto colors = [this] { return SecondConnection(folder.dbPath()).rows(QStringLiteral("select * from s_color order by id")); };
@@ -866,13 +871,18 @@ TEST_F(DemoHandbookWindowTest, AnotherProgramsLockIsWaitedForOnceAndCloseActsDur
         Settings::Program().WritePlain(QStringLiteral("HANDBOOK"), QStringLiteral("s_color_download"), QStringLiteral("-"));
         {
             LockHolder holder(folder.dbPath());
+            const bool fromStart = c.fromStart;
+            if (fromStart)
+                holder.take(c.kind, std::chrono::milliseconds(c.holdMs));
             ServeReply(site, "s_color", nullptr, [&](const std::string& table) {
-                if (table == "s_color")
+                if (table == "s_color" && !fromStart)
                     holder.take(c.kind, std::chrono::milliseconds(c.holdMs));
             });
             TFrmHandBook run;
             run.show();
-            RunWatch watch(run, QStringLiteral("Updating directory:\"Colors\""), c.closeMs);
+            RunWatch watch(run, fromStart ? QStringLiteral("Updates from a server is loaded now")
+                                          : QStringLiteral("Updating directory:\"Colors\""),
+                           c.closeMs);
             run.bsSkinButton1->click();
             if (c.closeMs >= 0) {
                 EXPECT_TRUE(watch.closed());
@@ -905,10 +915,12 @@ TEST_F(DemoHandbookWindowTest, AnotherProgramsLockIsWaitedForOnceAndCloseActsDur
                 ADD_FAILURE() << told.join('\n').left(500).toStdString();
                 break;
             }
-            EXPECT_TRUE(told[0].startsWith(QStringLiteral("These directories were not updated:\n\"Colors\" (table s_color)")))
+            EXPECT_TRUE(told[0].startsWith(c.fromStart
+                                               ? QStringLiteral("These directories were not updated:\n\"Types of cars\" (table s_typeauto)")
+                                               : QStringLiteral("These directories were not updated:\n\"Colors\" (table s_color)")))
                 << told[0].toStdString();
             EXPECT_EQ(colors(), before);
-            EXPECT_EQ(marker(QStringLiteral("s_color")), QStringLiteral("0"));
+            EXPECT_EQ(marker(c.fromStart ? QStringLiteral("s_typeauto") : QStringLiteral("s_color")), QStringLiteral("0"));
             break;
         }
     }
