@@ -87,21 +87,29 @@ void RunWhileServed(const std::function<void(const std::atomic<bool>& ended)>& w
 
 // The table's local columns (HandbookFieldPart), read on a connection of
 // its own to the database file while the window is served: another
-// program's lock is waited for there, and stop ends the wait.
-QString FieldPartWhileServed(const QString& dbPath, const QString& table, const std::atomic<bool>& stop)
+// program's lock is waited for there, and stop ends the wait. locked tells
+// that the wait ran out (as for a table that cannot be read, the part is
+// then empty).
+QString FieldPartWhileServed(const QString& dbPath, const QString& table, const std::atomic<bool>& stop, bool* locked)
 {
     QString part;
+    int failure = 0;
     RunWhileServed([&](const std::atomic<bool>& ended) {
+        const std::function<bool()> stopped = [&] { return stop.load() || ended.load(); };
         try {
-            const std::function<bool()> stopped = [&] { return stop.load() || ended.load(); };
             Database db;
             db.setLockWaitStop(&stopped);
             db.open(dbPath);
-            part = HandbookFieldPart(db, table);
+            part = HandbookFieldPart(db, table, &failure);
+        } catch (const DbError& e) {
+            failure = e.code();
         } catch (const std::exception&) {
-            // As for a table that cannot be read: the request names no column.
+            failure = -1;
         }
+        if (stopped())
+            failure = 0;
     });
+    *locked = IsLockCode(failure);
     return part;
 }
 
@@ -359,7 +367,21 @@ void TFrmHandBook::UpdateTable(const QString& table)
     setStatus(QStringLiteral("Updates from a server is loaded now"));
     ProcessMessages();
     const QString dbPath = TDtModMain::Instance().DB1.path();
-    const QString fields = FieldPartWhileServed(dbPath, table, m_closeAsked);
+    auto refuse = [&](const QString& why) {
+        refused = true;
+        m_refusedAt = Tr("%1 (table %2)").arg(caption, table);
+        SkinMessageDlg(Tr("The directory %1 (table %2) was not updated, nothing of it was changed:\n%3")
+                           .arg(caption, table, why),
+                       MsgDlgType::Error, mbOK);
+        g_updateStopped = true;
+    };
+    bool locked = false;
+    const QString fields = FieldPartWhileServed(dbPath, table, m_closeAsked, &locked);
+    if (locked) {
+        // Another program holds the file: waited for once, and not asked again for its statements.
+        refuse(DatabaseInUseText(dbPath) + QLatin1Char('.'));
+        return;
+    }
 
     UpdateLinks();
     const QString url = HandbookRequestUrl(HandbookUpdatePath(), table, fields);
@@ -370,14 +392,6 @@ void TFrmHandBook::UpdateTable(const QString& table)
         closedDuringTable();   // stopped by the close button: the table stays as it was
         return;
     }
-    auto refuse = [&](const QString& why) {
-        refused = true;
-        m_refusedAt = Tr("%1 (table %2)").arg(caption, table);
-        SkinMessageDlg(Tr("The directory %1 (table %2) was not updated, nothing of it was changed:\n%3")
-                           .arg(caption, table, why),
-                       MsgDlgType::Error, mbOK);
-        g_updateStopped = true;
-    };
     if (outcome.failure == HttpFailure::TooLarge) {
         refuse(Tr("the site's reply is larger than %1 MB, the most the program takes.")
                    .arg(kHttpReplyLimitBytes / (1024 * 1024)));

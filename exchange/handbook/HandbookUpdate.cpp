@@ -66,13 +66,17 @@ int SetHandbookStatementMillis(int ms)
     return g_statementMillis.exchange(ms);
 }
 
-QString HandbookFieldPart(Database& db, const QString& table)
+QString HandbookFieldPart(Database& db, const QString& table, int* failure)
 {
     QString part;
+    if (failure)
+        *failure = 0;
     try {
         for (const QString& column : ColumnsOf(db, table))
             part += QStringLiteral("&fields[]=") + column;
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        if (failure)
+            *failure = e.code();
         return QString();
     }
     return part;

@@ -93,8 +93,9 @@ int HandbookStatementMillis();
 int SetHandbookStatementMillis(int ms);
 
 // The table's local columns, "&fields[]=<name>" each, in order ("" for a
-// table that does not exist or cannot be read).
-QString HandbookFieldPart(Database& db, const QString& table);
+// table that does not exist or cannot be read; failure, when given,
+// receives SQLite's result code of a read that failed, else 0).
+QString HandbookFieldPart(Database& db, const QString& table, int* failure = nullptr);
 
 // The full GET address: updatePath (ending in "?") followed by the fixed
 // parameters, the table name, the field part and "&unknown_value=no".

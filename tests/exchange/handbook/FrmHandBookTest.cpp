@@ -860,6 +860,7 @@ TEST_F(DemoHandbookWindowTest, AnotherProgramsLockIsWaitedForOnceAndCloseActsDur
         {"Close while the file is held whole", Kind::Whole, false, 10000, 5000, 300, Outcome::Stopped},
         // The first table's columns cannot even be read.
         {"Close while the file is held whole from the start", Kind::Whole, true, 10000, 5000, 300, Outcome::Stopped},
+        {"the file held whole from the start for longer than the wait", Kind::Whole, true, 3000, 1000, -1, Outcome::InUse},
     };
     const int waitBefore = BusyTimeoutMs();
     auto colors = [this] { return SecondConnection(folder.dbPath()).rows(QStringLiteral("select * from s_color order by id")); };
@@ -868,6 +869,7 @@ TEST_F(DemoHandbookWindowTest, AnotherProgramsLockIsWaitedForOnceAndCloseActsDur
         const auto before = colors();
         SetBusyTimeoutMs(c.waitMs);
         messages.clear();
+        site.clearRequests();
         Settings::Program().WritePlain(QStringLiteral("HANDBOOK"), QStringLiteral("s_color_download"), QStringLiteral("-"));
         {
             LockHolder holder(folder.dbPath());
@@ -905,10 +907,13 @@ TEST_F(DemoHandbookWindowTest, AnotherProgramsLockIsWaitedForOnceAndCloseActsDur
                 ADD_FAILURE() << told.join('\n').toStdString();
                 break;
             }
-            EXPECT_TRUE(told[0].contains(QStringLiteral("(table s_color)"))) << told[0].toStdString();
+            EXPECT_TRUE(told[0].contains(c.fromStart ? QStringLiteral("(table s_typeauto)") : QStringLiteral("(table s_color)")))
+                << told[0].toStdString();
             EXPECT_TRUE(told[0].contains(DatabaseInUseText(folder.dbPath()))) << told[0].toStdString();
             EXPECT_EQ(colors(), before);
-            EXPECT_EQ(marker(QStringLiteral("s_color")), QStringLiteral("0"));
+            EXPECT_EQ(marker(c.fromStart ? QStringLiteral("s_typeauto") : QStringLiteral("s_color")), QStringLiteral("0"));
+            // Waited for once: the site is not asked for a table that cannot be read.
+            EXPECT_EQ(gets().size(), c.fromStart ? 0u : 4u);
             break;
         case Outcome::Stopped:
             if (told.size() != 1) {
