@@ -7,6 +7,7 @@
 #include "core/settings/Settings.h"
 #include "core/text/Translate.h"
 #include "core/widgets/SkinMessageDlg.h"
+#include "exchange/handbook/HandbookReply.h"
 #include "exchange/handbook/HandbookTables.h"
 #include "exchange/handbook/HandbookUpdate.h"
 #include "exchange/links/SiteLinks.h"
@@ -113,8 +114,8 @@ QString FieldPartWhileServed(const QString& dbPath, const QString& table, const 
     return part;
 }
 
-// Reads the reply of a table and runs its statements (ApplyHandbookReply)
-// on a thread of its own, on a connection of its own to the database file,
+// Reads the reply of a table (ReadHandbookReply) and runs its statements
+// (ApplyHandbookBlock) on a thread of its own, on a connection of its own to the database file,
 // while the events of this thread are served: nothing of the reply's work
 // is done on this thread. shown is told the index of the line under way
 // and the number of lines every 50 ms. stop ends the work within a fraction
@@ -131,11 +132,21 @@ HandbookResult ApplyWhileServed(const QString& dbPath, const QString& table, QBy
                 return stop.load(std::memory_order_relaxed) || ended.load(std::memory_order_relaxed);
             };
             try {
+                const HandbookBlock block = ReadHandbookReply(std::move(reply), stopped);
+                if (stopped()) {
+                    result.ok = false;
+                    result.stopped = true;
+                    return;
+                }
+                if (!block.block) {
+                    result.block = false;
+                    return;   // no data: the file is not opened
+                }
                 Database db;
                 db.setLockWaitStop(&stopped);   // the first read of the file waits too
                 db.open(dbPath);
-                result = ApplyHandbookReply(
-                    db, table, std::move(reply),
+                result = ApplyHandbookBlock(
+                    db, table, block,
                     [&current, &lines](int i, int count) {
                         current.store(i, std::memory_order_relaxed);
                         lines.store(count, std::memory_order_relaxed);

@@ -949,6 +949,19 @@ HandbookResult Run(Database& db, const QString& table, LineSource& lines, const 
 
 } // namespace
 
+HandbookResult ApplyHandbookBlock(Database& db, const QString& table, const HandbookBlock& block,
+                                  const std::function<void(int, int)>& progress, const std::function<bool()>& stop)
+{
+    if (!block.block) {
+        HandbookResult result;
+        result.block = false;
+        return result;
+    }
+    BlockLines lines(block);
+    const int count = static_cast<int>(block.lines);
+    return Run(db, table, lines, [&](int i) { if (progress) progress(i, count); }, stop);
+}
+
 HandbookResult ApplyHandbookReply(Database& db, const QString& table, QByteArray reply,
                                   const std::function<void(int, int)>& progress, const std::function<bool()>& stop)
 {
@@ -960,14 +973,7 @@ HandbookResult ApplyHandbookReply(Database& db, const QString& table, QByteArray
         result.error = QStringLiteral("stopped while the reply was read");
         return result;
     }
-    if (!block.block) {
-        HandbookResult result;
-        result.block = false;
-        return result;
-    }
-    BlockLines lines(block);
-    const int count = static_cast<int>(block.lines);
-    return Run(db, table, lines, [&](int i) { if (progress) progress(i, count); }, stop);
+    return ApplyHandbookBlock(db, table, block, progress, stop);
 }
 
 HandbookResult ApplyHandbookStatements(Database& db, const QString& table, const QStringList& statements,

@@ -57,6 +57,7 @@
 namespace kt {
 
 class Database;
+struct HandbookBlock;
 
 // The most work one statement of a directory may take (steps of SQLite's
 // virtual machine; a real one takes a few thousand, deleting a whole large
@@ -126,6 +127,11 @@ struct HandbookResult {
 // reply without a block runs nothing and changes nothing. The connection is
 // as it was afterwards (its limits, handlers and functions).
 HandbookResult ApplyHandbookReply(Database& db, const QString& table, QByteArray reply,
+                                  const std::function<void(int line, int lines)>& progress = {},
+                                  const std::function<bool()>& stop = {});
+
+// The same for a reply already read (ReadHandbookReply).
+HandbookResult ApplyHandbookBlock(Database& db, const QString& table, const HandbookBlock& block,
                                   const std::function<void(int line, int lines)>& progress = {},
                                   const std::function<bool()>& stop = {});
 
