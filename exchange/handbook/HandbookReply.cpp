@@ -92,11 +92,21 @@ HandbookLineReader::HandbookLineReader(const HandbookBlock& block)
 {
 }
 
-bool HandbookLineReader::next(Line& line, qsizetype maxBytes)
+bool HandbookLineReader::next(Line& line, qsizetype maxBytes, bool skipEmpty)
 {
-    if (!m_block.block || m_pos >= m_block.to)
+    if (!m_block.block)
         return false;
     const char* p = m_block.text.constData();
+    if (skipEmpty) {
+        // A line break at m_pos ends an empty line.
+        while (m_pos < m_block.to && (p[m_pos] == '\r' || p[m_pos] == '\n')) {
+            m_pos += (p[m_pos] == '\r' && m_pos + 1 < m_block.to && p[m_pos + 1] == '\n') ? 2 : 1;
+            ++m_index;
+        }
+    }
+    if (m_pos >= m_block.to)
+        return false;
+    line.index = m_index++;
     qsizetype next = 0;
     const qsizetype end = LineEnd(p, m_pos, m_block.to, &next);
     const qsizetype length = end - m_pos;

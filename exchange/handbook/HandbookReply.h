@@ -39,19 +39,23 @@ class HandbookLineReader {
 public:
     explicit HandbookLineReader(const HandbookBlock& block);
 
-    // One line, in UTF-8. A line longer than maxBytes is not converted:
-    // bytes then tells its length, and text holds only its beginning.
+    // One line, in UTF-8, and where it stands in the block (from 0). A line
+    // longer than maxBytes is not converted: bytes then tells its length,
+    // and text holds only its beginning.
     struct Line {
         QByteArray text;
         qsizetype bytes = 0;
         bool tooLong = false;
+        qsizetype index = -1;
     };
-    // Reads the next line into line; false after the block's last.
-    bool next(Line& line, qsizetype maxBytes);
+    // Reads the next line into line; false after the block's last. With
+    // skipEmpty, empty lines are passed over (a reply may hold millions).
+    bool next(Line& line, qsizetype maxBytes, bool skipEmpty = false);
 
 private:
     const HandbookBlock& m_block;
     qsizetype m_pos;
+    qsizetype m_index = 0;   // of the line at m_pos
 };
 
 // The block's lines as text (for a caller that wants them all at once).

@@ -821,7 +821,7 @@ public:
 class BlockLines : public LineSource {
 public:
     explicit BlockLines(const HandbookBlock& block) : m_reader(block) {}
-    bool next(HandbookLineReader::Line& line) override { return m_reader.next(line, kHandbookLineBytes); }
+    bool next(HandbookLineReader::Line& line) override { return m_reader.next(line, kHandbookLineBytes, true); }
 
 private:
     HandbookLineReader m_reader;
@@ -834,6 +834,7 @@ public:
     {
         if (m_next >= m_lines.size())
             return false;
+        line.index = m_next;
         line.text = m_lines[m_next++].toUtf8();
         line.bytes = line.text.size();
         line.tooLong = line.bytes > kHandbookLineBytes;
@@ -908,7 +909,8 @@ HandbookResult Run(Database& db, const QString& table, LineSource& lines, const 
             scope.stop = stop ? &stop : nullptr;
             ScopeGuard guard(db.handle(), scope);
             HandbookLineReader::Line line;
-            for (int i = 0; lines.next(line); ++i) {
+            while (lines.next(line)) {
+                const int i = static_cast<int>(line.index);
                 if (asked())
                     return stopped();
                 if (progress)
