@@ -668,15 +668,17 @@ bool TableOverLimit(sqlite3* db, const QByteArray& table, qint64 limitPages, con
         while (names.next())
             trees << names.text(0);
     }
+    if (trees.isEmpty())
+        return false;
+    sqlite3_stmt* probe = nullptr;
+    const bool dbstat = sqlite3_prepare_v2(db, "SELECT 1 FROM dbstat('main') LIMIT 0", -1, &probe, nullptr) == SQLITE_OK;
+    sqlite3_finalize(probe);
+    if (!dbstat) {
+        Check used(db, "SELECT page_count - freelist_count FROM pragma_page_count(), pragma_freelist_count()");
+        return used.next() && used.number(0) > limitPages;
+    }
     qint64 pages = 0;
     for (const QByteArray& tree : std::as_const(trees)) {
-        sqlite3_stmt* probe = nullptr;
-        const bool dbstat = sqlite3_prepare_v2(db, "SELECT 1 FROM dbstat('main') LIMIT 0", -1, &probe, nullptr) == SQLITE_OK;
-        sqlite3_finalize(probe);
-        if (!dbstat) {
-            Check used(db, "SELECT page_count - freelist_count FROM pragma_page_count(), pragma_freelist_count()");
-            return used.next() && used.number(0) > limitPages;
-        }
         Check count(db, "SELECT count(*) FROM (SELECT 1 FROM dbstat('main') WHERE name = ?1 LIMIT ?2)");
         count.bind(1, tree).bind(2, limitPages - pages + 1);
         if (count.next())
