@@ -1,9 +1,10 @@
 // Applying a directories-update reply of 100,000 insert lines for one
 // dictionary, through the program's path (base64 decoding, the block
-// between the markers, one transaction, every statement under the
-// authorizer, the window's throttled progress), against its floor: the
-// same statements prepared and stepped through the SQLite C API in one
-// transaction. Both run on a copy of the starter database; the summary
+// between the markers, the lines read one by one, one transaction taken
+// with the write lock, every statement under the authorizer and the
+// bounds, the dictionary's size before and after, the window's throttled
+// progress), against its floor: the same statements prepared and stepped
+// through the SQLite C API in one transaction. Both run on a copy of the starter database; the summary
 // line gives the ratio of the best runs.
 
 #include "bench/RawDatabase.h"
@@ -70,11 +71,10 @@ void BM_HandbookApply(benchmark::State& state)
     db.open(s.path);
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const HandbookBlock block = HandbookStatements(HandbookReplyLines(s.reply));
         QElapsedTimer shown;
         shown.start();
         int steps = 0;
-        const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_town"), block.statements, [&](int) {
+        const HandbookResult r = ApplyHandbookReply(db, QStringLiteral("s_town"), s.reply, [&](int, int) {
             if (shown.elapsed() >= 50) {
                 ++steps;
                 QCoreApplication::processEvents();

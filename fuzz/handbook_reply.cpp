@@ -1,6 +1,6 @@
 // The directories update's reader and run of a reply, as the update does it
-// for one table: the base64 text decoded into lines, the block between the
-// markers, and its statements run under the authorizer on an in-memory
+// for one table: the base64 text decoded, the block between the markers,
+// and its lines run under the authorizer and the bounds on an in-memory
 // database with a few dictionaries and the users. Whatever the reply holds,
 // nothing but the table being updated changes, and a reply that fails
 // leaves that table as it was, with no transaction left open; a reply that
@@ -10,6 +10,7 @@
 // as the site sends it (base64 text); even, the rest is the decoded text,
 // which the target encodes (so that mutations reach the statements).
 #include "core/db/Database.h"
+#include "exchange/handbook/HandbookReply.h"
 #include "exchange/handbook/HandbookUpdate.h"
 
 #include <QByteArray>
@@ -85,10 +86,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString before = Rows(*db, kTable);
     const QString columns = Columns(*db);
 
-    const kt::HandbookBlock block = kt::HandbookStatements(kt::HandbookReplyLines(reply));
-    if (!block.block && !block.statements.isEmpty())
+    // The block as a whole: its lines are the lines between its markers.
+    const kt::HandbookBlock block = kt::ReadHandbookReply(reply);
+    if (block.block ? kt::HandbookBlockLines(block).size() != block.lines : block.lines != 0)
         std::abort();
-    const kt::HandbookResult result = kt::ApplyHandbookStatements(*db, kTable, block.statements);
+    const kt::HandbookResult result = kt::ApplyHandbookReply(*db, kTable, reply);
+    if (!result.block && (!result.ok || block.block))
+        std::abort();
 
     if (db->inTransaction())
         std::abort();

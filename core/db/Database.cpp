@@ -455,6 +455,7 @@ void Database::open(const QString& path, OpenMode mode)
     sqlite3_extended_result_codes(db, 1);
     auto lockWait = std::make_unique<LockWait>();
     lockWait->timeoutMs.store(BusyTimeoutMs());
+    lockWait->stop = m_lockWaitStop;
     lockWait->db = db;
     if (const char* file = sqlite3_db_filename(db, "main"))
         lockWait->file = QByteArray(file);
@@ -509,6 +510,13 @@ void Database::setLockWaitMs(int ms)
 {
     if (m_lockWait)
         m_lockWait->timeoutMs.store(ms);
+}
+
+void Database::setLockWaitStop(const std::function<bool()>* stop)
+{
+    m_lockWaitStop = stop;
+    if (m_lockWait)
+        m_lockWait->stop = stop;
 }
 
 void Database::noteStatementDone()
@@ -595,7 +603,7 @@ Database::WriteAccess Database::probeWriteAccess(int waitMs, const std::function
         m_lockWait->writeGivenUp.store(false);
         m_lockWait->stop = &stop;
         probe();
-        m_lockWait->stop = nullptr;
+        m_lockWait->stop = m_lockWaitStop;
         m_lockWait->timeoutMs.store(timeout);
         if (readGivenUp && rc != SQLITE_OK)
             m_lockWait->giveUp(true);

@@ -104,6 +104,13 @@ public:
     // How long this connection's statements wait for another connection's
     // lock (the busy timeout's value when it was opened).
     void setLockWaitMs(int ms);
+    // While stop is set (nullptr: none), a wait for another connection's
+    // lock ends as soon as stop returns true, asked before each of the
+    // wait's sleeps (at most 100 ms apart); the statement then fails with
+    // SQLITE_BUSY, and the lock is not given up for the statements after it.
+    // Set before open(), it serves the first read of open() too. The caller
+    // keeps stop alive until it sets nullptr again or the connection closes.
+    void setLockWaitStop(const std::function<bool()>* stop);
     // SQLite's quick check, table by table (each with its indexes), the
     // tables with the fewest rows first, for at most about budgetMs: ""
     // when it finds nothing wrong (a table it could not check for a lock or
@@ -130,6 +137,7 @@ private:
     sqlite3* m_db = nullptr;
     bool m_owned = false;
     std::unique_ptr<LockWait> m_lockWait;   // how a connection opened here waits for locks
+    const std::function<bool()>* m_lockWaitStop = nullptr;   // see setLockWaitStop
     QString m_path;
     unsigned m_damageSeen = 0;
 };

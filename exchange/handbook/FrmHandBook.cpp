@@ -7,6 +7,7 @@
 #include "core/settings/Settings.h"
 #include "core/text/Translate.h"
 #include "core/widgets/SkinMessageDlg.h"
+#include "exchange/handbook/HandbookReply.h"
 #include "exchange/handbook/HandbookTables.h"
 #include "exchange/handbook/HandbookUpdate.h"
 #include "exchange/links/SiteLinks.h"
@@ -63,39 +64,103 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text)
     return b;
 }
 
-// Runs a table's statements (ApplyHandbookStatements) on a thread of its
-// own, on a connection of its own to the database file, while the events
-// of this thread are served; shown is told the index of the statement
-// under way every 50 ms. stop ends the statements within a few steps of
-// SQLite's virtual machine; so does the end of the program's event loop.
-HandbookResult ApplyWhileServed(const QString& dbPath, const QString& table, const QStringList& statements,
-                                const std::atomic<bool>& stop, const std::function<void(int)>& shown)
+// Runs work on a thread of its own while the events of this thread are
+// served; tick (may be empty) is called here every 50 ms, and once more at
+// the end. work must end soon after ended (set when the program's event
+// loop ends) is true.
+void RunWhileServed(const std::function<void(const std::atomic<bool>& ended)>& work, const std::function<void()>& tick = {})
 {
-    HandbookResult result;
-    std::atomic<int> current{0};
     std::atomic<bool> ended{false};
-    std::unique_ptr<QThread> worker(QThread::create([&] {
-        try {
-            Database db;
-            db.open(dbPath);
-            result = ApplyHandbookStatements(
-                db, table, statements, [&current](int i) { current.store(i); },
-                [&stop, &ended] { return stop.load() || ended.load(); });
-        } catch (const std::exception& e) {
-            result.ok = false;
-            result.error = QString::fromUtf8(e.what());
-        }
-    }));
+    std::unique_ptr<QThread> worker(QThread::create([&] { work(ended); }));
     QEventLoop loop;
     QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    QTimer gauge;
-    QObject::connect(&gauge, &QTimer::timeout, [&] { shown(current.load()); });
-    gauge.start(50);
+    QTimer timer;
+    if (tick)
+        QObject::connect(&timer, &QTimer::timeout, tick);
+    timer.start(50);
     worker->start();
     loop.exec();
     ended.store(true);
     worker->wait();
-    shown(current.load());
+    if (tick)
+        tick();
+}
+
+// The table's local columns (HandbookFieldPart), read on a connection of
+// its own to the database file while the window is served: another
+// program's lock is waited for there, and stop ends the wait. locked tells
+// that the wait ran out (as for a table that cannot be read, the part is
+// then empty).
+QString FieldPartWhileServed(const QString& dbPath, const QString& table, const std::atomic<bool>& stop, bool* locked)
+{
+    QString part;
+    int failure = 0;
+    RunWhileServed([&](const std::atomic<bool>& ended) {
+        const std::function<bool()> stopped = [&] { return stop.load() || ended.load(); };
+        try {
+            Database db;
+            db.setLockWaitStop(&stopped);
+            db.open(dbPath);
+            part = HandbookFieldPart(db, table, &failure);
+        } catch (const DbError& e) {
+            failure = e.code();
+        } catch (const std::exception&) {
+            failure = -1;
+        }
+        if (stopped())
+            failure = 0;
+    });
+    *locked = IsLockCode(failure);
+    return part;
+}
+
+// Reads the reply of a table (ReadHandbookReply) and runs its statements
+// (ApplyHandbookBlock) on a thread of its own, on a connection of its own to the database file,
+// while the events of this thread are served: nothing of the reply's work
+// is done on this thread. shown is told the index of the line under way
+// and the number of lines every 50 ms. stop ends the work within a fraction
+// of a second; so does the end of the program's event loop.
+HandbookResult ApplyWhileServed(const QString& dbPath, const QString& table, QByteArray reply,
+                                const std::atomic<bool>& stop, const std::function<void(int, int)>& shown)
+{
+    HandbookResult result;
+    std::atomic<int> current{0};
+    std::atomic<int> lines{0};
+    RunWhileServed(
+        [&, reply = std::move(reply)](const std::atomic<bool>& ended) mutable {
+            const std::function<bool()> stopped = [&stop, &ended] {
+                return stop.load(std::memory_order_relaxed) || ended.load(std::memory_order_relaxed);
+            };
+            try {
+                const HandbookBlock block = ReadHandbookReply(std::move(reply), stopped);
+                if (stopped()) {
+                    result.ok = false;
+                    result.stopped = true;
+                    return;
+                }
+                if (!block.block) {
+                    result.block = false;
+                    return;   // no data: the file is not opened
+                }
+                Database db;
+                db.setLockWaitStop(&stopped);   // the first read of the file waits too
+                db.open(dbPath);
+                result = ApplyHandbookBlock(
+                    db, table, block,
+                    [&current, &lines](int i, int count) {
+                        current.store(i, std::memory_order_relaxed);
+                        lines.store(count, std::memory_order_relaxed);
+                    },
+                    stopped);
+            } catch (const std::exception& e) {
+                result.ok = false;
+                result.stopped = stopped();
+                const auto* error = dynamic_cast<const DbError*>(&e);
+                result.error = error && IsLockCode(error->code()) ? DatabaseInUseText(dbPath) + QLatin1Char('.')
+                                                                 : QString::fromUtf8(e.what());
+            }
+        },
+        [&] { shown(current.load(), lines.load()); });
     return result;
 }
 
@@ -321,8 +386,22 @@ void TFrmHandBook::UpdateTable(const QString& table)
     WriteMarker(table, "0");
     setStatus(QStringLiteral("Updates from a server is loaded now"));
     ProcessMessages();
-    Database& db = TDtModMain::Instance().DB1;
-    const QString fields = HandbookFieldPart(db, table);
+    const QString dbPath = TDtModMain::Instance().DB1.path();
+    auto refuse = [&](const QString& why) {
+        refused = true;
+        m_refusedAt = Tr("%1 (table %2)").arg(caption, table);
+        SkinMessageDlg(Tr("The directory %1 (table %2) was not updated, nothing of it was changed:\n%3")
+                           .arg(caption, table, why),
+                       MsgDlgType::Error, mbOK);
+        g_updateStopped = true;
+    };
+    bool locked = false;
+    const QString fields = FieldPartWhileServed(dbPath, table, m_closeAsked, &locked);
+    if (locked) {
+        // Another program holds the file: waited for once, and not asked again for its statements.
+        refuse(DatabaseInUseText(dbPath) + QLatin1Char('.'));
+        return;
+    }
 
     UpdateLinks();
     const QString url = HandbookRequestUrl(HandbookUpdatePath(), table, fields);
@@ -333,14 +412,6 @@ void TFrmHandBook::UpdateTable(const QString& table)
         closedDuringTable();   // stopped by the close button: the table stays as it was
         return;
     }
-    auto refuse = [&](const QString& why) {
-        refused = true;
-        m_refusedAt = Tr("%1 (table %2)").arg(caption, table);
-        SkinMessageDlg(Tr("The directory %1 (table %2) was not updated, nothing of it was changed:\n%3")
-                           .arg(caption, table, why),
-                       MsgDlgType::Error, mbOK);
-        g_updateStopped = true;
-    };
     if (outcome.failure == HttpFailure::TooLarge) {
         refuse(Tr("the site's reply is larger than %1 MB, the most the program takes.")
                    .arg(kHttpReplyLimitBytes / (1024 * 1024)));
@@ -351,35 +422,40 @@ void TFrmHandBook::UpdateTable(const QString& table)
                        MsgDlgType::Information, mbOK);
         g_updateStopped = true;
     }
-    const HandbookBlock block = HandbookStatements(HandbookReplyLines(reply));
-    reply = QByteArray();   // only the statements are kept
 
     setStatus(QStringLiteral("Updating directory:") + caption);
     g_currentTableCaption = caption;
     bsSkinGauge1->show();
     ProcessMessages();
-    if (!block.block && outcome.failure == HttpFailure::None && !g_updateStopped) {
+    // The reply is read, and its statements run, on a thread of their own.
+    HandbookResult result;
+    result.block = false;
+    if (!reply.isEmpty() && !m_closeAsked.load()) {
+        bsSkinGauge1->setValue(0);
+        result = ApplyWhileServed(dbPath, table, std::move(reply), m_closeAsked, [this](int i, int lines) {
+            if (bsSkinGauge1->maximum() != std::max(0, lines - 1))
+                bsSkinGauge1->setRange(0, std::max(0, lines - 1));
+            bsSkinGauge1->setValue(i);
+        });
+    }
+    reply = QByteArray();
+    if (!result.block && !result.stopped && outcome.failure == HttpFailure::None && !g_updateStopped) {
         // An error page or anything else that is not the site's data.
         const QString why = outcome.status >= 400
                                 ? Tr("the site answered with the HTTP error status %1.").arg(outcome.status)
                                 : Tr("the site's reply holds no data block (no \"@data_start\" ... \"@data_end\").");
         m_notUpdated << Tr("%1 (table %2): %3").arg(caption, table, why);
     }
-    if (block.block && !m_closeAsked.load()) {
-        const int count = static_cast<int>(block.statements.size());
-        bsSkinGauge1->setRange(0, std::max(0, count - 1));
-        bsSkinGauge1->setValue(0);
-        const HandbookResult result = ApplyWhileServed(db.path(), table, block.statements, m_closeAsked,
-                                                       [this](int i) { bsSkinGauge1->setValue(i); });
+    if (result.block) {
         if (result.ok) {
             WriteMarker(table, "1");
             updated = true;
         } else if (!result.stopped) {
             refuse(result.error);
         }
-        bsSkinGauge1->setRange(0, 1);
-        bsSkinGauge1->setValue(0);
     }
+    bsSkinGauge1->setRange(0, 1);
+    bsSkinGauge1->setValue(0);
     closedDuringTable();
     setStatus(QStringLiteral("Updating directory completed"));
     ProcessMessages();

@@ -271,16 +271,24 @@ QString HandbookStructureChange(const HandbookTableStructure& before, const Hand
     if (!lacking.isEmpty())
         return QStringLiteral("the table lacks columns it held before: %1").arg(lacking.join(QStringLiteral(", ")));
 
-    // The definitions it had, less the columns added.
+    // The definitions it had, less the columns added (which follow its own:
+    // the program reads its columns, and asks for them, in their order).
     QList<Definition> kept;
+    const Definition* firstAdded = nullptr;
     for (const Definition& def : now.definitions) {
         const bool added = def.column && std::none_of(was.definitions.begin(), was.definitions.end(), [&](const Definition& d) {
                                return d.column && d.name.compare(def.name, Qt::CaseInsensitive) == 0;
                            });
         if (!added) {
+            if (firstAdded && def.column)
+                return QStringLiteral("the added column %1 stands before the table's own column %2: a column may be added "
+                                      "only after the table's own")
+                    .arg(firstAdded->name, def.name);
             kept.append(def);
             continue;
         }
+        if (!firstAdded)
+            firstAdded = &def;
         const QString word = Forbidden(def, {"constraint", "primary", "unique", "check", "references", "generated",
                                                     "as", "autoincrement", "foreign"});
         if (!word.isEmpty())

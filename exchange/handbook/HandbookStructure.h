@@ -9,11 +9,12 @@
 // (each column with its type and constraints, each table constraint) are
 // compared one by one, in order, and so are the options after them
 // (WITHOUT ROWID, STRICT) and the indexes and triggers. A table may gain
-// plain columns: a type, NOT NULL, a literal DEFAULT and a COLLATE, and no
-// key, check, reference or computed value. A table that did not exist may be made with any
-// keys and constraints, but with nothing SQLite would evaluate besides the
-// statements that write it (no CHECK, no computed column, no expression as
-// a default): those are never shown to the update's authorizer.
+// plain columns after its own: a type, NOT NULL, a literal DEFAULT and a
+// COLLATE, and no key, check, reference or computed value. A table that did
+// not exist may be made with any keys and constraints, but with nothing
+// SQLite would evaluate besides the statements that write it (no CHECK, no
+// computed column, no expression as a default): those are never shown to
+// the update's authorizer.
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,7 @@
 #include "exchange/handbook/HandbookUpdate.h"
 
 #include "core/db/Database.h"
+#include "exchange/handbook/HandbookReply.h"
 #include "core/settings/Settings.h"
 #include "exchange/handbook/HandbookStructure.h"
 #include "exchange/handbook/HandbookTables.h"
@@ -8,11 +9,13 @@
 #include "sections/SiteAddress.h"
 
 #include <QElapsedTimer>
+#include <QList>
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 namespace kt {
 
@@ -63,13 +66,17 @@ int SetHandbookStatementMillis(int ms)
     return g_statementMillis.exchange(ms);
 }
 
-QString HandbookFieldPart(Database& db, const QString& table)
+QString HandbookFieldPart(Database& db, const QString& table, int* failure)
 {
     QString part;
+    if (failure)
+        *failure = 0;
     try {
         for (const QString& column : ColumnsOf(db, table))
             part += QStringLiteral("&fields[]=") + column;
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        if (failure)
+            *failure = e.code();
         return QString();
     }
     return part;
@@ -90,45 +97,6 @@ QString HandbookUpdatePath()
     return stored.isEmpty() ? gateway : stored;
 }
 
-QStringList HandbookReplyLines(const QByteArray& reply)
-{
-    // Characters outside the base64 alphabet (line breaks among them) are skipped.
-    const QString text = DecodeStoredText(QByteArray::fromBase64(reply));
-    // Split at every CR LF, CR or LF; a final line break starts no empty line.
-    QStringList lines;
-    qsizetype from = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
-            continue;
-        lines.append(text.mid(from, i - from));
-        if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
-            ++i;
-        from = i + 1;
-    }
-    if (from < n)
-        lines.append(text.mid(from));
-    return lines;
-}
-
-HandbookBlock HandbookStatements(const QStringList& lines)
-{
-    qsizetype start = 0;
-    qsizetype end = 0;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (lines[i].size() == 11 && lines[i].toLower() == QLatin1String("@data_start"))
-            start = i;
-        else if (lines[i] == QLatin1String("@data_end"))
-            end = i;
-    }
-    HandbookBlock b;
-    b.block = end > start;
-    if (b.block)
-        b.statements = lines.mid(start + 1, end - start - 1);
-    return b;
-}
-
 namespace {
 
 // What the statements of one table may do (see the header).
@@ -137,11 +105,15 @@ struct Scope {
     QString refusal;         // what the last refused statement tried
     int ticks = 0;           // progress-handler calls of the statement under way
     int calls = 0;           // function calls of the statement being prepared
+    int reads = 0;           // columns and tables it reads
     bool madeTable = false;  // whether the statement being prepared makes the table
     QElapsedTimer clock;     // since the statement under way started
     int millis = HandbookStatementMillis();   // how long a statement may run
     const std::function<bool()>* stop = nullptr;   // asked every few steps
     bool stopped = false;    // the last statement was stopped by it
+    int instructions = 0;    // the connection's own instruction limit
+
+    bool stopAsked() const { return stop && *stop && (*stop)(); }
 };
 
 // "1 second", "2.5 seconds".
@@ -326,8 +298,10 @@ int Authorize(void* data, int action, const char* a1, const char* a2, const char
                               .arg(kHandbookStatementCalls));
         return SQLITE_OK;
     case SQLITE_READ:
-        if (main && a1 && (IsHandbookTable(QString::fromUtf8(a1)) || IsSchemaTable(a1)))
+        if (main && a1 && (IsHandbookTable(QString::fromUtf8(a1)) || IsSchemaTable(a1))) {
+            ++scope->reads;
             return SQLITE_OK;
+        }
         return refuse(QStringLiteral("reading table %1").arg(QString::fromUtf8(a1 ? a1 : "")));
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
@@ -367,9 +341,114 @@ int Authorize(void* data, int action, const char* a1, const char* a2, const char
     }
 }
 
+// What a statement whose LIKE or GLOB pattern is too long is refused for.
+QString PatternRefusal()
+{
+    return QStringLiteral("a LIKE or GLOB pattern of a directory may be at most %1 bytes long").arg(kHandbookLikePatternBytes);
+}
+
+// like() and glob() for the statements of a directory. The length of the
+// pattern is checked here, so that a statement refused for it is known by
+// that (SQLite tells its own check only in words); the match itself is
+// SQLite's own like() or glob(), run on a connection of its own in memory,
+// so that every answer is SQLite's. Once registered on a connection they
+// stay (SQLite cannot give its own functions back): outside a scope they
+// pass every call on, until the connection closes or a new registration
+// replaces them.
+class PatternFunctions {
+public:
+    // Registers them on db for scope; nullptr when they cannot be (SQLite's
+    // own functions then meet the pattern limit of the connection). The
+    // caller ends the scope with endScope().
+    static PatternFunctions* Register(sqlite3* db, Scope* scope)
+    {
+        auto* own = new PatternFunctions;
+        if (!own->open()) {
+            delete own;
+            return nullptr;
+        }
+        own->m_scope = scope;
+        own->m_refs = 4;   // the three functions and the scope (a failed registration releases its own)
+        const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+        sqlite3_create_function_v2(db, "like", 2, flags, &own->m_like2, &Call, nullptr, nullptr, &Release);
+        sqlite3_create_function_v2(db, "like", 3, flags, &own->m_like3, &Call, nullptr, nullptr, &Release);
+        sqlite3_create_function_v2(db, "glob", 2, flags, &own->m_glob, &Call, nullptr, nullptr, &Release);
+        return own;
+    }
+    void endScope()
+    {
+        m_scope = nullptr;
+        Release(&m_like2);
+    }
+
+private:
+    struct Function {
+        PatternFunctions* owner = nullptr;
+        sqlite3_stmt* stmt = nullptr;
+    };
+
+    PatternFunctions() { m_like2.owner = m_like3.owner = m_glob.owner = this; }
+    ~PatternFunctions()
+    {
+        sqlite3_finalize(m_like2.stmt);
+        sqlite3_finalize(m_like3.stmt);
+        sqlite3_finalize(m_glob.stmt);
+        sqlite3_close(m_own);
+    }
+    PatternFunctions(const PatternFunctions&) = delete;
+    PatternFunctions& operator=(const PatternFunctions&) = delete;
+
+    bool open()
+    {
+        return sqlite3_open_v2(":memory:", &m_own, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) == SQLITE_OK &&
+               sqlite3_prepare_v2(m_own, "SELECT like(?1, ?2)", -1, &m_like2.stmt, nullptr) == SQLITE_OK &&
+               sqlite3_prepare_v2(m_own, "SELECT like(?1, ?2, ?3)", -1, &m_like3.stmt, nullptr) == SQLITE_OK &&
+               sqlite3_prepare_v2(m_own, "SELECT glob(?1, ?2)", -1, &m_glob.stmt, nullptr) == SQLITE_OK;
+    }
+    static void Release(void* data)
+    {
+        PatternFunctions* owner = static_cast<Function*>(data)->owner;
+        if (--owner->m_refs == 0)
+            delete owner;
+    }
+    // Whether SQLite's own function would look at the pattern's length
+    // (where blobs never match, it answers at once for them).
+    static bool Measured(sqlite3_value** argv)
+    {
+        static const bool blobsNeverMatch = sqlite3_compileoption_used("LIKE_DOESNT_MATCH_BLOBS") != 0;
+        return !blobsNeverMatch ||
+               (sqlite3_value_type(argv[0]) != SQLITE_BLOB && sqlite3_value_type(argv[1]) != SQLITE_BLOB);
+    }
+    static void Call(sqlite3_context* context, int argc, sqlite3_value** argv)
+    {
+        auto* f = static_cast<Function*>(sqlite3_user_data(context));
+        PatternFunctions* owner = f->owner;
+        if (owner->m_scope && Measured(argv) && sqlite3_value_bytes(argv[0]) > kHandbookLikePatternBytes) {
+            if (owner->m_scope->refusal.isEmpty())
+                owner->m_scope->refusal = PatternRefusal();
+            sqlite3_result_error(context, "pattern too long", -1);
+            return;
+        }
+        for (int i = 0; i < argc; ++i)
+            sqlite3_bind_value(f->stmt, i + 1, argv[i]);
+        if (sqlite3_step(f->stmt) == SQLITE_ROW)
+            sqlite3_result_value(context, sqlite3_column_value(f->stmt, 0));
+        else
+            sqlite3_result_error(context, sqlite3_errmsg(owner->m_own), -1);
+        sqlite3_reset(f->stmt);
+        sqlite3_clear_bindings(f->stmt);
+    }
+
+    sqlite3* m_own = nullptr;
+    Function m_like2, m_like3, m_glob;
+    Scope* m_scope = nullptr;
+    int m_refs = 0;
+};
+
 // Installs the authorizer, the work and time bound, the limits of the
-// value length, of LIKE patterns and of a statement's instructions, and
-// defensive mode for its lifetime (a lower limit set by somebody else stays).
+// value length, of a line's length and of LIKE patterns (the instruction
+// limit is set for each statement), the pattern functions and defensive
+// mode for its lifetime (a lower limit set by somebody else stays).
 class ScopeGuard {
 public:
     ScopeGuard(sqlite3* db, Scope& scope) : m_db(db)
@@ -377,19 +456,26 @@ public:
         sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, -1, &m_defensive);
         sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
         sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+        m_patterns = PatternFunctions::Register(m_db, &scope);
         sqlite3_set_authorizer(m_db, &Authorize, &scope);
         sqlite3_progress_handler(m_db, kStepsPerTick, &OnProgress, &scope);
         m_length = Lower(SQLITE_LIMIT_LENGTH, kHandbookValueLimitBytes);
+        // A line is given to SQLite with the NUL that ends it.
+        m_sqlLength = Lower(SQLITE_LIMIT_SQL_LENGTH, kHandbookLineBytes + 1);
         m_pattern = Lower(SQLITE_LIMIT_LIKE_PATTERN_LENGTH, kHandbookLikePatternBytes);
-        m_instructions = Lower(SQLITE_LIMIT_VDBE_OP, kHandbookStatementInstructions);
+        m_instructions = sqlite3_limit(m_db, SQLITE_LIMIT_VDBE_OP, -1);
+        scope.instructions = m_instructions;
     }
     ~ScopeGuard()
     {
         sqlite3_limit(m_db, SQLITE_LIMIT_VDBE_OP, m_instructions);
         sqlite3_limit(m_db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, m_pattern);
+        sqlite3_limit(m_db, SQLITE_LIMIT_SQL_LENGTH, m_sqlLength);
         sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, m_length);
         sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
         sqlite3_set_authorizer(m_db, nullptr, nullptr);
+        if (m_patterns)
+            m_patterns->endScope();
         sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, m_defensive, nullptr);
     }
     ScopeGuard(const ScopeGuard&) = delete;
@@ -405,26 +491,27 @@ private:
     }
 
     sqlite3* m_db;
+    PatternFunctions* m_patterns = nullptr;
     int m_defensive = 0;
     int m_length = 0;
+    int m_sqlLength = 0;
     int m_pattern = 0;
     int m_instructions = 0;
 };
 
 // Lets the main database file grow by at most kHandbookGrowthLimitBytes
 // (pages on its free list are used first) for its lifetime: SQLite's page
-// limit, which belongs to the connection the program shares with the
-// plug-ins, and is set back to what it was however the update ends. A
-// statement that needs a page beyond it fails with SQLITE_FULL. The
-// rollback journal holds only pages the file had before, so it grows by no
-// more than the file was; a write-ahead log holds each page once per
-// transaction, so by no more than the file plus the limit.
+// limit, set back to what it was however the update ends. A statement that
+// needs a page beyond it fails with SQLITE_FULL. The rollback journal
+// holds only pages the file had before, so it grows by no more than the
+// file was; a write-ahead log holds each page once per transaction, so by
+// no more than the file plus the limit.
 class GrowthLimit {
 public:
     explicit GrowthLimit(Database& db) : m_db(db.handle())
     {
         m_previous = db.scalar(QStringLiteral("PRAGMA main.max_page_count")).toLongLong();
-        const qint64 pageSize = db.scalar(QStringLiteral("PRAGMA main.page_size")).toLongLong();
+        pageSize = db.scalar(QStringLiteral("PRAGMA main.page_size")).toLongLong();
         const qint64 pages = db.scalar(QStringLiteral("PRAGMA main.page_count")).toLongLong();
         if (m_previous <= 0 || pageSize <= 0)
             throw DbError(QStringLiteral("the database's page limit cannot be read"), SQLITE_ERROR);
@@ -441,9 +528,41 @@ public:
     GrowthLimit(const GrowthLimit&) = delete;
     GrowthLimit& operator=(const GrowthLimit&) = delete;
 
+    qint64 pageSize = 0;
+
 private:
     sqlite3* m_db;
     qint64 m_previous = 0;
+};
+
+// Pages freed by the table's statements are not overwritten with zeros for
+// its lifetime (SQLite's "fast" secure delete: only where that costs no
+// more writing), as this SQLite may be built to do: emptying or dropping a
+// large dictionary, one step of SQLite, then takes a quarter of the time.
+// A dictionary holds nothing private.
+class FastFreeing {
+public:
+    explicit FastFreeing(sqlite3* db) : m_db(db)
+    {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(m_db, "PRAGMA main.secure_delete", -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            m_previous = sqlite3_column_int(stmt, 0);
+        sqlite3_finalize(stmt);
+        if (m_previous == 1)
+            sqlite3_exec(m_db, "PRAGMA main.secure_delete = FAST", nullptr, nullptr, nullptr);
+    }
+    ~FastFreeing()
+    {
+        if (m_previous == 1)
+            sqlite3_exec(m_db, "PRAGMA main.secure_delete = ON", nullptr, nullptr, nullptr);
+    }
+    FastFreeing(const FastFreeing&) = delete;
+    FastFreeing& operator=(const FastFreeing&) = delete;
+
+private:
+    sqlite3* m_db;
+    int m_previous = -1;
 };
 
 // The table's CREATE TABLE text and those of its own indexes and triggers
@@ -480,30 +599,185 @@ HandbookTableStructure StructureOf(sqlite3* db, const QByteArray& table)
     return structure;
 }
 
-// Runs every statement of one line; "" when all ran, else why not.
-QString RunLine(sqlite3* db, Scope& scope, const HandbookTableStructure& before, const QByteArray& line)
+// Runs one statement of SQLite for a check of this file (no value of the
+// reply in it); throws on failure, the stop's interruption included.
+class Check {
+public:
+    Check(sqlite3* db, const char* sql) : m_db(db)
+    {
+        if (sqlite3_prepare_v2(m_db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
+            fail(sqlite3_errcode(m_db));
+    }
+    ~Check() { sqlite3_finalize(m_stmt); }
+    Check(const Check&) = delete;
+    Check& operator=(const Check&) = delete;
+    Check& bind(int i, const QByteArray& text)
+    {
+        sqlite3_bind_text(m_stmt, i, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Check& bind(int i, qint64 value)
+    {
+        sqlite3_bind_int64(m_stmt, i, value);
+        return *this;
+    }
+    // The next row; false after the last.
+    bool next()
+    {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            fail(rc);
+        return false;
+    }
+    QByteArray text(int column) const
+    {
+        return QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column)), sqlite3_column_bytes(m_stmt, column));
+    }
+    qint64 number(int column) const { return sqlite3_column_int64(m_stmt, column); }
+
+private:
+    [[noreturn]] void fail(int rc) { throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)), rc); }
+
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+// Whether the table with its indexes fills more than limitPages pages of
+// the file. The pages are counted one by one (SQLite's dbstat), and no
+// further than the limit, so that this takes a fraction of a second
+// whatever the table's size; stop ends it. Where this SQLite lacks dbstat,
+// the pages the whole file uses count instead (more than the table's).
+bool TableOverLimit(sqlite3* db, const QByteArray& table, qint64 limitPages, const std::function<bool()>& stop)
+{
+    struct Stop {
+        static int Asked(void* data) { return (*static_cast<const std::function<bool()>*>(data))() ? 1 : 0; }
+    };
+    if (stop)
+        sqlite3_progress_handler(db, 1000, &Stop::Asked, const_cast<std::function<bool()>*>(&stop));
+    struct Unset {
+        sqlite3* db;
+        ~Unset() { sqlite3_progress_handler(db, 0, nullptr, nullptr); }
+    } unset{db};
+    QList<QByteArray> trees;
+    {
+        Check names(db, "SELECT name FROM main.sqlite_master WHERE tbl_name = ?1 COLLATE NOCASE AND rootpage > 0 "
+                        "AND (type = 'table' OR type = 'index')");
+        names.bind(1, table);
+        while (names.next())
+            trees << names.text(0);
+    }
+    if (trees.isEmpty())
+        return false;
+    sqlite3_stmt* probe = nullptr;
+    const bool dbstat = sqlite3_prepare_v2(db, "SELECT 1 FROM dbstat('main') LIMIT 0", -1, &probe, nullptr) == SQLITE_OK;
+    sqlite3_finalize(probe);
+    if (!dbstat) {
+        Check used(db, "SELECT page_count - freelist_count FROM pragma_page_count(), pragma_freelist_count()");
+        return used.next() && used.number(0) > limitPages;
+    }
+    qint64 pages = 0;
+    for (const QByteArray& tree : std::as_const(trees)) {
+        Check count(db, "SELECT count(*) FROM (SELECT 1 FROM dbstat('main') WHERE name = ?1 LIMIT ?2)");
+        count.bind(1, tree).bind(2, limitPages - pages + 1);
+        if (count.next())
+            pages += count.number(0);
+        if (pages > limitPages)
+            return true;
+    }
+    return false;
+}
+
+// SQLite's own most instructions of a statement (no limit of ours).
+constexpr int kAnyInstructions = 0x7fffffff;
+
+// Compiles the statement at tail (its line goes on to end, where a NUL ends
+// it, so that SQLite reads no further than the statement and copies
+// nothing). A statement that reads no table and calls no function may
+// compile to more instructions than any other. Over the limit SQLite says it
+// is out of memory, as when memory runs short; which of the two it was is
+// found by compiling once more without the limit.
+int Compile(sqlite3* db, Scope& scope, const char* tail, const char* end, sqlite3_stmt** stmt, const char** next)
+{
+    auto attempt = [&](int instructions) {
+        sqlite3_limit(db, SQLITE_LIMIT_VDBE_OP, std::min(scope.instructions, instructions));
+        scope.refusal.clear();
+        scope.calls = 0;
+        scope.reads = 0;
+        scope.madeTable = false;
+        *stmt = nullptr;
+        return sqlite3_prepare_v2(db, tail, static_cast<int>(end - tail) + 1, stmt, next);
+    };
+    int rc = attempt(kHandbookStatementInstructions);
+    if ((rc & 0xff) != SQLITE_NOMEM || !scope.refusal.isEmpty() || scope.stopAsked())
+        return rc;
+    int limit = kHandbookStatementInstructions;
+    if (scope.reads == 0 && scope.calls == 0) {
+        limit = kHandbookLiteralInstructions;
+        rc = attempt(limit);
+        if (rc == SQLITE_OK && (scope.reads != 0 || scope.calls != 0)) {
+            sqlite3_finalize(*stmt);
+            *stmt = nullptr;
+            rc = SQLITE_NOMEM;
+            limit = kHandbookStatementInstructions;
+        }
+        if ((rc & 0xff) != SQLITE_NOMEM || !scope.refusal.isEmpty() || scope.stopAsked())
+            return rc;
+    }
+    // Over the limit, or short of memory?
+    const int unbounded = attempt(kAnyInstructions);
+    sqlite3_finalize(*stmt);
+    *stmt = nullptr;
+    scope.refusal.clear();
+    if (unbounded == SQLITE_OK && limit == kHandbookStatementInstructions)
+        scope.refusal = QStringLiteral("a statement of a directory that reads a table or calls a function may compile to "
+                                       "at most %1 instructions of SQLite's virtual machine")
+                            .arg(kHandbookStatementInstructions);
+    else if (unbounded == SQLITE_OK)
+        scope.refusal = QStringLiteral("a statement of a directory may compile to at most %1 instructions of SQLite's "
+                                       "virtual machine")
+                            .arg(kHandbookLiteralInstructions);
+    return SQLITE_NOMEM;
+}
+
+// Why a statement failed with rc, in words.
+QString Failure(sqlite3* db, Scope& scope, int rc, const QString& path)
+{
+    if (IsLockCode(rc))
+        return DatabaseInUseText(path) + QLatin1Char('.');
+    if ((rc & 0xff) == SQLITE_NOMEM)
+        return scope.refusal.isEmpty() ? QStringLiteral("out of memory") : scope.refusal;
+    if ((rc & 0xff) == SQLITE_FULL && scope.refusal.isEmpty())
+        scope.refusal = GrowthRefusal();
+    const QString why = QString::fromUtf8(sqlite3_errmsg(db));
+    return scope.refusal.isEmpty() ? why : why + QStringLiteral(" (") + scope.refusal + QLatin1Char(')');
+}
+
+// Runs every statement of one line; "" when all ran, else why not (the stop
+// sets scope.stopped).
+QString RunLine(sqlite3* db, Scope& scope, const HandbookTableStructure& before, const QByteArray& line,
+                const QString& path)
 {
     const char* tail = line.constData();
     const char* const end = tail + line.size();
     while (tail < end) {
-        scope.refusal.clear();
+        if (scope.stopAsked()) {
+            scope.stopped = true;
+            return QStringLiteral("stopped");
+        }
         scope.ticks = 0;
-        scope.calls = 0;
-        scope.madeTable = false;
         scope.clock.start();
         sqlite3_stmt* stmt = nullptr;
         const char* next = nullptr;
-        int rc = sqlite3_prepare_v2(db, tail, static_cast<int>(end - tail), &stmt, &next);
+        int rc = Compile(db, scope, tail, end, &stmt, &next);
         if (rc != SQLITE_OK) {
-            const QString why = QString::fromUtf8(sqlite3_errmsg(db));
-            // SQLite says the program of a statement over the instruction
-            // limit is out of memory.
-            if ((rc & 0xff) == SQLITE_NOMEM && scope.refusal.isEmpty())
-                scope.refusal = QStringLiteral("a statement of a directory may compile to at most %1 instructions of "
-                                               "SQLite's virtual machine")
-                                    .arg(kHandbookStatementInstructions);
             sqlite3_finalize(stmt);
-            return scope.refusal.isEmpty() ? why : why + QStringLiteral(" (") + scope.refusal + QLatin1Char(')');
+            if (scope.stopAsked()) {
+                scope.stopped = true;
+                return QStringLiteral("stopped");
+            }
+            return Failure(db, scope, rc, path);
         }
         if (!next || next <= tail)
             next = end;
@@ -519,17 +793,14 @@ QString RunLine(sqlite3* db, Scope& scope, const HandbookTableStructure& before,
         do
             rc = sqlite3_step(stmt);
         while (rc == SQLITE_ROW);
-        if (rc != SQLITE_DONE) {
-            const QString why = QString::fromUtf8(sqlite3_errmsg(db));
-            if ((rc & 0xff) == SQLITE_FULL && scope.refusal.isEmpty())
-                scope.refusal = GrowthRefusal();
-            if (why.contains(QLatin1String("LIKE or GLOB pattern too complex")) && scope.refusal.isEmpty())
-                scope.refusal = QStringLiteral("a LIKE or GLOB pattern of a directory may be at most %1 bytes long")
-                                    .arg(kHandbookLikePatternBytes);
-            sqlite3_finalize(stmt);
-            return scope.refusal.isEmpty() ? why : why + QStringLiteral(" (") + scope.refusal + QLatin1Char(')');
-        }
         sqlite3_finalize(stmt);
+        if (rc != SQLITE_DONE) {
+            if (scope.stopped || (IsLockCode(rc) && scope.stopAsked())) {
+                scope.stopped = true;
+                return QStringLiteral("stopped");
+            }
+            return Failure(db, scope, rc, path);
+        }
         // A table made again must be made as it was before the next
         // statement writes it: whatever else it would evaluate for them
         // (a default, a check) is not shown to the authorizer.
@@ -542,10 +813,69 @@ QString RunLine(sqlite3* db, Scope& scope, const HandbookTableStructure& before,
     return QString();
 }
 
-} // namespace
+// The lines of a table's statements, one at a time.
+class LineSource {
+public:
+    virtual ~LineSource() = default;
+    virtual bool next(HandbookLineReader::Line& line) = 0;
+};
 
-HandbookResult ApplyHandbookStatements(Database& db, const QString& table, const QStringList& statements,
-                                       const std::function<void(int)>& progress, const std::function<bool()>& stop)
+class BlockLines : public LineSource {
+public:
+    explicit BlockLines(const HandbookBlock& block) : m_reader(block) {}
+    bool next(HandbookLineReader::Line& line) override { return m_reader.next(line, kHandbookLineBytes, true); }
+
+private:
+    HandbookLineReader m_reader;
+};
+
+class ListLines : public LineSource {
+public:
+    explicit ListLines(const QStringList& lines) : m_lines(lines) {}
+    bool next(HandbookLineReader::Line& line) override
+    {
+        if (m_next >= m_lines.size())
+            return false;
+        line.index = m_next;
+        line.text = m_lines[m_next++].toUtf8();
+        line.bytes = line.text.size();
+        line.tooLong = line.bytes > kHandbookLineBytes;
+        return true;
+    }
+
+private:
+    const QStringList& m_lines;
+    qsizetype m_next = 0;
+};
+
+// "24 MB", "300 KB", "12 bytes".
+QString SizeText(qint64 bytes)
+{
+    if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0)
+        return QStringLiteral("%1 MB").arg(bytes / (1024 * 1024));
+    if (bytes >= 1024 && bytes % 1024 == 0)
+        return QStringLiteral("%1 KB").arg(bytes / 1024);
+    return QStringLiteral("%1 bytes").arg(bytes);
+}
+
+// Ends a wait of the connection for another's lock at the stop, for its lifetime.
+class LockWaitStop {
+public:
+    LockWaitStop(Database& db, const std::function<bool()>& stop) : m_db(db)
+    {
+        if (stop)
+            m_db.setLockWaitStop(&stop);
+    }
+    ~LockWaitStop() { m_db.setLockWaitStop(nullptr); }
+    LockWaitStop(const LockWaitStop&) = delete;
+    LockWaitStop& operator=(const LockWaitStop&) = delete;
+
+private:
+    Database& m_db;
+};
+
+HandbookResult Run(Database& db, const QString& table, LineSource& lines, const std::function<void(int)>& progress,
+                   const std::function<bool()>& stop)
 {
     HandbookResult result;
     auto stopped = [&] {
@@ -554,48 +884,107 @@ HandbookResult ApplyHandbookStatements(Database& db, const QString& table, const
         result.error = QStringLiteral("stopped before the table's changes were committed");
         return result;   // the transaction rolls back
     };
+    auto refused = [&](const QString& why) {
+        result.ok = false;
+        result.error = why;
+        return result;   // the transaction rolls back
+    };
+    auto asked = [&stop] { return stop && stop(); };
+    const LockWaitStop lockWaitStop(db, stop);
     try {
-        Transaction transaction(db);
+        // The write lock from the start: a deferred transaction that has
+        // read first cannot wait for another writer.
+        Transaction transaction(db, Transaction::Mode::Immediate);
         const GrowthLimit growth(db);
+        const FastFreeing freeing(db.handle());
         const QByteArray name = table.toUtf8();
         const HandbookTableStructure before = StructureOf(db.handle(), name);
+        const qint64 limitPages = kHandbookTableLimitBytes / growth.pageSize;
+        const QString tableLimit = QStringLiteral("a directory may hold at most %1").arg(SizeText(kHandbookTableLimitBytes));
+        if (TableOverLimit(db.handle(), name, limitPages, stop))
+            return refused(QStringLiteral("the directory already holds more than %1, and %2: nothing of the reply was "
+                                          "run, since emptying or making it again would keep the program busy for seconds")
+                               .arg(SizeText(kHandbookTableLimitBytes), tableLimit));
         {
             Scope scope;
             scope.table = name;
             scope.stop = stop ? &stop : nullptr;
             ScopeGuard guard(db.handle(), scope);
-            for (qsizetype i = 0; i < statements.size(); ++i) {
-                if (stop && stop())
+            HandbookLineReader::Line line;
+            while (lines.next(line)) {
+                const int i = static_cast<int>(line.index);
+                if (asked())
                     return stopped();
                 if (progress)
-                    progress(static_cast<int>(i));
-                const QString why = RunLine(db.handle(), scope, before, statements[i].toUtf8());
+                    progress(i);
+                QString why;
+                if (line.tooLong)
+                    why = QStringLiteral("a line of a directory's reply may be at most %1 long, and this one has %2 bytes")
+                              .arg(SizeText(kHandbookLineBytes))
+                              .arg(line.bytes);
+                else if (!line.text.isEmpty())
+                    why = RunLine(db.handle(), scope, before, line.text, db.path());
                 if (scope.stopped)
                     return stopped();
-                if (!why.isEmpty()) {
-                    result.ok = false;
-                    result.error = QStringLiteral("line %1 of the reply's block, \"%2\": %3")
+                if (!why.isEmpty())
+                    return refused(QStringLiteral("line %1 of the reply's block, \"%2\": %3")
                                        .arg(i + 1)
-                                       .arg(statements[i].left(120), why);
-                    return result;   // the transaction rolls back
-                }
+                                       .arg(QString::fromUtf8(line.text.left(480)).left(120), why));
             }
         }
         // The lists and the start read the table as it was made.
         const QString change = HandbookStructureChange(before, StructureOf(db.handle(), name));
-        if (!change.isEmpty()) {
-            result.ok = false;
-            result.error = QStringLiteral("after the reply's block ") + change;
-            return result;   // the transaction rolls back
-        }
-        if (stop && stop())
+        if (!change.isEmpty())
+            return refused(QStringLiteral("after the reply's block ") + change);
+        if (TableOverLimit(db.handle(), name, limitPages, stop))
+            return refused(QStringLiteral("the update would leave the directory larger than %1, and %2")
+                               .arg(SizeText(kHandbookTableLimitBytes), tableLimit));
+        if (asked())
             return stopped();
         transaction.commit();
     } catch (const DbError& e) {
+        if (asked())
+            return stopped();
         result.ok = false;
-        result.error = e.message();
+        result.error = IsLockCode(e.code()) ? DatabaseInUseText(db.path()) + QLatin1Char('.') : e.message();
     }
     return result;
+}
+
+} // namespace
+
+HandbookResult ApplyHandbookBlock(Database& db, const QString& table, const HandbookBlock& block,
+                                  const std::function<void(int, int)>& progress, const std::function<bool()>& stop)
+{
+    if (!block.block) {
+        HandbookResult result;
+        result.block = false;
+        return result;
+    }
+    BlockLines lines(block);
+    const int count = static_cast<int>(block.lines);
+    return Run(db, table, lines, [&](int i) { if (progress) progress(i, count); }, stop);
+}
+
+HandbookResult ApplyHandbookReply(Database& db, const QString& table, QByteArray reply,
+                                  const std::function<void(int, int)>& progress, const std::function<bool()>& stop)
+{
+    const HandbookBlock block = ReadHandbookReply(std::move(reply), stop);
+    if (stop && stop()) {
+        HandbookResult result;
+        result.ok = false;
+        result.stopped = true;
+        result.error = QStringLiteral("stopped while the reply was read");
+        return result;
+    }
+    return ApplyHandbookBlock(db, table, block, progress, stop);
+}
+
+HandbookResult ApplyHandbookStatements(Database& db, const QString& table, const QStringList& statements,
+                                       const std::function<void(int)>& progress, const std::function<bool()>& stop)
+{
+    ListLines lines(statements);
+    return Run(db, table, lines, progress, stop);
 }
 
 } // namespace kt

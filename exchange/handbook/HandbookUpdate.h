@@ -1,35 +1,52 @@
 #pragma once
 // The directories update without its window: the request of one dictionary
-// table, the reading of the site's reply and the run of its statements.
+// table, and the run of the statements its reply carries (HandbookReply.h
+// reads the reply).
 //
-// The reply is base64 text; decoded, its lines between the last line
-// "@data_start" (in any case) and the last line "@data_end" (exactly) are
-// SQL statements, one per line, that the site sends for the table. They
-// run in one transaction, each under an SQLite authorizer that allows only
-// what the refresh of that one table needs: reading the dictionary tables,
-// inserting, updating and deleting rows of the table, and creating or
-// dropping a table of that name. Every statement is an INSERT (or REPLACE),
-// UPDATE, DELETE, CREATE TABLE or DROP TABLE without a WITH clause; anything
-// else (a SELECT, a common table expression, a recursive query, other
-// tables, ATTACH, PRAGMA, transactions, triggers, views, indexes, ...) is
-// refused. Each statement's work is bounded (kHandbookStatementSteps steps
-// of SQLite's virtual machine, a fraction of a second here), and so are its
-// time (kHandbookStatementMillis, for statements of few but slow steps) and
-// every value or row it writes (kHandbookValueLimitBytes). SQLite looks at
-// the time only between steps, and a step, or a run of steps without a
-// loop, may be long; so what runs between two looks is bounded too: a
-// statement may call only functions whose work grows no faster than their
-// input (not instr, replace, trim, the JSON functions, ...), at most
-// kHandbookStatementCalls of them, its LIKE and GLOB patterns are at most
-// kHandbookLikePatternBytes long, and it compiles to at most
-// kHandbookStatementInstructions instructions. All the table's statements
-// together may grow the database file by at most kHandbookGrowthLimitBytes.
+// The statements are the lines of the reply's block, each as the site sends
+// it (a line may hold several statements). They run in one transaction,
+// taken at once with the file's write lock (another program's lock is
+// waited for once, as long as the program waits for any lock: see
+// Database.h), each under an SQLite authorizer that allows only what the
+// refresh of that one table needs: reading the dictionary tables, inserting,
+// updating and deleting rows of the table, and creating or dropping a table
+// of that name. Every statement is an INSERT (or REPLACE), UPDATE, DELETE,
+// CREATE TABLE or DROP TABLE without a WITH clause; anything else (a SELECT,
+// a common table expression, a recursive query, other tables, ATTACH,
+// PRAGMA, transactions, triggers, views, indexes, ...) is refused.
+//
+// Everything the table's work does is bounded, so that a stop (the window's
+// Close) and the bounds act within about a second at every moment of it:
+//  - a line is at most kHandbookLineBytes long, so that SQLite's compiler,
+//    which looks at nothing else while it works, is never given more; each
+//    statement of a line is compiled from where the last one ended, never
+//    with a copy of the rest of the line;
+//  - a statement's work is at most kHandbookStatementSteps steps of SQLite's
+//    virtual machine, its time at most kHandbookStatementMillis (for
+//    statements of few but slow steps), every value or row it writes at
+//    most kHandbookValueLimitBytes;
+//  - SQLite looks at the time and the stop only between some of its steps,
+//    and a step, or a run of steps without a loop, may be long; so what runs
+//    between two looks is bounded too: a statement may call only functions
+//    whose work grows no faster than their input (not instr, replace, trim,
+//    printf, the JSON functions, ...), at most kHandbookStatementCalls of
+//    them, its LIKE and GLOB patterns are at most kHandbookLikePatternBytes
+//    long, and it compiles to at most kHandbookStatementInstructions
+//    instructions; one that reads no table and calls no function (a
+//    multi-row INSERT of the site's rows) to at most
+//    kHandbookLiteralInstructions, since what it works on is its own text;
+//  - the table's statements together may grow the database file by at most
+//    kHandbookGrowthLimitBytes, and leave the table no larger than
+//    kHandbookTableLimitBytes; a table larger than that already is refused
+//    before anything of the reply runs (emptying or dropping it is one step
+//    of SQLite, seconds for a large one);
+//  - a wait for another program's lock ends at the stop.
 // After every statement that made the table, and after the last one, the
 // table must have the structure it had before (HandbookStructure.h: its
-// columns, their types, its key and constraints; it may gain plain
-// columns). A refused, failing, interrupted or stopped statement, or a
-// structure changed, rolls the whole table back. Defensive mode is on and
-// extension loading off while they run.
+// columns, their types, its key and constraints; it may gain plain columns
+// after its own). A refused, failing, interrupted or stopped statement, a
+// bound met or a structure changed roll the whole table back. Defensive
+// mode is on and extension loading off while they run.
 
 #include <QByteArray>
 #include <QString>
@@ -40,6 +57,7 @@
 namespace kt {
 
 class Database;
+struct HandbookBlock;
 
 // The most work one statement of a directory may take (steps of SQLite's
 // virtual machine; a real one takes a few thousand, deleting a whole large
@@ -47,8 +65,14 @@ class Database;
 inline constexpr int kHandbookStatementSteps = 100'000'000;
 // The longest value, or row, a statement of a directory may write.
 inline constexpr int kHandbookValueLimitBytes = 1024 * 1024;
-// The most the update of one directory may add to the database file.
+// The longest line of a reply's block (bytes of UTF-8): an INSERT of a
+// thousand dictionary rows takes a tenth to a half of it, and SQLite
+// compiles any line of this length in a fraction of a second.
+inline constexpr int kHandbookLineBytes = 256 * 1024;
+// The most the update of one directory may add to the database file, and
+// the largest a directory may be.
 inline constexpr qint64 kHandbookGrowthLimitBytes = 64 * 1024 * 1024;
+inline constexpr qint64 kHandbookTableLimitBytes = 64 * 1024 * 1024;
 // The longest one statement of a directory may run (milliseconds).
 inline constexpr int kHandbookStatementMillis = 1000;
 // The most function calls one statement of a directory may hold, the
@@ -56,9 +80,13 @@ inline constexpr int kHandbookStatementMillis = 1000;
 // instructions of SQLite's virtual machine it may compile to: with the
 // value length, what bounds a run of steps between two looks at the time
 // (a fraction of a second here, also when every call takes a megabyte).
+// A statement that reads no table and calls no function works only on the
+// values its text holds, so it may compile to more (an INSERT of a few
+// thousand rows).
 inline constexpr int kHandbookStatementCalls = 8;
 inline constexpr int kHandbookLikePatternBytes = 32;
 inline constexpr int kHandbookStatementInstructions = 1024;
+inline constexpr int kHandbookLiteralInstructions = 32768;
 // The bound in force (kHandbookStatementMillis unless set otherwise), and
 // how a test sets it for the whole process; the setter returns the bound
 // before.
@@ -66,8 +94,9 @@ int HandbookStatementMillis();
 int SetHandbookStatementMillis(int ms);
 
 // The table's local columns, "&fields[]=<name>" each, in order ("" for a
-// table that does not exist or cannot be read).
-QString HandbookFieldPart(Database& db, const QString& table);
+// table that does not exist or cannot be read; failure, when given,
+// receives SQLite's result code of a read that failed, else 0).
+QString HandbookFieldPart(Database& db, const QString& table, int* failure = nullptr);
 
 // The full GET address: updatePath (ending in "?") followed by the fixed
 // parameters, the table name, the field part and "&unknown_value=no".
@@ -78,31 +107,35 @@ QString HandbookRequestUrl(const QString& updatePath, const QString& table, cons
 // site's gateway "http://<host>/kpoffline/gate.php?" when missing or empty.
 QString HandbookUpdatePath();
 
-// The decoded reply's lines.
-QStringList HandbookReplyLines(const QByteArray& reply);
-
-// The statements between the markers; block is false when the reply holds
-// no block (the end marker not after the start marker).
-struct HandbookBlock {
-    bool block = false;
-    QStringList statements;
-};
-HandbookBlock HandbookStatements(const QStringList& lines);
-
-// Runs the statements for the table in one transaction. progress (may be
-// empty) is called with the index of each statement before it runs; stop
-// (may be empty) is asked before each statement, while one runs (every few
-// steps of SQLite's virtual machine, from the thread that runs it) and
-// before the commit: when it answers true, the statement under way is
-// interrupted, the table rolled back and the result says stopped. On
-// failure everything of the table is rolled back and error says which
-// statement and why, or how the table's structure changed. The
-// connection's limits are as they were afterwards.
+// What the run of a table's statements came to. On failure everything of
+// the table is rolled back and error says which line and why, or how the
+// table's structure changed; stopped says the stop ended it.
 struct HandbookResult {
     bool ok = true;
     bool stopped = false;
+    bool block = true;   // whether the reply held a block (nothing ran without one)
     QString error;
 };
+
+// Runs the lines of the reply's block (HandbookReply.h) for the table in
+// one transaction. progress (may be empty) is told the index of each line
+// before it runs, and the number of lines; stop (may be empty) is asked
+// while the reply is read, before each statement, while one runs (every few
+// steps of SQLite's virtual machine, from the thread that runs it), while a
+// lock is waited for and before the commit: when it answers true, the work
+// under way ends, the table is rolled back and the result says stopped. A
+// reply without a block runs nothing and changes nothing. The connection is
+// as it was afterwards (its limits, handlers and functions).
+HandbookResult ApplyHandbookReply(Database& db, const QString& table, QByteArray reply,
+                                  const std::function<void(int line, int lines)>& progress = {},
+                                  const std::function<bool()>& stop = {});
+
+// The same for a reply already read (ReadHandbookReply).
+HandbookResult ApplyHandbookBlock(Database& db, const QString& table, const HandbookBlock& block,
+                                  const std::function<void(int line, int lines)>& progress = {},
+                                  const std::function<bool()>& stop = {});
+
+// The same for lines given one by one (each as one line of a block).
 HandbookResult ApplyHandbookStatements(Database& db, const QString& table, const QStringList& statements,
                                        const std::function<void(int)>& progress = {},
                                        const std::function<bool()>& stop = {});

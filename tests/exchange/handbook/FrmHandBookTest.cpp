@@ -1,6 +1,7 @@
 #include "exchange/handbook/FrmHandBook.h"
 
 #include "core/db/DataModule.h"
+#include "core/db/Database.h"
 #include "core/net/Http.h"
 #include "core/settings/Settings.h"
 #include "exchange/handbook/HandbookTables.h"
@@ -14,6 +15,8 @@
 
 #include <httplib.h>
 
+#include <malloc.h>
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -23,9 +26,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
+#include <fstream>
+#include <future>
 #include <map>
+#include <mutex>
 #include <thread>
 
 using namespace kt;
@@ -609,4 +618,316 @@ TEST_F(DemoHandbookWindowTest, ADirectoryMadeAgainWithAnotherStructureIsRefusedA
     EXPECT_EQ(ShownAds(folder.dbPath()), adsBefore);
     EXPECT_EQ(marker(QStringLiteral("s_color")), QStringLiteral("0"));
     EXPECT_EQ(gets().size(), 4u);
+}
+
+namespace {
+
+// The directories service with one table's reply given whole (built before
+// the run, sent without a copy), the others as the stand-in makes them;
+// onRequest (may be empty) is told of each table asked for before it is answered.
+void ServeReply(FakeSite& site, const std::string& table, std::shared_ptr<const std::string> reply,
+                std::function<void(const std::string&)> onRequest = {})
+{
+    site.route("GET", fakesite::kHandbookPath, [=](const httplib::Request& req, httplib::Response& res) {
+        const std::string name = req.get_param_value("table_name");
+        if (onRequest)
+            onRequest(name);
+        if (name != table || !reply) {
+            std::vector<std::string> fields;
+            for (auto [it, end] = req.params.equal_range("fields[]"); it != end; ++it)
+                fields.push_back(it->second);
+            res.set_content(fakesite::HandbookReply(fakesite::HandbookStatementsFor(name, fields)), "text/plain");
+            return;
+        }
+        res.set_content_provider(reply->size(), "text/plain", [reply](size_t offset, size_t length, httplib::DataSink& sink) {
+            return sink.write(reply->data() + offset, std::min<size_t>(length, 1 << 20));
+        });
+    });
+}
+
+// A field of /proc/self/status in kB (VmRSS: resident now; VmHWM: the peak).
+qint64 MemoryKb(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(prefix, 0) == 0)
+            return std::stoll(line.substr(prefix.size()));
+    return -1;
+}
+
+// Makes the peak the resident memory of now; false when the system does not let it.
+bool ResetPeakMemory()
+{
+    std::ofstream refs("/proc/self/clear_refs");
+    refs << "5";
+    refs.flush();
+    return refs.good();
+}
+
+// Watches a window of the directories update on its own thread while a run
+// goes on: the longest time no timer event came (the window unserved), how
+// long one table took (while the status line read its text), and Close
+// clicked closeAfterMs into that table (-1: never).
+class RunWatch {
+public:
+    RunWatch(TFrmHandBook& window, const QString& tableStatus, int closeAfterMs = -1)
+    {
+        m_since.start();
+        QObject::connect(&m_timer, &QTimer::timeout, [this, &window, tableStatus, closeAfterMs] {
+            m_longestGap = std::max(m_longestGap, m_since.restart());
+            const bool atTable = window.UpdProc->text() == tableStatus;
+            if (atTable && !m_table.isValid())
+                m_table.start();
+            if (!atTable && m_table.isValid() && m_tableMs < 0)
+                m_tableMs = m_table.elapsed();
+            if (atTable && closeAfterMs >= 0 && !m_closed.isValid() && m_table.elapsed() >= closeAfterMs) {
+                m_closed.start();
+                window.bsSkinButton2->click();
+            }
+        });
+        m_timer.start(20);
+    }
+    qint64 longestGapMs() const { return m_longestGap; }
+    // How long the table took (or has taken so far); -1 when it never came.
+    qint64 tableMs() const { return m_tableMs >= 0 ? m_tableMs : m_table.isValid() ? m_table.elapsed() : -1; }
+    bool closed() const { return m_closed.isValid(); }
+    qint64 sinceCloseMs() const { return m_closed.elapsed(); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    QElapsedTimer m_table;
+    QElapsedTimer m_closed;
+    qint64 m_longestGap = 0;
+    qint64 m_tableMs = -1;
+};
+
+// Another program's hold on the database file: its own connection takes
+// the write lock, reads in a transaction (so that a commit must wait for
+// it) or holds the file whole (nothing may even read), and lets it go after
+// a while or when the holder ends.
+class LockHolder {
+public:
+    enum class Kind { Write, Read, Whole };
+    explicit LockHolder(const QString& path) : m_path(path.toStdString()) {}
+    ~LockHolder()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_release = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    // Returns once the lock is held.
+    void take(Kind kind, std::chrono::milliseconds hold)
+    {
+        std::promise<void> held;
+        std::future<void> taken = held.get_future();
+        m_thread = std::thread([this, kind, hold, &held] {
+            sqlite3* db = nullptr;
+            sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+            const char* const take[] = {"BEGIN IMMEDIATE", "BEGIN; SELECT count(*) FROM s_color", "BEGIN EXCLUSIVE"};
+            sqlite3_exec(db, take[int(kind)], nullptr, nullptr, nullptr);
+            held.set_value();
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait_for(lock, hold, [this] { return m_release; });
+            }
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+        });
+        taken.wait();
+    }
+
+private:
+    std::string m_path;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_release = false;
+    std::thread m_thread;
+};
+
+} // namespace
+
+TEST_F(DemoHandbookWindowTest, WhateverTheShapeOfAReplyTheWindowAnswersAndCloseActsWithinASecond)
+{
+    struct Case {
+        const char* kind;   // as KtFakeSite takes it
+        const char* told;   // part of the refusal when the run is left alone ("" when the table is updated)
+    };
+    const Case cases[] = {
+        // One line of 24 MB: 20 s and 2 GB in SQLite's compiler before any bound acted.
+        {"longline", "at most 256 KB"},
+        // 1,300,000 statements on one line: each compiled with the rest of the line, hours.
+        {"statements", "at most 256 KB"},
+        // 40 million line breaks: split on the window's thread, seconds frozen and 2 GB.
+        {"linebreaks", ""},
+    };
+    const QString colorsStatus = QStringLiteral("Updating directory:\"Colors\"");
+    std::vector<std::string> fields;
+    for (const QString& f : SecondConnection(folder.dbPath()).columns(QStringLiteral("s_color")))
+        fields.push_back(f.toStdString());
+    auto colors = [this] { return SecondConnection(folder.dbPath()).rows(QStringLiteral("select * from s_color order by id")); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        std::vector<std::string> statements = fakesite::HandbookStatementsFor("s_color", fields);
+        for (std::string& s : fakesite::HostileStatements(c.kind, "s_color"))
+            statements.push_back(std::move(s));
+        const auto reply = std::make_shared<const std::string>(fakesite::HandbookReply(statements));
+        statements.clear();
+        ServeReply(site, "s_color", reply);
+        const auto before = colors();   // the table as the reply finds it
+
+        // Left alone: the window answers throughout, a refusal comes at once, the memory
+        // stays a small multiple of the reply, and the user is told what happened.
+        messages.clear();
+        TFrmHandBook alone;
+        alone.show();
+        malloc_trim(0);   // what earlier runs freed goes back to the system
+        const bool peakKnown = ResetPeakMemory();
+        const qint64 residentKb = MemoryKb("VmRSS");
+        RunWatch watch(alone, colorsStatus);
+        alone.bsSkinButton1->click();
+        const qint64 peakGrowth = (MemoryKb("VmHWM") - residentKb) * 1024;
+        EXPECT_LT(watch.longestGapMs(), 3000);
+        EXPECT_GE(watch.tableMs(), 0);
+        if (*c.told) {
+            EXPECT_LT(watch.tableMs(), 3000);
+        }
+        if (peakKnown) {
+            EXPECT_LT(peakGrowth, 4 * qint64(reply->size())) << peakGrowth / (1024 * 1024) << " MB for a reply of "
+                                                              << reply->size() / (1024 * 1024) << " MB";
+        }
+        if (*c.told && messages.texts().size() != 2) {
+            ADD_FAILURE() << messages.texts().join('\n').left(500).toStdString();
+        } else if (*c.told) {
+            EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("(table s_color)"))) << messages.texts()[0].toStdString();
+            EXPECT_TRUE(messages.texts()[0].contains(QLatin1String(c.told))) << messages.texts()[0].toStdString();
+            EXPECT_EQ(colors(), before);
+            EXPECT_EQ(marker(QStringLiteral("s_color")), QStringLiteral("0"));
+        } else {
+            EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('\n').left(500).toStdString();
+            EXPECT_EQ(marker(QStringLiteral("s_color")), QStringLiteral("1"));
+            EXPECT_EQ(SecondConnection(folder.dbPath()).count(QStringLiteral("select * from s_color where name = 'green'")), 1);
+        }
+
+        const auto after = colors();
+        // Close as soon as the table is under way, and a moment later (while it still runs):
+        // the run ends within about a second of it.
+        for (const int closeMs : {0, 300}) {
+            messages.clear();
+            TFrmHandBook closing;
+            closing.show();
+            RunWatch watch(closing, colorsStatus, closeMs);
+            closing.bsSkinButton1->click();
+            EXPECT_LT(watch.longestGapMs(), 3000) << closeMs;
+            if (!watch.closed())
+                continue;   // the table had ended
+            EXPECT_LT(watch.sinceCloseMs(), 3000) << closeMs;
+            EXPECT_FALSE(closing.isVisible());
+            EXPECT_EQ(colors(), after);
+            EXPECT_EQ(marker(QStringLiteral("s_color")), QStringLiteral("0"));
+            EXPECT_TRUE(!messages.texts().isEmpty() && messages.texts()[0].contains(QStringLiteral("(table s_color)")))
+                << messages.texts().join('\n').left(500).toStdString();
+        }
+        EXPECT_EQ(colors(), after);
+    }
+}
+
+TEST_F(DemoHandbookWindowTest, AnotherProgramsLockIsWaitedForOnceAndCloseActsDuringTheWait)
+{
+    using Kind = LockHolder::Kind;
+    enum class Outcome { Updated, InUse, Stopped };
+    struct Case {
+        const char* name;
+        Kind kind;
+        bool fromStart;   // held from before the run (else from the request of s_color on)
+        int holdMs;
+        int waitMs;       // how long the program waits for a lock (5 s; shorter here for the test's time)
+        int closeMs;      // Close this long into the table (-1: never)
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"a writer for 0.6 s", Kind::Write, false, 600, 5000, -1, Outcome::Updated},
+        {"a reader at the commit for 0.6 s", Kind::Read, false, 600, 5000, -1, Outcome::Updated},
+        {"a writer for longer than the wait", Kind::Write, false, 3000, 1000, -1, Outcome::InUse},
+        {"a reader at the commit for longer than the wait", Kind::Read, false, 3000, 1000, -1, Outcome::InUse},
+        {"Close while waiting for a writer", Kind::Write, false, 10000, 5000, 300, Outcome::Stopped},
+        {"Close while the commit waits for a reader", Kind::Read, false, 10000, 5000, 300, Outcome::Stopped},
+        {"Close while the file is held whole", Kind::Whole, false, 10000, 5000, 300, Outcome::Stopped},
+        // The first table's columns cannot even be read.
+        {"Close while the file is held whole from the start", Kind::Whole, true, 10000, 5000, 300, Outcome::Stopped},
+        {"the file held whole from the start for longer than the wait", Kind::Whole, true, 3000, 1000, -1, Outcome::InUse},
+    };
+    const int waitBefore = BusyTimeoutMs();
+    auto colors = [this] { return SecondConnection(folder.dbPath()).rows(QStringLiteral("select * from s_color order by id")); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = colors();
+        SetBusyTimeoutMs(c.waitMs);
+        messages.clear();
+        site.clearRequests();
+        Settings::Program().WritePlain(QStringLiteral("HANDBOOK"), QStringLiteral("s_color_download"), QStringLiteral("-"));
+        {
+            LockHolder holder(folder.dbPath());
+            const bool fromStart = c.fromStart;
+            if (fromStart)
+                holder.take(c.kind, std::chrono::milliseconds(c.holdMs));
+            ServeReply(site, "s_color", nullptr, [&](const std::string& table) {
+                if (table == "s_color" && !fromStart)
+                    holder.take(c.kind, std::chrono::milliseconds(c.holdMs));
+            });
+            TFrmHandBook run;
+            run.show();
+            RunWatch watch(run, fromStart ? QStringLiteral("Updates from a server is loaded now")
+                                          : QStringLiteral("Updating directory:\"Colors\""),
+                           c.closeMs);
+            run.bsSkinButton1->click();
+            if (c.closeMs >= 0) {
+                EXPECT_TRUE(watch.closed());
+                if (watch.closed()) {
+                    EXPECT_LT(watch.sinceCloseMs(), 3000);
+                }
+            }
+            EXPECT_LT(watch.longestGapMs(), 3000);
+        }
+        SetBusyTimeoutMs(waitBefore);
+        const QStringList told = messages.texts();
+        switch (c.outcome) {
+        case Outcome::Updated:
+            EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
+            EXPECT_EQ(marker(QStringLiteral("s_color")), QStringLiteral("1"));
+            EXPECT_EQ(SecondConnection(folder.dbPath()).count(QStringLiteral("select * from s_color where name = 'green'")), 1);
+            break;
+        case Outcome::InUse:
+            if (told.size() != 2) {
+                ADD_FAILURE() << told.join('\n').toStdString();
+                break;
+            }
+            EXPECT_TRUE(told[0].contains(c.fromStart ? QStringLiteral("(table s_typeauto)") : QStringLiteral("(table s_color)")))
+                << told[0].toStdString();
+            EXPECT_TRUE(told[0].contains(DatabaseInUseText(folder.dbPath()))) << told[0].toStdString();
+            EXPECT_EQ(colors(), before);
+            EXPECT_EQ(marker(c.fromStart ? QStringLiteral("s_typeauto") : QStringLiteral("s_color")), QStringLiteral("0"));
+            // Waited for once: the site is not asked for a table that cannot be read.
+            EXPECT_EQ(gets().size(), c.fromStart ? 0u : 4u);
+            break;
+        case Outcome::Stopped:
+            if (told.size() != 1) {
+                ADD_FAILURE() << told.join('\n').left(500).toStdString();
+                break;
+            }
+            EXPECT_TRUE(told[0].startsWith(c.fromStart
+                                               ? QStringLiteral("These directories were not updated:\n\"Types of cars\" (table s_typeauto)")
+                                               : QStringLiteral("These directories were not updated:\n\"Colors\" (table s_color)")))
+                << told[0].toStdString();
+            EXPECT_EQ(colors(), before);
+            EXPECT_EQ(marker(c.fromStart ? QStringLiteral("s_typeauto") : QStringLiteral("s_color")), QStringLiteral("0"));
+            break;
+        }
+    }
 }

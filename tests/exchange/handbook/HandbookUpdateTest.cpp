@@ -1,3 +1,4 @@
+#include "exchange/handbook/HandbookReply.h"
 #include "exchange/handbook/HandbookUpdate.h"
 
 #include "core/db/Database.h"
@@ -5,9 +6,14 @@
 #include "tests/exchange/handbook/StatementTimeBound.h"
 #include "tests/support/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <functional>
 
 using namespace kt;
 using namespace kt::test;
@@ -61,13 +67,24 @@ TEST(HandbookReply, TheBlockLiesBetweenTheLastMarkers)
         {"lines are not trimmed", {" @data_start", "A", "@data_end "}, false, {}},
         {"no markers (an error page)", {"<html>", "</html>"}, false, {}},
     };
+    // The lines as the site may break them, in base64 broken into lines with junk between.
+    const char* const breaks[] = {"\r\n", "\n", "\r"};
     for (const Case& c : cases) {
-        const HandbookBlock b = HandbookStatements(c.lines);
+        QByteArray text;
+        for (qsizetype i = 0; i < c.lines.size(); ++i)
+            text += c.lines[i].toUtf8() + breaks[i % 3];
+        QByteArray reply;
+        const QByteArray encoded = text.toBase64();
+        for (qsizetype at = 0; at < encoded.size(); at += 7)
+            reply += encoded.mid(at, 7) + "\r\n*";
+        const HandbookBlock b = ReadHandbookReply(reply);
         EXPECT_EQ(b.block, c.block) << c.name;
-        EXPECT_EQ(b.statements, c.statements) << c.name;
+        EXPECT_EQ(HandbookBlockLines(b), c.statements) << c.name;
+        EXPECT_EQ(b.lines, c.statements.size()) << c.name;
     }
-    // base64 with line breaks and junk between; the text split at any line break.
-    EXPECT_EQ(HandbookReplyLines(QByteArray("QQ0K\r\nQg1D\nCkQ=\r\n")), (QStringList{"A", "B", "C", "D"}));
+    // Text that is not UTF-8 is windows-1251; a final line break starts no line, one more does.
+    EXPECT_EQ(HandbookBlockLines(ReadHandbookReply(QByteArray("@data_start\n\xcc\xee\xf1\xea\xe2\xe0\n\n@data_end\n").toBase64())),
+              (QStringList{QString::fromUtf8("Москва"), QString()}));
 }
 
 TEST(HandbookRequest, TheAddressCarriesTheTableAndItsLocalColumns)
@@ -186,8 +203,8 @@ TEST_F(ApplyTest, TheTableMayBeMadeAgainOnlyWithTheStructureItHad)
         db, QStringLiteral("s_town"),
         {"DROP TABLE s_town",
          "CREATE TABLE \"S_TOWN\" ( \"ID\" INTEGER  PRIMARY KEY, [name] VARCHAR (255) NOT NULL DEFAULT '', /* ru */ "
-         "name_ru varchar(255) not null default '', name_kr varchar(255) not null default '', name_en varchar(255) "
-         "not null default '', `name_jp` varchar(255) not null default \"\", name_cn text collate nocase)",
+         "name_ru varchar(255) not null default '', name_en varchar(255) not null default '', `name_jp` varchar(255) "
+         "not null default \"\", name_kr varchar(255) not null default '', name_cn text collate nocase)",
          "INSERT INTO s_town (id, name) VALUES (6, 'F')"});
     EXPECT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(towns(), (std::vector<QStringList>{{"6", "F"}}));
@@ -365,3 +382,116 @@ TEST_F(ApplyTest, WhatTheFunctionsOfAStatementMayCostIsBounded)
     EXPECT_EQ(towns(), (std::vector<QStringList>{{"7", "OLD-7"}, {"8", "41"}}));
 }
 
+
+TEST_F(ApplyTest, AMultiRowInsertOfAThousandDictionaryRowsIsApplied)
+{
+    // As a site may send a dictionary: one INSERT of many rows, texts as character references.
+    QString parts = QStringLiteral("INSERT INTO s_typemotoparts (id, id_s_typemotoparts_category, name, name_ru, name_en, "
+                                   "name_jp) VALUES ");
+    QString towns = QStringLiteral("INSERT INTO s_town (id, name, name_ru, name_en, name_jp) VALUES ");
+    for (int i = 1; i <= 1000; ++i) {
+        parts += QStringLiteral("%1(%2, %3, 'ignition coil %2', '&#1050;&#1072;&#1090;&#1091;&#1096;&#1082;&#1072; %2', "
+                                "'ignition coil %2', '&#12452;&#12464;&#12491;&#12483;&#12471;&#12519;&#12531; %2')")
+                     .arg(i > 1 ? QStringLiteral(", ") : QString())
+                     .arg(i)
+                     .arg(i % 7);
+        towns += QStringLiteral("%1(%2, 'Town %2', '&#1043;&#1086;&#1088;&#1086;&#1076; %2', 'Town %2', '')")
+                     .arg(i > 1 ? QStringLiteral(", ") : QString())
+                     .arg(i);
+    }
+    HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_typemotoparts"), {"DELETE FROM s_typemotoparts", parts});
+    EXPECT_TRUE(r.ok) << r.error.left(300).toStdString();
+    EXPECT_EQ(SecondConnection(folder.dbPath()).count(QStringLiteral("select * from s_typemotoparts")), 1000);
+    r = ApplyHandbookStatements(db, QStringLiteral("s_town"), {"DELETE FROM s_town", towns});
+    EXPECT_TRUE(r.ok) << r.error.left(300).toStdString();
+    EXPECT_EQ(SecondConnection(folder.dbPath()).count(QStringLiteral("select * from s_town")), 1000);
+}
+
+TEST_F(ApplyTest, ADictionaryMayHoldAtMost64MBAfterItsUpdate)
+{
+    const StatementTimeBound bound(StatementTimeBound::kUnbounded);
+    db.exec(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 100 UNION ALL SELECT x+1 FROM c WHERE x < 298) "
+                           "INSERT INTO s_town (id, name) SELECT x, 'town' FROM c"));
+    auto colors = [this] { return SecondConnection(folder.dbPath()).count(QStringLiteral("select * from s_color")); };
+
+    // Over two runs, each within the file's growth bound: the second would leave 80 MB.
+    HandbookResult r = ApplyHandbookStatements(
+        db, QStringLiteral("s_color"), {"INSERT INTO s_color (name) SELECT zeroblob(1000000) FROM s_town LIMIT 40"});
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(colors(), 41);
+    r = ApplyHandbookStatements(db, QStringLiteral("s_color"),
+                                {"INSERT INTO s_color (name) SELECT zeroblob(1000000) FROM s_town LIMIT 40"});
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("may hold at most 64 MB"))) << r.error.toStdString();
+    EXPECT_EQ(colors(), 41);
+
+    // Made larger beforehand (by another program, or by updates before this bound): emptying or
+    // dropping it is one step of SQLite that runs for seconds, so nothing of the reply runs.
+    db.exec(QStringLiteral("INSERT INTO s_color (name) SELECT zeroblob(1000000) FROM s_town LIMIT 40"));
+    const auto before = Dump(folder.dbPath(), QStringLiteral("s_color"));
+    for (const QStringList& reply : {QStringList{"DELETE FROM s_color", "INSERT INTO s_color (id, name) VALUES (1, 'white')"},
+                                     QStringList{"DROP TABLE s_color"}}) {
+        QElapsedTimer clock;
+        clock.start();
+        r = ApplyHandbookStatements(db, QStringLiteral("s_color"), reply);
+        EXPECT_LT(clock.elapsed(), 3000);
+        EXPECT_FALSE(r.ok) << reply.join(';').toStdString();
+        EXPECT_TRUE(r.error.contains(QStringLiteral("may hold at most 64 MB"))) << r.error.toStdString();
+        EXPECT_EQ(Dump(folder.dbPath(), QStringLiteral("s_color")), before) << reply.join(';').toStdString();
+        EXPECT_EQ(colors(), 81);
+    }
+    EXPECT_FALSE(db.inTransaction());
+}
+
+TEST_F(ApplyTest, ARefusalSaysWhatHappened)
+{
+    const QString id = QStringLiteral("id integer primary key");
+    const QString own = QStringLiteral("name varchar(255) not null default '', name_ru varchar(255) not null default '', "
+                                       "name_en varchar(255) not null default '', name_jp varchar(255) not null default ''");
+    const QString longText = QString(200 * 1024, QLatin1Char('x'));
+    QString manyRows = QStringLiteral("INSERT INTO s_town (id) VALUES (1)");
+    for (int i = 2; i <= 20000; ++i)
+        manyRows += QStringLiteral(",(%1)").arg(i);
+    struct Case {
+        const char* name;
+        QStringList reply;
+        const char* says;      // part of the error
+        const char* saysNot;   // what it must not claim ("" for nothing)
+        std::function<void()> around = {};   // set up before the run (and undone after it)
+    };
+    const Case cases[] = {
+        {"memory running short while compiling is not the instruction limit",
+         {"INSERT INTO s_town (id, name) VALUES (1, '" + longText + "')"}, "out of memory", "instructions",
+         [] {
+             // The heap of the whole process: only a little more than it holds now.
+             sqlite3_hard_heap_limit64(sqlite3_memory_used() + 150 * 1024);
+         }},
+        {"too many instructions", {manyRows}, "instructions", ""},
+        {"a failure whose words name a pattern is no pattern refusal",
+         {"DROP TABLE s_town",
+          "CREATE TABLE s_town (" + id + ", " + own + ", \"LIKE or GLOB pattern too complex\" varchar(255) not null default '')",
+          "INSERT INTO s_town (id, \"LIKE or GLOB pattern too complex\") VALUES (1, NULL)"},
+         "NOT NULL constraint failed", "32 bytes"},
+        {"a column added before the table's own",
+         {"DROP TABLE s_town", "CREATE TABLE s_town (name_kr varchar(255), " + id + ", " + own + ")"}, "name_kr", ""},
+        {"a column added among the table's own",
+         {"DROP TABLE s_town", "CREATE TABLE s_town (" + id + ", name varchar(255) not null default '', name_kr varchar(255), "
+          "name_ru varchar(255) not null default '', name_en varchar(255) not null default '', name_jp varchar(255) not null "
+          "default '')"},
+         "name_kr", ""},
+    };
+    const auto before = Dump(folder.dbPath());
+    for (const Case& c : cases) {
+        const qint64 heapLimit = sqlite3_hard_heap_limit64(-1);
+        if (c.around)
+            c.around();
+        const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_town"), c.reply);
+        sqlite3_hard_heap_limit64(heapLimit);
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_TRUE(r.error.contains(QLatin1String(c.says))) << c.name << ": " << r.error.left(300).toStdString();
+        if (*c.saysNot) {
+            EXPECT_FALSE(r.error.contains(QLatin1String(c.saysNot))) << c.name << ": " << r.error.left(300).toStdString();
+        }
+        EXPECT_EQ(Dump(folder.dbPath()), before) << c.name;
+    }
+}

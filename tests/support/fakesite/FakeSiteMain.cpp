@@ -15,6 +15,9 @@
 //   filling    ... with a statement that would write gigabytes into s_color
 //   slow       ... with a statement that runs for seconds in few steps
 //   reshaping  ... by dropping s_color and making it again with another column
+//   longline   ... with one line of 24 MB (an INSERT of four million rows)
+//   statements ... with one line of 1,300,000 statements (45 MB)
+//   linebreaks ... with 40 million line breaks
 #include "tests/support/fakesite/FakeSite.h"
 #include "tests/support/fakesite/HandbookService.h"
 
@@ -34,8 +37,7 @@ int main(int argc, char** argv)
         const std::string arg = argv[i];
         if (arg == "--moved-gateway")
             gatewayMoved = true;
-        else if (arg == "trickle" || arg == "endless" || arg == "oversized" || arg == "recursive" || arg == "filling" ||
-                 arg == "slow" || arg == "reshaping")
+        else if (arg == "trickle" || arg == "endless" || arg == "oversized" || kt::fakesite::IsHostileKind(arg))
             misbehaviour = arg;
         else if (!arg.empty() && arg.find_first_not_of("0123456789") == std::string::npos)
             port = std::atoi(arg.c_str());
@@ -44,7 +46,7 @@ int main(int argc, char** argv)
     }
     if (port <= 0 || port > 65535 || !known) {
         std::fprintf(stderr, "usage: KtFakeSite [port] [--moved-gateway] "
-                             "[trickle|endless|oversized|recursive|filling|slow|reshaping]\n");
+                             "[trickle|endless|oversized|recursive|filling|slow|reshaping|longline|statements|linebreaks]\n");
         return 2;
     }
     kt::fakesite::FakeSite site;

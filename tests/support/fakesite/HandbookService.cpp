@@ -145,31 +145,52 @@ std::string Quoted(const std::string& value)
     return out + "'";
 }
 
+// base64 in lines of 76 characters, each ended by CR LF, as a MIME encoder
+// writes it (written straight into the result: a reply may be 60 MB).
 std::string Base64(const std::string& in)
 {
     static const char* const kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const size_t encoded = (in.size() + 2) / 3 * 4;
     std::string out;
+    out.reserve(encoded + (encoded + 75) / 76 * 2);
+    size_t column = 0;
+    auto put = [&](char c) {
+        out += c;
+        if (++column == 76) {
+            out += "\r\n";
+            column = 0;
+        }
+    };
     size_t i = 0;
     for (; i + 2 < in.size(); i += 3) {
         const unsigned v = (unsigned char)in[i] << 16 | (unsigned char)in[i + 1] << 8 | (unsigned char)in[i + 2];
-        out += kAlphabet[v >> 18 & 63];
-        out += kAlphabet[v >> 12 & 63];
-        out += kAlphabet[v >> 6 & 63];
-        out += kAlphabet[v & 63];
+        put(kAlphabet[v >> 18 & 63]);
+        put(kAlphabet[v >> 12 & 63]);
+        put(kAlphabet[v >> 6 & 63]);
+        put(kAlphabet[v & 63]);
     }
     if (i < in.size()) {
         unsigned v = (unsigned char)in[i] << 16;
         if (i + 1 < in.size())
             v |= (unsigned char)in[i + 1] << 8;
-        out += kAlphabet[v >> 18 & 63];
-        out += kAlphabet[v >> 12 & 63];
-        out += i + 1 < in.size() ? kAlphabet[v >> 6 & 63] : '=';
-        out += '=';
+        put(kAlphabet[v >> 18 & 63]);
+        put(kAlphabet[v >> 12 & 63]);
+        put(i + 1 < in.size() ? kAlphabet[v >> 6 & 63] : '=');
+        put('=');
     }
-    std::string lines;
-    for (size_t at = 0; at < out.size(); at += 76)
-        lines += out.substr(at, 76) + "\r\n";
-    return lines;
+    if (column > 0)
+        out += "\r\n";
+    return out;
+}
+
+// text made of count copies of piece.
+std::string Repeated(const std::string& piece, size_t count)
+{
+    std::string out;
+    out.reserve(piece.size() * count);
+    for (size_t i = 0; i < count; ++i)
+        out += piece;
+    return out;
 }
 
 }  // namespace
@@ -198,10 +219,18 @@ std::vector<std::string> HandbookStatementsFor(const std::string& table, const s
 
 std::string HandbookReply(const std::vector<std::string>& statements)
 {
-    std::string text = "@data_start\r\n";
+    size_t size = 32;
     for (const std::string& s : statements)
-        text += s + "\r\n";
-    return Base64(text + "@data_end\r\n");
+        size += s.size() + 2;
+    std::string text;
+    text.reserve(size);
+    text += "@data_start\r\n";
+    for (const std::string& s : statements) {
+        text += s;
+        text += "\r\n";
+    }
+    text += "@data_end\r\n";
+    return Base64(text);
 }
 
 std::string RecursiveStatement(const std::string& table)
@@ -223,7 +252,21 @@ std::vector<std::string> HostileStatements(const std::string& kind, const std::s
                 " WHERE length(hex(zeroblob(450000 + a.id + b.id + c.id + d.id + e.id))) > 0) > 0"};
     if (kind == "reshaping")
         return {"DROP TABLE " + table, "CREATE TABLE " + table + " (zzz)"};
+    if (kind == "longline") {
+        std::string line = "INSERT INTO " + table + "(name) VALUES ('a')";
+        return {line + Repeated(",('a')", (24 * 1000 * 1000 - line.size()) / 6)};
+    }
+    if (kind == "statements")
+        return {Repeated("DELETE FROM " + table + " WHERE id=-1;", 1300 * 1000)};
+    if (kind == "linebreaks")
+        return {std::string(40 * 1000 * 1000, '\n')};
     return {};
+}
+
+bool IsHostileKind(const std::string& kind)
+{
+    return kind == "recursive" || kind == "filling" || kind == "slow" || kind == "reshaping" || kind == "longline" ||
+           kind == "statements" || kind == "linebreaks";
 }
 
 void InstallHandbookService(FakeSite& site, const std::string& hostileTable, const std::string& hostileKind)
@@ -235,9 +278,11 @@ void InstallHandbookService(FakeSite& site, const std::string& hostileTable, con
         const std::string table = req.get_param_value("table_name");
         std::vector<std::string> statements = HandbookStatementsFor(table, fields);
         if (!hostileTable.empty() && Lower(table) == Lower(hostileTable))
-            for (const std::string& statement : HostileStatements(hostileKind, hostileTable))
-                statements.push_back(statement);
-        res.set_content(HandbookReply(statements), "text/plain");
+            for (std::string& statement : HostileStatements(hostileKind, hostileTable))
+                statements.push_back(std::move(statement));
+        // Moved, not copied: a hostile reply may be 60 MB.
+        res.body = HandbookReply(statements);
+        res.set_header("Content-Type", "text/plain");
     });
 }
 

@@ -20,6 +20,8 @@ std::vector<std::string> HandbookStatementsFor(const std::string& table, const s
 // A reply as the site sends it: base64 of the lines, with the markers
 // around them, broken into lines of 76 characters.
 std::string HandbookReply(const std::vector<std::string>& statements);
+// The kinds HostileStatements knows, for the stand-alone program.
+bool IsHostileKind(const std::string& kind);
 
 // A statement that counts without end, naming a dictionary so that a
 // scope rule by table names alone lets it pass.
@@ -31,6 +33,9 @@ std::string RecursiveStatement(const std::string& table);
 //              copies of the makes joined (gigabytes, in one line)
 //   slow       a statement of few but slow steps: seconds on one line
 //   reshaping  the table dropped and made again with another column
+//   longline   one line of 24 MB: a single INSERT of four million rows
+//   statements one line of 45 MB: 1,300,000 statements that change nothing
+//   linebreaks 40 million line breaks (a reply of about 55 MB)
 // Nothing for any other kind.
 std::vector<std::string> HostileStatements(const std::string& kind, const std::string& table);
 

@@ -1,0 +1,64 @@
+#pragma once
+// The site's reply to a directories request, read as the update needs it.
+//
+// The reply is base64 text (characters outside the base64 alphabet, line
+// breaks among them, are skipped). Decoded, it is text in UTF-8 when it is
+// valid UTF-8, else in windows-1251, split into lines at every CR LF, CR or
+// LF (a final line break starts no empty line). The block is the lines
+// after the last line that reads "@data_start" in any case (or after the
+// first line when there is none) up to the last line that reads exactly
+// "@data_end"; there is none unless the end marker comes after the start.
+//
+// A reply may hold 64 MB: its lines are never copied whole. The markers are
+// found in one pass over the decoded bytes, and the block's lines are then
+// read one at a time, each converted to UTF-8 only when it is read.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace kt {
+
+struct HandbookBlock {
+    bool block = false;       // whether the reply holds a block
+    QByteArray text;          // the decoded reply
+    bool utf8 = true;         // whether the text is UTF-8 (else windows-1251)
+    qsizetype from = 0;       // where the block's first line starts in text
+    qsizetype to = 0;         // where the end marker starts (the block's lines end before it)
+    qsizetype lines = 0;      // the block's lines
+};
+
+// Decodes the reply and finds its block. stop (may be empty) is asked
+// every million lines; when it answers true the result holds no block.
+HandbookBlock ReadHandbookReply(QByteArray reply, const std::function<bool()>& stop = {});
+
+// The block's lines one after another.
+class HandbookLineReader {
+public:
+    explicit HandbookLineReader(const HandbookBlock& block);
+
+    // One line, in UTF-8, and where it stands in the block (from 0). A line
+    // longer than maxBytes is not converted: bytes then tells its length,
+    // and text holds only its beginning.
+    struct Line {
+        QByteArray text;
+        qsizetype bytes = 0;
+        bool tooLong = false;
+        qsizetype index = -1;
+    };
+    // Reads the next line into line; false after the block's last. With
+    // skipEmpty, empty lines are passed over (a reply may hold millions).
+    bool next(Line& line, qsizetype maxBytes, bool skipEmpty = false);
+
+private:
+    const HandbookBlock& m_block;
+    qsizetype m_pos;
+    qsizetype m_index = 0;   // of the line at m_pos
+};
+
+// The block's lines as text (for a caller that wants them all at once).
+QStringList HandbookBlockLines(const HandbookBlock& block);
+
+} // namespace kt
