@@ -753,6 +753,16 @@ private:
 
 } // namespace
 
+// The most the program's resident memory may grow while it takes a reply,
+// per byte of the reply. Under AddressSanitizer each block carries red zones
+// and a freed block is held back for a while (its quarantine), so the same
+// work shows a larger peak there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kPeakPerReplyByte = 8;
+#else
+constexpr qint64 kPeakPerReplyByte = 4;
+#endif
+
 TEST_F(DemoHandbookWindowTest, WhateverTheShapeOfAReplyTheWindowAnswersAndCloseActsWithinASecond)
 {
     struct Case {
@@ -799,8 +809,8 @@ TEST_F(DemoHandbookWindowTest, WhateverTheShapeOfAReplyTheWindowAnswersAndCloseA
             EXPECT_LT(watch.tableMs(), 3000);
         }
         if (peakKnown) {
-            EXPECT_LT(peakGrowth, 4 * qint64(reply->size())) << peakGrowth / (1024 * 1024) << " MB for a reply of "
-                                                              << reply->size() / (1024 * 1024) << " MB";
+            EXPECT_LT(peakGrowth, kPeakPerReplyByte * qint64(reply->size()))
+                << peakGrowth / (1024 * 1024) << " MB for a reply of " << reply->size() / (1024 * 1024) << " MB";
         }
         if (*c.told && messages.texts().size() != 2) {
             ADD_FAILURE() << messages.texts().join('\n').left(500).toStdString();
