@@ -125,7 +125,8 @@ struct HandbookResult {
 // lock is waited for and before the commit: when it answers true, the work
 // under way ends, the table is rolled back and the result says stopped. A
 // reply without a block runs nothing and changes nothing. The connection is
-// as it was afterwards (its limits, handlers and functions).
+// as it was afterwards (its limits and handlers), except that its like() and
+// glob() stay replaced by functions that answer as SQLite's own.
 HandbookResult ApplyHandbookReply(Database& db, const QString& table, QByteArray reply,
                                   const std::function<void(int line, int lines)>& progress = {},
                                   const std::function<bool()>& stop = {});

@@ -476,7 +476,7 @@ void TForm1::StopSteps()
     m_worker->setPaused(false);
     m_running = false;
     RestoreTitle();
-    SndProcLabel->setText(m_worker->connectionOk() ? Tr("Sending of ads comleted") : Tr("Can't connect to server"));
+    SndProcLabel->setText(StoppedText());
     ProgressBar2->setVisible(false);
     PhotoProc->setVisible(false);
     BPumpWork->setEnabled(false);
@@ -493,12 +493,17 @@ void TForm1::StopSteps()
     }
 }
 
+QString TForm1::StoppedText() const
+{
+    return m_worker->connectionOk() ? Tr("Sending of ads comleted") : Tr("Can't connect to server");
+}
+
 void TForm1::WorkerEnded()
 {
     if (!m_stopping || !m_worker)
         return;
     m_stopping = false;
-    SndProcLabel->setText(m_worker->connectionOk() ? Tr("Sending of ads comleted") : Tr("Can't connect to server"));
+    SndProcLabel->setText(StoppedText());
     Button1->setEnabled(true);
     const QList<UploadWorker::GivenUpReply> givenUp = m_worker->givenUpReplies();
     if (!givenUp.isEmpty()) {
@@ -530,16 +535,12 @@ void TForm1::closeEvent(QCloseEvent* e)
 
 void TForm1::reject()
 {
-    if (m_counting) {
+    if (m_counting)
         m_cancelCount = true;   // the count ends at its next ad
-    } else if (m_stopping) {
-        m_closeWhenStopped = true;   // closes once the stopped upload has ended
+    else if (!m_stopping && !StopUpload(QString()))
         return;
-    } else if (!StopUpload(QString())) {
-        return;
-    }
     if (m_stopping) {
-        m_closeWhenStopped = true;
+        m_closeWhenStopped = true;   // closes once the stopped upload has ended
         return;
     }
     QDialog::reject();

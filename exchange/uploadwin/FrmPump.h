@@ -114,8 +114,9 @@ private:
     // The upload did not start (its database cannot take the marks).
     void Refused(const QString& why);
     void ShowCounts(int sent, int toSend);
-    // The stop of a running upload once it is decided.
+    // The stop of a running upload once it is decided, and the status it leaves.
     void StopSteps();
+    QString StoppedText() const;
     // The upload thread has ended: after a stop, what it left is told and
     // the window closes when that was asked.
     void WorkerEnded();
