@@ -3,9 +3,11 @@
 #include "core/net/FrmParam.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QShowEvent>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +53,26 @@ TEST(WindowOpening, OnlyTheProgramsShowAfterItsHideOpensTheWindow)
     d.open();
     EXPECT_EQ(d.openings, 3);
     d.done(QDialog::Rejected);
+}
+
+// A window that the window system minimized (with the program) and that the
+// program then closed opens the next time normal, by the program's rule for
+// every window; a restore is no opening and changes nothing.
+TEST(WindowOpening, AWindowClosedWhileMinimizedOpensNormal)
+{
+    QObject* rule = InstallWindowOpenings(*qApp);
+    CountingDialog d;
+    d.show();
+    d.setWindowState(d.windowState() | Qt::WindowMinimized);   // as the window manager's iconify leaves it
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(d.isMinimized());
+    d.hide();   // closed by the program while minimized
+    ASSERT_TRUE(d.isMinimized());
+    d.show();
+    EXPECT_EQ(d.openings, 2);
+    EXPECT_FALSE(d.isMinimized());
+    EXPECT_FALSE(d.windowHandle()->windowStates() & Qt::WindowMinimized);
+    delete rule;
 }
 
 // The connection window puts the focus on its first edit when it opens,
