@@ -1,6 +1,7 @@
 #include "core/widgets/WindowOpening.h"
 
 #include "core/net/FrmParam.h"
+#include "platform/UserMessage.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -72,6 +73,32 @@ TEST(WindowOpening, AWindowClosedWhileMinimizedOpensNormal)
     EXPECT_EQ(d.openings, 2);
     EXPECT_FALSE(d.isMinimized());
     EXPECT_FALSE(d.windowHandle()->windowStates() & Qt::WindowMinimized);
+    delete rule;
+}
+
+// A modal window belongs to the window it blocks: the modal window on top,
+// else the main window; whatever owner it was made with, or none.
+TEST(WindowOpening, AModalWindowBelongsToTheWindowItBlocks)
+{
+    QObject* rule = InstallWindowOpenings(*qApp);
+    QWidget main;
+    SetHostWindow(HostWindow::Main, &main);
+    main.show();
+    QDialog upload(&main);
+    upload.setModal(true);
+    upload.show();
+    QDialog question(&main);   // made for the main window, shown over the upload window
+    question.setModal(true);
+    question.show();
+    EXPECT_EQ(question.windowHandle()->transientParent(), upload.windowHandle());
+    question.hide();
+    upload.hide();
+    QDialog message;   // made without an owner
+    message.setModal(true);
+    message.show();
+    EXPECT_EQ(message.windowHandle()->transientParent(), main.windowHandle());
+    message.hide();
+    SetHostWindow(HostWindow::Main, nullptr);
     delete rule;
 }
 
