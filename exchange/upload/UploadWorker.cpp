@@ -321,7 +321,7 @@ struct UploadWorker::Run {
                                                  : QString::fromLatin1(kCantConnectText);
         // The replies' trace is written before the end is shown: once the
         // window shows the end, nothing is left to do but to end.
-        if (job.traceReplies) {
+        if (job.traceReplies && !stopped()) {
             QSaveFile file(job.traceFile);
             if (file.open(QIODevice::WriteOnly)) {
                 file.write(replyLog);
