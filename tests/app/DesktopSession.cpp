@@ -121,6 +121,11 @@ bool RunDesktopScenario(const DesktopSession& desktop, const QString& name, QStr
     env.insert(QStringLiteral("DISPLAY"), desktop.display());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QString::fromLatin1(kScenarioVariable), name);
+    // Under AddressSanitizer: what the X keyboard library does is not ours.
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    if (!asan.isEmpty())
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   asan + QStringLiteral(":suppressions=" KT_SOURCE_DIR "/tests/app/DesktopAsan.supp"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
