@@ -1,6 +1,7 @@
 #include "app/ProgramApplication.h"
 
 #include "core/widgets/SkinMessageDlg.h"
+#include "core/widgets/WindowOpening.h"
 
 #include <exception>
 
@@ -9,6 +10,8 @@ namespace kt {
 ProgramApplication::ProgramApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
+    // Every window, at each opening, shown normal, in front and owned by the window it blocks.
+    InstallWindowOpenings(*this);
 }
 
 bool ProgramApplication::notify(QObject* receiver, QEvent* event)

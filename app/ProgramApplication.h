@@ -4,6 +4,7 @@
 // slot of the program is shown in the program's message box ("Unexpected
 // error: ...") and the program keeps running; without this, one escaping
 // exception would end the program and lose whatever the user had typed.
+// Every window it shows opens normal and in front (core/widgets/WindowOpening.h).
 
 #include <QApplication>
 

@@ -558,12 +558,17 @@ bool TFrmMain::eventFilter(QObject* watched, QEvent* e)
 void TFrmMain::showEvent(QShowEvent* e)
 {
     QMainWindow::showEvent(e);
-    if (m_shown)
+    if (!m_opening.opens(e) || m_opening.openings() > 1)
         return;
-    m_shown = true;
     FormShow();
     // The first showing is the first activation; it runs once the window is up.
     QMetaObject::invokeMethod(this, &TFrmMain::FormActivate, Qt::QueuedConnection);
+}
+
+void TFrmMain::hideEvent(QHideEvent* e)
+{
+    m_opening.hidden(e);
+    QMainWindow::hideEvent(e);
 }
 
 void TFrmMain::focusWindowChanged(QWindow* window)
@@ -576,7 +581,7 @@ void TFrmMain::focusWindowChanged(QWindow* window)
     if (window->type() == Qt::Popup || window->type() == Qt::ToolTip)
         return;
     if (window == windowHandle()) {
-        const bool activate = m_focusFromOwnWindow && m_shown && !m_closed;
+        const bool activate = m_focusFromOwnWindow && m_opening.openings() > 0 && !m_closed;
         m_focusFromOwnWindow = false;
         if (activate)
             FormActivate();
@@ -588,6 +593,14 @@ void TFrmMain::focusWindowChanged(QWindow* window)
 
 void TFrmMain::closeEvent(QCloseEvent* e)
 {
+    // The main window does not close under a plug-in's window: that window
+    // runs from the main window's own command, and its library's code is
+    // on the stack until it ends (as with Qt's own refusal of a close that
+    // a modal window blocks, whichever way the close came).
+    if (!m_closed && Plugs && Plugs->Running()) {
+        e->ignore();
+        return;
+    }
     if (!m_closed) {
         m_closed = true;
         FormClose();

@@ -8,6 +8,7 @@
 // messages (WM_USER codes 8 to 12) and runs the idle hook.
 
 #include "core/plugins/PlugHost.h"
+#include "core/widgets/WindowOpening.h"
 #include "platform/Skin.h"
 #include "sections/SectionState.h"
 
@@ -118,7 +119,9 @@ public:
     QLabel* spSkinStatusPanel1 = nullptr;
     QLabel* spSkinStatusPanel2 = nullptr;
 
-    std::unique_ptr<PlugHost> Plugs;
+    // The plug-in host. A plug-in run holds it too, so that the host that the
+    // main window lets go of at its close lives until the run has ended.
+    std::shared_ptr<PlugHost> Plugs;
     // The lists' working state (rows, sort, filters, marks).
     SectionStates States;
     // The list engine over States and the grids (made at the first showing).
@@ -140,6 +143,7 @@ protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
 
@@ -156,7 +160,8 @@ private:
     int gridSectionOf(QObject* watched) const;
 
     bool m_terminate = false;
-    bool m_shown = false;
+    // Its first opening builds the menus and lists, once for its life.
+    WindowOpening m_opening;
     bool m_closed = false;
     bool m_gridsHooked = false;
     // The last window of the program that had the focus was non-modal and not this one.

@@ -21,7 +21,11 @@ enum class PlugKind : int { Other = 0, Info = 1, Exec = 2 };
 
 // What the program needs of the plug-in host. Until a host is registered
 // the program gets one that finds no plug-in.
-class PlugHost {
+//
+// A host held by a shared_ptr lives at least as long as any plug-in run it
+// started is on the stack: its owner may let go of it at any moment (the
+// main window that closes), and the host goes once the last run has ended.
+class PlugHost : public std::enable_shared_from_this<PlugHost> {
 public:
     virtual ~PlugHost() = default;
     // The file patterns and folders of the scan.
@@ -43,6 +47,8 @@ public:
     // The main window closes: the host lets go of its lists (libraries still
     // loaded stay loaded, no plug-in export is called).
     virtual void Shutdown() = 0;
+    // Whether a plug-in's Initalize or Run is on the stack (its window open).
+    virtual bool Running() const { return false; }
 };
 
 using PlugHostFactory = std::function<std::unique_ptr<PlugHost>()>;

@@ -385,6 +385,17 @@ void TKTPlug::RunPlugin(int index, const TKTPlugList& list, int kind)
 {
     if (IsRunning(index, kind))
         return;
+    // Whoever owns the host may let go of it while the plug-in's window
+    // runs (the main window closing in its event loop): the host then goes
+    // once this run has ended, never under it.
+    const std::shared_ptr<PlugHost> self = weak_from_this().lock();
+    struct RunCount {
+        int& runs;
+        explicit RunCount(int& r) : runs(r) { ++runs; }
+        ~RunCount() { --runs; }
+        RunCount(const RunCount&) = delete;
+        RunCount& operator=(const RunCount&) = delete;
+    } counted(m_runs);
     // The hourglass covers the loading and Initalize; the plug-in's own
     // windows then show the normal cursor for as long as Run lasts.
     std::optional<WaitCursor> wait(std::in_place);

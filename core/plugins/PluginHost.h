@@ -12,7 +12,9 @@
 // A library is never unloaded while its Initalize or Run is on the stack: a
 // "plug-in closed" handled by an event loop inside Run is carried out once
 // Run has returned. Libraries still loaded when the host shuts down stay
-// loaded and no export of theirs is called.
+// loaded and no export of theirs is called. Nor is the host itself freed
+// under a run: a host held by a shared_ptr holds itself from the start of a
+// run to its end (PlugHost.h).
 //
 // What the host needs of the main window (the current ad, the current
 // group, the history grid, the reload of the lists) comes through
@@ -111,6 +113,7 @@ public:
     void AppMessage(QObject* receiver, const UserMessageEvent& message) override;
     void Idle() override;
     void Shutdown() override;
+    bool Running() const override { return m_runs > 0; }
 
     // The rest of the host.
     bool RunByName(const QString& name, int kind);
@@ -162,6 +165,7 @@ private:
 
     std::unique_ptr<RunData> m_run;
     QStringList m_scanned;
+    int m_runs = 0;   // runs on the stack (a run's event loop may start another)
     std::shared_ptr<TKTPlug*> m_self;   // the menu's items reach the host through it
 };
 

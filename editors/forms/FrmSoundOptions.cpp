@@ -55,8 +55,14 @@ TSoundOptionsFrm::TSoundOptionsFrm(QWidget* parent)
 void TSoundOptionsFrm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
+    if (m_opening.opens(event))
         FillOptions(Chosen);
+}
+
+void TSoundOptionsFrm::hideEvent(QHideEvent* event)
+{
+    m_opening.hidden(event);
+    QDialog::hideEvent(event);
 }
 
 int TSoundOptionsFrm::FillOptions(const SoundOptionList* chosen)

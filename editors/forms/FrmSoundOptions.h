@@ -5,6 +5,7 @@
 // list order, and on "Add" hands the ticked options back to the editor's
 // chosen list; "Cancel" leaves that list as it was.
 
+#include "core/widgets/WindowOpening.h"
 #include "editors/forms/SoundOptions.h"
 
 #include <QDialog>
@@ -40,11 +41,13 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void ItemChanged();
 
     SoundOptionList m_listed;
+    WindowOpening m_opening;
 };
 
 } // namespace kt

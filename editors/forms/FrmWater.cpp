@@ -203,10 +203,9 @@ bool TFrmWater::RemoveFirm(const QString& name)
     return RemoveOwnItem(Combo(QStringLiteral("CBFirms")), name);
 }
 
-void TFrmWater::hideEvent(QHideEvent* event)
+void TFrmWater::Closing()
 {
-    TAdEditor::hideEvent(event);
-    if (!event->spontaneous() && !m_addedFirm.isEmpty()) {
+    if (!m_addedFirm.isEmpty()) {
         RemoveFirm(m_addedFirm);
         m_addedFirm.clear();
     }

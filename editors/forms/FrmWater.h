@@ -31,7 +31,7 @@ protected:
     void BuildRules(TErrorBox& box) override;
     QString SaveCustom(const ColumnSpec& column, bool* include) override;
     void LoadCustom(const ColumnSpec& column, const QString& value) override;
-    void hideEvent(QHideEvent* event) override;
+    void Closing() override;
 
 private:
     QString m_addedFirm;   // the make the Edit loader added for the ad shown

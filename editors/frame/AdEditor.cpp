@@ -90,7 +90,7 @@ TAdEditor::~TAdEditor()
     m_box.reset();
     m_photos.reset();
     m_typeAhead.reset();
-    m_showing = false;
+    m_opening = WindowOpening();
     UnregisterEditor(this);
 }
 
@@ -160,8 +160,7 @@ void TAdEditor::SetFieldText(QWidget* w, const QString& text)
 void TAdEditor::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!m_showing) {
-        m_showing = true;
+    if (m_opening.opens(event)) {
         FormShow();
         FormActivate();
     }
@@ -169,8 +168,10 @@ void TAdEditor::showEvent(QShowEvent* event)
 
 void TAdEditor::hideEvent(QHideEvent* event)
 {
-    if (m_showing && !event->spontaneous())
+    if (m_opening.hidden(event)) {
         FormClose();
+        Closing();
+    }
     QDialog::hideEvent(event);
 }
 
@@ -213,7 +214,6 @@ void TAdEditor::FormActivate()
 
 void TAdEditor::FormClose()
 {
-    m_showing = false;
     FreeHintWindow(EditorHint);
     m_pages->setCurrentIndex(0);
     m_box.reset();
@@ -284,26 +284,26 @@ void TAdEditor::ApplicationStateChanged(Qt::ApplicationState state)
     const QWidget* focus = focusWidget();
     const QWidget* price = m_traits.priceField ? Control(QString::fromLatin1(m_traits.priceField)) : nullptr;
     const QWidget* currency = m_traits.currencyField ? Control(QString::fromLatin1(m_traits.currencyField)) : nullptr;
-    if (m_showing && focus && (focus == price || focus == currency))
+    if (m_opening.open() && focus && (focus == price || focus == currency))
         EditorHint->show();
 }
 
 void TAdEditor::PriceChanged()
 {
-    if (FormReady && m_showing)
+    if (FormReady && m_opening.open())
         ShowPriceHint(true);
 }
 
 void TAdEditor::CurrencyCloseUp()
 {
-    if (m_showing)
+    if (m_opening.open())
         ShowPriceHint(true);
 }
 
 void TAdEditor::moveEvent(QMoveEvent* event)
 {
     QDialog::moveEvent(event);
-    if (m_traits.hintFollowsMove && m_showing && EditorHint)
+    if (m_traits.hintFollowsMove && m_opening.open() && EditorHint)
         EditorHint->FollowOwner();
 }
 

@@ -28,6 +28,7 @@
 
 #include "core/settings/SettingsKeys.h"
 #include "core/widgets/ErrorBox.h"
+#include "core/widgets/WindowOpening.h"
 #include "editors/frame/DictionaryModels.h"
 #include "editors/frame/EditorKit.h"
 #include "store/AdStore.h"
@@ -310,6 +311,9 @@ protected:
     // The column values of the form as they stand.
     AdFields CollectFields();
 
+    // What a form does besides at its closing (after the frame's own).
+    virtual void Closing() {}
+
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -382,7 +386,7 @@ private:
     std::array<int, 3> m_tabBottom{};
     qint64 m_adId = -1;
     RowValues m_row;
-    bool m_showing = false;
+    WindowOpening m_opening;   // open from the show that opened it to the hide that closed it
     std::unique_ptr<TComboBoxSel> m_typeAhead;
 };
 

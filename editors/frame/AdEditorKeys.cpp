@@ -61,7 +61,7 @@ bool TAdEditor::eventFilter(QObject* watched, QEvent* event)
         if (w && m_runtime.value(w).latinOnEnter)
             LeaveRussianLayout();
         if (m_traits.priceField && w && w->objectName().compare(QLatin1String(m_traits.priceField), Qt::CaseInsensitive) == 0
-            && m_showing) {
+            && m_opening.open()) {
             FreeHintWindow(EditorHint);
             ShowPriceHint(true);
         } else if (EditorHint && w && w->window() == this && !IsPriceOrCurrency(w)) {

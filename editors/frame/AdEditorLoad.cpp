@@ -198,7 +198,7 @@ void TAdEditor::LoadContacts(const RowValues& row)
 
 void TAdEditor::SetMode(EditorMode mode)
 {
-    if (!m_traits.singleForm || m_showing)
+    if (!m_traits.singleForm || m_opening.open())
         return;
     m_traits.mode = mode;
     m_save->setText(isNew() ? QStringLiteral("Add") : QStringLiteral("Save"));

@@ -2,6 +2,7 @@
 
 #include "core/db/DatabaseWritable.h"
 #include "core/settings/DiagnosticsLog.h"
+#include "exchange/upload/ReportCall.h"
 #include "exchange/upload/ServerReply.h"
 #include "exchange/upload/UploadAdSender.h"
 #include "sections/SqlTexts.h"
@@ -10,12 +11,10 @@
 #include <QMetaObject>
 #include <QSaveFile>
 
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <map>
 #include <memory>
-#include <mutex>
+#include <optional>
 
 namespace kt {
 
@@ -31,52 +30,6 @@ QString SiteNumberText(const QString& number)
 {
     return number.isEmpty() ? QStringLiteral("without a site number") : QStringLiteral("as number %1").arg(number);
 }
-
-// One report handed to the window's thread, shared by the worker that
-// waits for it and the call that runs it there.
-class ReportCall {
-public:
-    // On the window's thread: false when the worker has given the report up.
-    bool begin()
-    {
-        const std::lock_guard lock(m_mutex);
-        if (m_state == State::GivenUp)
-            return false;
-        m_state = State::Running;
-        return true;
-    }
-    void end()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_state = State::Done;
-        }
-        m_done.notify_all();
-    }
-    // On the worker: waits until the report has run, or until stopped()
-    // answers true; then a report not begun is given up and one under way
-    // left to end without the worker. True when the report began.
-    template <typename Stopped>
-    bool await(Stopped stopped)
-    {
-        std::unique_lock lock(m_mutex);
-        while (m_state != State::Done) {
-            if (stopped()) {
-                if (m_state == State::Pending)
-                    m_state = State::GivenUp;
-                return m_state == State::Running;
-            }
-            m_done.wait_for(lock, std::chrono::milliseconds(10));
-        }
-        return true;
-    }
-
-private:
-    enum class State { Pending, Running, Done, GivenUp };
-    std::mutex m_mutex;
-    std::condition_variable m_done;
-    State m_state = State::Pending;
-};
 
 } // namespace
 
@@ -136,24 +89,33 @@ struct UploadWorker::Run {
     // under way (a question, a message box) runs to its end without the
     // worker, so that the window's thread never waits for a worker that
     // waits for it. fn therefore holds copies, never references into this
-    // run. Nothing once a stop is asked. True when fn began.
+    // run, and its answer (when it gives one) reaches the worker only
+    // through the call. Nothing once a stop is asked.
+    template <typename Fn>
+    ReportCall::Outcome post(Fn&& fn, std::shared_ptr<ReportCall> call)
+    {
+        if (stopped() || !w.m_ui)
+            return ReportCall::Outcome::GivenUp;
+        UploadUi* target = w.m_ui;
+        QMetaObject::invokeMethod(
+            target, [call, target, fn = std::forward<Fn>(fn)]() mutable { call->Run([&] { return fn(*target); }); },
+            Qt::QueuedConnection);
+        return call->await([this] { return stopped(); });
+    }
+    // A report; true when it began.
     template <typename Fn>
     bool report(Fn&& fn)
     {
-        if (stopped() || !w.m_ui)
-            return false;
+        return post(std::forward<Fn>(fn), std::make_shared<ReportCall>()) != ReportCall::Outcome::GivenUp;
+    }
+    // A question; its answer when it was given before any stop.
+    template <typename Fn>
+    std::optional<bool> ask(Fn&& fn)
+    {
         auto call = std::make_shared<ReportCall>();
-        UploadUi* target = w.m_ui;
-        QMetaObject::invokeMethod(
-            target,
-            [call, target, fn = std::forward<Fn>(fn)]() mutable {
-                if (!call->begin())
-                    return;
-                fn(*target);
-                call->end();
-            },
-            Qt::QueuedConnection);
-        return call->await([this] { return stopped(); });
+        if (post(std::forward<Fn>(fn), call) != ReportCall::Outcome::Done)
+            return std::nullopt;
+        return call->answer();
     }
     // A report, then the pause and the stop heeded; false once stopped.
     template <typename Fn>
@@ -357,7 +319,8 @@ struct UploadWorker::Run {
         const QString result = !halted.isEmpty() ? halted
                                : ok              ? QString::fromLatin1(kUploadDoneText)
                                                  : QString::fromLatin1(kCantConnectText);
-        ui([result](UploadUi& u) { u.finished(result); });
+        // The replies' trace is written before the end is shown: once the
+        // window shows the end, nothing is left to do but to end.
         if (job.traceReplies && !stopped()) {
             QSaveFile file(job.traceFile);
             if (file.open(QIODevice::WriteOnly)) {
@@ -365,6 +328,7 @@ struct UploadWorker::Run {
                 file.commit();
             }
         }
+        ui([result](UploadUi& u) { u.finished(result); });
     }
 
     void oneAd(int s, const Query& q, const UploadRowReader& reader)
@@ -496,13 +460,16 @@ struct UploadWorker::Run {
             w.setConnectionOk(false);
             ui([](UploadUi& u) { u.showMainWindow(); });
             ui([error](UploadUi& u) { u.showErrorText(error); });
-            auto abort = std::make_shared<bool>(false);
+            // The answer is taken only from a question that ended before any
+            // stop: a stop (the window's own, at a yes) makes the answer moot.
             const QString question = QString::fromLatin1(kCantConnectText) + QStringLiteral("\n\rCancel uploading?");
-            ui([abort, question](UploadUi& u) { *abort = u.askAbort(question); });
-            if (*abort) {
+            const std::optional<bool> abort = ask([question](UploadUi& u) { return u.askAbort(question); });
+            if (abort.value_or(false)) {
                 w.requestStop();
                 return false;
             }
+            if (!boundary())
+                return false;
         }
         addTrace(QStringLiteral("начало обработки запроса от сервера"));
         AppendReplyLog(replyLog, reply);

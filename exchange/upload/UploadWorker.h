@@ -18,7 +18,9 @@
 // A report runs on the window's thread while the worker waits for it,
 // until a stop: then a report not begun is dropped and one under way (a
 // question, a message box) ends without the worker, so that the window's
-// thread can wait for a stopped worker without serving any event.
+// thread can wait for a stopped worker without serving any event. A
+// question's answer reaches the worker only through its report's call
+// (ReportCall.h), and only when it was given before any stop.
 //
 // Nothing is sent that cannot be recorded: the upload starts only when its
 // database can be written (not marked damaged, not read-only, its write
@@ -68,7 +70,8 @@ public:
     virtual bool askAbort(const QString& question) { (void)question; return false; }
     // These rows of the section were marked as sent: refresh them in the lists.
     virtual void rowsSent(int section, const QList<qint64>& ids) { (void)section, (void)ids; }
-    // The end (not after a stop): the result text; the controls are unlocked.
+    // The end (not after a stop): the result text; the controls are
+    // unlocked. The thread has nothing left to do but to end.
     virtual void finished(const QString& result) { (void)result; }
     // The upload did not start, for the reason given: nothing was sent.
     virtual void refused(const QString& why) { (void)why; }

@@ -249,7 +249,9 @@ void TForm1::showEvent(QShowEvent* e)
 {
     // A restore (from the taskbar, after "Minimize") is no new opening: the
     // upload under way, or the one that ended, stays on show as it was.
-    const bool opening = m_opening.opens(e) && FormShow();
+    const bool opening = m_opening.opens(e);
+    if (opening)
+        FormShow();
     QDialog::showEvent(e);
     if (!opening)
         return;
@@ -272,12 +274,13 @@ void TForm1::hideEvent(QHideEvent* e)
     QDialog::hideEvent(e);
 }
 
-bool TForm1::FormShow()
+void TForm1::FormShow()
 {
-    // The window closes only once its upload has ended; should it be shown
-    // again before, that upload stays on show.
-    if (m_worker && m_worker->isRunning())
-        return false;
+    // The window closes only once its upload has ended (or shown its end),
+    // but the upload's thread may not have ended yet: it is stopped, which
+    // releases it from any report it still waits for, and waited for.
+    if (m_worker)
+        m_worker->stopAndWait();
     m_worker.reset();
     m_stopping = false;
     m_closeWhenStopped = false;
@@ -302,7 +305,6 @@ bool TForm1::FormShow()
     Ensure(FrmPumpCust, this).LoadOptions();
     label_state->setText(FrmPumpCust->GetDescription());
     BuildDateFilter();
-    return true;
 }
 
 void TForm1::BuildDateFilter()

@@ -105,8 +105,8 @@ protected:
 
 private:
     friend class PumpUi;
-    // The opening's reset; false (nothing done) while an upload still runs.
-    bool FormShow();
+    // The opening's reset: the last upload's thread ended and let go.
+    void FormShow();
     void BuildDateFilter();
     void FullSyncCBClick();
     void LockControls(bool locked);

@@ -275,7 +275,7 @@ void TFrmViewPhoto::SetPhotoPaths(const QStringList& paths)
 void TFrmViewPhoto::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (event->spontaneous() || PhotoPaths.isEmpty())
+    if (!m_opening.opens(event) || PhotoPaths.isEmpty())
         return;
     ThumbColumn->setVisible(PhotoPaths.size() > 1);
     LayoutAreas();
@@ -283,6 +283,12 @@ void TFrmViewPhoto::showEvent(QShowEvent* event)
     ShowCurrentPhoto();
     SetFocusMark(0);
     MakeThumbnails();
+}
+
+void TFrmViewPhoto::hideEvent(QHideEvent* event)
+{
+    m_opening.hidden(event);
+    QDialog::hideEvent(event);
 }
 
 bool TFrmViewPhoto::event(QEvent* e)
@@ -413,7 +419,9 @@ void TFrmViewPhoto::RealSizeClick()
 // --- real size --------------------------------------------------------------------
 
 TRSForm::TRSForm(const QString& fileName, const QString& shownName, QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+    // A dialog that belongs to the viewer it blocks (a plain window would
+    // have no owner for the window manager).
+    : QDialog(parent, Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                           Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("RSForm"));

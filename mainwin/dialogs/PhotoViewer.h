@@ -10,6 +10,8 @@
 // scale that covers the photo area, and the full picture only for the
 // real-size window.
 
+#include "core/widgets/WindowOpening.h"
+
 #include <QDialog>
 #include <QImage>
 #include <QLabel>
@@ -81,6 +83,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -92,6 +95,7 @@ private:
     void LayoutAreas();
     std::array<bool, kThumbs> m_thumbMade{};
     PhotoArea* m_area;
+    WindowOpening m_opening;
 };
 
 class TRSForm : public QDialog {

@@ -46,7 +46,7 @@ struct PlugWindowRun {
             show();
         } catch (...) {
             try {
-                ShowStdError(nullptr, QStringLiteral("Ошибка при создании формы"));
+                ShowStdError(Link.HostWidget(), QStringLiteral("Ошибка при создании формы"));
             } catch (...) {
             }
         }

@@ -76,7 +76,10 @@ void FitDateColumns(TGridExt& grid, const QFont& font)
 } // namespace
 
 TForm1::TForm1(HistoryRun run, const SkinData& skin, QWidget* owner)
-    : QDialog(owner, Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
+    // A dialog, not a plain window: it blocks the program's main window and
+    // belongs to it, so that the window manager iconifies, restores and
+    // raises the two together (a plain window has no owner there).
+    : QDialog(owner, Qt::Dialog | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
                          | Qt::WindowCloseButtonHint)
     , m_run(std::move(run))
     , m_skin(skin)

@@ -1,6 +1,8 @@
 // The main of the program block's tests: the program's own application
-// object (as ProgramMain makes it), headless, then the tests.
+// object (as ProgramMain makes it), headless, then the tests; or, started
+// by a desktop test on its display, the one scenario it asks for.
 #include "app/ProgramApplication.h"
+#include "tests/app/DesktopSession.h"
 
 #include <gtest/gtest.h>
 
@@ -12,5 +14,7 @@ int main(int argc, char** argv)
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     kt::ProgramApplication app(argc, argv);
+    // Run by a desktop test on its own display: the scenario it asks for.
+    kt::test::RegisterDesktopScenarios();
     return RUN_ALL_TESTS();
 }

@@ -161,6 +161,31 @@ TEST_F(MainWindowTest, CloseStoresSectionAndWidthsBeforeTheHostGoes)
     CurrentSection = 0;
 }
 
+// While a plug-in's window runs (its Run on the stack), a close of the main
+// window, however it comes, is refused: nothing of the close runs, the host
+// stays; once the run has ended the main window closes as ever.
+TEST_F(MainWindowTest, TheMainWindowDoesNotCloseWhileAPlugInRuns)
+{
+    ASSERT_TRUE(OpenDatabase(Settings::Program(), TDtModMain::Instance()));
+    int offers = 0;
+    MainHooks().offerUnsentUpload = [&](TFrmMain&) { return ++offers < 0; };
+    TFrmMain& w = makeWindow();
+    w.show();
+    QCoreApplication::processEvents();
+    log.running = true;
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(offers, 0);
+    EXPECT_FALSE(log.calls.contains(QStringLiteral("Shutdown")));
+    EXPECT_NE(w.Plugs, nullptr);
+
+    log.running = false;
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(offers, 1);
+    EXPECT_TRUE(log.calls.contains(QStringLiteral("Shutdown")));
+    EXPECT_EQ(w.Plugs, nullptr);
+}
+
 TEST_F(MainWindowTest, CloseAfterDirectoriesUpdateOffersNoUploadAndAddsAMissingRow)
 {
     ASSERT_TRUE(OpenDatabase(Settings::Program(), TDtModMain::Instance()));

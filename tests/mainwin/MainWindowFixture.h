@@ -23,6 +23,7 @@ struct PlugHostLog {
     QString status = QStringLiteral("Checking table autobase");
     bool moduleLoaded = true;
     int idles = 0;
+    bool running = false;   // a plug-in's run is on the stack
     std::function<void()> onShutdown;
 };
 
@@ -56,6 +57,7 @@ public:
         if (m_log.onShutdown)
             m_log.onShutdown();
     }
+    bool Running() const override { return m_log.running; }
 
 private:
     PlugHostLog& m_log;

@@ -276,6 +276,16 @@ TEST_F(DatabaseTest, AWaitThatRanOutEndsWhenTheFileIsFreeAgain)
 // shell), holds it, a write waits for it once and the writes after it fail
 // at once, however long the lock lasts; reads go on. Once the lock is let
 // go, a write that meets a new lock waits for it again.
+namespace {
+// What Qt warns of while a test runs.
+QStringList g_qtWarnings;
+void RecordQtWarning(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        g_qtWarnings << text;
+}
+} // namespace
+
 TEST_F(DatabaseTest, InWalModeALockIsWaitedForOnceWhileItIsHeld)
 {
     db.exec("pragma journal_mode = wal");
@@ -284,24 +294,49 @@ TEST_F(DatabaseTest, InWalModeALockIsWaitedForOnceWhileItIsHeld)
     struct Holder {
         const char* name;
         std::function<void(const char*)> run;   // runs SQL in the holder, returns once it ran
+        // Lets the lock go about 100 ms from now without this thread, which
+        // meanwhile waits for it; finish() returns once it has gone.
+        std::function<void()> releaseSoon;
+        std::function<void()> finish;
         std::function<void()> end;
     };
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
+    std::thread release;
+    // The shell is driven from this thread only, the thread that owns it:
+    // it is told to wait before its rollback, and its answer read here.
     QProcess shell;
     shell.start(QStringLiteral("sqlite3"), {path});
     ASSERT_TRUE(shell.waitForStarted());
+    g_qtWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(RecordQtWarning);
+    const auto shellSays = [&](const QByteArray& commands) {
+        shell.write(commands + "\n.print done\n");
+        ASSERT_TRUE(shell.waitForBytesWritten(5000));
+    };
+    const auto shellDone = [&] {
+        QByteArray said;
+        while (!said.contains("done") && shell.waitForReadyRead(5000))
+            said += shell.readAllStandardOutput();
+        ASSERT_TRUE(said.contains("done")) << shell.readAllStandardError().toStdString();
+    };
     const Holder holders[] = {
         {"another connection", [&](const char* sql) { ASSERT_EQ(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK); },
+         [&] {
+             release = std::thread([&] {
+                 QThread::msleep(100);
+                 sqlite3_exec(other, "rollback;", nullptr, nullptr, nullptr);
+             });
+         },
+         [&] { release.join(); },
          [&] { sqlite3_close(other); }},
         {"another program",
          [&](const char* sql) {
-             shell.write(QByteArray(sql) + "\n.print done\n");
-             QByteArray said;
-             while (!said.contains("done") && shell.waitForReadyRead(5000))
-                 said += shell.readAllStandardOutput();
-             ASSERT_TRUE(said.contains("done")) << shell.readAllStandardError().toStdString();
+             shellSays(sql);
+             shellDone();
          },
+         [&] { shellSays(".shell sleep 0.1\nrollback;"); },
+         [&] { shellDone(); },
          [&] {
              shell.closeWriteChannel();
              shell.waitForFinished();
@@ -337,16 +372,15 @@ TEST_F(DatabaseTest, InWalModeALockIsWaitedForOnceWhileItIsHeld)
 
         db.setLockWaitMs(5000);
         h.run(take);
-        std::thread release([&] {
-            QThread::msleep(100);
-            h.run("rollback;");
-        });
+        h.releaseSoon();
         EXPECT_NO_THROW(db.exec(QString::fromLatin1(write)));
-        release.join();
+        h.finish();
         EXPECT_EQ(LockWaitsRunOut() - before, 1u);
         db.setLockWaitMs(100);
         h.end();
     }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(g_qtWarnings.isEmpty()) << g_qtWarnings.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(Database, ALockIsToldAsTheFileInUse)

@@ -23,6 +23,8 @@
 
 #include <dlfcn.h>
 
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -59,6 +61,7 @@ public:
     TKTPlug* host = nullptr;
     int loadedInNestedLoop = -1;
     bool pendingInNestedLoop = false;
+    std::function<void()> onNested;   // in the event loop of code 100
 
 protected:
     bool event(QEvent* e) override
@@ -73,6 +76,10 @@ protected:
             QCoreApplication::processEvents();
             loadedInNestedLoop = static_cast<int>(host->Loaded.size());
             pendingInNestedLoop = !host->Loaded.empty() && host->Loaded.front().second.UnloadPending;
+        }
+        if (m.lParam() == 100 && onNested) {
+            QCoreApplication::processEvents();
+            onNested();
         }
         return true;
     }
@@ -529,6 +536,40 @@ TEST_F(PluginHostTest, CloseNoticeUnloadsAfterRunHasReturnedEvenWhenHandledInsid
     EXPECT_TRUE(host.Loaded.empty());
     EXPECT_FALSE(IsLoaded(path));
     EXPECT_EQ(hook.closedNotices, 2);
+}
+
+// The host's owner lets go of it while a plug-in's Run waits in an event
+// loop (as the main window that closes there would): the host lives on
+// until that run has ended, unloads the library then, and goes.
+TEST_F(PluginHostTest, TheHostLivesUntilNoRunIsOnTheStack)
+{
+    const QString path = pluginsFolder() + QStringLiteral("/TestPlug.ktp");
+    Put(Built("v1", "TestPlug"), pluginsFolder());
+    auto* owned = new TKTPlug;
+    std::shared_ptr<PlugHost> owner(owned);
+    const std::weak_ptr<PlugHost> watch = owner;
+    owned->AddMask(QStringLiteral("*.ktp"));
+    owned->Load({pluginsFolder()});
+    hook.host = owned;
+    mainWindow.host = nullptr;
+    bool runningInLoop = false;
+    bool aliveAfterItsOwnerLetGo = false;
+    mainWindow.onNested = [&] {
+        runningInLoop = owned->Running();
+        owner.reset();
+        aliveAfterItsOwnerLetGo = !watch.expired();
+    };
+    dm().DB1.exec(QStringLiteral("delete from plug_script; delete from plug_report"));
+    dm().DB1.exec(QStringLiteral("insert into plug_script (action) values ('close_nested')"));
+    EXPECT_TRUE(owned->RunByName(QStringLiteral("TestPlug"), PlugKind::Exec));
+    mainWindow.onNested = nullptr;
+    hook.host = &host;
+    mainWindow.host = &host;
+    EXPECT_TRUE(runningInLoop);
+    EXPECT_TRUE(aliveAfterItsOwnerLetGo);
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(Report().value(QStringLiteral("after_nested")), QStringList{QStringLiteral("1")});
+    EXPECT_FALSE(IsLoaded(path));
 }
 
 TEST_F(PluginHostTest, AFailedStartUnloadsTheLibraryWithoutRunningIt)

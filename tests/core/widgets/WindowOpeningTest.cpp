@@ -1,11 +1,14 @@
 #include "core/widgets/WindowOpening.h"
 
 #include "core/net/FrmParam.h"
+#include "platform/UserMessage.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QShowEvent>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +54,52 @@ TEST(WindowOpening, OnlyTheProgramsShowAfterItsHideOpensTheWindow)
     d.open();
     EXPECT_EQ(d.openings, 3);
     d.done(QDialog::Rejected);
+}
+
+// A window that the window system minimized (with the program) and that the
+// program then closed opens the next time normal, by the program's rule for
+// every window; a restore is no opening and changes nothing.
+TEST(WindowOpening, AWindowClosedWhileMinimizedOpensNormal)
+{
+    QObject* rule = InstallWindowOpenings(*qApp);
+    CountingDialog d;
+    d.show();
+    d.setWindowState(d.windowState() | Qt::WindowMinimized);   // as the window manager's iconify leaves it
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(d.isMinimized());
+    d.hide();   // closed by the program while minimized
+    ASSERT_TRUE(d.isMinimized());
+    d.show();
+    EXPECT_EQ(d.openings, 2);
+    EXPECT_FALSE(d.isMinimized());
+    EXPECT_FALSE(d.windowHandle()->windowStates() & Qt::WindowMinimized);
+    delete rule;
+}
+
+// A modal window belongs to the window it blocks: the modal window on top,
+// else the main window; whatever owner it was made with, or none.
+TEST(WindowOpening, AModalWindowBelongsToTheWindowItBlocks)
+{
+    QObject* rule = InstallWindowOpenings(*qApp);
+    QWidget main;
+    SetHostWindow(HostWindow::Main, &main);
+    main.show();
+    QDialog upload(&main);
+    upload.setModal(true);
+    upload.show();
+    QDialog question(&main);   // made for the main window, shown over the upload window
+    question.setModal(true);
+    question.show();
+    EXPECT_EQ(question.windowHandle()->transientParent(), upload.windowHandle());
+    question.hide();
+    upload.hide();
+    QDialog message;   // made without an owner
+    message.setModal(true);
+    message.show();
+    EXPECT_EQ(message.windowHandle()->transientParent(), main.windowHandle());
+    message.hide();
+    SetHostWindow(HostWindow::Main, nullptr);
+    delete rule;
 }
 
 // The connection window puts the focus on its first edit when it opens,

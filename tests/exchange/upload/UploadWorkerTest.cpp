@@ -32,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <stdexcept>
 
 namespace kt {
 namespace {
@@ -383,6 +384,45 @@ TEST_F(UploadWorkerTest, ConnectionFailureAsksWhetherToStop)
         }
         db.exec("UPDATE waterbase SET local_value = 2");
     }
+}
+
+// A report that throws on the window's thread (the application's handler
+// tells the error and the program goes on) has still ended: the upload goes
+// on at once instead of waiting for it until a stop.
+TEST_F(UploadWorkerTest, AReportThatThrowsHasEndedAndTheUploadGoesOn)
+{
+    AddAd(0);
+    struct ThrowingUi : RecordingUi {
+        void showStatus(const QString& text) override
+        {
+            RecordingUi::showStatus(text);
+            if (statuses.size() == 1)
+                throw std::runtime_error("a report failed");
+        }
+    } ui;
+    UploadWorker worker(Job(), &ui);
+    worker.start();
+    int thrown = 0;
+    QElapsedTimer waited;
+    waited.start();
+    // The reports are delivered here as the application's event loop would,
+    // the exception caught as its handler does.
+    while (!worker.isFinished() && waited.elapsed() < 60000) {
+        try {
+            QCoreApplication::sendPostedEvents(&ui, QEvent::MetaCall);
+        } catch (const std::runtime_error&) {
+            ++thrown;
+        }
+        worker.wait(5);
+    }
+    const bool ended = worker.isFinished();
+    if (!ended)
+        worker.stopAndWait();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(thrown, 1);
+    EXPECT_EQ(ui.finishedCalls, 1);
+    EXPECT_EQ(ui.result, QString::fromLatin1(kUploadDoneText));
+    EXPECT_EQ(worker.counts().sent, 1);
 }
 
 TEST_F(UploadWorkerTest, AnHttpErrorStatusFailsTheAdAndNeverReadsCompleted)

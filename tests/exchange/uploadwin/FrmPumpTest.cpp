@@ -603,6 +603,51 @@ TEST_F(FrmPumpTest, ARestoreAfterTheUploadKeepsItsResultAndANewOpeningStartsAfre
     EXPECT_EQ(w.Worker(), nullptr);
 }
 
+// Holds the upload's thread once the window has shown the upload's end,
+// as a slow disk holds it while it writes its trace.
+class HoldThreadAfterTheEnd : public QObject {
+public:
+    explicit HoldThreadAfterTheEnd(TForm1& w) : m_w(w) { w.ProgressBar2->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Hide && !m_w.UploadRunning() && m_w.Worker())
+            m_w.Worker()->setPaused(true);
+        return false;
+    }
+
+private:
+    TForm1& m_w;
+};
+
+// The window closed and opened again while its last upload's thread has not
+// ended yet opens afresh, and "Upload" sends the next upload at once.
+TEST_F(FrmPumpTest, ANewOpeningWhileTheLastUploadsThreadRunsStartsAfresh)
+{
+    fakesite::InstallUploadService(site, service);
+    const qint64 first = AddAd(0);
+    Open();
+    HoldThreadAfterTheEnd hold(w);
+    w.BPumpWork->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !w.UploadRunning(); }, 30000));
+    ASSERT_NE(w.Worker(), nullptr);
+    EXPECT_TRUE(w.Worker()->isRunning());
+    w.Button1->click();   // "Close"
+    ASSERT_FALSE(w.isVisible());
+
+    const qint64 second = AddAd(0);
+    Open();
+    EXPECT_EQ(w.SndProcLabel->text(), QStringLiteral("Not started"));
+    EXPECT_TRUE(w.ErrorLog->toPlainText().isEmpty());
+    EXPECT_EQ(w.FileCountLabel->text(), QStringLiteral("0  from  1"));
+    ASSERT_TRUE(w.BPumpWork->isEnabled());
+    w.BPumpWork->click();
+    EXPECT_TRUE(w.UploadRunning());
+    WaitForEnd();
+    EXPECT_EQ(w.FileCountLabel->text(), QStringLiteral("1  from  1"));
+    EXPECT_EQ(LocalValue(0, first), QStringLiteral("2"));
+    EXPECT_EQ(LocalValue(0, second), QStringLiteral("2"));
+}
+
 // A stop once an ad's body is at the site waits for its reply a few
 // seconds; a reply that does not come by then is told in the window before
 // it closes, naming the ad: the site may already hold it.

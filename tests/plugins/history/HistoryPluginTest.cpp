@@ -211,4 +211,59 @@ TEST(HistoryProgram, TwoEditsThenTheFirstVersionRestoredFromTheViewer)
     EXPECT_FALSE(IsLoaded(plugin));
 }
 
+// The main window asked to close while the viewer is open (the close box,
+// the window manager): the close is refused and nothing of it runs (no
+// upload offered, the plug-in host kept), the viewer goes on; once the
+// viewer has been closed, the main window closes as ever.
+TEST(HistoryProgram, TheMainWindowDoesNotCloseUnderTheViewer)
+{
+    ProgramWithPlugIn program(QStringLiteral(KT_HISTORY_FILE), QStringLiteral("History.ktp"));
+    ASSERT_TRUE(program.copied);
+    const QString& plugin = program.plugin;
+    const PlugHostHooks savedPlugHooks = PlugHooks();
+    ConnectPlugHost();   // as the program's start does
+    MessageRecorder messages(mrNo);
+    const ModalRunner savedRunner = SetModalRunner([](QDialog&) { return int(mrCancel); });
+
+    bool once = false;
+    int offers = 0;
+    bool openAfterTheClose = false, hostKept = false, loadedWhileOpen = false, viewerOpen = false;
+    Operator op(ViewerReady);
+    op.Then(QStringLiteral("Form1"), [&](QWidget& w) {
+        auto& viewer = static_cast<history::TForm1&>(w);
+        FrmMain->close();
+        QCoreApplication::processEvents();
+        openAfterTheClose = FrmMain->isVisible();
+        hostKept = FrmMain->Plugs != nullptr;
+        loadedWhileOpen = IsLoaded(plugin);
+        viewerOpen = viewer.isVisible();
+        viewer.spSkinButton2->click();
+    });
+    MainHooks().offerUnsentUpload = [&](TFrmMain&) {
+        ++offers;
+        return false;   // Cancel
+    };
+    MainHooks().formActivate = [&](TFrmMain& w) {
+        if (std::exchange(once, true))
+            return;
+        if (TMainActivation* activation = MainWorkOf(w).activation)
+            activation->Activate();
+        op.Start();
+        w.N6->trigger();
+        QTimer::singleShot(0, &w, &QWidget::close);
+    };
+    EXPECT_EQ(RunProgramBlock(), 0);
+    PlugHooks() = savedPlugHooks;
+    SetModalRunner(savedRunner);
+    program.Restore();
+
+    ASSERT_TRUE(op.Finished()) << op.seen.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(openAfterTheClose);
+    EXPECT_TRUE(hostKept);
+    EXPECT_TRUE(loadedWhileOpen);
+    EXPECT_TRUE(viewerOpen);
+    EXPECT_EQ(offers, 1);   // at the close after the viewer, not under it
+    EXPECT_FALSE(IsLoaded(plugin));
+}
+
 } // namespace

@@ -1,0 +1,189 @@
+#include "tests/app/DesktopSession.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace kt::test {
+namespace {
+
+constexpr const char* kScenarioVariable = "KT_DESKTOP_SCENARIO";
+constexpr int kStartMs = 30000;   // for the server and the window manager to come up
+
+// Runs a desktop tool on this process's display and gives its output.
+QString Tool(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(20000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+unsigned long long WindowIdIn(const QString& text, const QString& property)
+{
+    const QRegularExpression re(QRegularExpression::escape(property) + QStringLiteral(R"(\(WINDOW\): window id # (0x[0-9a-fA-F]+))"));
+    const QRegularExpressionMatch m = re.match(text);
+    return m.hasMatch() ? m.captured(1).toULongLong(nullptr, 16) : 0;
+}
+
+std::vector<std::pair<QString, DesktopScenario>>& Scenarios()
+{
+    static std::vector<std::pair<QString, DesktopScenario>> scenarios;
+    return scenarios;
+}
+
+class ScenarioTest : public ::testing::Test {
+public:
+    explicit ScenarioTest(DesktopScenario scenario) : m_scenario(std::move(scenario)) {}
+    void TestBody() override { m_scenario(); }
+
+private:
+    DesktopScenario m_scenario;
+};
+
+} // namespace
+
+DesktopSession::DesktopSession()
+{
+    // The server picks a free display and writes its number on its output.
+    m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                            QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                                            QStringLiteral("tcp")});
+    if (!m_server.waitForStarted()) {
+        m_problem = QStringLiteral("Xvfb could not be started (scripts/setup.sh installs it)");
+        return;
+    }
+    QByteArray number;
+    QElapsedTimer t;
+    t.start();
+    while (!number.contains('\n') && t.elapsed() < kStartMs && m_server.state() == QProcess::Running) {
+        m_server.waitForReadyRead(100);
+        number += m_server.readAllStandardOutput();
+    }
+    if (!number.contains('\n')) {
+        m_problem = QStringLiteral("Xvfb named no display: ") + QString::fromUtf8(m_server.readAllStandardError());
+        return;
+    }
+    m_display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_display);
+    m_manager.setProcessEnvironment(env);
+    m_manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    if (!m_manager.waitForStarted()) {
+        m_problem = QStringLiteral("openbox could not be started (scripts/setup.sh installs it)");
+        return;
+    }
+    // Managing once it has named itself on the root window.
+    QProcess check;
+    check.setProcessEnvironment(env);
+    t.restart();
+    while (t.elapsed() < kStartMs) {
+        check.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+        check.waitForFinished(10000);
+        if (QString::fromUtf8(check.readAllStandardOutput()).contains(QStringLiteral("window id #")))
+            return;
+        if (m_manager.state() != QProcess::Running)
+            break;
+        QThread::msleep(50);
+    }
+    m_problem = QStringLiteral("openbox did not come up on ") + m_display + QStringLiteral(": ")
+                + QString::fromUtf8(m_manager.readAllStandardError());
+}
+
+DesktopSession::~DesktopSession()
+{
+    for (QProcess* p : {&m_manager, &m_server}) {
+        if (p->state() == QProcess::NotRunning)
+            continue;
+        p->terminate();
+        if (!p->waitForFinished(5000)) {
+            p->kill();
+            p->waitForFinished();
+        }
+    }
+}
+
+bool RunDesktopScenario(const DesktopSession& desktop, const QString& name, QString* output)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), desktop.display());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QString::fromLatin1(kScenarioVariable), name);
+    // Under AddressSanitizer: what the X keyboard library does is not ours.
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    if (!asan.isEmpty())
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   asan + QStringLiteral(":suppressions=" KT_SOURCE_DIR "/tests/app/DesktopAsan.supp"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=DesktopScenario.") + name});
+    // Generous: a busy machine may be slow, never wrong.
+    const bool ended = child.waitForStarted() && child.waitForFinished(250000);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished();
+    }
+    *output = QString::fromUtf8(child.readAll());
+    return ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
+           && output->contains(QStringLiteral("[  PASSED  ] 1 test"));
+}
+
+void RegisterDesktopScenario(const char* name, DesktopScenario scenario)
+{
+    Scenarios().emplace_back(QString::fromLatin1(name), std::move(scenario));
+}
+
+void RegisterDesktopScenarios()
+{
+    if (qEnvironmentVariableIsEmpty(kScenarioVariable))
+        return;
+    for (const auto& [name, scenario] : Scenarios()) {
+        const DesktopScenario run = scenario;
+        ::testing::RegisterTest("DesktopScenario", name.toStdString().c_str(), nullptr, nullptr, __FILE__, __LINE__,
+                                [run]() -> ::testing::Test* { return new ScenarioTest(run); });
+    }
+}
+
+WmWindow WmWindowOf(unsigned long long window)
+{
+    const QString text = Tool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window),
+                                                        QStringLiteral("WM_STATE"), QStringLiteral("_NET_WM_STATE"),
+                                                        QStringLiteral("WM_TRANSIENT_FOR")});
+    WmWindow w;
+    w.managed = text.contains(QStringLiteral("window state:"));
+    w.iconic = text.contains(QStringLiteral("window state: Iconic"));
+    w.hidden = text.contains(QStringLiteral("_NET_WM_STATE_HIDDEN"));
+    w.transientFor = WindowIdIn(text, QStringLiteral("WM_TRANSIENT_FOR"));
+    return w;
+}
+
+unsigned long long WmActiveWindow()
+{
+    return WindowIdIn(Tool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")}),
+                      QStringLiteral("_NET_ACTIVE_WINDOW"));
+}
+
+void WmIconify(unsigned long long window)
+{
+    Tool(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QString::number(window)});
+}
+
+void WmActivate(unsigned long long window)
+{
+    Tool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-a"), QString::number(window)});
+}
+
+} // namespace kt::test

@@ -1,0 +1,65 @@
+#pragma once
+// A desktop of the test's own, for the tests that meet the program as a
+// user does, through a real window manager: an X server (Xvfb) on a display
+// it chose itself, the openbox window manager on it, and what the user does
+// there (iconify a window, bring one back) and what the window manager
+// says of a window (iconic or normal, hidden, whose transient it is, which
+// window is active), through the desktop tools (xprop, xdotool, wmctrl)
+// that scripts/setup.sh installs.
+//
+// The program under test runs in a child process of the test (the same
+// test program, told the scenario to run, on the desktop's display with
+// Qt's xcb platform); RunDesktopScenario starts it and gives its result.
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace kt::test {
+
+class DesktopSession {
+public:
+    DesktopSession();
+    ~DesktopSession();
+    DesktopSession(const DesktopSession&) = delete;
+    DesktopSession& operator=(const DesktopSession&) = delete;
+
+    // Up with its window manager; otherwise problem() says what failed.
+    bool ready() const { return m_problem.isEmpty(); }
+    QString problem() const { return m_problem; }
+    QString display() const { return m_display; }
+
+private:
+    QProcess m_server;
+    QProcess m_manager;
+    QString m_display;
+    QString m_problem;
+};
+
+// Runs the scenario of that name (registered with RegisterDesktopScenario)
+// in a child process on the desktop; true when it passed, with its output
+// in *output.
+bool RunDesktopScenario(const DesktopSession& desktop, const QString& name, QString* output);
+
+// In the child: registers the scenarios with GoogleTest (call before
+// RUN_ALL_TESTS); the test program of the parent knows none of them.
+using DesktopScenario = std::function<void()>;
+void RegisterDesktopScenario(const char* name, DesktopScenario scenario);
+void RegisterDesktopScenarios();
+
+// What the window manager says of a client window of this display.
+struct WmWindow {
+    bool managed = false;       // it has a WM_STATE
+    bool iconic = false;        // WM_STATE Iconic
+    bool hidden = false;        // _NET_WM_STATE_HIDDEN
+    unsigned long long transientFor = 0;
+};
+WmWindow WmWindowOf(unsigned long long window);
+unsigned long long WmActiveWindow();
+// Through the window manager, as the user's title-bar button and taskbar do.
+void WmIconify(unsigned long long window);
+void WmActivate(unsigned long long window);
+
+} // namespace kt::test
