@@ -1,0 +1,57 @@
+#pragma once
+// The record "Move data" keeps of its copies, a table of the program's own
+// (the structure upgrade leaves tables it does not know as they are):
+//
+//   constr_moved (constr_id integer primary key, car_id integer not null, base text not null)
+//
+// For each constructor ad it copied: its car copy, and the base, the
+// constructor ad's content as the move last wrote it onto that car ad (at
+// the copy and after every carry), a JSON object by constructor column. A
+// column missing from the base is not known. A constructor ad with a record
+// is never copied again. car_id 0 records an ad that an earlier version of
+// the program copied where it cannot be told which car ad is its copy:
+// nothing is ever carried for it.
+
+#include "core/db/Database.h"
+
+#include <QString>
+
+namespace kt {
+
+struct MoveColumns;
+
+// The constructor ads that have a record, as SQL: a subquery of ids.
+inline constexpr const char* kRecordedAds = "(select constr_id from constr_moved where constr_id is not null)";
+// The car ads some record names.
+inline constexpr const char* kRecordedCars = "(select car_id from constr_moved where car_id is not null)";
+
+// Makes the record table when it is missing. A table of that name that
+// lacks one of the three columns (made by something else) gains it, empty:
+// its rows are then records that cannot be read, each affecting only its
+// own ad, and new records can be written beside them.
+void PrepareRecordTable(Database& db);
+
+// Pairs an earlier version of the program left (its copies carry their
+// constructor ad's hash, and nothing recorded them) are found by their hash
+// and recorded, whatever became of the constructor ad:
+// - Where one of the user's constructor ads holds the hash, every car ad of
+//   the user's with it (not recorded for another ad) is its copy: the live
+//   ones first, each in id order.
+// - Where several do, the content tells: a car ad is the copy of the one ad
+//   whose content (its current values or one of its history's versions)
+//   equals the car ad's as copied (its values before its first edit: those
+//   of the first version in its history when that is a sale, an unsale or
+//   its deletion, else its current ones when it has no history). An ad that
+//   no car ad is shown to be the copy of, where car ads of the hash are
+//   left that cannot be told apart, is recorded without a copy (car_id 0);
+//   one whose hash no such car ad is left with has none, and is copied.
+// - The base is what the histories show of the pair's content when the
+//   copy was made: the car ad's values before its first edit (as above),
+//   the sale mark always the constructor ad's. Where the car ad's first
+//   version is an edit, a value is known only when the constructor ad never
+//   changed it (it has no history, or its history starts with its addition
+//   and every version and its current row hold that value); other values
+//   are not known.
+void RecordEarlierCopies(Database& db, const QString& owner, const MoveColumns& columns);
+
+} // namespace kt
