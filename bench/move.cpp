@@ -258,6 +258,8 @@ const QString kMark = QStringLiteral(
     "update constrbase set local_param = 'del', local_value = case when local_param = 'add' and local_value = '0' "
     "then '1' else '0' end where local_param <> 'del' and local_value <> '1' and id_user = ?1");
 
+// The records first, naming the car ads the copy then makes in the same
+// order (each new car ad takes the next id), then the copy and the mark.
 QStringList FirstMoveFloor()
 {
     QStringList carColumns;
@@ -268,6 +270,10 @@ QStringList FirstMoveFloor()
     }
     return {QStringLiteral("create table constr_moved (constr_id integer primary key, car_id integer not null, "
                            "base text not null)"),
+            QStringLiteral("insert into constr_moved select bs.id, (select max(id) from autobase) + "
+                           "row_number() over (order by bs.id), %1 from constrbase bs "
+                           "where bs.local_param <> 'del' and bs.id_user = ?1")
+                .arg(BaseOfBs()),
             QStringLiteral("insert into autobase (datein, l_ktuser, id_trv, id_user, hash, local_param, local_value, "
                            "pricein, priceout, run, status, volume, enginetype, helmtype, l_s_type, amonth, "
                            "l_autobase_driving_gear, l_autobase_color, id_s_typecurrency, run_by_russia, pts_record, %1) "
@@ -275,9 +281,6 @@ QStringList FirstMoveFloor()
                            "'0', '0', '1', '1', '1', '0', '1', '1', '1', '2', '0', %2 from constrbase bs "
                            "where bs.local_param <> 'del' and bs.id_user = ?1 order by bs.id")
                 .arg(carColumns.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))),
-            QStringLiteral("insert into constr_moved select bs.id, a.id, %1 from constrbase bs join autobase a "
-                           "on a.hash = bs.hash where bs.local_param <> 'del' and bs.id_user = ?1")
-                .arg(BaseOfBs()),
             kMark};
 }
 

@@ -60,7 +60,7 @@ enum Outcome : int {
     kBothChanged = 3, // both changed it: the car ad keeps its value
 };
 
-const char* const kTempTables[] = {"move_pair", "move_state"};
+const char* const kTempTables[] = {"move_pair", "move_state", "move_cars"};
 
 void DropTempTables(Database& db)
 {
@@ -75,25 +75,18 @@ void DropTempTables(Database& db)
 // of his constructor ads with a lower id. So no two copies carry one hash.
 // The hash names the ad and is no change of the user's: no history row, no
 // new row state (the history's versions keep their old hash, and a restored
-// version leaves the ad its current one). Read once, written in one statement.
-void GiveHashes(Database& db, const QString& owner)
+// version leaves the ad its current one). Read once, written in one
+// statement. toCopy selects the ads to copy; temp.move_cars holds the car
+// ads that carry their hashes.
+void GiveHashes(Database& db, const QString& owner, const QString& toCopy)
 {
-    if (db.scalar(QStringLiteral("select exists (select 1 from constrbase where local_param <> 'del' and id_user = ? "
-                                 "and id not in %1)")
-                      .arg(QLatin1String(kRecordedAds)),
-                  {owner})
-        != QLatin1String("1"))
-        return;   // nothing to copy
     Query needing(db);
-    needing.open(QStringLiteral(
-                     "with mine(id, hash, live, later) as materialized ("
-                     "  select id, hash, local_param <> 'del', id > min(id) over (partition by hash) from constrbase "
-                     "  where id_user = ?1), "
-                     "cars(hash) as materialized ("
-                     "  select hash from autobase where id_user = ?1 and ifnull(hash, '') <> '') "
-                     "select id from mine where live and id not in %1 "
-                     "and (ifnull(hash, '') = '' or later or hash in (select hash from cars)) order by id")
-                     .arg(QLatin1String(kRecordedAds)),
+    needing.open(QStringLiteral("select bs.id from constrbase bs where %1 and (ifnull(bs.hash, '') = '' "
+                                "or bs.hash in (select hash from temp.move_cars) "
+                                "or (bs.hash in (select hash from constrbase where id_user = ?1 group by hash "
+                                "having count(*) > 1) and bs.id > (select min(c.id) from constrbase c "
+                                "where c.id_user = ?1 and c.hash = bs.hash))) order by bs.id")
+                     .arg(toCopy),
                  {owner});
     const int count = needing.recordCount();
     if (count == 0)
@@ -110,16 +103,14 @@ void GiveHashes(Database& db, const QString& owner)
         throw DbError(QStringLiteral("The constructor ads could not be given a hash of their own"), 1);
 }
 
-// Copies the named photo files that the source folder holds and the
-// destination folder does not, returning the files it created; throws
-// PhotoError when one cannot be copied (the ones it made are removed).
-// Each folder is listed once.
-QStringList CopyNamedPhotos(const QStringList& names, const QString& fromFolder, const QString& toFolder)
+// Copies the named photo files that the source folder holds (sourceFiles,
+// its listing) and the destination folder does not, returning the files it
+// created; throws PhotoError when one cannot be copied (the ones it made
+// are removed). The destination is listed once.
+QStringList CopyNamedPhotos(const QStringList& names, const QStringList& sourceFiles, const QString& fromFolder,
+                            const QString& toFolder)
 {
-    if (names.isEmpty())
-        return {};
-    const QStringList sourceFiles = QDir(fromFolder).entryList(QDir::Files | QDir::Hidden, QDir::NoSort);
-    if (sourceFiles.isEmpty())
+    if (names.isEmpty() || sourceFiles.isEmpty())
         return {};
     const QSet<QString> present(sourceFiles.begin(), sourceFiles.end());
     const QStringList destEntries =
@@ -161,70 +152,88 @@ ConstructorMoveResult RunConstructorMove(Database& db, const QString& owner, con
     const MoveColumns columns = ReadMoveColumns(db);
     const std::vector<MoveContent>& content = columns.content;
     const int n = static_cast<int>(content.size());
-    PrepareRecordTable(db);
-    RecordEarlierCopies(db, owner, columns);
+    const bool onePerAd = PrepareRecordTable(db);
     DropTempTables(db);
+    // The ads to copy: the user's listed ones without a record.
+    const QString toCopy = QStringLiteral("bs.local_param <> 'del' and bs.id_user = ?1 and %1")
+                               .arg(NotRecorded(QStringLiteral("bs.id")));
+    const bool newAds = CollectCarsOfNewAds(db, owner, toCopy);
+    if (newAds)
+        RecordEarlierCopies(db, owner, columns);
 
-    // Every record of the user's listed constructor ads, and what it leads to.
+    // The records of the user's listed constructor ads that need a look:
+    // those whose ad changed since its base, and those that lead nowhere
+    // the move may write (whether the ad changed or not).
     QStringList outcomeColumns;
     for (int i = 0; i < n; ++i)
         outcomeColumns << QStringLiteral("o%1 integer").arg(i);
     db.exec(QStringLiteral("create temp table move_pair (constr_id integer primary key, car_id, kind integer not null, "
                            "lv, clp, clv, changed integer, carries integer, conflicts integer, settles integer, %1)")
                 .arg(outcomeColumns.join(QStringLiteral(", "))));
+    const QString twoRecords =
+        onePerAd ? QString()
+                 : QStringLiteral("when m.constr_id in (select constr_id from constr_moved group by constr_id "
+                                  "having count(*) > 1) then %1 ")
+                       .arg(kTwoRecords);
     db.exec(QStringLiteral(
                 "insert or ignore into temp.move_pair (constr_id, car_id, kind, lv) "
-                "select m.constr_id, m.car_id, case "
-                "  when m.records > 1 then %1 "
+                "select constr_id, car_id, kind, lv from (select m.constr_id, m.car_id, bs.local_value as lv, case %1"
                 "  when typeof(m.car_id) is not 'integer' then %2 "
                 "  when m.car_id = 0 then %3 "
-                "  when m.named > 1 then %4 "
-                "  when typeof(m.base) is not 'text' then %5 "
-                "  when not json_valid(m.base) then %5 "
-                "  when json_type(m.base) is not 'object' then %5 "
-                "  when a.id is not null and a.id_user is not ?1 then %6 "
-                "  when a.id is null or a.local_param = 'del' then %7 "
-                "  else %8 end, bs.local_value "
-                "from (select constr_id, car_id, base, count(*) over (partition by constr_id) as records, "
-                "      count(*) over (partition by car_id) as named from constr_moved where constr_id is not null) m "
-                "join constrbase bs on bs.id = m.constr_id left join autobase a on a.id = m.car_id "
-                "where bs.id_user = ?1 and bs.local_param <> 'del'")
-                .arg(kTwoRecords)
+                "  when exists (select 1 from constr_moved o where o.car_id = m.car_id "
+                "    and o.constr_id is not m.constr_id) then %4 "
+                "  when a.id is not null and a.id_user is not ?1 then %5 "
+                "  when m.base is %6 then null "
+                "  when typeof(m.base) is not 'text' then %7 "
+                "  when not json_valid(m.base) then %7 "
+                "  when json_type(m.base) is not 'object' then %7 "
+                "  when a.id is null or a.local_param = 'del' then %8 "
+                "  else %9 end as kind "
+                "  from constr_moved m join constrbase bs on bs.id = m.constr_id left join autobase a on a.id = m.car_id "
+                "  where bs.id_user = ?1 and bs.local_param <> 'del') "
+                "where kind is not null")
+                .arg(twoRecords)
                 .arg(kCarUnreadable)
                 .arg(kCopyNotKnown)
                 .arg(kSharedCar)
-                .arg(kBaseUnreadable)
                 .arg(kOthersCar)
+                .arg(columns.baseObject())
+                .arg(kBaseUnreadable)
                 .arg(kCopyGone)
                 .arg(kLiveCopy),
             {owner});
 
-    // The pairs whose constructor ad does not hold its base any more
-    // (changed since it was last written onto its car copy): for each
-    // content value, what becomes of it.
+    // The pairs whose constructor ad changed since its base (since it was
+    // last written onto its car copy): for each content value, what becomes
+    // of it.
     QStringList outcomes;
     for (int i = 0; i < n; ++i) {
         const MoveContent& c = content[size_t(i)];
+        // A value "is the base" when the base holds the key with that value
+        // (->> gives NULL for a missing key as for a JSON null: only then
+        // is json_type asked).
+        const QString base = QStringLiteral("(m.base ->> %1)").arg(c.path());
         const QString known = QStringLiteral("json_type(m.base, %1) is not null").arg(c.path());
-        outcomes << QStringLiteral("o%1 = case when %2 and bs.%3 is (m.base ->> %4) then %5 "
-                                   "when a.%6 is bs.%3 then %7 when %2 and a.%6 is (m.base ->> %4) then %8 else %9 end")
+        const QString constrIsBase =
+            QStringLiteral("(bs.%1 is %2 and (bs.%1 is not null or %3))").arg(c.constr, base, known);
+        const QString carIsBase = QStringLiteral("(a.%1 is %2 and (a.%1 is not null or %3))").arg(c.car, base, known);
+        outcomes << QStringLiteral("o%1 = case when %2 then %3 when a.%4 is bs.%5 then %6 when %7 then %8 else %9 end")
                         .arg(i)
-                        .arg(known, c.constr, c.path())
+                        .arg(constrIsBase)
                         .arg(kUnchanged)
-                        .arg(c.car)
+                        .arg(c.car, c.constr)
                         .arg(kSettled)
+                        .arg(carIsBase)
                         .arg(kCarried)
                         .arg(kBothChanged);
     }
     db.exec(QStringLiteral("update temp.move_pair set clp = a.local_param, clv = a.local_value, %1 "
                            "from constr_moved m join constrbase bs on bs.id = m.constr_id "
                            "left join autobase a on a.id = m.car_id "
-                           "where m.constr_id = move_pair.constr_id and move_pair.kind in (%2, %3) "
-                           "and m.base is not %4")
+                           "where m.constr_id = move_pair.constr_id and move_pair.kind in (%2, %3)")
                 .arg(outcomes.join(QStringLiteral(", ")))
                 .arg(kLiveCopy)
-                .arg(kCopyGone)
-                .arg(columns.baseObject()));
+                .arg(kCopyGone));
     db.exec(QStringLiteral("update temp.move_pair set changed = %1, carries = %2, conflicts = %3, settles = %4 "
                            "where o0 is not null")
                 .arg(AnyOutcome(n, {kSettled, kCarried, kBothChanged}), AnyOutcome(n, {kCarried}),
@@ -259,6 +268,10 @@ ConstructorMoveResult RunConstructorMove(Database& db, const QString& owner, con
 
     // The carries: one statement for the car ads, one for their history,
     // one for the bases.
+    // The photo files the copies and carries may name: those the
+    // constructors' folder holds (read only when it holds any).
+    const QString constrPhotos = PhotoFolder(ToQString(PhotoDirs[Constr]));
+    const QStringList photoFiles = QDir(constrPhotos).entryList(QDir::Files | QDir::Hidden, QDir::NoSort);
     QStringList photoNames;
     const QString carrying = QStringLiteral("kind = %1 and carries").arg(kLiveCopy);
     result.carried = db.scalar(QStringLiteral("select count(*) from temp.move_pair where %1").arg(carrying)).toInt();
@@ -305,15 +318,19 @@ ConstructorMoveResult RunConstructorMove(Database& db, const QString& owner, con
                          QStringLiteral("id in (select car_id from temp.move_pair where %1)").arg(carrying), {})
             != result.carried)
             throw DbError(QStringLiteral("The history rows were not written"), 1);
-        Query photos(db);
-        photos.open(QStringLiteral("select bs.photo from temp.move_pair p join constrbase bs on bs.id = p.constr_id "
-                                   "where p.%1 and p.%2 order by p.constr_id")
-                        .arg(carrying, photosCarried));
-        for (int r = 0; r < photos.recordCount(); ++r)
-            photoNames += SplitPhotoList(photos.text(r, 0));
+        if (!photoFiles.isEmpty()) {
+            Query photos(db);
+            photos.open(QStringLiteral("select bs.photo from temp.move_pair p join constrbase bs on bs.id = p.constr_id "
+                                       "where p.%1 and p.%2 order by p.constr_id")
+                            .arg(carrying, photosCarried));
+            for (int r = 0; r < photos.recordCount(); ++r)
+                photoNames += SplitPhotoList(photos.text(r, 0));
+        }
     }
     {
-        // Each value both hold now, or carried, is the base from now on.
+        // Each value both hold now, or carried, is the base from now on:
+        // without a value changed on both sides, the base is the
+        // constructor ad's content.
         QStringList paths;
         for (int i = 0; i < n; ++i) {
             const MoveContent& c = content[size_t(i)];
@@ -323,43 +340,56 @@ ConstructorMoveResult RunConstructorMove(Database& db, const QString& owner, con
                          .arg(kCarried)
                          .arg(c.path(), c.constr);
         }
-        db.exec(QStringLiteral("update constr_moved set base = json_remove(json_set(constr_moved.base, %1), '$.\"#\"') "
+        db.exec(QStringLiteral("update constr_moved set base = iif(p.conflicts, "
+                               "json_remove(json_set(constr_moved.base, %1), '$.\"#\"'), %2) "
                                "from temp.move_pair p join constrbase bs on bs.id = p.constr_id "
-                               "where constr_moved.constr_id = p.constr_id and p.kind = %2 and p.settles")
-                    .arg(paths.join(QStringLiteral(", ")))
+                               "where constr_moved.constr_id = p.constr_id and p.kind = %3 and p.settles")
+                    .arg(paths.join(QStringLiteral(", ")), columns.baseObject())
                     .arg(kLiveCopy));
     }
 
     // The new copies, in the order of the constructor ads' ids: the k-th
     // new car ad is the copy of the k-th constructor ad copied, which the
     // record keeps with the base it was copied with.
-    GiveHashes(db, owner);
-    const QString notCopied =
-        QStringLiteral("local_param <> 'del' and id_user = ? and id not in %1").arg(QLatin1String(kRecordedAds));
-    SqlParams copyParams = columns.params;
-    copyParams.push_back(owner);
-    db.exec(QStringLiteral("insert into autobase (%1) select %2 from constrbase bs where %3 order by bs.id")
-                .arg(columns.targets.join(QStringLiteral(", ")), columns.values.join(QStringLiteral(", ")), notCopied),
-            copyParams);
-    result.copied = db.changes();
-    if (result.copied > 0) {
-        const qint64 beforeFirst = db.lastInsertRowId() - result.copied;
-        // Each pair carries one hash (no two copies share one): a pair that
-        // does not is not recorded, and the move fails.
-        db.exec(QStringLiteral("insert into constr_moved (constr_id, car_id, base) select c.id, a.id, %1 from "
-                               "(select id, row_number() over (order by id) as k from constrbase where %2) c "
-                               "join constrbase bs on bs.id = c.id join autobase a on a.id = ? + c.k "
-                               "where a.hash is bs.hash")
-                    .arg(columns.baseObject(), notCopied),
-                {owner, beforeFirst});
-        if (db.changes() != result.copied)
+    if (newAds) {
+        GiveHashes(db, owner, toCopy);
+        // The records first: the k-th ad to copy (in the order of the ids)
+        // is recorded with the car ad before + k, which the copy below
+        // makes. before is above every car ad and every car ad a record
+        // names (one whose row is gone included), so that no new copy takes
+        // an id a record already gives another ad's copy.
+        const qint64 before =
+            db.scalar(QStringLiteral("select max(ifnull((select max(id) from autobase), 0), ifnull((select "
+                                     "cast(max(car_id) as integer) from constr_moved where car_id <= 9223372036854775807), 0))"))
+                .toLongLong();
+        db.exec(QStringLiteral("insert into constr_moved (constr_id, car_id, base) "
+                               "select bs.id, ?2 + row_number() over (order by bs.id), %1 from constrbase bs where %2")
+                    .arg(columns.baseObject(), toCopy),
+                {owner, before});
+        const int recorded = db.changes();
+        // The row state of the copies is bound after before (?1).
+        SqlParams copyParams{before};
+        copyParams.insert(copyParams.end(), columns.params.begin(), columns.params.end());
+        QStringList values = columns.values;
+        int bound = 1;
+        for (QString& value : values)
+            if (value == QLatin1String("?"))
+                value = QStringLiteral("?%1").arg(++bound);
+        db.exec(QStringLiteral("insert into autobase (id, %1) select m.car_id, %2 from constr_moved m "
+                               "join constrbase bs on bs.id = m.constr_id where m.car_id > ?1 and typeof(m.car_id) = 'integer' "
+                               "order by m.car_id")
+                    .arg(columns.targets.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))),
+                copyParams);
+        result.copied = db.changes();
+        if (result.copied != recorded)
             throw DbError(QStringLiteral("The new car ads could not be matched with their constructor ads"), 1);
-        // The photos the new car ads name (each took its constructor ad's list).
-        Query photos(db);
-        photos.open(QStringLiteral("select photo from autobase where id > ? and id <= ? order by id"),
-                    {beforeFirst, beforeFirst + result.copied});
-        for (int r = 0; r < photos.recordCount(); ++r)
-            photoNames += SplitPhotoList(photos.text(r, 0));
+        if (!photoFiles.isEmpty() && result.copied > 0) {
+            // The photos the new car ads name (each took its constructor ad's list).
+            Query photos(db);
+            photos.open(QStringLiteral("select photo from autobase where id > ? order by id"), {before});
+            for (int r = 0; r < photos.recordCount(); ++r)
+                photoNames += SplitPhotoList(photos.text(r, 0));
+        }
     }
 
     // Marked deleted like the delete command marks an ad: one that was
@@ -373,8 +403,8 @@ ConstructorMoveResult RunConstructorMove(Database& db, const QString& owner, con
             {owner});
     DropTempTables(db);
 
-    const QStringList created = CopyNamedPhotos(photoNames, PhotoFolder(ToQString(PhotoDirs[Constr])),
-                                                PhotoFolder(ToQString(PhotoDirs[Auto])));
+    const QStringList created =
+        CopyNamedPhotos(photoNames, photoFiles, constrPhotos, PhotoFolder(ToQString(PhotoDirs[Auto])));
     try {
         scope.commit();
     } catch (...) {

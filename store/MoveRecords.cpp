@@ -122,107 +122,129 @@ void PairByContent(Database& db, const QString& hash, const std::vector<HistoryC
 
 } // namespace
 
-void PrepareRecordTable(Database& db)
+QString NotRecorded(const QString& idColumn)
+{
+    return QStringLiteral("not exists (select 1 from constr_moved rec where rec.constr_id = %1)").arg(idColumn);
+}
+
+bool PrepareRecordTable(Database& db)
 {
     db.exec(kMakeRecordTable);
     const QStringList columns = TableColumnNames(db, QStringLiteral("constr_moved"));
     for (const char* name : {"constr_id", "car_id", "base"})
         if (FindColumn(columns, QString::fromLatin1(name)).isEmpty())
             db.exec(QStringLiteral("alter table constr_moved add column %1").arg(QLatin1String(name)));
+    const bool keyed =
+        db.scalar(QStringLiteral("select exists (select 1 from pragma_table_info('constr_moved') where pk = 1 "
+                                 "and lower(name) = 'constr_id' and lower(type) = 'integer') "
+                                 "and (select count(*) from pragma_table_info('constr_moved') where pk > 0) = 1"))
+        == QLatin1String("1");
+    if (!keyed)
+        db.exec(QStringLiteral("create index if not exists constr_moved_constr_id on constr_moved (constr_id)"));
+    db.exec(QStringLiteral("create index if not exists constr_moved_car_id on constr_moved (car_id)"));
+    return keyed;
+}
+
+bool CollectCarsOfNewAds(Database& db, const QString& owner, const QString& toCopy)
+{
+    db.exec(QStringLiteral("drop table if exists temp.move_cars"));
+    if (db.scalar(QStringLiteral("select exists (select 1 from constrbase bs where %1)").arg(toCopy), {owner})
+        != QLatin1String("1"))
+        return false;
+    db.exec(QStringLiteral("create temp table move_cars as select a.id, a.hash, a.local_param is not 'del' as live, "
+                           "exists (select 1 from constr_moved m where m.car_id = a.id) as paired "
+                           "from autobase a where a.id_user = ?1 and a.hash in "
+                           "(select bs.hash from constrbase bs where %1 and ifnull(bs.hash, '') <> '')")
+                .arg(toCopy),
+            {owner});
+    return true;
 }
 
 void RecordEarlierCopies(Database& db, const QString& owner, const MoveColumns& columns)
 {
-    const QString unrecorded =
-        QStringLiteral("from constrbase where id_user = ?1 and ifnull(hash, '') <> '' and id not in %1")
-            .arg(QLatin1String(kRecordedAds));
-    if (db.scalar(QStringLiteral("select exists (select 1 %1)").arg(unrecorded), {owner}) != QLatin1String("1"))
-        return;   // every constructor ad of the user's that could have been copied is recorded
+    if (db.scalar(QStringLiteral("select exists (select 1 from temp.move_cars where not paired)")) != QLatin1String("1"))
+        return;   // no car ad that no record names carries the hash of an ad to copy
     for (const char* table : {"move_uc", "move_uk", "move_earlier", "move_cv"})
         db.exec(QStringLiteral("drop table if exists temp.%1").arg(QLatin1String(table)));
-    // The user's constructor ads without a record, and his car ads that no
-    // record names and that carry one of their hashes.
-    db.exec(QStringLiteral("create temp table move_uc as select id, hash %1").arg(unrecorded), {owner});
-    db.exec(QStringLiteral("create temp table move_uk as select id, hash, local_param is not 'del' as live "
-                           "from autobase where id_user = ?1 and hash in (select hash from temp.move_uc) "
-                           "and id not in %1")
-                .arg(QLatin1String(kRecordedCars)),
+    // Those car ads, and the user's constructor ads without a record that carry their hashes.
+    db.exec(QStringLiteral("create temp table move_uk as select id, hash, live from temp.move_cars where not paired"));
+    db.exec(QStringLiteral("create temp table move_uc as select bs.id, bs.hash from constrbase bs "
+                           "where bs.id_user = ?1 and bs.hash in (select hash from temp.move_uk) and %1")
+                .arg(NotRecorded(QStringLiteral("bs.id"))),
             {owner});
-    if (db.scalar(QStringLiteral("select exists (select 1 from temp.move_uk)")) == QLatin1String("1")) {
-        db.exec(QStringLiteral("create index temp.move_uc_hash on move_uc (hash)"));
-        db.exec(QStringLiteral("create index temp.move_uk_hash on move_uk (hash, live desc, id)"));
-        db.exec(QStringLiteral("create temp table move_earlier (constr_id integer primary key, car_id integer not null)"));
-        // One ad of the hash: every such car ad is its copy.
-        db.exec(QStringLiteral(
-            "insert into temp.move_earlier (constr_id, car_id) "
-            "select c.id, (select k.id from temp.move_uk k where k.hash = c.hash order by k.live desc, k.id limit 1) "
-            "from temp.move_uc c where c.hash in (select hash from temp.move_uk) "
-            "and c.hash in (select hash from temp.move_uc group by hash having count(*) = 1)"));
-        // Several: the content tells, or nothing does.
-        const std::vector<HistoryColumn> history = HistoryColumns(db, columns);
-        Query shared(db);
-        shared.open(QStringLiteral("select hash from temp.move_uc where hash in (select hash from temp.move_uk) "
-                                   "group by hash having count(*) > 1"));
-        for (int r = 0; r < shared.recordCount(); ++r)
-            PairByContent(db, shared.text(r, 0), history);
+    db.exec(QStringLiteral("create index temp.move_uc_hash on move_uc (hash)"));
+    db.exec(QStringLiteral("create index temp.move_uk_hash on move_uk (hash, live desc, id)"));
+    db.exec(QStringLiteral("create temp table move_earlier (constr_id integer primary key, car_id integer not null)"));
+    // One ad of the hash: every such car ad is its copy.
+    db.exec(QStringLiteral(
+        "insert into temp.move_earlier (constr_id, car_id) "
+        "select c.id, (select k.id from temp.move_uk k where k.hash = c.hash order by k.live desc, k.id limit 1) "
+        "from temp.move_uc c where c.hash in (select hash from temp.move_uk) "
+        "and c.hash in (select hash from temp.move_uc group by hash having count(*) = 1)"));
+    // Several: the content tells, or nothing does.
+    const std::vector<HistoryColumn> history = HistoryColumns(db, columns);
+    Query shared(db);
+    shared.open(QStringLiteral("select hash from temp.move_uc where hash in (select hash from temp.move_uk) "
+                               "group by hash having count(*) > 1"));
+    for (int r = 0; r < shared.recordCount(); ++r)
+        PairByContent(db, shared.text(r, 0), history);
 
-        // What each constructor ad's history shows it held: per column the
-        // number of values and one of them, and its first action.
-        QStringList summary;
-        for (size_t i = 0; i < history.size(); ++i)
-            if (history[i].inConstrHistory)
-                summary << QStringLiteral("count(distinct ifnull(%1, '')) as n%2, max(ifnull(%1, '')) as v%2")
-                               .arg(history[i].content->constr)
-                               .arg(i);
-        db.exec(QStringLiteral("create temp table move_cv as select g.*, r.pr as first_pr from "
-                               "(select par_id, min(id) as first_id%1 from constrbase_res "
-                               "where par_id in (select constr_id from temp.move_earlier) group by par_id) g "
-                               "join constrbase_res r on r.id = g.first_id")
-                    .arg(summary.isEmpty() ? QString() : QStringLiteral(", ") + summary.join(QStringLiteral(", "))));
+    // What each constructor ad's history shows it held: per column the
+    // number of values and one of them, and its first action.
+    QStringList summary;
+    for (size_t i = 0; i < history.size(); ++i)
+        if (history[i].inConstrHistory)
+            summary << QStringLiteral("count(distinct ifnull(%1, '')) as n%2, max(ifnull(%1, '')) as v%2")
+                           .arg(history[i].content->constr)
+                           .arg(i);
+    db.exec(QStringLiteral("create temp table move_cv as select g.*, r.pr as first_pr from "
+                           "(select par_id, min(id) as first_id%1 from constrbase_res "
+                           "where par_id in (select constr_id from temp.move_earlier) group by par_id) g "
+                           "join constrbase_res r on r.id = g.first_id")
+                .arg(summary.isEmpty() ? QString() : QStringLiteral(", ") + summary.join(QStringLiteral(", "))));
 
-        // The base: per column the car ad's value as copied when its
-        // history shows it, else the constructor ad's when it never changed
-        // it, else not known (left out: '$."#"' names no key, which
-        // json_remove passes over).
-        QStringList items;
-        QStringList unknown;
-        for (size_t i = 0; i < history.size(); ++i) {
-            const MoveContent& c = *history[i].content;
-            if (c.constr == QLatin1String(kSoldColumn)) {
-                items << QStringLiteral("'%1', bs.%1").arg(c.constr);
-                continue;
-            }
-            // A history value is the stored one, or the empty text for a missing one.
-            const QString carBase =
-                history[i].inCarHistory
-                    ? QStringLiteral("iif(f.id is null, a.%1, iif(f.%1 is ifnull(a.%1, ''), a.%1, "
-                                     "iif(f.%1 is ifnull(bs.%2, ''), bs.%2, f.%1)))")
-                          .arg(c.car, c.constr)
-                    : QStringLiteral("a.%1").arg(c.car);
-            const QString carKnown = history[i].inCarHistory
-                                         ? QStringLiteral("(f.id is null or f.pr in %1)").arg(kKeepsContent)
-                                         : QStringLiteral("(f.id is null)");
-            const QString constrKnown =
-                history[i].inConstrHistory
-                    ? QStringLiteral("(cv.par_id is null or (cv.first_pr = 'add' and cv.n%1 = 1 "
-                                     "and cv.v%1 is ifnull(bs.%2, '')))")
-                          .arg(i)
-                          .arg(c.constr)
-                    : QStringLiteral("(cv.par_id is null)");
-            items << QStringLiteral("'%1', iif(%2, %3, bs.%1)").arg(c.constr, carKnown, carBase);
-            unknown << QStringLiteral("iif(%1 or %2, '$.\"#\"', %3)").arg(carKnown, constrKnown, c.path());
+    // The base: per column the car ad's value as copied when its
+    // history shows it, else the constructor ad's when it never changed
+    // it, else not known (left out: '$."#"' names no key, which
+    // json_remove passes over).
+    QStringList items;
+    QStringList unknown;
+    for (size_t i = 0; i < history.size(); ++i) {
+        const MoveContent& c = *history[i].content;
+        if (c.constr == QLatin1String(kSoldColumn)) {
+            items << QStringLiteral("'%1', bs.%1").arg(c.constr);
+            continue;
         }
-        db.exec(QStringLiteral("insert into constr_moved (constr_id, car_id, base) "
-                               "select e.constr_id, e.car_id, iif(e.car_id = 0, '{}', json_remove(json_object(%1), %2)) "
-                               "from temp.move_earlier e join constrbase bs on bs.id = e.constr_id "
-                               "left join autobase a on a.id = e.car_id "
-                               "left join autobase_res f on f.id = "
-                               "(select min(r.id) from autobase_res r where r.par_id = e.car_id) "
-                               "left join temp.move_cv cv on cv.par_id = e.constr_id")
-                    .arg(items.join(QStringLiteral(", ")), unknown.join(QStringLiteral(", "))));
-        if (db.changes() != db.scalar(QStringLiteral("select count(*) from temp.move_earlier")).toInt())
-            throw DbError(QStringLiteral("The copies of an earlier version could not be recorded"), 1);
+        // A history value is the stored one, or the empty text for a missing one.
+        const QString carBase =
+            history[i].inCarHistory
+                ? QStringLiteral("iif(f.id is null, a.%1, iif(f.%1 is ifnull(a.%1, ''), a.%1, "
+                                 "iif(f.%1 is ifnull(bs.%2, ''), bs.%2, f.%1)))")
+                      .arg(c.car, c.constr)
+                : QStringLiteral("a.%1").arg(c.car);
+        const QString carKnown = history[i].inCarHistory
+                                     ? QStringLiteral("(f.id is null or f.pr in %1)").arg(kKeepsContent)
+                                     : QStringLiteral("(f.id is null)");
+        const QString constrKnown =
+            history[i].inConstrHistory
+                ? QStringLiteral("(cv.par_id is null or (cv.first_pr = 'add' and cv.n%1 = 1 "
+                                 "and cv.v%1 is ifnull(bs.%2, '')))")
+                      .arg(i)
+                      .arg(c.constr)
+                : QStringLiteral("(cv.par_id is null)");
+        items << QStringLiteral("'%1', iif(%2, %3, bs.%1)").arg(c.constr, carKnown, carBase);
+        unknown << QStringLiteral("iif(%1 or %2, '$.\"#\"', %3)").arg(carKnown, constrKnown, c.path());
     }
+    db.exec(QStringLiteral("insert into constr_moved (constr_id, car_id, base) "
+                           "select e.constr_id, e.car_id, iif(e.car_id = 0, '{}', json_remove(json_object(%1), %2)) "
+                           "from temp.move_earlier e join constrbase bs on bs.id = e.constr_id "
+                           "left join autobase a on a.id = e.car_id "
+                           "left join autobase_res f on f.id = "
+                           "(select min(r.id) from autobase_res r where r.par_id = e.car_id) "
+                           "left join temp.move_cv cv on cv.par_id = e.constr_id")
+                .arg(items.join(QStringLiteral(", ")), unknown.join(QStringLiteral(", "))));
+    if (db.changes() != db.scalar(QStringLiteral("select count(*) from temp.move_earlier")).toInt())
+        throw DbError(QStringLiteral("The copies of an earlier version could not be recorded"), 1);
     for (const char* table : {"move_uc", "move_uk", "move_earlier", "move_cv"})
         db.exec(QStringLiteral("drop table if exists temp.%1").arg(QLatin1String(table)));
 }

@@ -20,20 +20,29 @@ namespace kt {
 
 struct MoveColumns;
 
-// The constructor ads that have a record, as SQL: a subquery of ids.
-inline constexpr const char* kRecordedAds = "(select constr_id from constr_moved where constr_id is not null)";
-// The car ads some record names.
-inline constexpr const char* kRecordedCars = "(select car_id from constr_moved where car_id is not null)";
+// "The constructor ad of this id column has no record", as SQL.
+QString NotRecorded(const QString& idColumn);
 
 // Makes the record table when it is missing. A table of that name that
 // lacks one of the three columns (made by something else) gains it, empty:
 // its rows are then records that cannot be read, each affecting only its
-// own ad, and new records can be written beside them.
-void PrepareRecordTable(Database& db);
+// own ad, and new records can be written beside them. The table has an
+// index on car_id (and on constr_id when that is not its key). True when
+// constr_id is the table's key (one record per ad at most).
+bool PrepareRecordTable(Database& db);
+
+// Makes temp.move_cars (id, hash, live, paired): the user's car ads that
+// carry the hash of one of the constructor ads that toCopy selects (a
+// condition on constrbase bs, the owner bound as ?1: his listed ones
+// without a record), whether live, and whether a record names them. False,
+// and no table, when toCopy selects no ad: then there is nothing to copy.
+bool CollectCarsOfNewAds(Database& db, const QString& owner, const QString& toCopy);
 
 // Pairs an earlier version of the program left (its copies carry their
-// constructor ad's hash, and nothing recorded them) are found by their hash
-// and recorded, whatever became of the constructor ad:
+// constructor ad's hash, and nothing recorded them) are found by their
+// hash, among the car ads of temp.move_cars that no record names (the
+// hashes of listed ads without a record), and recorded, whatever became of
+// the constructor ad:
 // - Where one of the user's constructor ads holds the hash, every car ad of
 //   the user's with it (not recorded for another ad) is its copy: the live
 //   ones first, each in id order.
