@@ -168,7 +168,7 @@ ConstructorMoveResult RunConstructorMove(Database& db, const QString& owner, con
     for (int i = 0; i < n; ++i)
         outcomeColumns << QStringLiteral("o%1 integer").arg(i);
     db.exec(QStringLiteral("create temp table move_pair (constr_id integer primary key, car_id, kind integer not null, "
-                           "lv, clp, clv, changed integer, carries integer, conflicts integer, settles integer, %1)")
+                           "unconfirmed integer, clp, clv, changed integer, carries integer, conflicts integer, settles integer, %1)")
                 .arg(outcomeColumns.join(QStringLiteral(", "))));
     const QString twoRecords =
         onePerAd ? QString()
@@ -176,8 +176,9 @@ ConstructorMoveResult RunConstructorMove(Database& db, const QString& owner, con
                                   "having count(*) > 1) then %1 ")
                        .arg(kTwoRecords);
     db.exec(QStringLiteral(
-                "insert or ignore into temp.move_pair (constr_id, car_id, kind, lv) "
-                "select constr_id, car_id, kind, lv from (select m.constr_id, m.car_id, bs.local_value as lv, case %1"
+                "insert or ignore into temp.move_pair (constr_id, car_id, kind, unconfirmed) "
+                "select constr_id, car_id, kind, unconfirmed from (select m.constr_id, m.car_id, "
+                "bs.local_value = '1' as unconfirmed, case %1"
                 "  when typeof(m.car_id) is not 'integer' then %2 "
                 "  when m.car_id = 0 then %3 "
                 "  when exists (select 1 from constr_moved o where o.car_id = m.car_id "
@@ -241,7 +242,7 @@ ConstructorMoveResult RunConstructorMove(Database& db, const QString& owner, con
 
     // The ads that stay listed, each with its reason.
     const QString leftCondition = QStringLiteral("(kind = %1 and conflicts) or (kind = %2 and changed) "
-                                                 "or (kind = %3 and lv is not '1') or kind > %3")
+                                                 "or (kind = %3 and not unconfirmed) or kind > %3")
                                       .arg(kLiveCopy)
                                       .arg(kCopyGone)
                                       .arg(kCopyNotKnown);
@@ -266,13 +267,14 @@ ConstructorMoveResult RunConstructorMove(Database& db, const QString& owner, con
         }
     }
 
-    // The carries: one statement for the car ads, one for their history,
-    // one for the bases.
     // The photo files the copies and carries may name: those the
-    // constructors' folder holds (read only when it holds any).
+    // constructors' folder holds (the names read only when it holds any).
     const QString constrPhotos = PhotoFolder(ToQString(PhotoDirs[Constr]));
     const QStringList photoFiles = QDir(constrPhotos).entryList(QDir::Files | QDir::Hidden, QDir::NoSort);
     QStringList photoNames;
+
+    // The carries: one statement for the car ads, one for their history,
+    // one for the bases.
     const QString carrying = QStringLiteral("kind = %1 and carries").arg(kLiveCopy);
     result.carried = db.scalar(QStringLiteral("select count(*) from temp.move_pair where %1").arg(carrying)).toInt();
     int photoColumn = -1;
@@ -321,8 +323,9 @@ ConstructorMoveResult RunConstructorMove(Database& db, const QString& owner, con
         if (!photoFiles.isEmpty()) {
             Query photos(db);
             photos.open(QStringLiteral("select bs.photo from temp.move_pair p join constrbase bs on bs.id = p.constr_id "
-                                       "where p.%1 and p.%2 order by p.constr_id")
-                            .arg(carrying, photosCarried));
+                                       "where p.kind = %1 and p.carries and p.%2 order by p.constr_id")
+                            .arg(kLiveCopy)
+                            .arg(photosCarried));
             for (int r = 0; r < photos.recordCount(); ++r)
                 photoNames += SplitPhotoList(photos.text(r, 0));
         }
@@ -348,16 +351,13 @@ ConstructorMoveResult RunConstructorMove(Database& db, const QString& owner, con
                     .arg(kLiveCopy));
     }
 
-    // The new copies, in the order of the constructor ads' ids: the k-th
-    // new car ad is the copy of the k-th constructor ad copied, which the
-    // record keeps with the base it was copied with.
+    // The new copies. The records first: the k-th ad to copy (in the order
+    // of the ids) is recorded with the car ad before + k and the base it is
+    // copied with, and the copy then makes that car ad. before is above
+    // every car ad and every car ad a record names (one whose row is gone
+    // included), so that no new copy takes an id a record gives another.
     if (newAds) {
         GiveHashes(db, owner, toCopy);
-        // The records first: the k-th ad to copy (in the order of the ids)
-        // is recorded with the car ad before + k, which the copy below
-        // makes. before is above every car ad and every car ad a record
-        // names (one whose row is gone included), so that no new copy takes
-        // an id a record already gives another ad's copy.
         const qint64 before =
             db.scalar(QStringLiteral("select max(ifnull((select max(id) from autobase), 0), ifnull((select "
                                      "cast(max(car_id) as integer) from constr_moved where car_id <= 9223372036854775807), 0))"))
@@ -367,7 +367,7 @@ ConstructorMoveResult RunConstructorMove(Database& db, const QString& owner, con
                     .arg(columns.baseObject(), toCopy),
                 {owner, before});
         const int recorded = db.changes();
-        // The row state of the copies is bound after before (?1).
+        // The row state of the copies is bound after `before` (?1).
         SqlParams copyParams{before};
         copyParams.insert(copyParams.end(), columns.params.begin(), columns.params.end());
         QStringList values = columns.values;

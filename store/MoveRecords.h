@@ -46,14 +46,16 @@ bool CollectCarsOfNewAds(Database& db, const QString& owner, const QString& toCo
 // - Where one of the user's constructor ads holds the hash, every car ad of
 //   the user's with it (not recorded for another ad) is its copy: the live
 //   ones first, each in id order.
-// - Where several do, the content tells: a car ad is the copy of the one ad
-//   whose content (its current values or one of its history's versions)
-//   equals the car ad's as copied (its values before its first edit: those
-//   of the first version in its history when that is a sale, an unsale or
-//   its deletion, else its current ones when it has no history). An ad that
-//   no car ad is shown to be the copy of, where car ads of the hash are
-//   left that cannot be told apart, is recorded without a copy (car_id 0);
-//   one whose hash no such car ad is left with has none, and is copied.
+// - Where several do, the content tells: a car ad is the copy of an ad
+//   when its values as copied (its values before its first edit: those of
+//   the first version in its history when that is a sale, an unsale or its
+//   deletion, else its current ones when it has no history) are those of
+//   one of that ad's versions (its current row or its history's) and of no
+//   version of another ad of the hash, each of which shows all its versions
+//   (it has no history, or its history starts with its addition). An ad
+//   that no car ad is shown to be the copy of, where car ads of the hash
+//   are left that are shown to be no ad's copy, is recorded without a copy
+//   (car_id 0); otherwise it has none, and is copied.
 // - The base is what the histories show of the pair's content when the
 //   copy was made: the car ad's values before its first edit (as above),
 //   the sale mark always the constructor ad's. Where the car ad's first

@@ -657,17 +657,29 @@ TEST_F(MoveTest, WhatTheCarCopyOfAnEarlierVersionChangedIsReadFromItsHistory)
     }
 }
 
-class UnreadableRecordTest : public MoveTest, public ::testing::WithParamInterface<const char*> {};
+// What is done to ad 3's record, and what the closing message says of ad 3.
+struct BadRecord {
+    const char* sql;
+    const char* said;
+};
+
+void PrintTo(const BadRecord& record, std::ostream* os)
+{
+    *os << record.sql;
+}
+
+class UnreadableRecordTest : public MoveTest, public ::testing::WithParamInterface<BadRecord> {};
 
 TEST_P(UnreadableRecordTest, AffectsOnlyItsOwnAd)
 {
-    // A record that cannot be read (what GetParam() does to ad 3's): ad 3,
-    // listed and edited since its copy, is named with the reason and left
-    // as it is, its car copy too; a new ad moves all the same, once.
+    // A record that cannot be read, or that leads to a car ad another
+    // record names too: ad 3, listed and edited since its copy, is named
+    // with the reason and left as it is, its car copy too; a new ad moves
+    // all the same, once.
     ASSERT_TRUE(MoveConstructorsToCars(store));
     const qint64 copy = db2.scalar("select id from autobase where hash = 'HASH3'").toLongLong();
     ASSERT_TRUE(store.UpdateAd(Constr, 3, {{"note", "edited"}}, false));
-    for (const QString& sql : QString::fromUtf8(GetParam()).split(';'))
+    for (const QString& sql : QString::fromUtf8(GetParam().sql).split(';'))
         dm.DB1.exec(sql);
     dm.DB1.exec("insert into constrbase (id, body, local_param, local_value, id_user, hash) "
                 "values (6, 'Body 6', 'add', '0', ?, 'HASH6')",
@@ -685,7 +697,7 @@ TEST_P(UnreadableRecordTest, AffectsOnlyItsOwnAd)
     EXPECT_TRUE(closing.contains("successfully translated")) << closing.toStdString();
     const QStringList named = LinesNaming(closing, 3);
     ASSERT_EQ(named.size(), 1) << closing.toStdString();
-    EXPECT_TRUE(named[0].contains("cannot be read")) << closing.toStdString();
+    EXPECT_TRUE(named[0].contains(GetParam().said)) << closing.toStdString();
 
     // Ad 6 is recorded: a later move copies nothing again and names ad 3 again.
     const int cars = db2.count("select id from autobase");
@@ -697,14 +709,26 @@ TEST_P(UnreadableRecordTest, AffectsOnlyItsOwnAd)
 
 INSTANTIATE_TEST_SUITE_P(
     MoveTest, UnreadableRecordTest,
-    ::testing::Values("update constr_moved set base = 'no json' where constr_id = 3",
-                      "update constr_moved set base = '[1, 2]' where constr_id = 3",
-                      "update constr_moved set car_id = 'car' where constr_id = 3",
+    ::testing::Values(BadRecord{"update constr_moved set base = 'no json' where constr_id = 3", "cannot be read"},
+                      BadRecord{"update constr_moved set base = '[1, 2]' where constr_id = 3", "cannot be read"},
+                      BadRecord{"update constr_moved set car_id = 'car' where constr_id = 3", "cannot be read"},
                       // the table as another program might have left it: no base
-                      "alter table constr_moved rename to moved_before;"
-                      "create table constr_moved (constr_id integer primary key, car_id integer);"
-                      "insert into constr_moved select constr_id, car_id from moved_before;"
-                      "drop table moved_before"));
+                      BadRecord{"alter table constr_moved rename to moved_before;"
+                                "create table constr_moved (constr_id integer primary key, car_id integer);"
+                                "insert into constr_moved select constr_id, car_id from moved_before;"
+                                "drop table moved_before",
+                                "cannot be read"},
+                      // without its key: two records of ad 3
+                      BadRecord{"alter table constr_moved rename to moved_before;"
+                                "create table constr_moved (constr_id integer, car_id integer, base text);"
+                                "insert into constr_moved select * from moved_before;"
+                                "insert into constr_moved select * from moved_before where constr_id = 3;"
+                                "drop table moved_before",
+                                "cannot be read"},
+                      // ad 3's record names ad 1's copy
+                      BadRecord{"update constr_moved set car_id = (select car_id from constr_moved where constr_id = 1) "
+                                "where constr_id = 3",
+                                "which the record of another ad names too"}));
 
 TEST_F(MoveTest, ARecordNeverLeadsTheMoveToAnotherProgramIdsCarAd)
 {
