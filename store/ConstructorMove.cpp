@@ -60,7 +60,7 @@ enum Outcome : int {
     kBothChanged = 3, // both changed it: the car ad keeps its value
 };
 
-const char* const kTempTables[] = {"move_pair", "move_state", "move_cars"};
+const char* const kTempTables[] = {"move_pair", "move_state", "move_new", "move_cars"};
 
 void DropTempTables(Database& db)
 {
@@ -68,26 +68,50 @@ void DropTempTables(Database& db)
         db.exec(QStringLiteral("drop table if exists temp.%1").arg(QLatin1String(table)));
 }
 
+// The ads to copy (toCopy, a condition on constrbase bs with the owner as
+// ?1) in temp.move_new (k integer primary key, id, hash): k = 1, 2, ... in
+// the order of their ids. Returns their number.
+int CollectNewAds(Database& db, const QString& owner, const QString& toCopy)
+{
+    db.exec(QStringLiteral("drop table if exists temp.move_new"));
+    db.exec(QStringLiteral("create temp table move_new (k integer primary key, id integer not null, hash)"));
+    db.exec(QStringLiteral("insert into temp.move_new (id, hash) select bs.id, bs.hash from constrbase bs "
+                           "where %1 order by bs.id")
+                .arg(toCopy),
+            {owner});
+    const int count = db.changes();
+    db.exec(QStringLiteral("create index temp.move_new_hash on move_new (hash)"));
+    return count;
+}
+
+// The user's car ads that carry the hash of an ad to copy, in
+// temp.move_cars (id, hash, live, paired): whether live, and whether a
+// record names them.
+void CollectCarsOfNewAds(Database& db, const QString& owner)
+{
+    db.exec(QStringLiteral("create temp table move_cars as select a.id, a.hash, a.local_param is not 'del' as live, "
+                           "exists (select 1 from constr_moved m where m.car_id = a.id) as paired "
+                           "from autobase a where a.id_user = ?1 and ifnull(a.hash, '') <> '' "
+                           "and exists (select 1 from temp.move_new n where n.hash = a.hash)"),
+            {owner});
+}
+
 // Files carried over may hold constructor ads without a hash, and ads that
-// share one. Before the copy, the move gives each of the user's live ads
-// that it has not copied yet a new hash, made as for a new ad, when it has
-// none or when another ad holds its hash: one of the user's car ads, or one
-// of his constructor ads with a lower id. So no two copies carry one hash.
-// The hash names the ad and is no change of the user's: no history row, no
-// new row state (the history's versions keep their old hash, and a restored
-// version leaves the ad its current one). Read once, written in one
-// statement. toCopy selects the ads to copy; temp.move_cars holds the car
-// ads that carry their hashes.
-void GiveHashes(Database& db, const QString& owner, const QString& toCopy)
+// share one. Before the copy, the move gives each ad to copy
+// (temp.move_new) a new hash, made as for a new ad, when it has none or
+// when another ad holds its hash: one of the user's car ads
+// (temp.move_cars: every copy made before among them), or another ad to
+// copy with a lower id. So no two copies carry one hash. The hash names the ad and is no change of the
+// user's: no history row, no new row state (the history's versions keep
+// their old hash, and a restored version leaves the ad its current one).
+// Read once, written in one statement.
+void GiveHashes(Database& db)
 {
     Query needing(db);
-    needing.open(QStringLiteral("select bs.id from constrbase bs where %1 and (ifnull(bs.hash, '') = '' "
-                                "or bs.hash in (select hash from temp.move_cars) "
-                                "or (bs.hash in (select hash from constrbase where id_user = ?1 group by hash "
-                                "having count(*) > 1) and bs.id > (select min(c.id) from constrbase c "
-                                "where c.id_user = ?1 and c.hash = bs.hash))) order by bs.id")
-                     .arg(toCopy),
-                 {owner});
+    needing.open(QStringLiteral("select bs.id from temp.move_new n join constrbase bs on bs.id = n.id "
+                                "where ifnull(bs.hash, '') = '' or bs.hash in (select hash from temp.move_cars) "
+                                "or exists (select 1 from temp.move_new o where o.hash = n.hash and o.k < n.k) "
+                                "order by n.k"));
     const int count = needing.recordCount();
     if (count == 0)
         return;
@@ -157,9 +181,12 @@ ConstructorMoveResult RunConstructorMove(Database& db, const QString& owner, con
     // The ads to copy: the user's listed ones without a record.
     const QString toCopy = QStringLiteral("bs.local_param <> 'del' and bs.id_user = ?1 and %1")
                                .arg(NotRecorded(QStringLiteral("bs.id")));
-    const bool newAds = CollectCarsOfNewAds(db, owner, toCopy);
-    if (newAds)
-        RecordEarlierCopies(db, owner, columns);
+    int newAds = CollectNewAds(db, owner, toCopy);
+    if (newAds > 0) {
+        CollectCarsOfNewAds(db, owner);
+        if (RecordEarlierCopies(db, owner, columns) > 0)
+            newAds = CollectNewAds(db, owner, toCopy);
+    }
 
     // The records of the user's listed constructor ads that need a look:
     // those whose ad changed since its base, and those that lead nowhere
@@ -351,22 +378,23 @@ ConstructorMoveResult RunConstructorMove(Database& db, const QString& owner, con
                     .arg(kLiveCopy));
     }
 
-    // The new copies. The records first: the k-th ad to copy (in the order
-    // of the ids) is recorded with the car ad before + k and the base it is
-    // copied with, and the copy then makes that car ad. before is above
-    // every car ad and every car ad a record names (one whose row is gone
-    // included), so that no new copy takes an id a record gives another.
-    if (newAds) {
-        GiveHashes(db, owner, toCopy);
+    // The new copies: the k-th ad to copy (in the order of the ids) is
+    // recorded with the car ad before + k and the base it is copied with,
+    // and the copy makes that car ad. before is above every car ad and
+    // every car ad a record names (one whose row is gone included), so that
+    // no new copy takes an id a record gives another ad's copy.
+    if (newAds > 0) {
+        GiveHashes(db);
         const qint64 before =
             db.scalar(QStringLiteral("select max(ifnull((select max(id) from autobase), 0), ifnull((select "
                                      "cast(max(car_id) as integer) from constr_moved where car_id <= 9223372036854775807), 0))"))
                 .toLongLong();
         db.exec(QStringLiteral("insert into constr_moved (constr_id, car_id, base) "
-                               "select bs.id, ?2 + row_number() over (order by bs.id), %1 from constrbase bs where %2")
-                    .arg(columns.baseObject(), toCopy),
-                {owner, before});
-        const int recorded = db.changes();
+                               "select n.id, ?1 + n.k, %1 from temp.move_new n join constrbase bs on bs.id = n.id")
+                    .arg(columns.baseObject()),
+                {before});
+        if (db.changes() != newAds)
+            throw DbError(QStringLiteral("The new car ads could not be recorded"), 1);
         // The row state of the copies is bound after `before` (?1).
         SqlParams copyParams{before};
         copyParams.insert(copyParams.end(), columns.params.begin(), columns.params.end());
@@ -375,14 +403,13 @@ ConstructorMoveResult RunConstructorMove(Database& db, const QString& owner, con
         for (QString& value : values)
             if (value == QLatin1String("?"))
                 value = QStringLiteral("?%1").arg(++bound);
-        db.exec(QStringLiteral("insert into autobase (id, %1) select m.car_id, %2 from constr_moved m "
-                               "join constrbase bs on bs.id = m.constr_id where m.car_id > ?1 and typeof(m.car_id) = 'integer' "
-                               "order by m.car_id")
+        db.exec(QStringLiteral("insert into autobase (id, %1) select ?1 + n.k, %2 from temp.move_new n "
+                               "join constrbase bs on bs.id = n.id order by n.k")
                     .arg(columns.targets.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))),
                 copyParams);
         result.copied = db.changes();
-        if (result.copied != recorded)
-            throw DbError(QStringLiteral("The new car ads could not be matched with their constructor ads"), 1);
+        if (result.copied != newAds)
+            throw DbError(QStringLiteral("The new car ads could not be made"), 1);
         if (!photoFiles.isEmpty() && result.copied > 0) {
             // The photos the new car ads name (each took its constructor ad's list).
             Query photos(db);

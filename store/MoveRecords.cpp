@@ -145,25 +145,10 @@ bool PrepareRecordTable(Database& db)
     return keyed;
 }
 
-bool CollectCarsOfNewAds(Database& db, const QString& owner, const QString& toCopy)
-{
-    db.exec(QStringLiteral("drop table if exists temp.move_cars"));
-    if (db.scalar(QStringLiteral("select exists (select 1 from constrbase bs where %1)").arg(toCopy), {owner})
-        != QLatin1String("1"))
-        return false;
-    db.exec(QStringLiteral("create temp table move_cars as select a.id, a.hash, a.local_param is not 'del' as live, "
-                           "exists (select 1 from constr_moved m where m.car_id = a.id) as paired "
-                           "from autobase a where a.id_user = ?1 and a.hash in "
-                           "(select bs.hash from constrbase bs where %1 and ifnull(bs.hash, '') <> '')")
-                .arg(toCopy),
-            {owner});
-    return true;
-}
-
-void RecordEarlierCopies(Database& db, const QString& owner, const MoveColumns& columns)
+int RecordEarlierCopies(Database& db, const QString& owner, const MoveColumns& columns)
 {
     if (db.scalar(QStringLiteral("select exists (select 1 from temp.move_cars where not paired)")) != QLatin1String("1"))
-        return;   // no car ad that no record names carries the hash of an ad to copy
+        return 0;   // no car ad that no record names carries the hash of an ad to copy
     for (const char* table : {"move_uc", "move_uk", "move_earlier", "move_cv"})
         db.exec(QStringLiteral("drop table if exists temp.%1").arg(QLatin1String(table)));
     // Those car ads, and the user's constructor ads without a record that carry their hashes.
@@ -243,10 +228,12 @@ void RecordEarlierCopies(Database& db, const QString& owner, const MoveColumns& 
                            "(select min(r.id) from autobase_res r where r.par_id = e.car_id) "
                            "left join temp.move_cv cv on cv.par_id = e.constr_id")
                 .arg(items.join(QStringLiteral(", ")), unknown.join(QStringLiteral(", "))));
-    if (db.changes() != db.scalar(QStringLiteral("select count(*) from temp.move_earlier")).toInt())
+    const int recorded = db.changes();
+    if (recorded != db.scalar(QStringLiteral("select count(*) from temp.move_earlier")).toInt())
         throw DbError(QStringLiteral("The copies of an earlier version could not be recorded"), 1);
     for (const char* table : {"move_uc", "move_uk", "move_earlier", "move_cv"})
         db.exec(QStringLiteral("drop table if exists temp.%1").arg(QLatin1String(table)));
+    return recorded;
 }
 
 } // namespace kt

@@ -31,18 +31,12 @@ QString NotRecorded(const QString& idColumn);
 // constr_id is the table's key (one record per ad at most).
 bool PrepareRecordTable(Database& db);
 
-// Makes temp.move_cars (id, hash, live, paired): the user's car ads that
-// carry the hash of one of the constructor ads that toCopy selects (a
-// condition on constrbase bs, the owner bound as ?1: his listed ones
-// without a record), whether live, and whether a record names them. False,
-// and no table, when toCopy selects no ad: then there is nothing to copy.
-bool CollectCarsOfNewAds(Database& db, const QString& owner, const QString& toCopy);
-
 // Pairs an earlier version of the program left (its copies carry their
 // constructor ad's hash, and nothing recorded them) are found by their
-// hash, among the car ads of temp.move_cars that no record names (the
-// hashes of listed ads without a record), and recorded, whatever became of
-// the constructor ad:
+// hash, among the car ads of temp.move_cars (id, hash, live, paired: the
+// caller's, the user's car ads that carry the hash of one of his listed ads
+// without a record) that no record names, and recorded, whatever became of
+// the constructor ad (returns the number of pairs recorded):
 // - Where one of the user's constructor ads holds the hash, every car ad of
 //   the user's with it (not recorded for another ad) is its copy: the live
 //   ones first, each in id order.
@@ -63,6 +57,6 @@ bool CollectCarsOfNewAds(Database& db, const QString& owner, const QString& toCo
 //   changed it (it has no history, or its history starts with its addition
 //   and every version and its current row hold that value); other values
 //   are not known.
-void RecordEarlierCopies(Database& db, const QString& owner, const MoveColumns& columns);
+int RecordEarlierCopies(Database& db, const QString& owner, const MoveColumns& columns);
 
 } // namespace kt
