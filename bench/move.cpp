@@ -1,12 +1,14 @@
-// "Move data" on 60,000 constructor ads and 60,000 car ads (the demo's
-// user's, as bench_lists makes them: about one in a hundred marked deleted
-// and one in a hundred of another program ID, 9 in a hundred sent without
-// confirmation), against its floor: the same rows written set-based through
-// the SQLite C API in one transaction.
+// "Move data" on 60,000 constructor ads and 60,000 car ads of the demo's
+// user's (in the proportions bench_lists makes them: about one in a
+// hundred marked deleted and one in a hundred of another program ID, 9 in
+// a hundred sent without confirmation, 7 in ten with two photos named, none
+// of whose files exist), against its floor: the same rows written
+// set-based through the SQLite C API in one transaction.
 //
 // - The first move: every live constructor ad of the user's copied, with
-//   its record, and marked. Floor: the copy, the records (the base as a
-//   JSON object) and the mark, three statements.
+//   its record, and marked. Floor: the records (the base as a JSON object,
+//   naming the car ads the copy then makes in the same order), the copy and
+//   the mark, three statements.
 // - A move that carries edits: after the first move, every listed
 //   constructor ad (sent without confirmation) was edited (its note, and
 //   one in three its body too), about 5,300 ads. The move writes onto each
@@ -16,14 +18,16 @@
 //   bases and the mark, five statements.
 //
 // Each run starts from a copy of the same file and times the program's
-// whole command (the question answered at once, no lists to reload), and
-// the floor its transaction. The summary lines give the best runs and
-// their ratio.
+// whole command (the question answered at once, no lists to reload), then
+// the floor's transaction, in turn, seven times. The summary lines give the
+// best of the seven runs of each and their ratio.
 //
 //   bench_move                      the benchmark
 //   bench_move --make-db FILE [N]   writes the database with N ads in each
 //                                   of the two sections (default 60,000)
 //   bench_move --move FILE          runs one move on FILE as the program does
+//                                   (its messages printed, every question
+//                                   answered Yes)
 
 #include "bench/RawDatabase.h"
 #include "core/db/DataModule.h"
@@ -41,6 +45,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
@@ -134,7 +139,8 @@ struct Program {
     QTemporaryDir dir;
     QString pristine;   // the file every first move starts from
     QString edited;     // the file every carrying move starts from
-    QString work;
+    QString work;        // the program's copy
+    QString floorWork;   // the floor's
     int edits = 0;
 
     Program()
@@ -145,6 +151,7 @@ struct Program {
         pristine = dir.filePath(QStringLiteral("pristine.kdb"));
         edited = dir.filePath(QStringLiteral("edited.kdb"));
         work = dir.filePath(QStringLiteral("work.kdb"));
+        floorWork = dir.filePath(QStringLiteral("floor.kdb"));
         MakeDatabase(pristine, kAds);
         {
             Raw db(pristine);
@@ -185,58 +192,86 @@ struct Program {
 };
 
 Program* g_program = nullptr;
-std::vector<double> g_first, g_firstFloor, g_carry, g_carryFloor;
+// Per run: wall time and the process's CPU time, in ms.
+struct Times {
+    std::vector<double> wall, cpu;
+};
+Times g_first, g_firstFloor, g_carry, g_carryFloor;
+
+double CpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 double Ms(std::chrono::steady_clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-void TimeMove(benchmark::State& state, const QString& from, std::vector<double>& times)
+// One run of the program's move on a fresh copy of the file; its time.
+double ProgramRun(const QString& from, Times& times)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        g_program->Open(from, g_program->work);
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        const bool moved = MoveConstructorsToCars();
-        times.push_back(Ms(std::chrono::steady_clock::now() - start));
-        if (!moved)
-            state.SkipWithError("the move failed");
-    }
+    g_program->Open(from, g_program->work);
+    const double cpu = CpuMs();
+    const auto start = std::chrono::steady_clock::now();
+    const bool moved = MoveConstructorsToCars();
+    const double ms = Ms(std::chrono::steady_clock::now() - start);
+    times.cpu.push_back(CpuMs() - cpu);
+    times.wall.push_back(ms);
     TDtModMain::Instance().DB1.close();
+    if (!moved)
+        throw std::runtime_error("the move failed");
+    return ms;
 }
 
-// The floor's statements on a fresh copy of the file, in one transaction.
-void TimeFloor(benchmark::State& state, const QString& from, const QStringList& statements, std::vector<double>& times)
+// One run of the floor's statements on a fresh copy of the file, in one
+// transaction; its time.
+void FloorRun(const QString& from, const QStringList& statements, Times& times)
+{
+    QFile::remove(g_program->floorWork);
+    QFile::copy(from, g_program->floorWork);
+    Raw db(g_program->floorWork);
+    const QByteArray owner = GetProgramId().toUtf8();
+    const double cpu = CpuMs();
+    const auto start = std::chrono::steady_clock::now();
+    db.exec(QStringLiteral("begin"));
+    for (const QString& sql : statements) {
+        sqlite3_stmt* st = nullptr;
+        const QByteArray utf8 = sql.toUtf8();
+        if (sqlite3_prepare_v2(db.handle(), utf8.constData(), -1, &st, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db.handle()));
+        sqlite3_bind_text(st, 1, owner.constData(), int(owner.size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+        }
+        if (sqlite3_finalize(st) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db.handle()));
+    }
+    db.exec(QStringLiteral("commit"));
+    times.wall.push_back(Ms(std::chrono::steady_clock::now() - start));
+    times.cpu.push_back(CpuMs() - cpu);
+}
+
+// The program and its floor in turn, so that both meet the same load: the
+// row's time is the program's, its floor_ms counter the floor's mean.
+void TimeInTurn(benchmark::State& state, const QString& from, const QStringList& floor, Times& program,
+                Times& floorTimes)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        QFile::remove(g_program->work);
-        QFile::copy(from, g_program->work);
-        Raw db(g_program->work);
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        db.exec(QStringLiteral("begin"));
-        for (const QString& sql : statements) {
-            sqlite3_stmt* st = nullptr;
-            const QByteArray utf8 = sql.toUtf8();
-            if (sqlite3_prepare_v2(db.handle(), utf8.constData(), -1, &st, nullptr) != SQLITE_OK) {
-                state.SkipWithError(sqlite3_errmsg(db.handle()));
-                return;
-            }
-            const QByteArray owner = GetProgramId().toUtf8();
-            sqlite3_bind_text(st, 1, owner.constData(), int(owner.size()), SQLITE_TRANSIENT);
-            while (sqlite3_step(st) == SQLITE_ROW) {
-            }
-            if (sqlite3_finalize(st) != SQLITE_OK) {
-                state.SkipWithError(sqlite3_errmsg(db.handle()));
-                return;
-            }
+        try {
+            state.SetIterationTime(ProgramRun(from, program) / 1000.0);
+            FloorRun(from, floor, floorTimes);
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
         }
-        db.exec(QStringLiteral("commit"));
-        times.push_back(Ms(std::chrono::steady_clock::now() - start));
+        state.ResumeTiming();
     }
+    double sum = 0;
+    for (double ms : floorTimes.wall)
+        sum += ms;
+    state.counters["floor_ms"] = floorTimes.wall.empty() ? 0 : sum / double(floorTimes.wall.size());
 }
 
 // The content of a car copy and where it comes from: car column, constructor column.
@@ -330,28 +365,17 @@ QStringList CarryMoveFloor()
 
 void BM_FirstMove(benchmark::State& state)
 {
-    TimeMove(state, g_program->pristine, g_first);
+    TimeInTurn(state, g_program->pristine, FirstMoveFloor(), g_first, g_firstFloor);
     Raw db(g_program->work);
-    state.counters["copied"] = db.rows(QStringLiteral("select count(*) from constr_moved"))[0][0].toDouble();
-}
-
-void BM_FirstMoveFloor(benchmark::State& state)
-{
-    TimeFloor(state, g_program->pristine, FirstMoveFloor(), g_firstFloor);
+    state.counters["copied"] = db.rows(QStringLiteral("select count(*) from autobase where id > ")
+                                       + QString::number(kAds))[0][0]
+                                   .toDouble();
 }
 
 void BM_CarryMove(benchmark::State& state)
 {
-    TimeMove(state, g_program->edited, g_carry);
+    TimeInTurn(state, g_program->edited, CarryMoveFloor(), g_carry, g_carryFloor);
     state.counters["edits"] = g_program->edits;
-    Raw db(g_program->work);
-    state.counters["carried"] =
-        db.rows(QStringLiteral("select count(*) from autobase_res where pr = 'edit'"))[0][0].toDouble();
-}
-
-void BM_CarryMoveFloor(benchmark::State& state)
-{
-    TimeFloor(state, g_program->edited, CarryMoveFloor(), g_carryFloor);
 }
 
 double Best(const std::vector<double>& times)
@@ -359,12 +383,19 @@ double Best(const std::vector<double>& times)
     return times.empty() ? 0 : *std::min_element(times.begin(), times.end());
 }
 
+void Summary(const char* what, const Times& program, const Times& floor)
+{
+    if (program.wall.empty() || floor.wall.empty())
+        return;
+    std::printf("%s: program %.0f ms, floor %.0f ms, ratio %.2f (goal 2); CPU time %.0f ms against %.0f ms, ratio %.2f\n",
+                what, Best(program.wall), Best(floor.wall), Best(program.wall) / Best(floor.wall), Best(program.cpu),
+                Best(floor.cpu), Best(program.cpu) / Best(floor.cpu));
+}
+
 } // namespace
 
-BENCHMARK(BM_FirstMove)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_FirstMoveFloor)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_CarryMove)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_CarryMoveFloor)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FirstMove)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK(BM_CarryMove)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 
 int main(int argc, char** argv)
 {
@@ -402,12 +433,9 @@ int main(int argc, char** argv)
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
-        if (!g_first.empty() && !g_firstFloor.empty())
-            std::printf("\nFirst move of %d ads: program %.0f ms, floor %.0f ms, ratio %.2f (goal 2)\n", kAds,
-                        Best(g_first), Best(g_firstFloor), Best(g_first) / Best(g_firstFloor));
-        if (!g_carry.empty() && !g_carryFloor.empty())
-            std::printf("Move carrying %d edits: program %.0f ms, floor %.0f ms, ratio %.2f (goal 2)\n", program.edits,
-                        Best(g_carry), Best(g_carryFloor), Best(g_carry) / Best(g_carryFloor));
+        std::printf("\n");
+        Summary(qPrintable(QStringLiteral("First move of %1 ads").arg(kAds)), g_first, g_firstFloor);
+        Summary(qPrintable(QStringLiteral("Move carrying %1 edits").arg(program.edits)), g_carry, g_carryFloor);
         TDtModMain::Instance().DB1.close();
         g_program = nullptr;
     } catch (const std::exception& e) {
