@@ -80,16 +80,25 @@ int CopyAdsToHistory(Database& db, int section, const QString& where, const SqlP
     return db.changes();
 }
 
+namespace {
+
+// The rules of a user's change: the ad's id as par_id, the acting user as id_user.
+TRestoreStruct ChangeRules()
+{
+    TRestoreStruct rules;
+    rules.Renames = {QStringLiteral("id|par_id")};
+    rules.Forced = {QStringLiteral("id_user|") + LoggedUserId};
+    return rules;
+}
+
+} // namespace
+
 bool LogAdChange(Database& db, int section, HistAction action, qint64 adId)
 {
     const QString now = DateinNow();
     bool written = false;
-    if (HasHistory(section)) {
-        TRestoreStruct rules;
-        rules.Renames = {QStringLiteral("id|par_id")};
-        rules.Forced = {QStringLiteral("id_user|") + LoggedUserId};
-        written = CopyAdToHistory(db, section, adId, rules, HistActionName(static_cast<int>(action)), now);
-    }
+    if (HasHistory(section))
+        written = CopyAdToHistory(db, section, adId, ChangeRules(), HistActionName(static_cast<int>(action)), now);
     if (action == HistAction::Delete && section == Auto)
         MoveStockToHistory(db, adId, now);
     return written;
@@ -99,10 +108,7 @@ int LogAdChanges(Database& db, int section, HistAction action, const QString& wh
 {
     if (!HasHistory(section))
         return 0;
-    TRestoreStruct rules;
-    rules.Renames = {QStringLiteral("id|par_id")};
-    rules.Forced = {QStringLiteral("id_user|") + LoggedUserId};
-    return CopyAdsToHistory(db, section, where, whereParams, rules, HistActionName(static_cast<int>(action)),
+    return CopyAdsToHistory(db, section, where, whereParams, ChangeRules(), HistActionName(static_cast<int>(action)),
                             DateinNow());
 }
 
