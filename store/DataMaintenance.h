@@ -17,18 +17,17 @@ int CountLiveAds(Database& db, const QString& table, const QString& reserved = Q
 int CountLiveAds(const QString& table, const QString& reserved = QString());
 
 // Needs the rights "adv_add" and "adv_del" and the user's yes. In one
-// transaction:
+// transaction (ConstructorMove.h, the record it keeps MoveRecords.h):
 // - Copies each live constructor ad of the program ID once: it becomes a new
 //   car ad in state "add"/"0" (same hash, site number, photos and the
-//   columns the two tables share). The move keeps a record of each copy in
-//   a table of its own (constr_moved, made when missing): the constructor
-//   ad, its car copy, and the base, the constructor ad's content as the
-//   move last wrote it onto the car ad. An ad with a record is never copied
-//   again, whatever became of its car copy (deleted, or its row gone).
-//   Pairs an earlier version made are found by their hash and recorded.
-//   Before the copy, an ad without a hash, or whose hash one of the user's
-//   car ads or a constructor ad of a lower id holds, gets a new one (not
-//   kept in its history), so that no two copies carry one hash.
+//   columns the two tables share), recorded with the base, the constructor
+//   ad's content as the move last wrote it onto the car ad. An ad with a
+//   record is never copied again, whatever became of its car copy (deleted,
+//   or its row gone). Pairs an earlier version made are found by their hash
+//   (and their content, where ads share a hash) and recorded. Before the
+//   copy, an ad without a hash, or whose hash one of the user's car ads or
+//   a constructor ad of a lower id holds, gets a new one (not kept in its
+//   history), so that no two copies carry one hash.
 // - A listed constructor ad changed since its content was last written
 //   onto its live car copy (one sent without confirmation, local_value "1",
 //   stays listed after its copy and can be edited) has written onto the car
@@ -39,7 +38,8 @@ int CountLiveAds(const QString& table, const QString& reserved = QString());
 //   an edit of the car ad (row state, datein, l_ktuser and history row as
 //   the editor's save writes them; this needs "adv_edit" too). Nothing is
 //   carried onto a deleted car copy; a constructor ad changed since stays
-//   listed.
+//   listed. A record that cannot be read, or that names a car ad that is not
+//   the user's own copy, leaves its ad as it is and listed.
 // - The live constructor ads are marked deleted (a never-sent one so that
 //   it is never sent; one sent without confirmation stays listed), except
 //   those left listed above.

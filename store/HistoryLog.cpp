@@ -19,8 +19,14 @@ QString HistActionName(int action)
 bool CopyAdToHistory(Database& db, int section, qint64 adId, const TRestoreStruct& rules, const QString& pr,
                      const QString& dateres)
 {
+    return CopyAdsToHistory(db, section, QStringLiteral("id = ?"), {adId}, rules, pr, dateres) > 0;
+}
+
+int CopyAdsToHistory(Database& db, int section, const QString& where, const SqlParams& whereParams,
+                     const TRestoreStruct& rules, const QString& pr, const QString& dateres)
+{
     if (!HasHistory(section) || ResTables[section].empty())
-        return false;
+        return 0;
     const QString base = ToQString(BaseTables[section]);
     const QString res = ToQString(ResTables[section]);
     const QStringList baseColumns = TableColumnNames(db, base);
@@ -62,31 +68,48 @@ bool CopyAdToHistory(Database& db, int section, qint64 adId, const TRestoreStruc
         params.push_back(pr);
     if (add(dateresColumn, QStringLiteral("?")))
         params.push_back(dateres);
-    params.push_back(adId);
+    params.insert(params.end(), whereParams.begin(), whereParams.end());
 
     QStringList quoted;
     for (const QString& t : targets)
         quoted.append(QuoteIdent(t));
-    db.exec(QStringLiteral("insert into %1 (%2) select %3 from %4 where id = ?")
+    db.exec(QStringLiteral("insert into %1 (%2) select %3 from %4 where %5 order by id")
                 .arg(QuoteIdent(res), quoted.join(QStringLiteral(", ")), exprs.join(QStringLiteral(", ")),
-                     QuoteIdent(base)),
+                     QuoteIdent(base), where),
             params);
-    return db.changes() > 0;
+    return db.changes();
 }
+
+namespace {
+
+// The rules of a user's change: the ad's id as par_id, the acting user as id_user.
+TRestoreStruct ChangeRules()
+{
+    TRestoreStruct rules;
+    rules.Renames = {QStringLiteral("id|par_id")};
+    rules.Forced = {QStringLiteral("id_user|") + LoggedUserId};
+    return rules;
+}
+
+} // namespace
 
 bool LogAdChange(Database& db, int section, HistAction action, qint64 adId)
 {
     const QString now = DateinNow();
     bool written = false;
-    if (HasHistory(section)) {
-        TRestoreStruct rules;
-        rules.Renames = {QStringLiteral("id|par_id")};
-        rules.Forced = {QStringLiteral("id_user|") + LoggedUserId};
-        written = CopyAdToHistory(db, section, adId, rules, HistActionName(static_cast<int>(action)), now);
-    }
+    if (HasHistory(section))
+        written = CopyAdToHistory(db, section, adId, ChangeRules(), HistActionName(static_cast<int>(action)), now);
     if (action == HistAction::Delete && section == Auto)
         MoveStockToHistory(db, adId, now);
     return written;
+}
+
+int LogAdChanges(Database& db, int section, HistAction action, const QString& where, const SqlParams& whereParams)
+{
+    if (!HasHistory(section))
+        return 0;
+    return CopyAdsToHistory(db, section, where, whereParams, ChangeRules(), HistActionName(static_cast<int>(action)),
+                            DateinNow());
 }
 
 bool LogRestoredAd(Database& db, int section, qint64 adId, const TRestoreStruct& copyRules)

@@ -41,6 +41,14 @@ QString HistActionName(int action);
 bool CopyAdToHistory(Database& db, int section, qint64 adId, const TRestoreStruct& rules, const QString& pr,
                      const QString& dateres);
 
+// The same for every ad of the section's ad table that the condition
+// selects: `where` is constant SQL of the caller's over the ad table's
+// columns (values bound through whereParams), one history row per ad in
+// the order of their ids. Returns the number of rows written (0 when the
+// section keeps no history).
+int CopyAdsToHistory(Database& db, int section, const QString& where, const SqlParams& whereParams,
+                     const TRestoreStruct& rules, const QString& pr, const QString& dateres);
+
 // Records ad adId of the section with the action: id as par_id, id_user :=
 // LoggedUserId, pr, dateres := now. For a delete of a car ad (section 0)
 // it also moves the ad's stock rows (stockauto_beh, _stock, _docs) into
@@ -48,6 +56,12 @@ bool CopyAdToHistory(Database& db, int section, qint64 adId, const TRestoreStruc
 // rows belong to car ads only, so other sections' deletes leave them alone.
 // False when nothing was recorded (no history, or no such ad).
 bool LogAdChange(Database& db, int section, HistAction action, qint64 adId);
+
+// Records every ad that the condition selects (see CopyAdsToHistory) as
+// LogAdChange records one, in one statement; the history rows only (not
+// for a delete of car ads, whose stock rows LogAdChange moves). Returns the
+// number of rows written.
+int LogAdChanges(Database& db, int section, HistAction action, const QString& where, const SqlParams& whereParams);
 
 // Records ad adId as a restored version ("update") by the copy rules
 // (par_id := id, id_user := LoggedUserId, hash := "").

@@ -17,6 +17,7 @@
 #include "mainwin/dialogs/FormMes.h"
 #include "mainwin/FormMain.h"
 #include "mainwin/lists/ListEngine.h"
+#include "mainwin/lists/ListLink.h"
 #include "sections/SectionRegistry.h"
 #include "store/AdStore.h"
 #include "tests/app/ProgramRun.h"
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
 
@@ -142,6 +144,69 @@ void EditTheListedAdsNote(const QString& note)
     QTest::keyClicks(memo, note);
     editor->SaveButton()->click();
     EXPECT_FALSE(editor->isVisible());
+}
+
+// Opens constructor ad adId with a double-click on its row and saves a new note in its editor.
+void EditConstructorNote(const QString& adId, const QString& note)
+{
+    ClickAd(Constr, adId);
+    QTableView* grid = FrmMain->SectionGrid(Constr);
+    const QPoint cell = grid->visualRect(grid->model()->index(grid->currentIndex().row(), 1)).center();
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
+    TFrmEditConstr* editor = FrmEditConstr;
+    ASSERT_TRUE(editor && editor->isVisible());
+    auto* memo = editor->Control<QPlainTextEdit>(QStringLiteral("fNOTE"));
+    ASSERT_TRUE(memo);
+    editor->PageControl()->setCurrentWidget(editor->PageControl()->widget(1));
+    memo->selectAll();
+    QTest::keyClicks(memo, note);
+    editor->SaveButton()->click();
+    EXPECT_FALSE(editor->isVisible());
+}
+
+// What a file of an earlier version can hold: two constructor ads of the
+// user's that share one hash, sent without confirmation (so listed), and
+// their car copies made by that version's move in the order of the ads,
+// with no record of which is whose; each ad has its history row of its
+// addition. Written through a connection of its own; the ids of the two
+// ads and of their copies.
+struct EarlierCopies {
+    QString first, second, firstCar, secondCar;
+};
+
+EarlierCopies LeaveTwoAdsSharingAHash(const QString& dbPath)
+{
+    Database db;
+    db.open(dbPath);
+    QStringList columns = SecondConnection(dbPath).columns(QStringLiteral("constrbase"));
+    columns.removeAll(QStringLiteral("id"));
+    const QString list = columns.join(QLatin1Char(','));
+    EarlierCopies ids;
+    for (QString* id : {&ids.first, &ids.second}) {
+        db.exec(QStringLiteral("insert into constrbase (%1) select %1 from constrbase order by id limit 1").arg(list));
+        *id = QString::number(db.lastInsertRowId());
+        db.exec(QStringLiteral("update constrbase set id_user = ?, local_param = 'add', local_value = '1', "
+                               "hash = 'D0000000000000000000000000000888', body = ?, note = ? where id = ?"),
+                {GetProgramId(), id == &ids.first ? QStringLiteral("first body") : QStringLiteral("second body"),
+                 id == &ids.first ? QStringLiteral("first note") : QStringLiteral("second note"), *id});
+        db.exec(QStringLiteral("insert into constrbase_res (par_id, pr, dateres, %1) "
+                               "select id, 'add', datein, %1 from constrbase where id = ?")
+                    .arg(list),
+                {*id});
+    }
+    for (const auto& [constructor, car] : {std::pair{&ids.first, &ids.firstCar}, std::pair{&ids.second, &ids.secondCar}}) {
+        db.exec(QStringLiteral(
+                    "insert into autobase (datein, ayear, model, engine, photo, note, contact, l_s_town, l_s_firms, "
+                    "l_s_marks, l_ktuser, transtype, l_firms, saled, maincontact, local_param, local_value, id_trv, "
+                    "id_user, origcode, hash, pricein, priceout, run, status, volume, enginetype, helmtype, l_s_type, "
+                    "amonth, l_autobase_driving_gear, l_autobase_color, id_s_typecurrency, run_by_russia, pts_record) "
+                    "select datein, ayear, body, engine, photo, note, contact, l_s_town, l_s_firms, l_s_marks, "
+                    "l_ktuser, transtype, l_firms, saled, maincontact, 'add', '0', id_trv, id_user, origcode, hash, "
+                    "'0', '0', '0', '0', '0', '1', '1', '1', '0', '1', '1', '1', '2', '0' from constrbase where id = ?"),
+                {*constructor});
+        *car = QString::number(db.lastInsertRowId());
+    }
+    return ids;
 }
 
 QString ListedCarCopy(const QString& dbPath)
@@ -354,6 +419,64 @@ TEST(MoveDataRoad, AdsWithoutAHashAreCopiedOnce)
     EXPECT_NE(constructors[0][0], constructors[1][0]);
     EXPECT_EQ(constructors[0].mid(1), QStringList({"del", "1"}));
     EXPECT_EQ(constructors[1].mid(1), QStringList({"add", "1"}));
+}
+
+} // namespace
+} // namespace kt::test
+
+namespace kt::test {
+namespace {
+
+TEST(MoveDataRoad, PairsAnEarlierVersionLeftAreNotCrossedWhenTwoAdsShareAHash)
+{
+    // On a file an earlier version left (two constructor ads sharing one
+    // hash, copied without a record), the user deletes the first ad's car
+    // copy, then edits both ads' notes; two moves follow. The second ad's
+    // edit reaches its own copy, the first ad's edit no car ad, and the
+    // first ad stays listed, named as the one whose copy was deleted.
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    MessageRecorder messages(mrNo);
+    EarlierCopies ids;
+    std::vector<QStringList> firstCarBefore;
+    const std::vector<Step> steps = MoveTwice(
+        messages,
+        [&] {
+            ids = LeaveTwoAdsSharingAHash(folder.dbPath());
+            lists::LoadSection(*FrmMain, Auto);
+            lists::LoadSection(*FrmMain, Constr);
+            FrmMain->Lists->WaitForLists();
+            ClickAd(Auto, ids.firstCar);
+            FrmMain->DeleteNoticeBtn->click();
+            firstCarBefore = SecondConnection(folder.dbPath())
+                                 .rows(QStringLiteral("select * from autobase where id = %1").arg(ids.firstCar));
+            EditConstructorNote(ids.first, QStringLiteral("first edited"));
+            EditConstructorNote(ids.second, QStringLiteral("second edited"));
+        },
+        {}, &EditorsAndYes);
+    ASSERT_EQ(steps.size(), 2u);
+
+    SecondConnection db(folder.dbPath());
+    EXPECT_EQ(db.rows(QStringLiteral("select model, note, local_param from autobase where id = %1").arg(ids.secondCar)),
+              (std::vector<QStringList>{{"second body", "second edited", "add"}}));
+    EXPECT_EQ(db.rows(QStringLiteral("select pr, note from autobase_res where par_id = %1").arg(ids.secondCar)),
+              (std::vector<QStringList>{{"edit", "second edited"}}));
+    EXPECT_EQ(db.rows(QStringLiteral("select * from autobase where id = %1").arg(ids.firstCar)), firstCarBefore);
+    EXPECT_EQ(db.rows(QStringLiteral("select pr from autobase_res where par_id = %1").arg(ids.firstCar)),
+              (std::vector<QStringList>{{"delete"}}));
+    EXPECT_EQ(db.rows(QStringLiteral("select id, local_param from constrbase where id in (%1, %2) order by id")
+                          .arg(ids.first, ids.second)),
+              (std::vector<QStringList>{{ids.first, "update"}, {ids.second, "del"}}));
+    EXPECT_EQ(steps[0].listedConstructors, 1);
+    // Each move's closing message names the first ad, for its deleted copy, and never the second.
+    const QStringList closings = messages.texts().filter(QStringLiteral("stay listed"));
+    ASSERT_EQ(closings.size(), 2) << messages.texts().join('\n').toStdString();
+    for (const QString& closing : closings) {
+        const QStringList lines = closing.split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^№ %1\\b.*its car copy was deleted").arg(ids.first))).size(), 1)
+            << closing.toStdString();
+        EXPECT_TRUE(lines.filter(QRegularExpression(QStringLiteral("^№ %1\\b").arg(ids.second))).isEmpty())
+            << closing.toStdString();
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "tests/store/StoreFixture.h"
 
 #include "store/DataMaintenance.h"
+#include "store/HistoryLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -337,11 +338,14 @@ TEST_F(MoveTest, EachConstructorAdIsMatchedToItsOwnCopy)
     EXPECT_EQ(Row("autobase", copies[1][0].toLongLong(), "model"), QStringList({"Body 7 edited"}));
 
     // The same ads copied by an earlier version under their one hash (no
-    // record of the copies): matched in the order of their ids.
-    for (int id : {8, 9})
+    // record of the copies): matched by their content, which their history
+    // shows from their addition on.
+    for (int id : {8, 9}) {
         dm.DB1.exec("insert into constrbase (id, body, local_param, local_value, id_user, hash) "
                     "values (?, ?, 'add', '1', ?, 'PAIR')",
                     {id, QString("Body %1").arg(id), kDisk + "100a1_EN"});
+        ASSERT_TRUE(LogAdChange(dm.DB1, Constr, HistAction::Add, id));
+    }
     dm.DB1.exec("insert into autobase (id, model, local_param, local_value, id_user, hash) values "
                 "(80, 'Body 8', 'add', '0', ?, 'PAIR'), (81, 'Body 9', 'add', '0', ?, 'PAIR')",
                 {kDisk + "100a1_EN", kDisk + "100a1_EN"});
@@ -358,8 +362,8 @@ TEST_F(MoveTest, PairsCopiedByAnEarlierVersionAreFoundByTheirHash)
     // A file whose constructor ads an earlier version copied: their car
     // copies carry their hashes and nothing recorded the pairs. Whatever the
     // car ad changed since (told by its history) is kept, its sale above
-    // all; an ad whose copy that version made again after its deletion
-    // finds the copy made last.
+    // all, and a sale changes no other value; an ad whose copy that version
+    // made again after its deletion finds the copy made last.
     struct Case {
         int id;
         CarChange car;
@@ -370,7 +374,7 @@ TEST_F(MoveTest, PairsCopiedByAnEarlierVersionAreFoundByTheirHash)
     };
     const Case cases[] = {
         {6, CarChange::None, false, {"Body 6", "N6", "0"}, false, false},
-        {7, CarChange::Sold, false, {"Body 7", "", "1"}, true, true},
+        {7, CarChange::Sold, false, {"Body 7", "N7", "1"}, false, false},
         {8, CarChange::Deleted, true, {"Body 8", "N8", "0"}, false, false},
     };
     for (const Case& c : cases)
@@ -497,4 +501,288 @@ TEST_F(MoveTest, CountLiveAdsAsksOnlyForTheUsersListedAds)
     EXPECT_EQ(CountLiveAds(dm.DB1, "constrbase"), 1);   // id 1 and 2 still live, whatever their upload state
     dm.DB1.exec("update constrbase set local_param = 'del'");
     EXPECT_EQ(CountLiveAds(dm.DB1, "constrbase"), 0);
+}
+
+namespace {
+
+// A copy of constructor ad constrId as an earlier version made it: car ad
+// carId with the constructor ad's values and hash, and no record of the pair.
+void EarlierCopy(Database& db, int constrId, int carId)
+{
+    db.exec("insert into autobase (id, datein, ayear, model, engine, photo, note, contact, l_s_town, l_s_firms, "
+            "l_s_marks, l_ktuser, transtype, l_firms, saled, maincontact, local_param, local_value, id_trv, id_user, "
+            "origcode, hash, video_url) select ?, datein, ayear, body, engine, photo, note, contact, l_s_town, "
+            "l_s_firms, l_s_marks, l_ktuser, transtype, l_firms, saled, maincontact, 'add', '0', id_trv, id_user, "
+            "origcode, hash, video_url from constrbase where id = ?",
+            {carId, constrId});
+}
+
+// The lines of a closing message that name ad id, and what they say of it.
+QStringList LinesNaming(const QString& message, int id)
+{
+    return message.split(QLatin1Char('\n')).filter(QRegularExpression(QString("^№ %1\\b").arg(id)));
+}
+
+} // namespace
+
+TEST_F(MoveTest, PairsAnEarlierVersionLeftAreNotCrossedWhenTwoAdsShareAHash)
+{
+    // Constructor ads 8 and 9 share one hash; an earlier version copied them
+    // into car ads 11 and 12 without a record, and the user deleted car 11
+    // (ad 8's copy). Ads 6 and 7 share another hash and were copied alike,
+    // so that nothing tells their copies 13 and 14 apart. Then ads 7, 8 and
+    // 9 were edited (each stays listed: sent without confirmation). Each ad
+    // has its history from its addition on, as the program keeps it.
+    struct Ad {
+        int id;
+        const char* body;
+        const char* hash;
+        int car;
+    };
+    const Ad ads[] = {{6, "Twin", "TWIN", 13}, {7, "Twin", "TWIN", 14}, {8, "Body 8", "PAIR", 11}, {9, "Body 9", "PAIR", 12}};
+    for (const Ad& a : ads) {
+        dm.DB1.exec("insert into constrbase (id, body, note, local_param, local_value, id_user, hash, saled) "
+                    "values (?, ?, 'old', 'add', '1', ?, ?, 0)",
+                    {a.id, a.body, kDisk + "100a1_EN", a.hash});
+        ASSERT_TRUE(LogAdChange(dm.DB1, Constr, HistAction::Add, a.id));
+        EarlierCopy(dm.DB1, a.id, a.car);
+    }
+    ASSERT_TRUE(store.DeleteAd(Auto, 11));
+    for (int id : {7, 8, 9}) {
+        ASSERT_TRUE(store.UpdateAd(Constr, id, {{"note", QString("N%1").arg(id)}}, false));
+    }
+    const auto untouched = db2.rows("select * from autobase where id in (11, 13, 14) order by id");
+    const auto untouchedHistory = db2.rows("select * from autobase_res where par_id in (11, 13, 14) order by id");
+    const int cars = db2.count("select id from autobase");
+    messages.clear();
+    ASSERT_TRUE(MoveConstructorsToCars(store));
+
+    // Ad 9's edit reached its own copy, car 12, and nothing else did.
+    EXPECT_EQ(Row("autobase", 12, "model, note"), QStringList({"Body 9", "N9"}));
+    EXPECT_EQ(History("autobase_res", 12, "pr, model, note"), std::vector<QStringList>({{"edit", "Body 9", "N9"}}));
+    EXPECT_EQ(db2.rows("select * from autobase where id in (11, 13, 14) order by id"), untouched);
+    EXPECT_EQ(db2.rows("select * from autobase_res where par_id in (11, 13, 14) order by id"), untouchedHistory);
+    EXPECT_EQ(db2.count("select id from autobase"), cars + 3);   // the fixture's ads 1 to 3; none of these again
+    EXPECT_EQ(db2.rows("select id, local_param from constrbase where id between 6 and 9 order by id"),
+              std::vector<QStringList>({{"6", "add"}, {"7", "update"}, {"8", "update"}, {"9", "del"}}));
+    // The closing message names ads 7 and 8, each for its own reason, and
+    // neither 6 (unchanged, listed as sent) nor 9.
+    const QString closing = messages.texts().back();
+    EXPECT_EQ(LinesNaming(closing, 6).size(), 0) << closing.toStdString();
+    EXPECT_EQ(LinesNaming(closing, 9).size(), 0) << closing.toStdString();
+    ASSERT_EQ(LinesNaming(closing, 8).size(), 1) << closing.toStdString();
+    EXPECT_TRUE(LinesNaming(closing, 8)[0].contains("its car copy was deleted")) << closing.toStdString();
+    ASSERT_EQ(LinesNaming(closing, 7).size(), 1) << closing.toStdString();
+    EXPECT_TRUE(LinesNaming(closing, 7)[0].contains("cannot be told")) << closing.toStdString();
+
+    // A later move says the same and writes nothing.
+    const auto carsAfter = db2.rows("select * from autobase order by id");
+    messages.clear();
+    ASSERT_TRUE(MoveConstructorsToCars(store));
+    EXPECT_EQ(db2.rows("select * from autobase order by id"), carsAfter);
+    EXPECT_EQ(LinesNaming(messages.texts().back(), 8).size(), 1);
+    EXPECT_EQ(LinesNaming(messages.texts().back(), 7).size(), 1);
+}
+
+TEST_F(MoveTest, WhatTheCarCopyOfAnEarlierVersionChangedIsReadFromItsHistory)
+{
+    // Pairs an earlier version copied, without a record. What each car copy
+    // did since (its history), then what its constructor ad did. A sale or an
+    // unsale changes no value; a value the car ad never changed is carried;
+    // where the history cannot show what the car ad had before its first
+    // edit and both differ, the car ad keeps its value and the ad is named.
+    enum Step { Sold, Unsold, EditNote, EditModel };
+    struct Case {
+        int id;
+        std::vector<Step> car;
+        AdFields constrEdit;
+        QStringList carAfter;   // model, note, saled
+        bool listed;
+        bool named;             // "changed in both sections"
+    };
+    const Case cases[] = {
+        {6, {Sold}, {{"note", "N6"}}, {"Body 6", "N6", "1"}, false, false},
+        {7, {Sold}, {}, {"Body 7", "old", "1"}, true, false},   // listed as sent, nothing to tell
+        {8, {Sold, EditNote}, {}, {"Body 8", "car 8", "1"}, true, false},
+        {9, {Sold, EditModel}, {{"note", "N9"}}, {"Car 9", "N9", "1"}, false, false},
+        {10, {EditNote}, {}, {"Body 10", "car 10", "0"}, true, false},   // the constructor ad never changed
+        {11, {EditNote}, {{"note", "N11"}}, {"Body 11", "car 11", "0"}, true, true},
+        {12, {Sold, Unsold}, {{"body", "B12"}}, {"B12", "old", "0"}, false, false},
+    };
+    for (const Case& c : cases) {
+        dm.DB1.exec("insert into constrbase (id, body, note, local_param, local_value, id_user, hash, saled) "
+                    "values (?, ?, 'old', 'add', '1', ?, ?, 0)",
+                    {c.id, QString("Body %1").arg(c.id), kDisk + "100a1_EN", QString("HASH%1").arg(c.id)});
+        EarlierCopy(dm.DB1, c.id, 100 + c.id);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const qint64 car = 100 + c.id;
+        for (Step step : c.car) {
+            switch (step) {
+            case Sold:
+                ASSERT_TRUE(store.MarkAdSold(Auto, car));
+                break;
+            case Unsold:
+                ASSERT_TRUE(store.MarkAdUnsold(Auto, car));
+                break;
+            case EditNote:
+                ASSERT_TRUE(store.UpdateAd(Auto, car, {{"note", QString("car %1").arg(c.id)}}, false));
+                break;
+            case EditModel:
+                ASSERT_TRUE(store.UpdateAd(Auto, car, {{"model", QString("Car %1").arg(c.id)}}, false));
+                break;
+            }
+        }
+        if (!c.constrEdit.empty()) {
+            ASSERT_TRUE(store.UpdateAd(Constr, c.id, c.constrEdit, false));
+        }
+    }
+    for (int move = 0; move < 2; ++move) {
+        SCOPED_TRACE(move);
+        messages.clear();
+        ASSERT_TRUE(MoveConstructorsToCars(store));
+        const QString closing = messages.texts().back();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.id);
+            EXPECT_EQ(Row("autobase", 100 + c.id, "model, note, saled"), c.carAfter);
+            EXPECT_EQ(db2.scalar(QString("select local_param <> 'del' from constrbase where id = %1").arg(c.id)),
+                      c.listed ? "1" : "0");
+            const QStringList lines = LinesNaming(closing, c.id);
+            EXPECT_EQ(lines.size(), c.named ? 1 : 0) << closing.toStdString();
+            if (c.named && !lines.isEmpty()) {
+                EXPECT_TRUE(lines[0].contains("changed in both sections (Additional data)")) << closing.toStdString();
+            }
+        }
+    }
+}
+
+// What is done to ad 3's record, and what the closing message says of ad 3.
+struct BadRecord {
+    const char* sql;
+    const char* said;
+};
+
+void PrintTo(const BadRecord& record, std::ostream* os)
+{
+    *os << record.sql;
+}
+
+class UnreadableRecordTest : public MoveTest, public ::testing::WithParamInterface<BadRecord> {};
+
+TEST_P(UnreadableRecordTest, AffectsOnlyItsOwnAd)
+{
+    // A record that cannot be read, or that leads to a car ad another
+    // record names too: ad 3, listed and edited since its copy, is named
+    // with the reason and left as it is, its car copy too; a new ad moves
+    // all the same, once.
+    ASSERT_TRUE(MoveConstructorsToCars(store));
+    const qint64 copy = db2.scalar("select id from autobase where hash = 'HASH3'").toLongLong();
+    ASSERT_TRUE(store.UpdateAd(Constr, 3, {{"note", "edited"}}, false));
+    for (const QString& sql : QString::fromUtf8(GetParam().sql).split(';'))
+        dm.DB1.exec(sql);
+    dm.DB1.exec("insert into constrbase (id, body, local_param, local_value, id_user, hash) "
+                "values (6, 'Body 6', 'add', '0', ?, 'HASH6')",
+                {kDisk + "100a1_EN"});
+    const auto copyBefore = Row("autobase", copy, "*");
+    messages.clear();
+    ASSERT_TRUE(MoveConstructorsToCars(store)) << messages.texts().join('\n').toStdString();
+
+    EXPECT_EQ(Row("autobase", copy, "*"), copyBefore);
+    EXPECT_EQ(db2.count(QString("select id from autobase_res where par_id = %1").arg(copy)), 0);
+    EXPECT_EQ(Constructors()[2], QStringList({"3", "update", "0"}));   // listed, as it was
+    EXPECT_EQ(db2.rows("select model from autobase where hash = 'HASH6'"), std::vector<QStringList>({{"Body 6"}}));
+    EXPECT_EQ(db2.scalar("select local_param from constrbase where id = 6"), "del");
+    const QString closing = messages.texts().back();
+    EXPECT_TRUE(closing.contains("successfully translated")) << closing.toStdString();
+    const QStringList named = LinesNaming(closing, 3);
+    ASSERT_EQ(named.size(), 1) << closing.toStdString();
+    EXPECT_TRUE(named[0].contains(GetParam().said)) << closing.toStdString();
+
+    // Ad 6 is recorded: a later move copies nothing again and names ad 3 again.
+    const int cars = db2.count("select id from autobase");
+    messages.clear();
+    ASSERT_TRUE(MoveConstructorsToCars(store));
+    EXPECT_EQ(db2.count("select id from autobase"), cars);
+    EXPECT_EQ(LinesNaming(messages.texts().back(), 3).size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MoveTest, UnreadableRecordTest,
+    ::testing::Values(BadRecord{"update constr_moved set base = 'no json' where constr_id = 3", "cannot be read"},
+                      BadRecord{"update constr_moved set base = '[1, 2]' where constr_id = 3", "cannot be read"},
+                      BadRecord{"update constr_moved set car_id = 'car' where constr_id = 3", "cannot be read"},
+                      // the table as another program might have left it: no base
+                      BadRecord{"alter table constr_moved rename to moved_before;"
+                                "create table constr_moved (constr_id integer primary key, car_id integer);"
+                                "insert into constr_moved select constr_id, car_id from moved_before;"
+                                "drop table moved_before",
+                                "cannot be read"},
+                      // without its key: two records of ad 3
+                      BadRecord{"alter table constr_moved rename to moved_before;"
+                                "create table constr_moved (constr_id integer, car_id integer, base text);"
+                                "insert into constr_moved select * from moved_before;"
+                                "insert into constr_moved select * from moved_before where constr_id = 3;"
+                                "drop table moved_before",
+                                "cannot be read"},
+                      // ad 3's record names ad 1's copy
+                      BadRecord{"update constr_moved set car_id = (select car_id from constr_moved where constr_id = 1) "
+                                "where constr_id = 3",
+                                "which the record of another ad names too"}));
+
+TEST_F(MoveTest, ARecordNeverLeadsTheMoveToAnotherProgramIdsCarAd)
+{
+    // Ad 3's record names a car ad of another program ID's (a file carried
+    // between users): the edit of ad 3 is written nowhere, and ad 3 is named.
+    ASSERT_TRUE(MoveConstructorsToCars(store));
+    dm.DB1.exec("insert into autobase (id, model, note, local_param, local_value, id_user, hash) "
+                "values (70, 'Theirs', 'theirs', 'update', '2', 'someone', 'HASH70')");
+    dm.DB1.exec("update constr_moved set car_id = 70 where constr_id = 3");
+    ASSERT_TRUE(store.UpdateAd(Constr, 3, {{"body", "Body 3 edited"}, {"note", "edited"}}, false));
+    const auto carsBefore = db2.rows("select * from autobase order by id");
+    const auto historyBefore = db2.rows("select * from autobase_res order by id");
+    messages.clear();
+    ASSERT_TRUE(MoveConstructorsToCars(store));
+
+    EXPECT_EQ(db2.rows("select * from autobase order by id"), carsBefore);
+    EXPECT_EQ(db2.rows("select * from autobase_res order by id"), historyBefore);
+    EXPECT_EQ(Constructors()[2], QStringList({"3", "update", "0"}));
+    const QString closing = messages.texts().back();
+    EXPECT_FALSE(closing.contains("successfully translated")) << closing.toStdString();
+    const QStringList named = LinesNaming(closing, 3);
+    ASSERT_EQ(named.size(), 1) << closing.toStdString();
+    EXPECT_TRUE(named[0].contains("70") && named[0].contains("another program ID")) << closing.toStdString();
+}
+
+TEST_F(MoveTest, ADeletedCarCopyRestoredFromItsHistory)
+{
+    // What the History viewer's restore does to a deleted car copy: a copy
+    // deleted before any change of its own has only its deletion in its
+    // history, and restoring that version brings back a deletion; a copy
+    // sold before its deletion comes back with its sale restored, and the
+    // next move carries the edit of its constructor ad onto it.
+    dm.DB1.exec("insert into constrbase (id, body, note, local_param, local_value, id_user, hash, saled) "
+                "values (6, 'Body 6', 'old', 'add', '1', ?, 'HASH6', 0)",
+                {kDisk + "100a1_EN"});
+    ASSERT_TRUE(MoveConstructorsToCars(store));
+    const qint64 car3 = db2.scalar("select id from autobase where hash = 'HASH3'").toLongLong();
+    const qint64 car6 = db2.scalar("select id from autobase where hash = 'HASH6'").toLongLong();
+    ASSERT_TRUE(store.DeleteAd(Auto, car3));
+    ASSERT_TRUE(store.MarkAdSold(Auto, car6));
+    ASSERT_TRUE(store.DeleteAd(Auto, car6));
+    ASSERT_EQ(History("autobase_res", car3, "pr"), std::vector<QStringList>({{"delete"}}));
+
+    ASSERT_TRUE(store.RestoreAdVersion(Auto, History("autobase_res", car3, "id")[0][0].toLongLong()));
+    ASSERT_TRUE(store.RestoreAdVersion(Auto, History("autobase_res", car6, "id")[0][0].toLongLong()));
+    EXPECT_EQ(Row("autobase", car3, "local_param"), QStringList({"del"}));
+    EXPECT_EQ(Row("autobase", car6, "local_param, saled"), QStringList({"update_p", "1"}));
+
+    for (int id : {3, 6})
+        ASSERT_TRUE(store.UpdateAd(Constr, id, {{"note", QString("N%1").arg(id)}}, false));
+    messages.clear();
+    ASSERT_TRUE(MoveConstructorsToCars(store));
+    EXPECT_EQ(Row("autobase", car3, "ifnull(note, ''), local_param"), QStringList({"", "del"}));
+    EXPECT_EQ(Row("autobase", car6, "note, saled"), QStringList({"N6", "1"}));
+    EXPECT_TRUE(LinesNaming(messages.texts().back(), 3).join("").contains("its car copy was deleted"))
+        << messages.texts().back().toStdString();
 }
