@@ -112,6 +112,8 @@ QString KindRefusal(const QByteArray& first)
 struct Statement {
     QByteArray first;         // its first word, in capitals
     int tokens = 0;
+    const char* from = nullptr;   // where its first token starts
+    const char* to = nullptr;     // where its last token ends
     int selects = 0;
     bool with = false;
     bool recursive = false;   // WITH RECURSIVE
@@ -135,6 +137,11 @@ struct Statement {
                                   "values, signs), and this one has %2")
                 .arg(kHandbookSelectTokens)
                 .arg(tokens);
+        if (selects == 1 && to - from > kHandbookSelectBytes)
+            return QStringLiteral("a statement of a directory that holds a SELECT may be at most %1 KB long, and this "
+                                  "one has %2 bytes")
+                .arg(kHandbookSelectBytes / 1024)
+                .arg(to - from);
         return QString();
     }
 };
@@ -157,6 +164,9 @@ QString RefusedBeforeCompiling(const char* from, const char* to)
             continue;
         }
         ++s.tokens;
+        if (!s.from)
+            s.from = tokens.start();
+        s.to = tokens.finish();
         if (kind != Tokens::Kind::Word) {
             afterWith = false;
             continue;

@@ -16,8 +16,10 @@
 //  - a window function (OVER, WINDOW);
 //  - more than one SELECT in a statement (a subquery of a SELECT, a SELECT
 //    in a subquery, a compound SELECT);
-//  - a statement holding a SELECT that is longer than kHandbookSelectTokens
-//    tokens, so that what the one SELECT's names may copy stays small.
+//  - a statement holding a SELECT that has more than kHandbookSelectTokens
+//    tokens or is longer than kHandbookSelectBytes, so that what the one
+//    SELECT's names may copy (a result column named by its alias or its
+//    number in WHERE, GROUP BY, HAVING or ORDER BY) stays small.
 // A subquery made of VALUES alone has no names to copy from. The words are
 // read as SQLite's tokenizer reads them: outside string literals, quoted
 // names and comments.
@@ -28,10 +30,13 @@
 namespace kt {
 
 // The most tokens (names, keywords, values, signs) a statement of a
-// directory that holds a SELECT may have: an INSERT ... SELECT of a
-// dictionary row needs some thirty; SQLite compiles any statement of this
-// many in a few milliseconds and megabytes, whatever its SELECT names.
+// directory that holds a SELECT may have, and the most bytes: an INSERT ...
+// SELECT of a dictionary row needs some thirty tokens and a few hundred
+// bytes; SQLite compiles any statement within both in a few hundredths of a
+// second and some megabytes, whatever its SELECT names (one of 250 KB that
+// names a long value 250 times: a second and 113 MB).
 inline constexpr int kHandbookSelectTokens = 512;
+inline constexpr int kHandbookSelectBytes = 16 * 1024;
 
 // "" when no statement of the line (from, to) is refused before it is
 // compiled, else why the first refused one is (the words of a refusal,

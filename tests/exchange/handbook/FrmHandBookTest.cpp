@@ -317,8 +317,16 @@ TEST_F(HandbookWindowTest, WhileTheSiteTricklesTheWindowIsServedAndCloseEndsTheW
         int ticks = 0;
         QString statusWhileWaiting;
         QTimer timer;
+        // Whether the trickled request is under way (the links request comes first, and the settings
+        // written after it may keep the disk a while).
+        auto waiting = [&] {
+            for (const auto& r : site.requests())
+                if (r.path == path)
+                    return true;
+            return false;
+        };
         QObject::connect(&timer, &QTimer::timeout, [&] {
-            if (site.requests().empty() || ++ticks < 10)
+            if (!waiting() || ++ticks < 10)
                 return;   // the window is served while the request waits
             timer.stop();
             statusWhileWaiting = window.UpdProc->text();
@@ -389,7 +397,8 @@ public:
     {
         window.UpdProc->installEventFilter(this);
         QObject::connect(&m_timer, &QTimer::timeout, [this, &window, closeAfterMs] {
-            m_longestGap = std::max(m_longestGap, m_since.restart());
+            m_longestGap = std::max(m_longestGap, m_program.elapsedOf(m_tick, m_windowThread));
+            m_tick = m_program.mark();
             seen(window.UpdProc->text());
             if (m_table.isValid() && m_tableMs < 0 && closeAfterMs >= 0 && !m_closed.isValid() &&
                 m_tableWall.elapsed() >= closeAfterMs) {
@@ -397,7 +406,7 @@ public:
                 window.bsSkinButton2->click();
             }
         });
-        m_since.start();
+        m_tick = m_program.mark();
         m_timer.start(20);
     }
     // The longest own time of the window's thread between two timer events.
@@ -429,9 +438,10 @@ private:
     }
 
     const QString m_tableStatus;
+    const long m_windowThread = ThisThreadId();
     ProgramClock m_program;
     QTimer m_timer;
-    OwnClock m_since;
+    ProgramClock::Mark m_tick;   // the last timer event
     ProgramClock::Mark m_table;
     QElapsedTimer m_tableWall;
     ProgramClock::Mark m_closed;
@@ -589,10 +599,10 @@ TEST_F(DemoHandbookWindowTest, AStatementWhoseFunctionsWouldRunForMinutesIsRefus
         site.clearRequests();
         replyFor("s_color", fakesite::HandbookReply({"DELETE FROM s_color", c.statement}));
         window.show();
-        ProgramClock clock;
-        const ProgramClock::Mark start = clock.mark();
+        RunWatch watch(window, QStringLiteral("Updating directory:\"Colors\""));
         window.bsSkinButton1->click();
-        EXPECT_LT(clock.elapsed(start), 3000) << c.statement;
+        EXPECT_GE(watch.tableMs(), 0);
+        EXPECT_LT(watch.tableMs(), 3000) << c.statement;
         ASSERT_EQ(messages.texts().size(), 2) << c.statement;
         EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("(table s_color)"))) << messages.texts()[0].toStdString();
         EXPECT_TRUE(messages.texts()[0].contains(QLatin1String(c.why))) << messages.texts()[0].toStdString();
@@ -837,8 +847,8 @@ TEST_F(DemoHandbookWindowTest, WhateverTheShapeOfAReplyTheWindowAnswersAndCloseA
         }
 
         const auto after = colors();
-        // Close as soon as the table is under way, and a moment later (while it still runs):
-        // the run ends within about a second of it.
+        // Close as soon as the table is under way, and a moment later (while it may still run, or
+        // commit): the run ends within about a second of it, and what it tells is what happened.
         for (const int closeMs : {0, 300}) {
             messages.clear();
             TFrmHandBook closing;
@@ -856,7 +866,9 @@ TEST_F(DemoHandbookWindowTest, WhateverTheShapeOfAReplyTheWindowAnswersAndCloseA
             ASSERT_FALSE(told.isEmpty());
             if (marker(QStringLiteral("s_color")) == QStringLiteral("1")) {
                 // Close came as the table committed: it is not named as stopped, the run stopped after it.
-                EXPECT_FALSE(*c.told) << "a refused table committed";
+                // (As soon as the table is under way, its reply is still being read.)
+                EXPECT_GT(closeMs, 0) << "the table committed after a Close as soon as it was under way";
+                EXPECT_EQ(*c.told, '\0') << "a refused table committed";
                 EXPECT_FALSE(told.contains(QStringLiteral("(table s_color)"))) << told.left(500).toStdString();
                 EXPECT_TRUE(told.contains(QStringLiteral("not asked for:\n\"Drive gear types\" (table s_driving_gear)")))
                     << told.left(500).toStdString();

@@ -621,6 +621,10 @@ TEST_F(ApplyTest, CompilingALineIsBoundedWhateverItsShape)
         {"a 100 KB value of VALUES in FROM named 20,000 times", HostileLine("valuesfrom"), "instructions"},
         {"a 128 KB value ordered by its number 1,999 times",
          "INSERT INTO s_color (name) SELECT " + longValue + " FROM s_town ORDER BY " + Joined("1", 1999, ","), "tokens"},
+        {"a 250 KB value named 200 times by its alias",
+         "INSERT INTO s_color (name) SELECT '" + QString(250 * 1000, QLatin1Char('x')) + "' AS a WHERE a IN (" +
+             Joined("a", 200, ",") + ")",
+         "KB long"},
         {"aliases of subqueries nested 10 deep", "INSERT INTO s_color (name) SELECT 'xxxxxxxxxxxxxxxx' AS a0 WHERE " + aliasesNested,
          "more than one SELECT"},
         {"common table expressions naming each other", "INSERT INTO s_color (name) WITH " + tables + " SELECT 1 FROM c10",

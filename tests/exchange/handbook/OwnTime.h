@@ -1,49 +1,37 @@
 #pragma once
-// Time as a thread of the program spends it, without the time the machine
-// made it wait for a processor: what a time bound of the directories tests
-// judges, so that they hold on a machine whose every core is busy with
+// Time as the program spends it, without the time the machine made it
+// wait: what a time bound of the directories tests judges, so that they
+// hold on a machine whose every core is busy and whose disk is busy with
 // other work.
 //
 // The kernel counts, for every thread, the time it ran and the time it
-// waited, ready to run, for a processor (/proc/<pid>/task/<tid>/schedstat).
-// A thread's own time over a span is the span less that wait: the time it
-// ran, or slept, or waited for something of its own (a lock, a reply, the
-// disk); a thread that sits in its event loop between two timer events
-// sleeps between them, one that is held up by its own work or its own wait
-// does not reach them.
+// waited, ready to run, for a processor (/proc/<pid>/task/<tid>/schedstat),
+// and tells whether it waits for the disk now (state "D" in .../stat). A
+// thread's own time over a span is the span less those two waits: the time
+// it ran, or slept, or waited for something of the program's own (a lock,
+// a reply, another of its threads). A thread that sits in its event loop
+// between two timer events sleeps between them; one that is held up by its
+// own work or its own wait does not reach them.
 
 #include <QElapsedTimer>
+#include <QtGlobal>
 
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <filesystem>
 
 namespace kt::test {
-
-// What the kernel counted for a thread of this process: nanoseconds on a
-// processor and nanoseconds waiting for one; both 0 when it has ended.
-struct ThreadCounts {
-    long long runNs = 0;
-    long long waitNs = 0;
-};
-
-inline ThreadCounts CountsOf(long tid)
-{
-    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/schedstat");
-    ThreadCounts c;
-    in >> c.runNs >> c.waitNs;
-    return in ? c : ThreadCounts{};
-}
 
 inline long ThisThreadId()
 {
@@ -58,41 +46,10 @@ inline qint64 ThreadCpuMs()
     return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-// This thread's own time since start() (or construction), in milliseconds.
-class OwnClock {
-public:
-    OwnClock() { start(); }
-    void start()
-    {
-        m_wall.start();
-        m_waitNs = CountsOf(ThisThreadId()).waitNs;
-    }
-    bool isValid() const { return m_wall.isValid(); }
-    void invalidate() { m_wall.invalidate(); }
-    qint64 elapsed() const
-    {
-        const long long waited = (CountsOf(ThisThreadId()).waitNs - m_waitNs) / 1000000;
-        return std::max<qint64>(0, m_wall.elapsed() - waited);
-    }
-    // The same, and starts again.
-    qint64 restart()
-    {
-        const qint64 ms = elapsed();
-        start();
-        return ms;
-    }
-
-private:
-    QElapsedTimer m_wall;
-    long long m_waitNs = 0;
-};
-
-// The own time of the work the program does over a span that other threads
-// of it carry out (a table's thread, after a Close): the span less the
-// longest wait for a processor of any thread of the program during it (a
-// thread that is not ready to run waits for none). A watcher thread samples
-// every thread every few milliseconds, so that a thread that ends during
-// the span is counted up to its end; the watcher itself is left out.
+// The own time of the program over spans: a watcher thread samples every
+// thread of the process every few milliseconds (a thread that ends during a
+// span is counted up to its end; the watcher itself is left out) and adds
+// up, for each, its wait for a processor and its wait for the disk.
 class ProgramClock {
 public:
     // Where a span starts.
@@ -103,7 +60,7 @@ public:
     private:
         friend class ProgramClock;
         QElapsedTimer m_wall;
-        std::map<long, long long> m_waitNs;   // of every thread at the start
+        std::map<long, long long> m_stallNs;   // of every thread at the start
     };
 
     ProgramClock() : m_watcher([this] { watch(); }) {}
@@ -121,26 +78,46 @@ public:
         sampleLocked();
         Mark m;
         m.m_wall.start();
-        for (const auto& [tid, waitNs] : m_waitNs)
-            m.m_waitNs[tid] = waitNs;
+        for (const auto& [tid, t] : m_threads)
+            m.m_stallNs[tid] = t.stallNs();
         return m;
     }
-    // The own time since the mark, in milliseconds (-1 for a mark never set).
-    qint64 elapsed(const Mark& m)
+    // The program's own time since the mark, in milliseconds: the span less
+    // the longest wait of any of its threads (-1 for a mark never set).
+    qint64 elapsed(const Mark& m) { return elapsedOf(m, 0); }
+    // The own time of one thread since the mark (tid 0: of the program).
+    qint64 elapsedOf(const Mark& m, long tid)
     {
         if (!m.isValid())
             return -1;
         std::lock_guard lock(m_mutex);
         sampleLocked();
         long long longest = 0;
-        for (const auto& [tid, waitNs] : m_waitNs) {
-            const auto first = m.m_waitNs.find(tid);
-            longest = std::max(longest, waitNs - (first != m.m_waitNs.end() ? first->second : 0));
+        for (const auto& [id, t] : m_threads) {
+            if (tid != 0 && id != tid)
+                continue;
+            const auto first = m.m_stallNs.find(id);
+            longest = std::max(longest, t.stallNs() - (first != m.m_stallNs.end() ? first->second : 0));
         }
         return std::max<qint64>(0, m.m_wall.elapsed() - longest / 1000000);
     }
 
 private:
+    struct Thread {
+        long long waitNs = 0;      // for a processor, as the kernel counts it
+        long long diskNs = 0;      // for the disk, as sampled
+        bool onDisk = false;       // at the last sample
+        long long sampledNs = 0;   // when
+        long long stallNs() const { return waitNs + diskNs; }
+    };
+
+    static long long NowNs()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        return (long long)t.tv_sec * 1000000000 + t.tv_nsec;
+    }
+
     void watch()
     {
         m_watcherId = ThisThreadId();
@@ -149,25 +126,40 @@ private:
                 std::lock_guard lock(m_mutex);
                 sampleLocked();
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
         }
     }
-    // The wait of every thread now; one that ended keeps its last.
+    // Every thread now; one that ended keeps what it had.
     void sampleLocked()
     {
+        const long long now = NowNs();
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
             const long tid = std::atol(entry.path().filename().c_str());
             if (tid == m_watcherId)
                 continue;
-            const ThreadCounts c = CountsOf(tid);
-            if (c.runNs != 0 || c.waitNs != 0)
-                m_waitNs[tid] = c.waitNs;
+            const std::string dir = entry.path().string();
+            long long runNs = 0;
+            long long waitNs = 0;
+            std::ifstream counts(dir + "/schedstat");
+            if (!(counts >> runNs >> waitNs))
+                continue;   // ended meanwhile
+            std::ifstream stat(dir + "/stat");
+            std::string line;
+            std::getline(stat, line);
+            const size_t name = line.rfind(')');
+            const bool onDisk = name != std::string::npos && name + 2 < line.size() && line[name + 2] == 'D';
+            Thread& t = m_threads[tid];
+            if (t.onDisk && t.sampledNs > 0)
+                t.diskNs += now - t.sampledNs;
+            t.waitNs = waitNs;
+            t.onDisk = onDisk;
+            t.sampledNs = now;
         }
     }
 
     std::mutex m_mutex;
-    std::map<long, long long> m_waitNs;
+    std::map<long, Thread> m_threads;
     std::atomic<long> m_watcherId{0};
     std::atomic<bool> m_end{false};
     std::thread m_watcher;
