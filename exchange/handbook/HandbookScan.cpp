@@ -110,7 +110,9 @@ QString KindRefusal(const QByteArray& first)
 
 // What one statement holds, as far as the checks before compiling need it.
 struct Statement {
-    QByteArray first;         // its first word, in capitals
+    const char* first = nullptr;   // its first word
+    qsizetype firstLength = 0;
+    bool firstIsWith = false;
     int tokens = 0;
     const char* from = nullptr;   // where its first token starts
     const char* to = nullptr;     // where its last token ends
@@ -123,8 +125,8 @@ struct Statement {
     {
         if (recursive)
             return QStringLiteral("a recursive query");
-        if (with && first == "WITH")
-            return KindRefusal(first);
+        if (with && firstIsWith)
+            return KindRefusal(QByteArray(first, firstLength).toUpper());
         if (with)
             return QStringLiteral("a WITH clause (common table expression)");
         if (window)
@@ -146,10 +148,31 @@ struct Statement {
     }
 };
 
+// Whether the text holds, anywhere and in any case, a word the checks look
+// for (SELECT, WITH, OVER, WINDOW): most lines of a reply hold none, and
+// need no closer look.
+bool MayHoldCheckedWords(const char* p, const char* end)
+{
+    auto at = [end](const char* q, const char* word) {
+        for (; *word; ++word, ++q)
+            if (q >= end || (*q | 0x20) != *word)
+                return false;
+        return true;
+    };
+    for (; p < end; ++p) {
+        const char c = static_cast<char>(*p | 0x20);
+        if ((c == 's' && at(p, "select")) || (c == 'w' && (at(p, "with") || at(p, "window"))) || (c == 'o' && at(p, "over")))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QString RefusedBeforeCompiling(const char* from, const char* to)
 {
+    if (!MayHoldCheckedWords(from, to))
+        return QString();
     Tokens tokens(from, to);
     Statement s;
     bool afterWith = false;
@@ -171,8 +194,11 @@ QString RefusedBeforeCompiling(const char* from, const char* to)
             afterWith = false;
             continue;
         }
-        if (s.first.isEmpty())
-            s.first = QByteArray(tokens.start(), tokens.finish() - tokens.start()).toUpper();
+        if (!s.first) {
+            s.first = tokens.start();
+            s.firstLength = tokens.finish() - tokens.start();
+            s.firstIsWith = tokens.is("WITH");
+        }
         if (afterWith && tokens.is("RECURSIVE"))
             s.recursive = true;
         afterWith = tokens.is("WITH");
@@ -190,13 +216,13 @@ QString RefusedKind(const char* from, const char* to)
     Tokens::Kind kind = tokens.next();
     while (kind != Tokens::Kind::Word && kind != Tokens::Kind::End)
         kind = tokens.next();
-    const QByteArray first =
-        kind == Tokens::Kind::Word ? QByteArray(tokens.start(), tokens.finish() - tokens.start()).toUpper() : QByteArray();
     static const char* const kAllowed[] = {"INSERT", "REPLACE", "UPDATE", "DELETE", "CREATE", "DROP"};
+    if (kind != Tokens::Kind::Word)
+        return KindRefusal(QByteArray());
     for (const char* k : kAllowed)
-        if (first == k)
+        if (tokens.is(k))
             return QString();
-    return KindRefusal(first);
+    return KindRefusal(QByteArray(tokens.start(), tokens.finish() - tokens.start()).toUpper());
 }
 
 } // namespace kt

@@ -700,6 +700,7 @@ void ClearMemoryPeaks()
 // limit (nothing is compiled again only to tell which).
 int Compile(sqlite3* db, Scope& scope, const char* tail, const char* end, sqlite3_stmt** stmt, const char** next)
 {
+    const bool heapLimited = sqlite3_hard_heap_limit64(-1) > 0;
     auto attempt = [&](int instructions) {
         sqlite3_limit(db, SQLITE_LIMIT_VDBE_OP, std::min(scope.instructions, instructions));
         scope.refusal.clear();
@@ -707,7 +708,8 @@ int Compile(sqlite3* db, Scope& scope, const char* tail, const char* end, sqlite
         scope.reads = 0;
         scope.madeTable = false;
         *stmt = nullptr;
-        ClearMemoryPeaks();
+        if (heapLimited)
+            ClearMemoryPeaks();
         return sqlite3_prepare_v2(db, tail, static_cast<int>(end - tail) + 1, stmt, next);
     };
     int rc = attempt(kHandbookStatementInstructions);
