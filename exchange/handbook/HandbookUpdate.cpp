@@ -909,8 +909,8 @@ HandbookResult Run(Database& db, const QString& table, LineSource& lines, const 
         const qint64 pagesBefore = pages.table(name, updatedPages + 1);
         if (pagesBefore > updatedPages)
             return refused(QStringLiteral("the directory already holds more than %1%2, and a directory larger than that "
-                                          "is not updated: emptying or making it again would keep the program busy for "
-                                          "more than a second; nothing of the reply was run")
+                                          "is not updated: emptying or making it again would keep the program from "
+                                          "answering for a second or more; nothing of the reply was run")
                                .arg(SizeText(kHandbookUpdatedTableLimitBytes), counted));
         {
             Scope scope;

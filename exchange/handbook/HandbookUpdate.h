@@ -85,9 +85,11 @@ inline constexpr qint64 kHandbookGrowthLimitBytes = 64 * 1024 * 1024;
 inline constexpr qint64 kHandbookTableLimitBytes = 64 * 1024 * 1024;
 // The largest a directory (made larger elsewhere) may be and still be
 // updated, that is emptied or shrunk to kHandbookTableLimitBytes: emptying
-// or dropping it is one step of SQLite, which nothing ends, and takes about
-// 0.2 s at this size (0.7 s with the file read from the disk).
-inline constexpr qint64 kHandbookUpdatedTableLimitBytes = 128 * 1024 * 1024;
+// or dropping it is one step of SQLite, which nothing ends. At this size it
+// takes about a quarter of a second here, once the count of its pages
+// before the statements has read the file (0.6 s at 512 MB; 1.2 s at this
+// size with none of the file read before).
+inline constexpr qint64 kHandbookUpdatedTableLimitBytes = 256 * 1024 * 1024;
 // The most all directories together may hold after the update of one.
 inline constexpr qint64 kHandbookTablesLimitBytes = 128 * 1024 * 1024;
 // The longest one statement of a directory may run (milliseconds).

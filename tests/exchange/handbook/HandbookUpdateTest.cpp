@@ -432,7 +432,9 @@ TEST_F(ApplyTest, ADictionaryMayHoldAtMost64MBAfterItsUpdate)
     // or shrunk (before, every update of it was refused), as long as it is left no larger than 64 MB.
     const QString made = SecondConnection(folder.dbPath()).rows(QStringLiteral("select sql from sqlite_master where name = 's_color'"))[0][0];
     auto grownElsewhere = [this](int rows) {
-        db.exec(QStringLiteral("INSERT INTO s_color (name) SELECT zeroblob(1000000) FROM s_town LIMIT %1").arg(rows));
+        db.exec(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < %1) "
+                               "INSERT INTO s_color (name) SELECT zeroblob(1000000) FROM c")
+                    .arg(rows));
     };
     grownElsewhere(40);
     const auto before = Dump(folder.dbPath(), QStringLiteral("s_color"));
@@ -461,8 +463,9 @@ TEST_F(ApplyTest, ADictionaryMayHoldAtMost64MBAfterItsUpdate)
         EXPECT_EQ(colors(), c.rows) << c.reply.join(';').toStdString();
     }
 
-    // Larger than 128 MB: emptying it would keep the program busy for seconds; nothing of the reply runs.
-    grownElsewhere(140);
+    // Larger than 256 MB: emptying it would keep the program busy for about a second or more; nothing of
+    // the reply runs.
+    grownElsewhere(270);
     const auto huge = Dump(folder.dbPath());
     for (const QStringList& reply : {QStringList{"DELETE FROM s_color", "INSERT INTO s_color (id, name) VALUES (1, 'white')"},
                                      QStringList{"DROP TABLE s_color"}}) {
@@ -470,7 +473,7 @@ TEST_F(ApplyTest, ADictionaryMayHoldAtMost64MBAfterItsUpdate)
         r = ApplyHandbookStatements(db, QStringLiteral("s_color"), reply);
         EXPECT_LT(ThreadCpuMs() - cpu, 1000);
         EXPECT_FALSE(r.ok) << reply.join(';').toStdString();
-        EXPECT_TRUE(r.error.contains(QStringLiteral("more than 128 MB"))) << r.error.toStdString();
+        EXPECT_TRUE(r.error.contains(QStringLiteral("more than 256 MB"))) << r.error.toStdString();
         EXPECT_TRUE(r.error.contains(QStringLiteral("nothing of the reply was run"))) << r.error.toStdString();
         EXPECT_EQ(Dump(folder.dbPath()), huge) << reply.join(';').toStdString();
     }
