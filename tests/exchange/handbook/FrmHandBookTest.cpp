@@ -866,7 +866,7 @@ TEST_F(DemoHandbookWindowTest, WhateverTheShapeOfAReplyTheWindowAnswersAndCloseA
             ASSERT_FALSE(told.isEmpty());
             if (marker(QStringLiteral("s_color")) == QStringLiteral("1")) {
                 // Close came as the table committed: it is not named as stopped, the run stopped after it.
-                // (As soon as the table is under way, its reply is still being read.)
+                // (At the first timer event of the table, its reply of 55 MB is still being read.)
                 EXPECT_GT(closeMs, 0) << "the table committed after a Close as soon as it was under way";
                 EXPECT_EQ(*c.told, '\0') << "a refused table committed";
                 EXPECT_FALSE(told.contains(QStringLiteral("(table s_color)"))) << told.left(500).toStdString();
