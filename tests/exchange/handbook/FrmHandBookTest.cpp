@@ -830,7 +830,7 @@ TEST_F(DemoHandbookWindowTest, WhateverTheShapeOfAReplyTheWindowAnswersAndCloseA
             EXPECT_LT(watch.tableMs(), 3000);
         }
         if (peakGrowth >= 0) {
-            EXPECT_LT(peakGrowth, std::max(kPeakPerReplyByte * qint64(reply->size()), kPeakPerLineBytes))
+            EXPECT_LT(peakGrowth, std::max(kPeakPerReplyByte * qint64(reply->size()), kPeakPerLineBytes) + kPeakBesideReplyBytes)
                 << peakGrowth / (1024 * 1024) << " MB for a reply of " << reply->size() / 1024 << " KB";
         }
         if (*c.told && messages.texts().size() != 2) {

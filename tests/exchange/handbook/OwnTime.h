@@ -74,8 +74,9 @@ public:
 
     Mark mark()
     {
+        const Sample now = Take();
         std::lock_guard lock(m_mutex);
-        sampleLocked();
+        merge(now);
         Mark m;
         m.m_wall.start();
         for (const auto& [tid, t] : m_threads)
@@ -90,8 +91,9 @@ public:
     {
         if (!m.isValid())
             return -1;
+        const Sample now = Take();
         std::lock_guard lock(m_mutex);
-        sampleLocked();
+        merge(now);
         long long longest = 0;
         for (const auto& [id, t] : m_threads) {
             if (tid != 0 && id != tid)
@@ -110,6 +112,12 @@ private:
         long long sampledNs = 0;   // when
         long long stallNs() const { return waitNs + diskNs; }
     };
+    // What the kernel tells of every thread at one moment: its wait for a
+    // processor, and whether it waits for the disk.
+    struct Sample {
+        long long atNs = 0;
+        std::map<long, std::pair<long long, bool>> threads;
+    };
 
     static long long NowNs()
     {
@@ -118,21 +126,12 @@ private:
         return (long long)t.tv_sec * 1000000000 + t.tv_nsec;
     }
 
-    void watch()
+    // Read without the lock, so that a thread of the test never waits for
+    // another that reads (and might be kept from a processor meanwhile).
+    Sample Take() const
     {
-        m_watcherId = ThisThreadId();
-        while (!m_end) {
-            {
-                std::lock_guard lock(m_mutex);
-                sampleLocked();
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(4));
-        }
-    }
-    // Every thread now; one that ended keeps what it had.
-    void sampleLocked()
-    {
-        const long long now = NowNs();
+        Sample s;
+        s.atNs = NowNs();
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
             const long tid = std::atol(entry.path().filename().c_str());
@@ -148,13 +147,37 @@ private:
             std::string line;
             std::getline(stat, line);
             const size_t name = line.rfind(')');
-            const bool onDisk = name != std::string::npos && name + 2 < line.size() && line[name + 2] == 'D';
+            s.threads[tid] = {waitNs, name != std::string::npos && name + 2 < line.size() && line[name + 2] == 'D'};
+        }
+        return s;
+    }
+    // Adds a sample to what is known of every thread; one that ended keeps
+    // what it had. A thread found waiting for the disk is taken to have
+    // waited since the sample before.
+    void merge(const Sample& s)
+    {
+        for (const auto& [tid, counts] : s.threads) {
             Thread& t = m_threads[tid];
+            if (t.sampledNs >= s.atNs)
+                continue;   // a later sample was merged first
             if (t.onDisk && t.sampledNs > 0)
-                t.diskNs += now - t.sampledNs;
-            t.waitNs = waitNs;
-            t.onDisk = onDisk;
-            t.sampledNs = now;
+                t.diskNs += s.atNs - t.sampledNs;
+            t.waitNs = counts.first;
+            t.onDisk = counts.second;
+            t.sampledNs = s.atNs;
+        }
+    }
+
+    void watch()
+    {
+        m_watcherId = ThisThreadId();
+        while (!m_end) {
+            const Sample now = Take();
+            {
+                std::lock_guard lock(m_mutex);
+                merge(now);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
         }
     }
 

@@ -43,14 +43,17 @@ private:
     qint64 m_startKb = 0;
 };
 
-// The most the program's resident memory may grow while it takes a reply,
-// per byte of the reply. Under AddressSanitizer each block carries red
-// zones and a freed block is held back for a while (its quarantine), so the
-// same work shows a larger peak there.
+// The most the program's resident memory may grow while it takes a reply:
+// per byte of the reply, and beside that. Under AddressSanitizer each block
+// carries red zones and a freed block is held back, resident, until 256 MB
+// of them are (its quarantine), so the same work shows a larger peak there,
+// by up to the quarantine's size the first time it fills.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr qint64 kPeakPerReplyByte = 8;
+constexpr qint64 kPeakBesideReplyBytes = 256 * 1024 * 1024;
 #else
 constexpr qint64 kPeakPerReplyByte = 4;
+constexpr qint64 kPeakBesideReplyBytes = 0;
 #endif
 
 // What compiling one line of a reply may take beside that, whatever the
