@@ -14,6 +14,7 @@
 #include "platform/Skin.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFrame>
 #include <QKeyEvent>
@@ -81,7 +82,10 @@ void RunWhileServed(const std::function<void(const std::atomic<bool>& ended)>& w
     worker->start();
     loop.exec();
     ended.store(true);
-    worker->wait();
+    // A thread ends a while after it says so (its own clean-up, longer on a
+    // busy machine): the events are served until it has.
+    while (!worker->wait(QDeadlineTimer(20)))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     if (tick)
         tick();
 }
