@@ -4,7 +4,9 @@
 // database with a few dictionaries and the users. Whatever the reply holds,
 // nothing but the table being updated changes, and a reply that fails
 // leaves that table as it was, with no transaction left open; a reply that
-// is accepted leaves the table every column it had, declared as it was.
+// is accepted leaves the table every column it had, declared as it was, and
+// held no line with a NUL byte (SQLite would have run such a line only up
+// to it).
 //
 // The first byte of the input chooses its form: odd, the rest is the reply
 // as the site sends it (base64 text); even, the rest is the decoded text,
@@ -88,8 +90,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The block as a whole: its lines are the lines between its markers.
     const kt::HandbookBlock block = kt::ReadHandbookReply(reply);
-    if (block.block ? kt::HandbookBlockLines(block).size() != block.lines : block.lines != 0)
+    const QStringList lines = kt::HandbookBlockLines(block);
+    if (block.block ? lines.size() != block.lines : block.lines != 0)
         std::abort();
+    bool nul = false;
+    for (const QString& line : lines)
+        nul = nul || line.contains(QChar(0));
     const kt::HandbookResult result = kt::ApplyHandbookReply(*db, kTable, reply);
     if (!result.block && (!result.ok || block.block))
         std::abort();
@@ -100,6 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         || Rows(*db, QStringLiteral("users")) != users || Schema(*db) != schema)
         std::abort();
     if (!result.ok && (result.error.isEmpty() || Rows(*db, kTable) != before))
+        std::abort();
+    if (result.ok && nul)
         std::abort();
     // An accepted reply may add columns but keeps every one the table had, as it was.
     if (result.ok) {

@@ -14,6 +14,7 @@
 #include "platform/Skin.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFrame>
 #include <QKeyEvent>
@@ -81,45 +82,73 @@ void RunWhileServed(const std::function<void(const std::atomic<bool>& ended)>& w
     worker->start();
     loop.exec();
     ended.store(true);
-    worker->wait();
+    // A thread ends a while after it says so (its own clean-up, longer on a
+    // busy machine): the events are served until it has.
+    while (!worker->wait(QDeadlineTimer(20)))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     if (tick)
         tick();
 }
 
-// The table's local columns (HandbookFieldPart), read on a connection of
-// its own to the database file while the window is served: another
-// program's lock is waited for there, and stop ends the wait. locked tells
-// that the wait ran out (as for a table that cannot be read, the part is
-// then empty).
-QString FieldPartWhileServed(const QString& dbPath, const QString& table, const std::atomic<bool>& stop, bool* locked)
+// What the request of a table came to (AskWhileServed).
+struct Asked {
+    bool stopped = false;   // the stop ended it (its columns read, the request)
+    bool locked = false;    // another program held the file past the wait: its columns were not read
+    HttpOutcome http;       // the request's
+    QByteArray reply;       // empty when the request failed or the site sent nothing
+};
+
+// The request of one table on a thread of its own, while the events of
+// this thread are served: the marker "0", its local columns read
+// (HandbookFieldPart) on a connection of its own to the database file
+// (another program's lock is waited for there), the site links and the
+// request. stop ends it within a fraction of a second (a request that waits
+// included); so does the end of the program's event loop.
+Asked AskWhileServed(const QString& dbPath, const QString& table, const std::atomic<bool>& stop)
 {
-    QString part;
-    int failure = 0;
+    Asked out;
     RunWhileServed([&](const std::atomic<bool>& ended) {
-        const std::function<bool()> stopped = [&] { return stop.load() || ended.load(); };
+        const std::function<bool()> stopped = [&stop, &ended] {
+            return stop.load(std::memory_order_relaxed) || ended.load(std::memory_order_relaxed);
+        };
+        WriteMarker(table, "0");
+        int failure = 0;
+        QString fields;
         try {
             Database db;
             db.setLockWaitStop(&stopped);
             db.open(dbPath);
-            part = HandbookFieldPart(db, table, &failure);
+            fields = HandbookFieldPart(db, table, &failure);
         } catch (const DbError& e) {
             failure = e.code();
         } catch (const std::exception&) {
             failure = -1;
         }
-        if (stopped())
-            failure = 0;
+        if (stopped()) {
+            out.stopped = true;
+            return;
+        }
+        if (IsLockCode(failure)) {
+            // Waited for once: the site is not asked for a table that cannot be read.
+            out.locked = true;
+            return;
+        }
+        // A request still waiting when the run is stopped ends at once.
+        HttpStopScope stopScope(stopped);
+        // The requests apply the proxy settings themselves.
+        UpdateLinks();
+        HttpGet(HandbookRequestUrl(HandbookUpdatePath(), table, fields), out.reply, out.http);
+        out.stopped = out.http.failure == HttpFailure::Stopped;
     });
-    *locked = IsLockCode(failure);
-    return part;
+    return out;
 }
 
-// Reads the reply of a table (ReadHandbookReply) and runs its statements
-// (ApplyHandbookBlock) on a thread of its own, on a connection of its own to the database file,
-// while the events of this thread are served: nothing of the reply's work
-// is done on this thread. shown is told the index of the line under way
-// and the number of lines every 50 ms. stop ends the work within a fraction
-// of a second; so does the end of the program's event loop.
+// Reads the reply of a table (ReadHandbookReply), runs its statements
+// (ApplyHandbookBlock) on a connection of its own to the database file and
+// writes the marker "1" after the commit, on a thread of its own, while the
+// events of this thread are served. shown is told the index of the line
+// under way and the number of lines every 50 ms. stop ends the work within
+// a fraction of a second; so does the end of the program's event loop.
 HandbookResult ApplyWhileServed(const QString& dbPath, const QString& table, QByteArray reply,
                                 const std::atomic<bool>& stop, const std::function<void(int, int)>& shown)
 {
@@ -159,6 +188,8 @@ HandbookResult ApplyWhileServed(const QString& dbPath, const QString& table, QBy
                 result.error = error && IsLockCode(error->code()) ? DatabaseInUseText(dbPath) + QLatin1Char('.')
                                                                  : QString::fromUtf8(e.what());
             }
+            if (result.block && result.ok)
+                WriteMarker(table, "1");
         },
         [&] { shown(current.load(), lines.load()); });
     return result;
@@ -337,13 +368,8 @@ void TFrmHandBook::UpdateAll()
     m_refusedAt.clear();
     m_stoppedAt.clear();
     size_t next = 0;   // the first table not asked for
-    {
-        // A request still waiting when the run is stopped ends at once.
-        HttpStopScope stopScope([] { return g_updateStopped; });
-        // The requests below apply the proxy settings themselves.
-        for (; next < HandbookTables.size() && !g_updateStopped; ++next)
-            UpdateTable(ToQString(HandbookTables[next].Table));
-    }
+    for (; next < HandbookTables.size() && !g_updateStopped; ++next)
+        UpdateTable(ToQString(HandbookTables[next].Table));
     const bool complete = !g_updateStopped && m_notUpdated.isEmpty();
     setStatus(complete ? QStringLiteral("Updating directories completed") : QStringLiteral("Updating directories"));
     bsSkinGauge1->hide();
@@ -383,7 +409,6 @@ void TFrmHandBook::UpdateTable(const QString& table)
         m_stoppedAt = Tr("%1 (table %2)").arg(caption, table);
         m_notUpdated << Tr("%1 (table %2): %3").arg(caption, table, Tr("the update was stopped; nothing of it was changed."));
     };
-    WriteMarker(table, "0");
     setStatus(QStringLiteral("Updates from a server is loaded now"));
     ProcessMessages();
     const QString dbPath = TDtModMain::Instance().DB1.path();
@@ -395,29 +420,23 @@ void TFrmHandBook::UpdateTable(const QString& table)
                        MsgDlgType::Error, mbOK);
         g_updateStopped = true;
     };
-    bool locked = false;
-    const QString fields = FieldPartWhileServed(dbPath, table, m_closeAsked, &locked);
-    if (locked) {
+    // The request, and every other wait before it, on a thread of its own.
+    Asked asked = AskWhileServed(dbPath, table, m_closeAsked);
+    if (asked.locked) {
         // Another program holds the file: waited for once, and not asked again for its statements.
         refuse(DatabaseInUseText(dbPath) + QLatin1Char('.'));
         return;
     }
-
-    UpdateLinks();
-    const QString url = HandbookRequestUrl(HandbookUpdatePath(), table, fields);
-    QByteArray reply;
-    HttpOutcome outcome;
-    HttpGet(url, reply, outcome);
-    if (outcome.failure == HttpFailure::Stopped || (g_updateStopped && reply.isEmpty())) {
+    if (asked.stopped || (m_closeAsked.load() && asked.reply.isEmpty())) {
         closedDuringTable();   // stopped by the close button: the table stays as it was
         return;
     }
-    if (outcome.failure == HttpFailure::TooLarge) {
+    if (asked.http.failure == HttpFailure::TooLarge) {
         refuse(Tr("the site's reply is larger than %1 MB, the most the program takes.")
                    .arg(kHttpReplyLimitBytes / (1024 * 1024)));
         return;
     }
-    if (reply.isEmpty()) {
+    if (asked.reply.isEmpty()) {
         SkinMessageDlg(QString::fromUtf8("Не удалось получить обновление справочников.\r\n Проверьте настройки подключения."),
                        MsgDlgType::Information, mbOK);
         g_updateStopped = true;
@@ -430,29 +449,27 @@ void TFrmHandBook::UpdateTable(const QString& table)
     // The reply is read, and its statements run, on a thread of their own.
     HandbookResult result;
     result.block = false;
-    if (!reply.isEmpty() && !m_closeAsked.load()) {
+    if (!asked.reply.isEmpty() && !m_closeAsked.load()) {
         bsSkinGauge1->setValue(0);
-        result = ApplyWhileServed(dbPath, table, std::move(reply), m_closeAsked, [this](int i, int lines) {
+        result = ApplyWhileServed(dbPath, table, std::move(asked.reply), m_closeAsked, [this](int i, int lines) {
             if (bsSkinGauge1->maximum() != std::max(0, lines - 1))
                 bsSkinGauge1->setRange(0, std::max(0, lines - 1));
             bsSkinGauge1->setValue(i);
         });
     }
-    reply = QByteArray();
-    if (!result.block && !result.stopped && outcome.failure == HttpFailure::None && !g_updateStopped) {
+    asked.reply = QByteArray();
+    if (!result.block && !result.stopped && asked.http.failure == HttpFailure::None && !g_updateStopped) {
         // An error page or anything else that is not the site's data.
-        const QString why = outcome.status >= 400
-                                ? Tr("the site answered with the HTTP error status %1.").arg(outcome.status)
+        const QString why = asked.http.status >= 400
+                                ? Tr("the site answered with the HTTP error status %1.").arg(asked.http.status)
                                 : Tr("the site's reply holds no data block (no \"@data_start\" ... \"@data_end\").");
         m_notUpdated << Tr("%1 (table %2): %3").arg(caption, table, why);
     }
     if (result.block) {
-        if (result.ok) {
-            WriteMarker(table, "1");
+        if (result.ok)
             updated = true;
-        } else if (!result.stopped) {
+        else if (!result.stopped)
             refuse(result.error);
-        }
     }
     bsSkinGauge1->setRange(0, 1);
     bsSkinGauge1->setValue(0);

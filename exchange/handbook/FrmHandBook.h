@@ -2,11 +2,13 @@
 // The directories update window "Updating directories": "Update
 // directories" refreshes the 36 dictionary tables from the site, one GET
 // and one transaction per table (see HandbookUpdate.h), with a status line
-// and a gauge. A table's columns are read, and its reply read and its
-// statements run, on threads of their own, on connections of their own to
-// the database file, so that the window is served at every moment of a
-// table (a wait for another program's lock included) and nothing else uses
-// their connections meanwhile; only the request is made here. The close
+// and a gauge. Everything of a table (its markers in the settings file, its
+// columns read, the site links and the request, its reply read and its
+// statements run) is done on threads of their own, on connections of their
+// own to the database file, so that the window is served at every moment of
+// a table (a wait for another program's lock, for the site or for the disk
+// included) and nothing else uses their connections meanwhile; this thread
+// only shows where the table is, and tells what came of it. The close
 // button ("Close") stops a run within about a second: the table under way
 // (its request, its reply or its statements) is left as it was, the tables
 // done stay, and the window closes once the run has ended; after a complete

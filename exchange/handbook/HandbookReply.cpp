@@ -50,7 +50,6 @@ HandbookBlock ReadHandbookReply(QByteArray reply, const std::function<bool()>& s
     HandbookBlock b;
     b.text = QByteArray::fromBase64(reply);
     reply = QByteArray();   // the decoded text is all that is kept
-    b.utf8 = IsValidUtf8(b.text);
     const char* p = b.text.constData();
     const qsizetype n = b.text.size();
     qsizetype line = 0;
@@ -114,7 +113,8 @@ bool HandbookLineReader::next(Line& line, qsizetype maxBytes, bool skipEmpty)
     line.tooLong = length > maxBytes;
     // The beginning of a line too long to run (it names the line).
     const qsizetype taken = line.tooLong ? std::min<qsizetype>(length, 480) : length;
-    if (m_block.utf8) {
+    // The line's own encoding (one line in windows-1251 leaves the others as they are).
+    if (IsValidUtf8(p + m_pos, length)) {
         line.text.resize(taken);   // a line's buffer serves the next one
         std::memcpy(line.text.data(), p + m_pos, static_cast<size_t>(taken));
     } else {

@@ -2,16 +2,18 @@
 // The site's reply to a directories request, read as the update needs it.
 //
 // The reply is base64 text (characters outside the base64 alphabet, line
-// breaks among them, are skipped). Decoded, it is text in UTF-8 when it is
-// valid UTF-8, else in windows-1251, split into lines at every CR LF, CR or
-// LF (a final line break starts no empty line). The block is the lines
+// breaks among them, are skipped). Decoded, it is text split into lines at
+// every CR LF, CR or LF (a final line break starts no empty line); each line
+// is UTF-8 when it is valid UTF-8, else windows-1251, whatever the others
+// are. The block is the lines
 // after the last line that reads "@data_start" in any case (or after the
 // first line when there is none) up to the last line that reads exactly
 // "@data_end"; there is none unless the end marker comes after the start.
 //
 // A reply may hold 64 MB: its lines are never copied whole. The markers are
 // found in one pass over the decoded bytes, and the block's lines are then
-// read one at a time, each converted to UTF-8 only when it is read.
+// read one at a time, each one's encoding told and the line converted to
+// UTF-8 only when it is read.
 
 #include <QByteArray>
 #include <QString>
@@ -24,7 +26,6 @@ namespace kt {
 struct HandbookBlock {
     bool block = false;       // whether the reply holds a block
     QByteArray text;          // the decoded reply
-    bool utf8 = true;         // whether the text is UTF-8 (else windows-1251)
     qsizetype from = 0;       // where the block's first line starts in text
     qsizetype to = 0;         // where the end marker starts (the block's lines end before it)
     qsizetype lines = 0;      // the block's lines

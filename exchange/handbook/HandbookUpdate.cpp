@@ -1,8 +1,9 @@
 #include "exchange/handbook/HandbookUpdate.h"
 
 #include "core/db/Database.h"
-#include "exchange/handbook/HandbookReply.h"
 #include "core/settings/Settings.h"
+#include "exchange/handbook/HandbookReply.h"
+#include "exchange/handbook/HandbookScan.h"
 #include "exchange/handbook/HandbookStructure.h"
 #include "exchange/handbook/HandbookTables.h"
 #include "platform/TextCodec.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <utility>
 
 namespace kt {
@@ -189,79 +191,6 @@ QString GrowthRefusal()
 {
     return QStringLiteral("the update of one directory may add at most %1 MB to the database file")
         .arg(kHandbookGrowthLimitBytes / (1024 * 1024));
-}
-
-bool IsWordChar(unsigned char c)
-{
-    return c == '_' || c == '$' || c >= 0x80 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
-           (c >= 'A' && c <= 'Z');
-}
-
-// The words of one statement outside literals, quoted names and comments,
-// as far as the kind check needs them: the first, and whether WITH occurs.
-struct StatementWords {
-    QByteArray first;
-    bool with = false;
-};
-
-StatementWords WordsOf(const char* p, const char* end)
-{
-    StatementWords w;
-    while (p < end) {
-        const char c = *p;
-        if (c == '-' && p + 1 < end && p[1] == '-') {
-            while (p < end && *p != '\n')
-                ++p;
-        } else if (c == '/' && p + 1 < end && p[1] == '*') {
-            p += 2;
-            while (p + 1 < end && !(p[0] == '*' && p[1] == '/'))
-                ++p;
-            p += 2;
-        } else if (c == '\'' || c == '"' || c == '`' || c == '[') {
-            // A literal or a quoted name: a doubled quote stays inside.
-            const char close = c == '[' ? ']' : c;
-            ++p;
-            while (p < end) {
-                if (*p == close) {
-                    if (close != ']' && p + 1 < end && p[1] == close) {
-                        p += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++p;
-            }
-            ++p;
-        } else if (IsWordChar(static_cast<unsigned char>(c))) {
-            const char* start = p;
-            while (p < end && IsWordChar(static_cast<unsigned char>(*p)))
-                ++p;
-            if (w.first.isEmpty())
-                w.first = QByteArray(start, p - start).toUpper();
-            else if (p - start == 4 && qstrnicmp(start, "WITH", 4) == 0)
-                w.with = true;
-        } else {
-            ++p;
-        }
-    }
-    return w;
-}
-
-// "" when the statement is of a kind the update of a dictionary uses,
-// otherwise what it is.
-QString RefusedKind(const char* from, const char* to)
-{
-    const StatementWords w = WordsOf(from, to);
-    static const char* const kAllowed[] = {"INSERT", "REPLACE", "UPDATE", "DELETE", "CREATE", "DROP"};
-    bool allowed = false;
-    for (const char* k : kAllowed)
-        allowed = allowed || w.first == k;
-    if (!allowed)
-        return QStringLiteral("a statement of the kind %1, not one of INSERT, UPDATE, DELETE, CREATE TABLE, DROP TABLE")
-            .arg(QString::fromUtf8(w.first));
-    if (w.with)
-        return QStringLiteral("a WITH clause (common table expression)");
-    return QString();
 }
 
 bool Same(const char* name, const QByteArray& table)
@@ -445,10 +374,15 @@ private:
     int m_refs = 0;
 };
 
+// Every query optimization of SQLite (a mask of those switched off).
+constexpr unsigned kAllOptimizations = 0xffffffffu;
+
 // Installs the authorizer, the work and time bound, the limits of the
 // value length, of a line's length and of LIKE patterns (the instruction
-// limit is set for each statement), the pattern functions and defensive
-// mode for its lifetime (a lower limit set by somebody else stays).
+// limit is set for each statement), the pattern functions, defensive mode
+// and SQLite's query optimizations switched off, for its lifetime (a lower
+// limit set by somebody else stays; the optimizations are all on again
+// afterwards, as SQLite has them).
 class ScopeGuard {
 public:
     ScopeGuard(sqlite3* db, Scope& scope) : m_db(db)
@@ -465,9 +399,15 @@ public:
         m_pattern = Lower(SQLITE_LIMIT_LIKE_PATTERN_LENGTH, kHandbookLikePatternBytes);
         m_instructions = sqlite3_limit(m_db, SQLITE_LIMIT_VDBE_OP, -1);
         scope.instructions = m_instructions;
+        // No query optimization: the flattener and its kin copy a
+        // subquery's expressions into every place that names them while
+        // compiling (see HandbookScan.h), and a dictionary's statements
+        // need none of them.
+        sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, m_db, kAllOptimizations);
     }
     ~ScopeGuard()
     {
+        sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, m_db, 0u);
         sqlite3_limit(m_db, SQLITE_LIMIT_VDBE_OP, m_instructions);
         sqlite3_limit(m_db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, m_pattern);
         sqlite3_limit(m_db, SQLITE_LIMIT_SQL_LENGTH, m_sqlLength);
@@ -644,62 +584,123 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
-// Whether the table with its indexes fills more than limitPages pages of
-// the file. The pages are counted one by one (SQLite's dbstat), and no
-// further than the limit, so that this takes a fraction of a second
-// whatever the table's size; stop ends it. Where this SQLite lacks dbstat,
-// the pages the whole file uses count instead (more than the table's).
-bool TableOverLimit(sqlite3* db, const QByteArray& table, qint64 limitPages, const std::function<bool()>& stop)
-{
-    struct Stop {
-        static int Asked(void* data) { return (*static_cast<const std::function<bool()>*>(data))() ? 1 : 0; }
-    };
-    if (stop)
-        sqlite3_progress_handler(db, 1000, &Stop::Asked, const_cast<std::function<bool()>*>(&stop));
-    struct Unset {
-        sqlite3* db;
-        ~Unset() { sqlite3_progress_handler(db, 0, nullptr, nullptr); }
-    } unset{db};
-    QList<QByteArray> trees;
+// How many pages of the file dictionaries fill: a table's trees (the table
+// and its indexes) counted one page at a time with SQLite's dbstat, and no
+// further than asked, so that a count takes a fraction of a second whatever
+// the table's size; stop ends it. Where this SQLite lacks dbstat, the file's
+// pages in use (more than any table's) stand for every count.
+class PageCount {
+public:
+    PageCount(sqlite3* db, const std::function<bool()>& stop) : m_db(db), m_stop(stop)
     {
-        Check names(db, "SELECT name FROM main.sqlite_master WHERE tbl_name = ?1 COLLATE NOCASE AND rootpage > 0 "
-                        "AND (type = 'table' OR type = 'index')");
-        names.bind(1, table);
-        while (names.next())
-            trees << names.text(0);
+        sqlite3_stmt* probe = nullptr;
+        m_dbstat = sqlite3_prepare_v2(m_db, "SELECT 1 FROM dbstat('main') LIMIT 0", -1, &probe, nullptr) == SQLITE_OK;
+        sqlite3_finalize(probe);
     }
-    if (trees.isEmpty())
-        return false;
-    sqlite3_stmt* probe = nullptr;
-    const bool dbstat = sqlite3_prepare_v2(db, "SELECT 1 FROM dbstat('main') LIMIT 0", -1, &probe, nullptr) == SQLITE_OK;
-    sqlite3_finalize(probe);
-    if (!dbstat) {
-        Check used(db, "SELECT page_count - freelist_count FROM pragma_page_count(), pragma_freelist_count()");
-        return used.next() && used.number(0) > limitPages;
+
+    // Whether the counts are a table's own (else the file's).
+    bool own() const { return m_dbstat; }
+
+    // The pages the table fills, or cap when it fills more (0 when it does not exist).
+    qint64 table(const QByteArray& table, qint64 cap)
+    {
+        const Stopping stopping(m_db, m_stop);
+        if (!m_dbstat)
+            return std::min(used(), cap);
+        QList<QByteArray> trees;
+        {
+            Check names(m_db, "SELECT name FROM main.sqlite_master WHERE tbl_name = ?1 COLLATE NOCASE AND rootpage > 0 "
+                              "AND (type = 'table' OR type = 'index')");
+            names.bind(1, table);
+            while (names.next())
+                trees << names.text(0);
+        }
+        qint64 pages = 0;
+        for (const QByteArray& tree : std::as_const(trees)) {
+            if (pages >= cap)
+                break;
+            Check count(m_db, "SELECT count(*) FROM (SELECT 1 FROM dbstat('main') WHERE name = ?1 LIMIT ?2)");
+            count.bind(1, tree).bind(2, cap - pages);
+            if (count.next())
+                pages += count.number(0);
+        }
+        return std::min(pages, cap);
     }
-    qint64 pages = 0;
-    for (const QByteArray& tree : std::as_const(trees)) {
-        Check count(db, "SELECT count(*) FROM (SELECT 1 FROM dbstat('main') WHERE name = ?1 LIMIT ?2)");
-        count.bind(1, tree).bind(2, limitPages - pages + 1);
-        if (count.next())
-            pages += count.number(0);
-        if (pages > limitPages)
-            return true;
+
+    // The pages of the file in use (its pages less those on its free list).
+    qint64 used()
+    {
+        Check used(m_db, "SELECT page_count - freelist_count FROM pragma_page_count(), pragma_freelist_count()");
+        return used.next() ? used.number(0) : 0;
     }
-    return false;
+
+private:
+    // The stop asked every thousand steps of a count, for its lifetime.
+    class Stopping {
+    public:
+        Stopping(sqlite3* db, const std::function<bool()>& stop) : m_db(db)
+        {
+            if (stop)
+                sqlite3_progress_handler(m_db, 1000, &Asked, const_cast<std::function<bool()>*>(&stop));
+        }
+        ~Stopping() { sqlite3_progress_handler(m_db, 0, nullptr, nullptr); }
+        Stopping(const Stopping&) = delete;
+        Stopping& operator=(const Stopping&) = delete;
+
+    private:
+        static int Asked(void* data) { return (*static_cast<const std::function<bool()>*>(data))() ? 1 : 0; }
+        sqlite3* m_db;
+    };
+
+    sqlite3* m_db;
+    const std::function<bool()>& m_stop;
+    bool m_dbstat = false;
+};
+
+// What a statement over the instruction limit is refused for.
+QString InstructionRefusal(int limit)
+{
+    if (limit == kHandbookStatementInstructions)
+        return QStringLiteral("a statement of a directory that reads a table or calls a function may compile to at most "
+                              "%1 instructions of SQLite's virtual machine")
+            .arg(limit);
+    return QStringLiteral("a statement of a directory may compile to at most %1 instructions of SQLite's virtual machine")
+        .arg(limit);
 }
 
-// SQLite's own most instructions of a statement (no limit of ours).
-constexpr int kAnyInstructions = 0x7fffffff;
+// Whether SQLite's heap limit (sqlite3_hard_heap_limit64), when one is
+// set, was met since the counts were last cleared (ClearMemoryPeaks): the
+// most memory in use and the largest request then would pass it.
+bool HeapLimitMet()
+{
+    const sqlite3_int64 limit = sqlite3_hard_heap_limit64(-1);
+    sqlite3_int64 used = 0;
+    sqlite3_int64 peak = 0;
+    sqlite3_int64 request = 0;
+    sqlite3_int64 largest = 0;
+    sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &used, &peak, 0);
+    sqlite3_status64(SQLITE_STATUS_MALLOC_SIZE, &request, &largest, 0);
+    return limit > 0 && peak + largest >= limit;
+}
+
+void ClearMemoryPeaks()
+{
+    sqlite3_int64 current = 0;
+    sqlite3_int64 peak = 0;
+    sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &current, &peak, 1);
+    sqlite3_status64(SQLITE_STATUS_MALLOC_SIZE, &current, &peak, 1);
+}
 
 // Compiles the statement at tail (its line goes on to end, where a NUL ends
 // it, so that SQLite reads no further than the statement and copies
 // nothing). A statement that reads no table and calls no function may
 // compile to more instructions than any other. Over the limit SQLite says it
-// is out of memory, as when memory runs short; which of the two it was is
-// found by compiling once more without the limit.
+// is out of memory, as when memory runs short; it is told as short of
+// memory when SQLite's heap limit was met meanwhile, otherwise as over the
+// limit (nothing is compiled again only to tell which).
 int Compile(sqlite3* db, Scope& scope, const char* tail, const char* end, sqlite3_stmt** stmt, const char** next)
 {
+    const bool heapLimited = sqlite3_hard_heap_limit64(-1) > 0;
     auto attempt = [&](int instructions) {
         sqlite3_limit(db, SQLITE_LIMIT_VDBE_OP, std::min(scope.instructions, instructions));
         scope.refusal.clear();
@@ -707,38 +708,28 @@ int Compile(sqlite3* db, Scope& scope, const char* tail, const char* end, sqlite
         scope.reads = 0;
         scope.madeTable = false;
         *stmt = nullptr;
+        if (heapLimited)
+            ClearMemoryPeaks();
         return sqlite3_prepare_v2(db, tail, static_cast<int>(end - tail) + 1, stmt, next);
     };
     int rc = attempt(kHandbookStatementInstructions);
-    if ((rc & 0xff) != SQLITE_NOMEM || !scope.refusal.isEmpty() || scope.stopAsked())
+    if ((rc & 0xff) != SQLITE_NOMEM || !scope.refusal.isEmpty() || scope.stopAsked() || HeapLimitMet())
         return rc;
-    int limit = kHandbookStatementInstructions;
     if (scope.reads == 0 && scope.calls == 0) {
-        limit = kHandbookLiteralInstructions;
-        rc = attempt(limit);
+        rc = attempt(kHandbookLiteralInstructions);
         if (rc == SQLITE_OK && (scope.reads != 0 || scope.calls != 0)) {
             sqlite3_finalize(*stmt);
             *stmt = nullptr;
-            rc = SQLITE_NOMEM;
-            limit = kHandbookStatementInstructions;
+            scope.refusal = InstructionRefusal(kHandbookStatementInstructions);
+            return SQLITE_NOMEM;
         }
-        if ((rc & 0xff) != SQLITE_NOMEM || !scope.refusal.isEmpty() || scope.stopAsked())
+        if ((rc & 0xff) != SQLITE_NOMEM || !scope.refusal.isEmpty() || scope.stopAsked() || HeapLimitMet())
             return rc;
+        scope.refusal = InstructionRefusal(kHandbookLiteralInstructions);
+        return rc;
     }
-    // Over the limit, or short of memory?
-    const int unbounded = attempt(kAnyInstructions);
-    sqlite3_finalize(*stmt);
-    *stmt = nullptr;
-    scope.refusal.clear();
-    if (unbounded == SQLITE_OK && limit == kHandbookStatementInstructions)
-        scope.refusal = QStringLiteral("a statement of a directory that reads a table or calls a function may compile to "
-                                       "at most %1 instructions of SQLite's virtual machine")
-                            .arg(kHandbookStatementInstructions);
-    else if (unbounded == SQLITE_OK)
-        scope.refusal = QStringLiteral("a statement of a directory may compile to at most %1 instructions of SQLite's "
-                                       "virtual machine")
-                            .arg(kHandbookLiteralInstructions);
-    return SQLITE_NOMEM;
+    scope.refusal = InstructionRefusal(kHandbookStatementInstructions);
+    return rc;
 }
 
 // Why a statement failed with rc, in words.
@@ -858,6 +849,12 @@ QString SizeText(qint64 bytes)
     return QStringLiteral("%1 bytes").arg(bytes);
 }
 
+// The beginning of a line as a refusal quotes it (a NUL byte shown as "\0").
+QString QuotedLine(const QByteArray& line)
+{
+    return QString::fromUtf8(line.left(480)).left(120).replace(QChar(0), QStringLiteral("\\0"));
+}
+
 // Ends a wait of the connection for another's lock at the stop, for its lifetime.
 class LockWaitStop {
 public:
@@ -899,12 +896,22 @@ HandbookResult Run(Database& db, const QString& table, LineSource& lines, const 
         const FastFreeing freeing(db.handle());
         const QByteArray name = table.toUtf8();
         const HandbookTableStructure before = StructureOf(db.handle(), name);
+        // The sizes in pages: a dictionary's after the update, one that may still be
+        // updated (emptied or shrunk), and all of them together after it.
         const qint64 limitPages = kHandbookTableLimitBytes / growth.pageSize;
-        const QString tableLimit = QStringLiteral("a directory may hold at most %1").arg(SizeText(kHandbookTableLimitBytes));
-        if (TableOverLimit(db.handle(), name, limitPages, stop))
-            return refused(QStringLiteral("the directory already holds more than %1, and %2: nothing of the reply was "
-                                          "run, since emptying or making it again would keep the program busy for seconds")
-                               .arg(SizeText(kHandbookTableLimitBytes), tableLimit));
+        const qint64 updatedPages = kHandbookUpdatedTableLimitBytes / growth.pageSize;
+        const qint64 allPages = kHandbookTablesLimitBytes / growth.pageSize;
+        PageCount pages(db.handle(), stop);
+        // What was counted, when not the table's own pages.
+        const QString counted = pages.own() ? QString()
+                                            : QStringLiteral(" (counted as the pages of the whole database file in use: "
+                                                             "this SQLite lacks dbstat, which counts one directory's own)");
+        const qint64 pagesBefore = pages.table(name, updatedPages + 1);
+        if (pagesBefore > updatedPages)
+            return refused(QStringLiteral("the directory already holds more than %1%2, and a directory larger than that "
+                                          "is not updated: emptying or making it again would keep the program from "
+                                          "answering for a second or more; nothing of the reply was run")
+                               .arg(SizeText(kHandbookUpdatedTableLimitBytes), counted));
         {
             Scope scope;
             scope.table = name;
@@ -918,10 +925,19 @@ HandbookResult Run(Database& db, const QString& table, LineSource& lines, const 
                 if (progress)
                     progress(i);
                 QString why;
+                const char* const text = line.text.constData();
+                const char* const nul =
+                    static_cast<const char*>(std::memchr(text, 0, static_cast<size_t>(line.text.size())));
                 if (line.tooLong)
                     why = QStringLiteral("a line of a directory's reply may be at most %1 long, and this one has %2 bytes")
                               .arg(SizeText(kHandbookLineBytes))
                               .arg(line.bytes);
+                else if (nul)
+                    why = QStringLiteral("a line of a directory's reply may not hold a NUL byte, and this one has one "
+                                         "at byte %1 (SQLite would read the line only up to it)")
+                              .arg(nul - text + 1);
+                else if (const QString early = RefusedBeforeCompiling(text, text + line.text.size()); !early.isEmpty())
+                    why = QStringLiteral("not authorized (") + early + QLatin1Char(')');
                 else if (!line.text.isEmpty())
                     why = RunLine(db.handle(), scope, before, line.text, db.path());
                 if (scope.stopped)
@@ -929,16 +945,36 @@ HandbookResult Run(Database& db, const QString& table, LineSource& lines, const 
                 if (!why.isEmpty())
                     return refused(QStringLiteral("line %1 of the reply's block, \"%2\": %3")
                                        .arg(i + 1)
-                                       .arg(QString::fromUtf8(line.text.left(480)).left(120), why));
+                                       .arg(QuotedLine(line.text), why));
             }
         }
         // The lists and the start read the table as it was made.
         const QString change = HandbookStructureChange(before, StructureOf(db.handle(), name));
         if (!change.isEmpty())
             return refused(QStringLiteral("after the reply's block ") + change);
-        if (TableOverLimit(db.handle(), name, limitPages, stop))
-            return refused(QStringLiteral("the update would leave the directory larger than %1, and %2")
-                               .arg(SizeText(kHandbookTableLimitBytes), tableLimit));
+        const qint64 pagesAfter = pages.table(name, limitPages + 1);
+        if (pagesAfter > limitPages)
+            return refused(QStringLiteral("the update would leave the directory larger than %1%2, and a directory may "
+                                          "hold at most %1")
+                               .arg(SizeText(kHandbookTableLimitBytes), counted));
+        // Together: counted only when the whole file in use could pass the bound,
+        // and held against the table only when it grew.
+        if (pagesAfter > pagesBefore && pages.used() > allPages) {
+            qint64 all = pagesAfter;
+            if (pages.own()) {
+                for (const RHandbookTable& t : HandbookTables) {
+                    const QByteArray other(t.Table.data(), static_cast<qsizetype>(t.Table.size()));
+                    if (all > allPages)
+                        break;
+                    if (qstricmp(other.constData(), name.constData()) != 0)
+                        all += pages.table(other, allPages + 1 - all);
+                }
+            }
+            if (all > allPages)
+                return refused(QStringLiteral("the update would leave the directories larger than %1 together%2, and the "
+                                              "directories may hold at most %1 together")
+                                   .arg(SizeText(kHandbookTablesLimitBytes), counted));
+        }
         if (asked())
             return stopped();
         transaction.commit();

@@ -11,16 +11,22 @@
 // refresh of that one table needs: reading the dictionary tables, inserting,
 // updating and deleting rows of the table, and creating or dropping a table
 // of that name. Every statement is an INSERT (or REPLACE), UPDATE, DELETE,
-// CREATE TABLE or DROP TABLE without a WITH clause; anything else (a SELECT,
-// a common table expression, a recursive query, other tables, ATTACH,
+// CREATE TABLE or DROP TABLE; anything else (a SELECT alone, a common table
+// expression, a recursive query, a window function, other tables, ATTACH,
 // PRAGMA, transactions, triggers, views, indexes, ...) is refused.
 //
 // Everything the table's work does is bounded, so that a stop (the window's
 // Close) and the bounds act within about a second at every moment of it:
-//  - a line is at most kHandbookLineBytes long, so that SQLite's compiler,
-//    which looks at nothing else while it works, is never given more; each
-//    statement of a line is compiled from where the last one ended, never
-//    with a copy of the rest of the line;
+//  - a line is at most kHandbookLineBytes long and holds no NUL byte (SQLite
+//    would read it only up to the NUL); each statement of a line is
+//    compiled from where the last one ended, never with a copy of the rest
+//    of the line;
+//  - compiling a statement is bounded whatever its shape: SQLite's query
+//    optimizations are switched off on the connection while the statements
+//    run, and what would still keep SQLite's compiler copying expressions
+//    (a WITH clause, a window function, a SELECT within a SELECT, a long
+//    statement with a SELECT) is refused before any of its line is compiled
+//    (HandbookScan.h);
 //  - a statement's work is at most kHandbookStatementSteps steps of SQLite's
 //    virtual machine, its time at most kHandbookStatementMillis (for
 //    statements of few but slow steps), every value or row it writes at
@@ -37,9 +43,13 @@
 //    kHandbookLiteralInstructions, since what it works on is its own text;
 //  - the table's statements together may grow the database file by at most
 //    kHandbookGrowthLimitBytes, and leave the table no larger than
-//    kHandbookTableLimitBytes; a table larger than that already is refused
-//    before anything of the reply runs (emptying or dropping it is one step
-//    of SQLite, seconds for a large one);
+//    kHandbookTableLimitBytes and all dictionaries together no larger than
+//    kHandbookTablesLimitBytes (held against a table that grew); a table
+//    larger than kHandbookUpdatedTableLimitBytes already is refused before
+//    anything of the reply runs (emptying or dropping it is one step of
+//    SQLite, seconds for a large one); the sizes are counted with SQLite's
+//    dbstat (the build asks for it), else the file's pages in use stand for
+//    them and the refusal says so;
 //  - a wait for another program's lock ends at the stop.
 // After every statement that made the table, and after the last one, the
 // table must have the structure it had before (HandbookStructure.h: its
@@ -70,9 +80,18 @@ inline constexpr int kHandbookValueLimitBytes = 1024 * 1024;
 // compiles any line of this length in a fraction of a second.
 inline constexpr int kHandbookLineBytes = 256 * 1024;
 // The most the update of one directory may add to the database file, and
-// the largest a directory may be.
+// the largest a directory may be after its update.
 inline constexpr qint64 kHandbookGrowthLimitBytes = 64 * 1024 * 1024;
 inline constexpr qint64 kHandbookTableLimitBytes = 64 * 1024 * 1024;
+// The largest a directory (made larger elsewhere) may be and still be
+// updated, that is emptied or shrunk to kHandbookTableLimitBytes: emptying
+// or dropping it is one step of SQLite, which nothing ends. At this size it
+// takes about a quarter of a second here, once the count of its pages
+// before the statements has read the file (0.6 s at 512 MB; 1.2 s at this
+// size with none of the file read before).
+inline constexpr qint64 kHandbookUpdatedTableLimitBytes = 256 * 1024 * 1024;
+// The most all directories together may hold after the update of one.
+inline constexpr qint64 kHandbookTablesLimitBytes = 128 * 1024 * 1024;
 // The longest one statement of a directory may run (milliseconds).
 inline constexpr int kHandbookStatementMillis = 1000;
 // The most function calls one statement of a directory may hold, the
@@ -126,7 +145,8 @@ struct HandbookResult {
 // under way ends, the table is rolled back and the result says stopped. A
 // reply without a block runs nothing and changes nothing. The connection is
 // as it was afterwards (its limits and handlers), except that its like() and
-// glob() stay replaced by functions that answer as SQLite's own.
+// glob() stay replaced by functions that answer as SQLite's own, and that
+// its query optimizations are all on (SQLite's default) whatever they were.
 HandbookResult ApplyHandbookReply(Database& db, const QString& table, QByteArray reply,
                                   const std::function<void(int line, int lines)>& progress = {},
                                   const std::function<bool()>& stop = {});

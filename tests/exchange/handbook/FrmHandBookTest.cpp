@@ -7,6 +7,8 @@
 #include "exchange/handbook/HandbookTables.h"
 #include "exchange/handbook/HandbookUpdate.h"
 #include "sections/SqlTexts.h"
+#include "tests/exchange/handbook/OwnTime.h"
+#include "tests/exchange/handbook/PeakMemory.h"
 #include "tests/exchange/handbook/StatementTimeBound.h"
 #include "tests/support/fakesite/DispatcherService.h"
 #include "tests/support/fakesite/FakeSite.h"
@@ -18,6 +20,7 @@
 #include <malloc.h>
 
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -154,9 +157,10 @@ TEST_F(HandbookWindowTest, AnEmptyReplyStopsTheRunAfterItsTable)
 TEST_F(HandbookWindowTest, ARefusedOrBrokenReplyIsReportedRolledBackAndStopsTheRun)
 {
     struct Case {
-        const char* statement;
+        std::string statement;
         const char* why;   // part of the report
     };
+    static const char kNul[] = "INSERT INTO s_typeauto (id, name) VALUES (990201, 'n')\0; DELETE FROM s_typeauto WHERE id=1";
     const Case cases[] = {
         {"DROP TABLE users", "removal of table users"},
         {"ATTACH DATABASE 'other.kdb' AS other", "ATTACH"},
@@ -177,6 +181,8 @@ TEST_F(HandbookWindowTest, ARefusedOrBrokenReplyIsReportedRolledBackAndStopsTheR
         {"DELETE FROM s_typeauto WHERE (SELECT count(*) FROM s_town a, s_town b "
          "WHERE length(hex(zeroblob(450000 + a.id + b.id))) > 0) > 0",
          "longer than 1 second"},
+        // The DELETE after the NUL was dropped unsaid, and the table committed as updated.
+        {std::string(kNul, sizeof(kNul) - 1), "NUL byte"},
     };
     for (int i = 0; i < 100; ++i)
         TDtModMain::Instance().DB1.exec(QStringLiteral("INSERT INTO s_town (id, name) VALUES (?, 't')"), {QString::number(i)});
@@ -199,8 +205,9 @@ TEST_F(HandbookWindowTest, ARefusedOrBrokenReplyIsReportedRolledBackAndStopsTheR
         replyFor("s_typeauto", fakesite::HandbookReply({"DELETE FROM s_typeauto",
                                                         "INSERT INTO s_typeauto (id, name) VALUES (9, 'x')", c.statement}));
         window.bsSkinButton1->click();
-        // The refusal, then the tables the run did not ask for.
+        // The refusal, naming the line, then the tables the run did not ask for.
         ASSERT_EQ(messages.texts().size(), 2) << c.statement;
+        EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("line 3"))) << messages.texts()[0].toStdString();
         EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("(table s_typeauto)"))) << messages.texts()[0].toStdString();
         EXPECT_TRUE(messages.texts()[0].contains(QLatin1String(c.why))) << messages.texts()[0].toStdString();
         EXPECT_EQ(marker(QStringLiteral("s_typeauto")), QStringLiteral("0")) << c.statement;
@@ -310,8 +317,16 @@ TEST_F(HandbookWindowTest, WhileTheSiteTricklesTheWindowIsServedAndCloseEndsTheW
         int ticks = 0;
         QString statusWhileWaiting;
         QTimer timer;
+        // Whether the trickled request is under way (the links request comes first, and the settings
+        // written after it may keep the disk a while).
+        auto waiting = [&] {
+            for (const auto& r : site.requests())
+                if (r.path == path)
+                    return true;
+            return false;
+        };
         QObject::connect(&timer, &QTimer::timeout, [&] {
-            if (site.requests().empty() || ++ticks < 10)
+            if (!waiting() || ++ticks < 10)
                 return;   // the window is served while the request waits
             timer.stop();
             statusWhileWaiting = window.UpdProc->text();
@@ -319,10 +334,10 @@ TEST_F(HandbookWindowTest, WhileTheSiteTricklesTheWindowIsServedAndCloseEndsTheW
             window.bsSkinButton2->click();
         });
         timer.start(20);
-        QElapsedTimer clock;
-        clock.start();
+        ProgramClock clock;
+        const ProgramClock::Mark start = clock.mark();
         window.bsSkinButton1->click();
-        EXPECT_LT(clock.elapsed(), 10000);
+        EXPECT_LT(clock.elapsed(start), 10000);
         EXPECT_GE(ticks, 10);
         EXPECT_EQ(statusWhileWaiting, QStringLiteral("Updates from a server is loaded now"));
         // The table under way named as not updated, with the tables not asked.
@@ -368,6 +383,70 @@ namespace {
 class DemoHandbookWindowTest : public HandbookWindowTest {
 protected:
     DemoHandbookWindowTest() : HandbookWindowTest(QStringLiteral(KT_PROGRAM_DEMO_DB)) {}
+};
+
+// Watches a window of the directories update on its own thread while a run
+// goes on: the longest time no timer event came (the window unserved), how
+// long one table took (while the status line read its text, as painted),
+// and Close clicked closeAfterMs into that table (-1: never). Every time is
+// the program's own (OwnTime.h): the time the machine's other work kept its
+// threads from a processor does not count.
+class RunWatch : public QObject {
+public:
+    RunWatch(TFrmHandBook& window, const QString& tableStatus, int closeAfterMs = -1) : m_tableStatus(tableStatus)
+    {
+        window.UpdProc->installEventFilter(this);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, &window, closeAfterMs] {
+            m_longestGap = std::max(m_longestGap, m_program.elapsedOf(m_tick, m_windowThread));
+            m_tick = m_program.mark();
+            seen(window.UpdProc->text());
+            if (m_table.isValid() && m_tableMs < 0 && closeAfterMs >= 0 && !m_closed.isValid() &&
+                m_tableWall.elapsed() >= closeAfterMs) {
+                m_closed = m_program.mark();
+                window.bsSkinButton2->click();
+            }
+        });
+        m_tick = m_program.mark();
+        m_timer.start(20);
+    }
+    // The longest own time of the window's thread between two timer events.
+    qint64 longestGapMs() const { return m_longestGap; }
+    // How long the table took (or has taken so far); -1 when it never came.
+    qint64 tableMs() { return m_tableMs >= 0 ? m_tableMs : m_program.elapsed(m_table); }
+    bool closed() const { return m_closed.isValid(); }
+    qint64 sinceCloseMs() { return m_program.elapsed(m_closed); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Every text the status line shows is painted (the window repaints it at once).
+        if (event->type() == QEvent::Paint)
+            seen(static_cast<QLabel*>(watched)->text());
+        return false;
+    }
+
+private:
+    void seen(const QString& status)
+    {
+        const bool atTable = status == m_tableStatus;
+        if (atTable && !m_table.isValid()) {
+            m_table = m_program.mark();
+            m_tableWall.start();
+        }
+        if (!atTable && m_table.isValid() && m_tableMs < 0)
+            m_tableMs = m_program.elapsed(m_table);
+    }
+
+    const QString m_tableStatus;
+    const long m_windowThread = ThisThreadId();
+    ProgramClock m_program;
+    QTimer m_timer;
+    ProgramClock::Mark m_tick;   // the last timer event
+    ProgramClock::Mark m_table;
+    QElapsedTimer m_tableWall;
+    ProgramClock::Mark m_closed;
+    qint64 m_longestGap = 0;
+    qint64 m_tableMs = -1;
 };
 
 // The largest size a file reaches while it is watched.
@@ -520,10 +599,10 @@ TEST_F(DemoHandbookWindowTest, AStatementWhoseFunctionsWouldRunForMinutesIsRefus
         site.clearRequests();
         replyFor("s_color", fakesite::HandbookReply({"DELETE FROM s_color", c.statement}));
         window.show();
-        QElapsedTimer clock;
-        clock.start();
+        RunWatch watch(window, QStringLiteral("Updating directory:\"Colors\""));
         window.bsSkinButton1->click();
-        EXPECT_LT(clock.elapsed(), 3000) << c.statement;
+        EXPECT_GE(watch.tableMs(), 0);
+        EXPECT_LT(watch.tableMs(), 3000) << c.statement;
         ASSERT_EQ(messages.texts().size(), 2) << c.statement;
         EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("(table s_color)"))) << messages.texts()[0].toStdString();
         EXPECT_TRUE(messages.texts()[0].contains(QLatin1String(c.why))) << messages.texts()[0].toStdString();
@@ -545,11 +624,13 @@ TEST_F(DemoHandbookWindowTest, TheWindowIsServedWhileAStatementRuns)
             ++ticks;
     });
     timer.start(20);
+    RunWatch watch(window, QStringLiteral("Updating directory:\"Colors\""));
     window.bsSkinButton1->click();
     ASSERT_EQ(messages.texts().size(), 2) << messages.texts().join('\n').toStdString();
     EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("longer than 1 second"))) << messages.texts()[0].toStdString();
-    // About a second of statements: some fifty ticks when the window is served.
-    EXPECT_GE(ticks, 10);
+    // About a second of statements: the window's thread was never held up for half of it.
+    EXPECT_GE(ticks, 1);
+    EXPECT_LT(watch.longestGapMs(), 500);
 }
 
 TEST_F(DemoHandbookWindowTest, CloseDuringAStatementRollsTheTableBackAndNamesIt)
@@ -563,7 +644,8 @@ TEST_F(DemoHandbookWindowTest, CloseDuringAStatementRollsTheTableBackAndNamesIt)
     replyFor("s_color", fakesite::HandbookReply(statements));
     const auto colors = SecondConnection(folder.dbPath()).rows(QStringLiteral("select * from s_color order by id"));
     QElapsedTimer underWay;
-    QElapsedTimer sinceClose;
+    ProgramClock clock;
+    ProgramClock::Mark sinceClose;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
         if (window.UpdProc->text() != QStringLiteral("Updating directory:\"Colors\"") || sinceClose.isValid())
@@ -571,14 +653,14 @@ TEST_F(DemoHandbookWindowTest, CloseDuringAStatementRollsTheTableBackAndNamesIt)
         if (!underWay.isValid())
             underWay.start();
         else if (underWay.elapsed() >= 300) {
-            sinceClose.start();
+            sinceClose = clock.mark();
             window.bsSkinButton2->click();
         }
     });
     timer.start(20);
     window.bsSkinButton1->click();
     ASSERT_TRUE(sinceClose.isValid());
-    EXPECT_LT(sinceClose.elapsed(), 3000);
+    EXPECT_LT(clock.elapsed(sinceClose), 3000);
     // The table under way as it was; the tables before it kept.
     EXPECT_EQ(SecondConnection(folder.dbPath()).rows(QStringLiteral("select * from s_color order by id")), colors);
     EXPECT_EQ(marker(QStringLiteral("s_color")), QStringLiteral("0"));
@@ -645,65 +727,6 @@ void ServeReply(FakeSite& site, const std::string& table, std::shared_ptr<const 
     });
 }
 
-// A field of /proc/self/status in kB (VmRSS: resident now; VmHWM: the peak).
-qint64 MemoryKb(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(field) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(prefix, 0) == 0)
-            return std::stoll(line.substr(prefix.size()));
-    return -1;
-}
-
-// Makes the peak the resident memory of now; false when the system does not let it.
-bool ResetPeakMemory()
-{
-    std::ofstream refs("/proc/self/clear_refs");
-    refs << "5";
-    refs.flush();
-    return refs.good();
-}
-
-// Watches a window of the directories update on its own thread while a run
-// goes on: the longest time no timer event came (the window unserved), how
-// long one table took (while the status line read its text), and Close
-// clicked closeAfterMs into that table (-1: never).
-class RunWatch {
-public:
-    RunWatch(TFrmHandBook& window, const QString& tableStatus, int closeAfterMs = -1)
-    {
-        m_since.start();
-        QObject::connect(&m_timer, &QTimer::timeout, [this, &window, tableStatus, closeAfterMs] {
-            m_longestGap = std::max(m_longestGap, m_since.restart());
-            const bool atTable = window.UpdProc->text() == tableStatus;
-            if (atTable && !m_table.isValid())
-                m_table.start();
-            if (!atTable && m_table.isValid() && m_tableMs < 0)
-                m_tableMs = m_table.elapsed();
-            if (atTable && closeAfterMs >= 0 && !m_closed.isValid() && m_table.elapsed() >= closeAfterMs) {
-                m_closed.start();
-                window.bsSkinButton2->click();
-            }
-        });
-        m_timer.start(20);
-    }
-    qint64 longestGapMs() const { return m_longestGap; }
-    // How long the table took (or has taken so far); -1 when it never came.
-    qint64 tableMs() const { return m_tableMs >= 0 ? m_tableMs : m_table.isValid() ? m_table.elapsed() : -1; }
-    bool closed() const { return m_closed.isValid(); }
-    qint64 sinceCloseMs() const { return m_closed.elapsed(); }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_since;
-    QElapsedTimer m_table;
-    QElapsedTimer m_closed;
-    qint64 m_longestGap = 0;
-    qint64 m_tableMs = -1;
-};
-
 // Another program's hold on the database file: its own connection takes
 // the write lock, reads in a transaction (so that a commit must wait for
 // it) or holds the file whole (nothing may even read), and lets it go after
@@ -753,16 +776,6 @@ private:
 
 } // namespace
 
-// The most the program's resident memory may grow while it takes a reply,
-// per byte of the reply. Under AddressSanitizer each block carries red zones
-// and a freed block is held back for a while (its quarantine), so the same
-// work shows a larger peak there.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr qint64 kPeakPerReplyByte = 8;
-#else
-constexpr qint64 kPeakPerReplyByte = 4;
-#endif
-
 TEST_F(DemoHandbookWindowTest, WhateverTheShapeOfAReplyTheWindowAnswersAndCloseActsWithinASecond)
 {
     struct Case {
@@ -776,6 +789,14 @@ TEST_F(DemoHandbookWindowTest, WhateverTheShapeOfAReplyTheWindowAnswersAndCloseA
         {"statements", "at most 256 KB"},
         // 40 million line breaks: split on the window's thread, seconds frozen and 2 GB.
         {"linebreaks", ""},
+        // Short lines that kept SQLite's compiler copying expressions: 387 bytes, 47 s and 1.3 GB.
+        {"nested", "more than one SELECT"},
+        // 140 KB, half a minute in 2 GB.
+        {"named", "more than one SELECT"},
+        {"aliased", "tokens"},
+        {"valuesfrom", "instructions"},
+        // Seconds, most of them a compile without any bound made only to word the refusal.
+        {"andor", "instructions"},
     };
     const QString colorsStatus = QStringLiteral("Updating directory:\"Colors\"");
     std::vector<std::string> fields;
@@ -793,24 +814,24 @@ TEST_F(DemoHandbookWindowTest, WhateverTheShapeOfAReplyTheWindowAnswersAndCloseA
         const auto before = colors();   // the table as the reply finds it
 
         // Left alone: the window answers throughout, a refusal comes at once, the memory
-        // stays a small multiple of the reply, and the user is told what happened.
+        // stays a small multiple of the reply (or of what a line of the line bound takes to
+        // compile), and the user is told what happened.
         messages.clear();
         TFrmHandBook alone;
         alone.show();
-        malloc_trim(0);   // what earlier runs freed goes back to the system
-        const bool peakKnown = ResetPeakMemory();
-        const qint64 residentKb = MemoryKb("VmRSS");
+        PeakMemory peak;
+        peak.start();
         RunWatch watch(alone, colorsStatus);
         alone.bsSkinButton1->click();
-        const qint64 peakGrowth = (MemoryKb("VmHWM") - residentKb) * 1024;
+        const qint64 peakGrowth = peak.growth();
         EXPECT_LT(watch.longestGapMs(), 3000);
         EXPECT_GE(watch.tableMs(), 0);
         if (*c.told) {
             EXPECT_LT(watch.tableMs(), 3000);
         }
-        if (peakKnown) {
-            EXPECT_LT(peakGrowth, kPeakPerReplyByte * qint64(reply->size()))
-                << peakGrowth / (1024 * 1024) << " MB for a reply of " << reply->size() / (1024 * 1024) << " MB";
+        if (peakGrowth >= 0) {
+            EXPECT_LT(peakGrowth, std::max(kPeakPerReplyByte * qint64(reply->size()), kPeakPerLineBytes) + kPeakBesideReplyBytes)
+                << peakGrowth / (1024 * 1024) << " MB for a reply of " << reply->size() / 1024 << " KB";
         }
         if (*c.told && messages.texts().size() != 2) {
             ADD_FAILURE() << messages.texts().join('\n').left(500).toStdString();
@@ -826,8 +847,8 @@ TEST_F(DemoHandbookWindowTest, WhateverTheShapeOfAReplyTheWindowAnswersAndCloseA
         }
 
         const auto after = colors();
-        // Close as soon as the table is under way, and a moment later (while it still runs):
-        // the run ends within about a second of it.
+        // Close as soon as the table is under way, and a moment later (while it may still run, or
+        // commit): the run ends within about a second of it, and what it tells is what happened.
         for (const int closeMs : {0, 300}) {
             messages.clear();
             TFrmHandBook closing;
@@ -839,10 +860,22 @@ TEST_F(DemoHandbookWindowTest, WhateverTheShapeOfAReplyTheWindowAnswersAndCloseA
                 continue;   // the table had ended
             EXPECT_LT(watch.sinceCloseMs(), 3000) << closeMs;
             EXPECT_FALSE(closing.isVisible());
+            // The reply makes the table again as the run left alone made it.
             EXPECT_EQ(colors(), after);
-            EXPECT_EQ(marker(QStringLiteral("s_color")), QStringLiteral("0"));
-            EXPECT_TRUE(!messages.texts().isEmpty() && messages.texts()[0].contains(QStringLiteral("(table s_color)")))
-                << messages.texts().join('\n').left(500).toStdString();
+            const QString told = messages.texts().join('\n');
+            ASSERT_FALSE(told.isEmpty());
+            if (marker(QStringLiteral("s_color")) == QStringLiteral("1")) {
+                // Close came as the table committed: it is not named as stopped, the run stopped after it.
+                // (At the first timer event of the table, its reply of 55 MB is still being read.)
+                EXPECT_GT(closeMs, 0) << "the table committed after a Close as soon as it was under way";
+                EXPECT_EQ(*c.told, '\0') << "a refused table committed";
+                EXPECT_FALSE(told.contains(QStringLiteral("(table s_color)"))) << told.left(500).toStdString();
+                EXPECT_TRUE(told.contains(QStringLiteral("not asked for:\n\"Drive gear types\" (table s_driving_gear)")))
+                    << told.left(500).toStdString();
+            } else {
+                EXPECT_EQ(marker(QStringLiteral("s_color")), QStringLiteral("0"));
+                EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("(table s_color)"))) << told.left(500).toStdString();
+            }
         }
         EXPECT_EQ(colors(), after);
     }

@@ -3,8 +3,11 @@
 
 #include "core/db/Database.h"
 #include "exchange/handbook/HandbookTables.h"
+#include "tests/exchange/handbook/OwnTime.h"
+#include "tests/exchange/handbook/PeakMemory.h"
 #include "tests/exchange/handbook/StatementTimeBound.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/fakesite/HandbookService.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -425,22 +428,95 @@ TEST_F(ApplyTest, ADictionaryMayHoldAtMost64MBAfterItsUpdate)
     EXPECT_TRUE(r.error.contains(QStringLiteral("may hold at most 64 MB"))) << r.error.toStdString();
     EXPECT_EQ(colors(), 41);
 
-    // Made larger beforehand (by another program, or by updates before this bound): emptying or
-    // dropping it is one step of SQLite that runs for seconds, so nothing of the reply runs.
-    db.exec(QStringLiteral("INSERT INTO s_color (name) SELECT zeroblob(1000000) FROM s_town LIMIT 40"));
+    // Made larger beforehand (by another program, or by updates before this bound): it may still be emptied
+    // or shrunk (before, every update of it was refused), as long as it is left no larger than 64 MB.
+    const QString made = SecondConnection(folder.dbPath()).rows(QStringLiteral("select sql from sqlite_master where name = 's_color'"))[0][0];
+    auto grownElsewhere = [this](int rows) {
+        db.exec(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < %1) "
+                               "INSERT INTO s_color (name) SELECT zeroblob(1000000) FROM c")
+                    .arg(rows));
+    };
+    grownElsewhere(40);
     const auto before = Dump(folder.dbPath(), QStringLiteral("s_color"));
+    r = ApplyHandbookStatements(db, QStringLiteral("s_color"), {"INSERT INTO s_color (id, name) VALUES (999, 'x')"});
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("may hold at most 64 MB"))) << r.error.toStdString();
+    EXPECT_EQ(colors(), 81);
+    struct Case {
+        QStringList reply;
+        int rows;   // the table's rows after it
+    };
+    const Case accepted[] = {
+        {{"DELETE FROM s_color WHERE id > 40"}, 40},
+        {{"DELETE FROM s_color", "INSERT INTO s_color (id, name) VALUES (1, 'white')"}, 1},
+        {{"DROP TABLE s_color", made, "INSERT INTO s_color (id, name) VALUES (1, 'white')"}, 1},
+    };
+    for (const Case& c : accepted) {
+        if (colors() < 81)
+            grownElsewhere(81 - colors());
+        EXPECT_EQ(Dump(folder.dbPath(), QStringLiteral("s_color")), before);
+        const qint64 cpu = ThreadCpuMs();
+        r = ApplyHandbookStatements(db, QStringLiteral("s_color"), c.reply);
+        // Emptying 80 MB takes a fraction of a second of this thread (a Close waits for no more).
+        EXPECT_LT(ThreadCpuMs() - cpu, 1000) << c.reply.join(';').toStdString();
+        EXPECT_TRUE(r.ok) << c.reply.join(';').toStdString() << ": " << r.error.toStdString();
+        EXPECT_EQ(colors(), c.rows) << c.reply.join(';').toStdString();
+    }
+
+    // Larger than 256 MB: emptying it would keep the program busy for about a second or more; nothing of
+    // the reply runs.
+    grownElsewhere(270);
+    const auto huge = Dump(folder.dbPath());
     for (const QStringList& reply : {QStringList{"DELETE FROM s_color", "INSERT INTO s_color (id, name) VALUES (1, 'white')"},
                                      QStringList{"DROP TABLE s_color"}}) {
-        QElapsedTimer clock;
-        clock.start();
+        const qint64 cpu = ThreadCpuMs();
         r = ApplyHandbookStatements(db, QStringLiteral("s_color"), reply);
-        EXPECT_LT(clock.elapsed(), 3000);
+        EXPECT_LT(ThreadCpuMs() - cpu, 1000);
         EXPECT_FALSE(r.ok) << reply.join(';').toStdString();
-        EXPECT_TRUE(r.error.contains(QStringLiteral("may hold at most 64 MB"))) << r.error.toStdString();
-        EXPECT_EQ(Dump(folder.dbPath(), QStringLiteral("s_color")), before) << reply.join(';').toStdString();
-        EXPECT_EQ(colors(), 81);
+        EXPECT_TRUE(r.error.contains(QStringLiteral("more than 256 MB"))) << r.error.toStdString();
+        EXPECT_TRUE(r.error.contains(QStringLiteral("nothing of the reply was run"))) << r.error.toStdString();
+        EXPECT_EQ(Dump(folder.dbPath()), huge) << reply.join(';').toStdString();
     }
     EXPECT_FALSE(db.inTransaction());
+}
+
+TEST_F(ApplyTest, TheDictionariesTogetherMayHoldAtMost128MB)
+{
+    const StatementTimeBound bound(StatementTimeBound::kUnbounded);
+    db.exec(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 100 UNION ALL SELECT x+1 FROM c WHERE x < 298) "
+                           "INSERT INTO s_town (id, name) SELECT x, 'town' FROM c"));
+    auto rows = [this](const char* table) {
+        return SecondConnection(folder.dbPath()).count(QStringLiteral("select * from %1").arg(QLatin1String(table)));
+    };
+    auto fill = [&](const char* table) {
+        return ApplyHandbookStatements(
+            db, QLatin1String(table),
+            {QStringLiteral("INSERT INTO %1 (name) SELECT zeroblob(1000000) FROM s_town LIMIT 50").arg(QLatin1String(table))});
+    };
+    // Two dictionaries of 50 MB: 100 MB together.
+    HandbookResult r = fill("s_color");
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+    r = fill("s_month");
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+    // A third would leave 150 MB (before, every dictionary could take 64 MB).
+    const auto before = Dump(folder.dbPath());
+    r = fill("s_presence");
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("the directories may hold at most 128 MB together"))) << r.error.toStdString();
+    EXPECT_EQ(Dump(folder.dbPath()), before);
+    EXPECT_EQ(rows("s_presence"), 0);
+
+    // Over the bound already (made so elsewhere): a dictionary that grows is refused, one that shrinks is updated.
+    db.exec(QStringLiteral("INSERT INTO s_month (name) SELECT zeroblob(1000000) FROM s_town LIMIT 40"));
+    const QStringList longName{"INSERT INTO s_typeauto (id, name) VALUES (1, hex(zeroblob(5000)))"};
+    r = ApplyHandbookStatements(db, QStringLiteral("s_typeauto"), longName);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("128 MB together"))) << r.error.toStdString();
+    r = ApplyHandbookStatements(db, QStringLiteral("s_month"), {"DELETE FROM s_month WHERE id > 10"});
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+    r = ApplyHandbookStatements(db, QStringLiteral("s_typeauto"), longName);
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(rows("s_typeauto"), 1);
 }
 
 TEST_F(ApplyTest, ARefusalSaysWhatHappened)
@@ -494,4 +570,129 @@ TEST_F(ApplyTest, ARefusalSaysWhatHappened)
         }
         EXPECT_EQ(Dump(folder.dbPath()), before) << c.name;
     }
+}
+
+namespace {
+
+// n copies of piece, joined by separator.
+QString Joined(const QString& piece, int n, const QString& separator)
+{
+    QStringList pieces;
+    for (int i = 0; i < n; ++i)
+        pieces << piece;
+    return pieces.join(separator);
+}
+
+QString HostileLine(const char* kind)
+{
+    return QString::fromStdString(fakesite::HostileStatements(kind, "s_color").front());
+}
+
+} // namespace
+
+TEST_F(ApplyTest, CompilingALineIsBoundedWhateverItsShape)
+{
+    // Subqueries in FROM nested ten deep, each naming the one below four times, the innermost reading a table.
+    QString nestedOnTable = QStringLiteral("SELECT name AS a FROM s_town");
+    for (int level = 0; level < 10; ++level)
+        nestedOnTable = QStringLiteral("SELECT a||a||a||a AS a FROM (%1)").arg(nestedOnTable);
+    // Subqueries in WHERE, each naming the alias of the one around it four times.
+    QString aliasesNested = QStringLiteral("1");
+    for (int level = 10; level > 0; --level)
+        aliasesNested = QStringLiteral("(SELECT a%1||a%1||a%1||a%1 AS a%2 WHERE %3)").arg(level - 1).arg(level).arg(aliasesNested);
+    // Common table expressions, each naming the one before four times.
+    QString tables = QStringLiteral("c0(a) AS (VALUES (1))");
+    for (int level = 1; level <= 10; ++level)
+        tables += QStringLiteral(", c%1(a) AS (SELECT 1 FROM c%2 AS p, c%2 AS q, c%2 AS r, c%2 AS s)").arg(level).arg(level - 1);
+    const QString longValue = QStringLiteral("'") + QString(128 * 1000, QLatin1Char('x')) + QStringLiteral("'");
+    struct Case {
+        const char* name;
+        QString line;
+        const char* says;   // part of the refusal
+    };
+    const Case cases[] = {
+        // 47 s and 1.3 GB in SQLite's compiler before the refusal came.
+        {"subqueries in FROM nested 11 deep", HostileLine("nested"), "more than one SELECT"},
+        // 13-34 s in 1.9 GB.
+        {"a 100 KB value in FROM named 20,000 times", HostileLine("named"), "more than one SELECT"},
+        // One compile of 10 levels took 9.7 s.
+        {"subqueries nested 10 deep on a table", "INSERT INTO s_color (name) " + nestedOnTable, "more than one SELECT"},
+        // Seconds, most of them a compile without any bound only to word the refusal.
+        {"a balanced AND and OR tree of 229 KB", HostileLine("andor"), "instructions"},
+        // Shapes beside them: an alias, a result column's number, nested aliases, a WITH, a window.
+        {"a 100 KB value's alias named 20,000 times", HostileLine("aliased"), "tokens"},
+        {"a 100 KB value of VALUES in FROM named 20,000 times", HostileLine("valuesfrom"), "instructions"},
+        {"a 128 KB value ordered by its number 1,999 times",
+         "INSERT INTO s_color (name) SELECT " + longValue + " FROM s_town ORDER BY " + Joined("1", 1999, ","), "tokens"},
+        {"a 250 KB value named 200 times by its alias",
+         "INSERT INTO s_color (name) SELECT '" + QString(250 * 1000, QLatin1Char('x')) + "' AS a WHERE a IN (" +
+             Joined("a", 200, ",") + ")",
+         "KB long"},
+        {"aliases of subqueries nested 10 deep", "INSERT INTO s_color (name) SELECT 'xxxxxxxxxxxxxxxx' AS a0 WHERE " + aliasesNested,
+         "more than one SELECT"},
+        {"common table expressions naming each other", "INSERT INTO s_color (name) WITH " + tables + " SELECT 1 FROM c10",
+         "WITH clause"},
+        {"a window of a 128 KB value", "INSERT INTO s_color (name) SELECT count(*) OVER (ORDER BY " + longValue + ") FROM s_town",
+         "window function"},
+    };
+    const auto before = Dump(folder.dbPath());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LE(c.line.toUtf8().size(), kHandbookLineBytes);
+        PeakMemory peak;
+        peak.start();
+        const qint64 cpu = ThreadCpuMs();
+        const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_color"), {"DELETE FROM s_color", c.line});
+        // The thread's own work: what SQLite's compiler did, whatever the machine's load.
+        EXPECT_LT(ThreadCpuMs() - cpu, 1000);
+        if (peak.growth() >= 0) {
+            EXPECT_LT(peak.growth(), kPeakPerLineBytes) << peak.growth() / (1024 * 1024) << " MB";
+        }
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.contains(QStringLiteral("line 2"))) << r.error.left(300).toStdString();
+        EXPECT_TRUE(r.error.contains(QLatin1String(c.says))) << r.error.left(300).toStdString();
+        EXPECT_EQ(Dump(folder.dbPath()), before);
+    }
+    // What the words of a statement count outside literals, quoted names and comments.
+    const HandbookResult r = ApplyHandbookStatements(
+        db, QStringLiteral("s_town"),
+        {"INSERT INTO s_town (id, name) SELECT 1, 'select with over window' FROM s_color WHERE \"name\" <> 'SELECT' "
+         "/* SELECT */ -- SELECT",
+         "UPDATE s_town SET name = name || (VALUES ('x')) WHERE id IN (VALUES (1), (2))"});
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(towns(), (std::vector<QStringList>{{"1", "select with over windowx"}, {"7", "Old town"}}));
+}
+
+TEST_F(ApplyTest, ALineHoldingANulByteIsRefusedNamingIt)
+{
+    db.exec(QStringLiteral("INSERT INTO s_firms (id, name) VALUES (1, 'kept')"));
+    const auto before = Dump(folder.dbPath());
+    // Before, SQLite read the line up to the NUL: the DELETE after it was dropped unsaid and the table committed.
+    static const char kLine[] = "INSERT INTO s_firms (id, name) VALUES (990201, 'n')\0; DELETE FROM s_firms WHERE id=1";
+    const QString line = QString::fromUtf8(QByteArray(kLine, sizeof(kLine) - 1));
+    ASSERT_TRUE(line.contains(QChar(0)));
+    HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_firms"), {"UPDATE s_firms SET name = 'x'", line});
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("line 2"))) << r.error.toStdString();
+    EXPECT_TRUE(r.error.contains(QStringLiteral("NUL byte"))) << r.error.toStdString();
+    EXPECT_EQ(Dump(folder.dbPath()), before);
+    // The same as the site sends it.
+    const QByteArray text = "@data_start\r\nUPDATE s_firms SET name = 'x'\r\n" + line.toUtf8() + "\r\n@data_end\r\n";
+    r = ApplyHandbookReply(db, QStringLiteral("s_firms"), text.toBase64());
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("line 2"))) << r.error.toStdString();
+    EXPECT_TRUE(r.error.contains(QStringLiteral("NUL byte"))) << r.error.toStdString();
+    EXPECT_EQ(Dump(folder.dbPath()), before);
+}
+
+TEST_F(ApplyTest, EachLineIsReadInItsOwnEncoding)
+{
+    // One line in UTF-8, one in windows-1251 ("Модель 1251"), in one block.
+    const QByteArray text = "@data_start\r\nDELETE FROM s_marks\r\n"
+                            "INSERT INTO s_marks (id, name) VALUES (1, '" + QStringLiteral("Модель утф").toUtf8() + "')\r\n"
+                            "INSERT INTO s_marks (id, name) VALUES (2, '\xcc\xee\xe4\xe5\xeb\xfc 1251')\r\n@data_end\r\n";
+    const HandbookResult r = ApplyHandbookReply(db, QStringLiteral("s_marks"), text.toBase64());
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(SecondConnection(folder.dbPath()).rows(QStringLiteral("select id, name from s_marks order by id")),
+              (std::vector<QStringList>{{"1", QStringLiteral("Модель утф")}, {"2", QStringLiteral("Модель 1251")}}));
 }

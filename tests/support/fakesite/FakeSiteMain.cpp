@@ -18,6 +18,12 @@
 //   longline   ... with one line of 24 MB (an INSERT of four million rows)
 //   statements ... with one line of 1,300,000 statements (45 MB)
 //   linebreaks ... with 40 million line breaks
+//   nested     ... with subqueries in FROM nested 11 deep, each naming the one below four times
+//   named      ... with a 100 KB value of a subquery named 20,000 times
+//   aliased    ... with a 100 KB value's alias named 20,000 times
+//   valuesfrom ... with an UPDATE ... FROM (VALUES ...) naming a 100 KB value 14,000 times
+//   andor      ... with a balanced tree of AND and OR over 16,384 comparisons (229 KB)
+//   nul        ... with an INSERT, a NUL byte and a DELETE on one line
 #include "tests/support/fakesite/FakeSite.h"
 #include "tests/support/fakesite/HandbookService.h"
 
@@ -46,7 +52,8 @@ int main(int argc, char** argv)
     }
     if (port <= 0 || port > 65535 || !known) {
         std::fprintf(stderr, "usage: KtFakeSite [port] [--moved-gateway] "
-                             "[trickle|endless|oversized|recursive|filling|slow|reshaping|longline|statements|linebreaks]\n");
+                             "[trickle|endless|oversized|recursive|filling|slow|reshaping|longline|statements|linebreaks|"
+                             "nested|named|aliased|valuesfrom|andor|nul]\n");
         return 2;
     }
     kt::fakesite::FakeSite site;

@@ -260,13 +260,45 @@ std::vector<std::string> HostileStatements(const std::string& kind, const std::s
         return {Repeated("DELETE FROM " + table + " WHERE id=-1;", 1300 * 1000)};
     if (kind == "linebreaks")
         return {std::string(40 * 1000 * 1000, '\n')};
+    if (kind == "nested") {
+        std::string select = "SELECT 'x' AS a";
+        for (int level = 0; level < 11; ++level)
+            select = "SELECT a||a||a||a AS a FROM (" + select + ")";
+        return {"INSERT INTO " + table + "(name) " + select};
+    }
+    if (kind == "named")
+        return {"INSERT INTO " + table + "(name) SELECT 1 FROM (SELECT '" + std::string(100 * 1000, 'x') +
+                "' AS a) WHERE a IN (a" + Repeated(",a", 19999) + ")"};
+    if (kind == "aliased")
+        return {"INSERT INTO " + table + "(name) SELECT '" + std::string(100 * 1000, 'x') + "' AS a WHERE a IN (a" +
+                Repeated(",a", 19999) + ")"};
+    if (kind == "valuesfrom")
+        return {"UPDATE " + table + " SET name = name FROM (VALUES ('" + std::string(100 * 1000, 'x') +
+                "')) AS v WHERE v.column1 IN (v.column1" + Repeated(",v.column1", 13999) + ")"};
+    if (kind == "andor") {
+        // A balanced tree of AND and OR over 16,384 comparisons: 229 KB.
+        std::vector<std::string> terms;
+        for (int i = 0; i < 16384; ++i)
+            terms.push_back("id=" + std::to_string(i));
+        for (bool conjunction = true; terms.size() > 1; conjunction = !conjunction) {
+            std::vector<std::string> joined;
+            for (size_t i = 0; i + 1 < terms.size(); i += 2)
+                joined.push_back("(" + terms[i] + (conjunction ? " AND " : " OR ") + terms[i + 1] + ")");
+            terms = std::move(joined);
+        }
+        return {"DELETE FROM " + table + " WHERE " + terms[0]};
+    }
+    if (kind == "nul")
+        return {"INSERT INTO " + table + " (id, name) VALUES (990201, 'n')" + std::string(1, '\0') + "; DELETE FROM " +
+                table + " WHERE id=1"};
     return {};
 }
 
 bool IsHostileKind(const std::string& kind)
 {
-    return kind == "recursive" || kind == "filling" || kind == "slow" || kind == "reshaping" || kind == "longline" ||
-           kind == "statements" || kind == "linebreaks";
+    static const char* const kKinds[] = {"recursive", "filling", "slow",  "reshaping", "longline",   "statements", "linebreaks",
+                                         "nested",    "named",   "aliased", "valuesfrom", "andor",     "nul"};
+    return std::find(std::begin(kKinds), std::end(kKinds), kind) != std::end(kKinds);
 }
 
 void InstallHandbookService(FakeSite& site, const std::string& hostileTable, const std::string& hostileKind)

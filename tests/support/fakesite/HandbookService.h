@@ -36,6 +36,18 @@ std::string RecursiveStatement(const std::string& table);
 //   longline   one line of 24 MB: a single INSERT of four million rows
 //   statements one line of 45 MB: 1,300,000 statements that change nothing
 //   linebreaks 40 million line breaks (a reply of about 55 MB)
+// and lines that would keep SQLite's compiler copying expressions for
+// minutes in gigabytes (each of a few hundred bytes to 230 KB):
+//   nested     subqueries in FROM nested 11 deep, each naming the one below
+//              four times (387 bytes)
+//   named      a one-row subquery in FROM of a 100 KB value, its column
+//              named 20,000 times
+//   aliased    a 100 KB value's alias named 20,000 times in one SELECT
+//   valuesfrom an UPDATE ... FROM (VALUES ...) of a 100 KB value, its
+//              column named 14,000 times (no SELECT)
+//   andor      a balanced tree of AND and OR over 16,384 comparisons
+// and a line that SQLite would read only in part:
+//   nul        an INSERT, a NUL byte, then "; DELETE FROM <table> WHERE id=1"
 // Nothing for any other kind.
 std::vector<std::string> HostileStatements(const std::string& kind, const std::string& table);
 
