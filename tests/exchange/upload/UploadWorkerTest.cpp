@@ -125,7 +125,7 @@ protected:
     UploadJob Job()
     {
         UploadJob job = MakeUploadJob(folder.dbPath(), false);
-        job.timeoutSeconds = 5;
+        job.timeoutSeconds = 60;   // a guard only: these sites answer at once
         job.traceFile = folder.path("trace_get.ktt");
         return job;
     }
@@ -856,10 +856,11 @@ TEST(UploadSettingsReader, AChangeThatLeavesTheStampAsItWasIsSeen)
                a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
     };
     // The reader must take the first change while it is recent (within
-    // 50 ms of it); a run held up longer than that starts again.
+    // 50 ms of it); a run held up longer than that (a busy machine) starts
+    // again.
     bool tried = false;
-    for (int attempt = 0; attempt < 10 && !tried; ++attempt) {
-        const char first = char('b' + 2 * attempt);
+    for (int attempt = 0; attempt < 100 && !tried; ++attempt) {
+        const char first = char('b' + 2 * (attempt % 12));
         msync(bytes, size, MS_SYNC);   // the page on disk: its next write moves the times again
         QElapsedTimer clock;
         clock.start();
