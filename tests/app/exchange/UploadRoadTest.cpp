@@ -23,9 +23,15 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <httplib.h>
+
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <optional>
+#include <thread>
 
 namespace kt::test {
 namespace {
@@ -229,8 +235,15 @@ TEST(UploadRoad, AnUploadGoesOnThroughMinimizeAndRestore)
     TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
     fakesite::FakeSite site;
     fakesite::InstallAllServices(site);
-    site.setStall(std::chrono::milliseconds(300));
-    site.setBehaviour(fakesite::kUploadPath, fakesite::Behaviour::Stall);
+    // The ads' replies wait until the program has been put away and brought
+    // back: the upload is under way then, however slowly this test runs.
+    const auto restored = std::make_shared<std::atomic<bool>>(false);
+    const auto service = std::make_shared<fakesite::UploadService>();
+    site.route("POST", fakesite::kUploadPath, [restored, service](const httplib::Request& req, httplib::Response& res) {
+        for (int i = 0; i < kPatienceMs / 10 && !*restored; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        res.set_content(service->reply(req.body), "text/plain");
+    });
     ASSERT_GT(site.start(), 0);
     const ScopedEnv siteEnv(kSiteEnvVariable, site.hostPort().c_str());
     MessageRecorder messages(mrNo);
@@ -258,6 +271,7 @@ TEST(UploadRoad, AnUploadGoesOnThroughMinimizeAndRestore)
         IconifyAndRestore(*Form1);
         FrmMain->showNormal();
         runningAfterRestore = Form1->UploadRunning() && !Form1->Worker()->stopRequested();
+        *restored = true;
         EXPECT_TRUE(QTest::qWaitFor([] { return !Form1->UploadRunning(); }, 60000));
         status = Form1->SndProcLabel->text();
         sent = Form1->FileCountLabel->text();

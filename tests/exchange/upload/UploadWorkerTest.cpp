@@ -27,11 +27,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 
 namespace kt {
 namespace {
@@ -623,9 +626,13 @@ TEST_F(UploadWorkerTest, AStopAfterTheBodyRecordsTheReplyThatComes)
 {
     const qint64 id = AddAd(0);
     const qint64 next = AddAd(0);
-    // The site reads the body, then takes two seconds to answer.
-    site.setStall(std::chrono::milliseconds(2000));
-    site.setBehaviour(fakesite::kUploadPath, Behaviour::Stall);
+    // The site reads the body, then answers once the stop has been asked.
+    const auto stopAsked = std::make_shared<std::atomic<bool>>(false);
+    site.route("POST", fakesite::kUploadPath, [this, stopAsked](const httplib::Request& req, httplib::Response& res) {
+        for (int i = 0; i < test::kPatienceMs / 10 && !*stopAsked; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        res.set_content(service.reply(req.body), "text/plain");
+    });
     RecordingUi ui;
     UploadJob job = Job();
     job.timeoutSeconds = 90;
@@ -633,6 +640,8 @@ TEST_F(UploadWorkerTest, AStopAfterTheBodyRecordsTheReplyThatComes)
     worker.start();
     while (site.requests().empty())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    worker.requestStop();
+    *stopAsked = true;
     worker.stopAndWait();
     EXPECT_EQ(site.requests().size(), 1u);
     EXPECT_EQ(Cell("autobase", id, "local_value"), "2");
