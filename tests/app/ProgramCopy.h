@@ -15,9 +15,6 @@
 
 namespace kt::test {
 
-// How long a copy may take to come up or to end before the test gives up on it.
-constexpr int kPatienceMs = 60000;
-
 class ProgramCopy {
 public:
     explicit ProgramCopy(const QString& aloneInTheDark)

@@ -58,7 +58,7 @@ TEST(ProgramLoginEnd, ACancelEndsWithZeroARefusedLoginOrRightWithAFailureCode)
             dialog->Pass->setText(QLatin1String(c.password));
             return TFrmSelectUser::SelectResult;
         };
-        run.safetyExitMs = 30000;
+        run.safetyExitMs = kPatienceMs;
         const ProgramRunResult result = RunProgram(run);
         EXPECT_TRUE(asked);
         EXPECT_EQ(result.exitCode, c.exitCode);

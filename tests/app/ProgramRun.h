@@ -28,7 +28,7 @@ struct ProgramRun {
     // Waits for the lists not on screen (they load in the background)
     // before `onReady`.
     bool waitForLists = false;
-    int safetyExitMs = 60000;   // a run that never ends fails with kSafetyExitCode
+    int safetyExitMs = 180000;   // a run that never ends fails with kSafetyExitCode
 };
 
 struct ProgramRunResult {

@@ -10,6 +10,10 @@
 #include <sqlite3.h>
 #include <stdexcept>
 
+#include <cstdio>
+#include <ctime>
+#include <unistd.h>
+
 namespace kt::test {
 
 TempProgramFolder::TempProgramFolder(const QString& dbSource)
@@ -175,6 +179,53 @@ void IconifyAndRestore(QWidget& window)
     QCoreApplication::processEvents();
     window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
     QCoreApplication::processEvents();
+}
+
+ThreadTime::ThreadTime()
+    : m_tid(int(::gettid())), m_start(now())
+{
+}
+
+void ThreadTime::restart()
+{
+    m_start = now();
+}
+
+ThreadTime::Sample ThreadTime::now() const
+{
+    Sample s;
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    s.wallNs = qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    // schedstat: the time on a processor, the time waited on a run queue
+    // (both in ns), the number of times run. Without it (a kernel built
+    // without scheduler statistics) the thread's time is the wall-clock time.
+    const QByteArray path = QByteArrayLiteral("/proc/self/task/") + QByteArray::number(m_tid) + "/schedstat";
+    if (FILE* f = std::fopen(path.constData(), "r")) {
+        long long cpu = 0, ready = 0;
+        if (std::fscanf(f, "%lld %lld", &cpu, &ready) == 2) {
+            s.cpuNs = cpu;
+            s.readyNs = ready;
+        }
+        std::fclose(f);
+    }
+    return s;
+}
+
+qint64 ThreadTime::ownMs() const
+{
+    const Sample s = now();
+    return ((s.wallNs - m_start.wallNs) - (s.readyNs - m_start.readyNs)) / 1000000;
+}
+
+qint64 ThreadTime::cpuMs() const
+{
+    return (now().cpuNs - m_start.cpuNs) / 1000000;
+}
+
+qint64 ThreadTime::wallMs() const
+{
+    return (now().wallNs - m_start.wallNs) / 1000000;
 }
 
 MessageRecorder::MessageRecorder(int answer)

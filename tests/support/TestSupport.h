@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QtGlobal>
 
 #include <functional>
 #include <vector>
@@ -94,6 +95,35 @@ void IconifyAndRestore(QWidget& window);
 // Every character of text as a decimal character reference ("&#1043;..."),
 // as the site writes names outside its code page.
 QString CharRefs(const QString& text);
+
+// How long a test waits for what must come (a window shown, a process up
+// or ended, a count done) before it gives up: no bound on the program, only
+// a guard against waiting for ever, generous enough for a machine whose
+// every core is busy with other work.
+inline constexpr int kPatienceMs = 60000;
+
+// Time as one thread had it since a start: the wall-clock time less the
+// time the thread stood ready to run while the processors ran other work
+// (the kernel's run-queue delay), and its processor time. A bound on
+// ownMs() judges what the thread did, its work and its waits, and not how
+// busy the machine was. Made on the thread it measures; read from any.
+class ThreadTime {
+public:
+    ThreadTime();
+    void restart();
+    qint64 ownMs() const;   // wall-clock time less the run-queue delay
+    qint64 cpuMs() const;   // processor time
+    qint64 wallMs() const;
+
+private:
+    struct Sample {
+        qint64 wallNs = 0, cpuNs = 0, readyNs = 0;
+    };
+    Sample now() const;
+
+    int m_tid;
+    Sample m_start;
+};
 
 // Answers every message box without a modal loop and records them.
 class MessageRecorder {

@@ -254,11 +254,11 @@ TEST_F(DatabaseTest, AWaitThatRanOutEndsWhenTheFileIsFreeAgain)
         // The file is free: the connection learns so without running anything.
         QElapsedTimer seen;
         seen.start();
-        while (conn.lockWaitGivenUp() && seen.elapsed() < 5000)
+        while (conn.lockWaitGivenUp() && seen.elapsed() < test::kPatienceMs)
             QThread::msleep(10);
         EXPECT_FALSE(conn.lockWaitGivenUp());
 
-        conn.setLockWaitMs(5000);
+        conn.setLockWaitMs(test::kPatienceMs);
         hold(c.secondLock);
         std::thread release([&] {
             QThread::msleep(100);
@@ -316,7 +316,7 @@ TEST_F(DatabaseTest, InWalModeALockIsWaitedForOnceWhileItIsHeld)
     };
     const auto shellDone = [&] {
         QByteArray said;
-        while (!said.contains("done") && shell.waitForReadyRead(5000))
+        while (!said.contains("done") && shell.waitForReadyRead(test::kPatienceMs))
             said += shell.readAllStandardOutput();
         ASSERT_TRUE(said.contains("done")) << shell.readAllStandardError().toStdString();
     };
@@ -366,11 +366,11 @@ TEST_F(DatabaseTest, InWalModeALockIsWaitedForOnceWhileItIsHeld)
         h.run("rollback;");
         QElapsedTimer seen;
         seen.start();
-        while (db.lockWaitGivenUp() && seen.elapsed() < 5000)
+        while (db.lockWaitGivenUp() && seen.elapsed() < test::kPatienceMs)
             QThread::msleep(10);
         EXPECT_FALSE(db.lockWaitGivenUp());
 
-        db.setLockWaitMs(5000);
+        db.setLockWaitMs(test::kPatienceMs);
         h.run(take);
         h.releaseSoon();
         EXPECT_NO_THROW(db.exec(QString::fromLatin1(write)));

@@ -142,7 +142,7 @@ TEST_F(MessagesWindowTest, AMessageKeptOpenIsMarkedReadOneClosedAtOnceIsNot)
     clickCaption(panels[0]);
     // The second panel moved down by what the first one grew.
     EXPECT_EQ(panels[1]->y(), panels[0]->y() + panels[0]->height() + 3);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return panels[0]->IsRead; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panels[0]->IsRead; }, test::kPatienceMs));
     EXPECT_EQ(flag(7), QStringLiteral("read"));
     EXPECT_EQ(flag(8), QStringLiteral("not read"));
     EXPECT_FALSE(panels[1]->IsRead);

@@ -8,14 +8,20 @@
 #include "tests/exchange/upload/UploadFixture.h"
 #include "tests/support/fakesite/FakeSite.h"
 #include "tests/support/fakesite/UploadService.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QProcess>
 
+#include <httplib.h>
+
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <thread>
 
 namespace kt {
 namespace {
@@ -47,9 +53,23 @@ TEST_F(UploadKillTest, EveryAdIsMarkedWithItsNumberOrStillWaiting)
         ids.push_back(AddAd(0, {{"note", QStringLiteral("ad %1").arg(i)}}));
     db.close();
     fakesite::UploadService service;
+    std::atomic<bool> over{false};
+    std::atomic<int> asked{0};
     fakesite::FakeSite site;
-    fakesite::InstallUploadService(site, service);
-    // Each reply takes a while, so that the kill falls in the middle of the upload.
+    // Each reply takes a while, so that the kill falls in the middle of the
+    // upload; after the 30th ad the site keeps its replies until the test is
+    // over, so that the kill comes before the upload's end however slowly
+    // this test is run.
+    site.route("POST", fakesite::kUploadPath, [&](const httplib::Request& req, httplib::Response& res) {
+        const bool keep = ++asked > 30;
+        for (int i = 0; keep && i < test::kPatienceMs / 10 && !over; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        res.set_content(service.reply(req.body), "text/plain");
+    });
+    const struct Over {
+        std::atomic<bool>& over;
+        ~Over() { over = true; }
+    } whenOver{over};
     site.setBehaviour(fakesite::Behaviour::Stall);
     site.setStall(std::chrono::milliseconds(30));
     ASSERT_GT(site.start(), 0);

@@ -60,7 +60,8 @@ TEST_F(UploadPostTest, BodyArrivesRawWithTheFormContentTypeAndProgress)
 TEST_F(UploadPostTest, FailuresGiveTheirMessages)
 {
     const QString generic = QStringLiteral("There was an error at connection to a server.");
-    UploadPoster poster({}, 1);
+    UploadPoster late({}, 1);       // for a reply that outlasts the time limit
+    UploadPoster patient({}, 60);   // for the rest, whose answer comes however busy the machine
     struct Case {
         const char* name;
         Behaviour behaviour;
@@ -87,14 +88,15 @@ TEST_F(UploadPostTest, FailuresGiveTheirMessages)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         site.setBehaviour(c.behaviour);
-        const PostResult r = poster.post(c.url, "DATA_TRANS_START=1");
+        const bool outlasts = c.behaviour == Behaviour::Stall || c.behaviour == Behaviour::Trickle;
+        const PostResult r = (outlasts ? late : patient).post(c.url, "DATA_TRANS_START=1");
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.errorText, c.text);
         EXPECT_TRUE(r.reply.isEmpty());
     }
     // The garbage reply is a completed exchange: the reply parser judges it.
     site.setBehaviour(Behaviour::Garbage);
-    EXPECT_TRUE(poster.post(Url(site), "x").ok);
+    EXPECT_TRUE(patient.post(Url(site), "x").ok);
 }
 
 TEST(ConnectionErrorText, SocketErrorsByCode)

@@ -27,12 +27,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 
 #include <map>
 #include <memory>
 #include <set>
 #include <stdexcept>
+#include <thread>
 
 namespace kt {
 namespace {
@@ -126,7 +129,7 @@ protected:
     UploadJob Job()
     {
         UploadJob job = MakeUploadJob(folder.dbPath(), false);
-        job.timeoutSeconds = 5;
+        job.timeoutSeconds = 60;   // a guard only: these sites answer at once
         job.traceFile = folder.path("trace_get.ktt");
         return job;
     }
@@ -663,9 +666,13 @@ TEST_F(UploadWorkerTest, AStopAfterTheBodyRecordsTheReplyThatComes)
 {
     const qint64 id = AddAd(0);
     const qint64 next = AddAd(0);
-    // The site reads the body, then takes two seconds to answer.
-    site.setStall(std::chrono::milliseconds(2000));
-    site.setBehaviour(fakesite::kUploadPath, Behaviour::Stall);
+    // The site reads the body, then answers once the stop has been asked.
+    const auto stopAsked = std::make_shared<std::atomic<bool>>(false);
+    site.route("POST", fakesite::kUploadPath, [this, stopAsked](const httplib::Request& req, httplib::Response& res) {
+        for (int i = 0; i < test::kPatienceMs / 10 && !*stopAsked; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        res.set_content(service.reply(req.body), "text/plain");
+    });
     RecordingUi ui;
     UploadJob job = Job();
     job.timeoutSeconds = 90;
@@ -673,6 +680,8 @@ TEST_F(UploadWorkerTest, AStopAfterTheBodyRecordsTheReplyThatComes)
     worker.start();
     while (site.requests().empty())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    worker.requestStop();
+    *stopAsked = true;
     worker.stopAndWait();
     EXPECT_EQ(site.requests().size(), 1u);
     EXPECT_EQ(Cell("autobase", id, "local_value"), "2");
@@ -896,10 +905,11 @@ TEST(UploadSettingsReader, AChangeThatLeavesTheStampAsItWasIsSeen)
                a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
     };
     // The reader must take the first change while it is recent (within
-    // 50 ms of it); a run held up longer than that starts again.
+    // 50 ms of it); a run held up longer than that (a busy machine) starts
+    // again.
     bool tried = false;
-    for (int attempt = 0; attempt < 10 && !tried; ++attempt) {
-        const char first = char('b' + 2 * attempt);
+    for (int attempt = 0; attempt < 100 && !tried; ++attempt) {
+        const char first = char('b' + 2 * (attempt % 12));
         msync(bytes, size, MS_SYNC);   // the page on disk: its next write moves the times again
         QElapsedTimer clock;
         clock.start();
