@@ -527,6 +527,8 @@ TEST_F(DemoHandbookWindowTest, TheStandInsHostileRepliesAreRefusedNamingTheTable
         {"filling", "at most 64 MB"},
         {"slow", "longer than 1 second"},
         {"reshaping", "lacks columns it held before: id, name"},
+        // A NUL byte before a DELETE: SQLite read the line up to it, the DELETE was dropped unsaid.
+        {"nul", "NUL byte"},
     };
     const auto colors = SecondConnection(folder.dbPath()).rows(QStringLiteral("select * from s_color order by id"));
     for (const Case& c : cases) {
