@@ -126,15 +126,9 @@ void ClickAd(int section, const QString& adId)
     ASSERT_EQ(AdStore::Program().currentAdId(section), adId.toLongLong());
 }
 
-// Opens the listed constructor ad with a double-click and saves a new note in its editor.
-void EditTheListedAdsNote(const QString& note)
+// Types note over the note of the constructor ad's editor that a double-click opened, and saves it.
+void SaveNoteInTheOpenEditor(const QString& note)
 {
-    ShowSection(kCarsGroup, Constr);
-    QTableView* grid = FrmMain->SectionGrid(Constr);
-    ASSERT_EQ(grid->model()->rowCount(), 1);
-    const QPoint cell = grid->visualRect(grid->model()->index(0, 1)).center();
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
     TFrmEditConstr* editor = FrmEditConstr;
     ASSERT_TRUE(editor && editor->isVisible());
     auto* memo = editor->Control<QPlainTextEdit>(QStringLiteral("fNOTE"));
@@ -146,6 +140,18 @@ void EditTheListedAdsNote(const QString& note)
     EXPECT_FALSE(editor->isVisible());
 }
 
+// Opens the listed constructor ad with a double-click and saves a new note in its editor.
+void EditTheListedAdsNote(const QString& note)
+{
+    ShowSection(kCarsGroup, Constr);
+    QTableView* grid = FrmMain->SectionGrid(Constr);
+    ASSERT_EQ(grid->model()->rowCount(), 1);
+    const QPoint cell = grid->visualRect(grid->model()->index(0, 1)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
+    SaveNoteInTheOpenEditor(note);
+}
+
 // Opens constructor ad adId with a double-click on its row and saves a new note in its editor.
 void EditConstructorNote(const QString& adId, const QString& note)
 {
@@ -153,15 +159,7 @@ void EditConstructorNote(const QString& adId, const QString& note)
     QTableView* grid = FrmMain->SectionGrid(Constr);
     const QPoint cell = grid->visualRect(grid->model()->index(grid->currentIndex().row(), 1)).center();
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
-    TFrmEditConstr* editor = FrmEditConstr;
-    ASSERT_TRUE(editor && editor->isVisible());
-    auto* memo = editor->Control<QPlainTextEdit>(QStringLiteral("fNOTE"));
-    ASSERT_TRUE(memo);
-    editor->PageControl()->setCurrentWidget(editor->PageControl()->widget(1));
-    memo->selectAll();
-    QTest::keyClicks(memo, note);
-    editor->SaveButton()->click();
-    EXPECT_FALSE(editor->isVisible());
+    SaveNoteInTheOpenEditor(note);
 }
 
 // What a file of an earlier version can hold: two constructor ads of the
