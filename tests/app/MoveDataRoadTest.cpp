@@ -140,8 +140,8 @@ void SaveNoteInTheOpenEditor(const QString& note)
     EXPECT_FALSE(editor->isVisible());
 }
 
-// Opens the listed constructor ad with a double-click and saves a new note in its editor.
-void EditTheListedAdsNote(const QString& note)
+// Opens the one listed constructor ad in its editor with a double-click on its row.
+void OpenTheListedAd()
 {
     ShowSection(kCarsGroup, Constr);
     QTableView* grid = FrmMain->SectionGrid(Constr);
@@ -149,6 +149,12 @@ void EditTheListedAdsNote(const QString& note)
     const QPoint cell = grid->visualRect(grid->model()->index(0, 1)).center();
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
+}
+
+// Opens the listed constructor ad with a double-click and saves a new note in its editor.
+void EditTheListedAdsNote(const QString& note)
+{
+    OpenTheListedAd();
     SaveNoteInTheOpenEditor(note);
 }
 
@@ -342,12 +348,7 @@ TEST(MoveDataRoad, AnEditOfTheListedAdAfterTheFirstMoveReachesItsCarCopy)
                             .rows(QStringLiteral("select * from autobase where hash <> '%1' order by id").arg(listedHash));
             // The user opens the listed constructor ad with a double-click
             // and changes its body in the editor.
-            ShowSection(kCarsGroup, Constr);
-            QTableView* grid = FrmMain->SectionGrid(Constr);
-            ASSERT_EQ(grid->model()->rowCount(), 1);
-            const QPoint cell = grid->visualRect(grid->model()->index(0, 1)).center();
-            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
-            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
+            OpenTheListedAd();
             TFrmEditConstr* editor = FrmEditConstr;
             ASSERT_TRUE(editor && editor->isVisible());
             editorShown = true;
