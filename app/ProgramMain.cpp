@@ -3,6 +3,7 @@
 #include "app/ProgramApplication.h"
 #include "app/StartupWindows.h"
 #include "core/db/DataModule.h"
+#include "core/db/SqliteMemoryGate.h"
 #include "core/plugins/PlugHost.h"
 #include "core/plugins/PluginHost.h"
 #include "core/settings/Settings.h"
@@ -189,6 +190,8 @@ int RunProgramBlock()
 
 int ProgramMain(int argc, char** argv)
 {
+    // Before SQLite is first used: the directories update bounds its statements there.
+    SqliteMemoryGate::Install();
     ProgramApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KtOffline"));
     ConnectPlugHost();

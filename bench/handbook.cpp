@@ -9,6 +9,7 @@
 
 #include "bench/RawDatabase.h"
 #include "core/db/Database.h"
+#include "core/db/SqliteMemoryGate.h"
 #include "exchange/handbook/HandbookUpdate.h"
 
 #include <QCoreApplication>
@@ -116,6 +117,7 @@ BENCHMARK(BM_HandbookFloor)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)
 {
+    kt::SqliteMemoryGate::Install();   // as the program does first
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

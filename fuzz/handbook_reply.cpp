@@ -12,6 +12,7 @@
 // as the site sends it (base64 text); even, the rest is the decoded text,
 // which the target encodes (so that mutations reach the statements).
 #include "core/db/Database.h"
+#include "core/db/SqliteMemoryGate.h"
 #include "exchange/handbook/HandbookReply.h"
 #include "exchange/handbook/HandbookUpdate.h"
 
@@ -23,6 +24,9 @@
 #include <cstdlib>
 
 namespace {
+
+// As the program does first, before SQLite is used: the update bounds its statements through it.
+[[maybe_unused]] const bool g_gate = kt::SqliteMemoryGate::Install();
 
 const QString kTable = QStringLiteral("s_color");
 

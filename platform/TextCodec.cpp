@@ -84,6 +84,16 @@ QString FromCp1251(const char* data, qsizetype size)
     return out;
 }
 
+qsizetype FirstUndefinedCp1251(const char* data, qsizetype size)
+{
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(data[i]);
+        if (c >= 0x80 && kCp1251High[c - 0x80] == 0)
+            return i;
+    }
+    return -1;
+}
+
 void AppendCp1251(QByteArray& out, QStringView text)
 {
     const char16_t* s = text.utf16();

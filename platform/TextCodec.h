@@ -16,6 +16,10 @@ inline bool IsValidUtf8(const QByteArray& bytes) { return IsValidUtf8(bytes.cons
 QString FromCp1251(const char* data, qsizetype size);
 inline QString FromCp1251(const QByteArray& bytes) { return FromCp1251(bytes.constData(), bytes.size()); }
 
+// Where the first byte that windows-1251 leaves undefined (0x98) stands
+// in the bytes, or -1 when there is none.
+qsizetype FirstUndefinedCp1251(const char* data, qsizetype size);
+
 // Encodes to windows-1251; a character the code page lacks becomes the
 // decimal character reference "&#N;".
 QByteArray ToCp1251(const QString& text);

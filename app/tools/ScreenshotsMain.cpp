@@ -15,6 +15,7 @@
 
 #include "app/ProgramMain.h"
 #include "app/tools/ScreenshotTour.h"
+#include "core/db/SqliteMemoryGate.h"
 #include "core/login/FrmSelectUser.h"
 #include "core/widgets/ApplicationTitle.h"
 #include "core/widgets/ModalRunner.h"
@@ -392,6 +393,7 @@ void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& tex
 
 int main(int argc, char** argv)
 {
+    kt::SqliteMemoryGate::Install();   // as the program does first
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

@@ -114,10 +114,15 @@ bool HandbookLineReader::next(Line& line, qsizetype maxBytes, bool skipEmpty)
     // The beginning of a line too long to run (it names the line).
     const qsizetype taken = line.tooLong ? std::min<qsizetype>(length, 480) : length;
     // The line's own encoding (one line in windows-1251 leaves the others as they are).
+    line.undefinedAt = -1;
+    line.undefinedByte = 0;
     if (IsValidUtf8(p + m_pos, length)) {
         line.text.resize(taken);   // a line's buffer serves the next one
         std::memcpy(line.text.data(), p + m_pos, static_cast<size_t>(taken));
     } else {
+        line.undefinedAt = FirstUndefinedCp1251(p + m_pos, taken);
+        if (line.undefinedAt >= 0)
+            line.undefinedByte = static_cast<unsigned char>(p[m_pos + line.undefinedAt]);
         line.text = FromCp1251(p + m_pos, taken).toUtf8();
         line.bytes = line.tooLong ? length : line.text.size();
         line.tooLong = line.tooLong || line.text.size() > maxBytes;

@@ -42,12 +42,17 @@ public:
 
     // One line, in UTF-8, and where it stands in the block (from 0). A line
     // longer than maxBytes is not converted: bytes then tells its length,
-    // and text holds only its beginning.
+    // and text holds only its beginning. A line that is not UTF-8 and holds
+    // a byte windows-1251 leaves undefined is read with U+FFFD in its place:
+    // undefinedAt then tells where the first stands in the line (from 0),
+    // and undefinedByte which it is.
     struct Line {
         QByteArray text;
         qsizetype bytes = 0;
         bool tooLong = false;
         qsizetype index = -1;
+        qsizetype undefinedAt = -1;
+        unsigned char undefinedByte = 0;
     };
     // Reads the next line into line; false after the block's last. With
     // skipEmpty, empty lines are passed over (a reply may hold millions).

@@ -113,45 +113,21 @@ struct Statement {
     const char* first = nullptr;   // its first word
     qsizetype firstLength = 0;
     bool firstIsWith = false;
-    int tokens = 0;
-    const char* from = nullptr;   // where its first token starts
-    const char* to = nullptr;     // where its last token ends
-    int selects = 0;
-    bool with = false;
     bool recursive = false;   // WITH RECURSIVE
-    bool window = false;      // OVER or WINDOW
 
     QString refusal() const
     {
         if (recursive)
             return QStringLiteral("a recursive query");
-        if (with && firstIsWith)
+        if (firstIsWith)
             return KindRefusal(QByteArray(first, firstLength).toUpper());
-        if (with)
-            return QStringLiteral("a WITH clause (common table expression)");
-        if (window)
-            return QStringLiteral("a window function (OVER, WINDOW)");
-        if (selects > 1)
-            return QStringLiteral("more than one SELECT in a statement (a subquery of a SELECT, a SELECT in a "
-                                  "subquery, a compound SELECT), which a statement of a directory may not hold");
-        if (selects == 1 && tokens > kHandbookSelectTokens)
-            return QStringLiteral("a statement of a directory that holds a SELECT may have at most %1 tokens (names, "
-                                  "values, signs), and this one has %2")
-                .arg(kHandbookSelectTokens)
-                .arg(tokens);
-        if (selects == 1 && to - from > kHandbookSelectBytes)
-            return QStringLiteral("a statement of a directory that holds a SELECT may be at most %1 KB long, and this "
-                                  "one has %2 bytes")
-                .arg(kHandbookSelectBytes / 1024)
-                .arg(to - from);
         return QString();
     }
 };
 
-// Whether the text holds, anywhere and in any case, a word the checks look
-// for (SELECT, WITH, OVER, WINDOW): most lines of a reply hold none, and
-// need no closer look.
-bool MayHoldCheckedWords(const char* p, const char* end)
+// Whether the text holds, anywhere and in any case, the word WITH: most
+// lines of a reply hold none, and need no closer look.
+bool MayHoldWith(const char* p, const char* end)
 {
     auto at = [end](const char* q, const char* word) {
         for (; *word; ++word, ++q)
@@ -159,11 +135,9 @@ bool MayHoldCheckedWords(const char* p, const char* end)
                 return false;
         return true;
     };
-    for (; p < end; ++p) {
-        const char c = static_cast<char>(*p | 0x20);
-        if ((c == 's' && at(p, "select")) || (c == 'w' && (at(p, "with") || at(p, "window"))) || (c == 'o' && at(p, "over")))
+    for (; p < end; ++p)
+        if ((*p | 0x20) == 'w' && at(p, "with"))
             return true;
-    }
     return false;
 }
 
@@ -171,7 +145,7 @@ bool MayHoldCheckedWords(const char* p, const char* end)
 
 QString RefusedBeforeCompiling(const char* from, const char* to)
 {
-    if (!MayHoldCheckedWords(from, to))
+    if (!MayHoldWith(from, to))
         return QString();
     Tokens tokens(from, to);
     Statement s;
@@ -186,10 +160,6 @@ QString RefusedBeforeCompiling(const char* from, const char* to)
             afterWith = false;
             continue;
         }
-        ++s.tokens;
-        if (!s.from)
-            s.from = tokens.start();
-        s.to = tokens.finish();
         if (kind != Tokens::Kind::Word) {
             afterWith = false;
             continue;
@@ -202,11 +172,6 @@ QString RefusedBeforeCompiling(const char* from, const char* to)
         if (afterWith && tokens.is("RECURSIVE"))
             s.recursive = true;
         afterWith = tokens.is("WITH");
-        s.with = s.with || afterWith;
-        if (tokens.is("SELECT"))
-            ++s.selects;
-        else if (tokens.is("OVER") || tokens.is("WINDOW"))
-            s.window = true;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "exchange/handbook/HandbookUpdate.h"
 
 #include "core/db/Database.h"
+#include "core/db/SqliteMemoryGate.h"
 #include "core/settings/Settings.h"
 #include "exchange/handbook/HandbookReply.h"
 #include "exchange/handbook/HandbookScan.h"
@@ -101,6 +102,13 @@ QString HandbookUpdatePath()
 
 namespace {
 
+// "1 second", "2.5 seconds".
+QString SecondsText(int millis)
+{
+    const QString number = QString::number(millis / 1000.0, 'g', 6);
+    return number + (millis == 1000 ? QStringLiteral(" second") : QStringLiteral(" seconds"));
+}
+
 // What the statements of one table may do (see the header).
 struct Scope {
     QByteArray table;        // the table being updated
@@ -114,16 +122,32 @@ struct Scope {
     const std::function<bool()>* stop = nullptr;   // asked every few steps
     bool stopped = false;    // the last statement was stopped by it
     int instructions = 0;    // the connection's own instruction limit
+    SqliteMemoryGate* gate = nullptr;   // armed while a statement is compiled and run
 
     bool stopAsked() const { return stop && *stop && (*stop)(); }
+    // Takes in what the gate refused the statement's allocations for, if it did.
+    void noteGate()
+    {
+        if (!gate)
+            return;
+        switch (gate->refusal()) {
+        case SqliteMemoryGate::Refusal::None:
+            return;
+        case SqliteMemoryGate::Refusal::Stop:
+            stopped = true;
+            return;
+        case SqliteMemoryGate::Refusal::Held:
+            if (refusal.isEmpty())
+                refusal = QStringLiteral("more than %1 MB held at once, the most a statement of a directory may hold")
+                              .arg(kHandbookStatementHeldBytes / (1024 * 1024));
+            return;
+        case SqliteMemoryGate::Refusal::Time:
+            if (refusal.isEmpty())
+                refusal = QStringLiteral("longer than %1, the most a statement of a directory may run").arg(SecondsText(millis));
+            return;
+        }
+    }
 };
-
-// "1 second", "2.5 seconds".
-QString SecondsText(int millis)
-{
-    const QString number = QString::number(millis / 1000.0, 'g', 6);
-    return number + (millis == 1000 ? QStringLiteral(" second") : QStringLiteral(" seconds"));
-}
 
 // The progress handler is called once for every kStepsPerTick steps of the
 // virtual machine, at the first loop or jump after them: often enough that
@@ -401,8 +425,7 @@ public:
         scope.instructions = m_instructions;
         // No query optimization: the flattener and its kin copy a
         // subquery's expressions into every place that names them while
-        // compiling (see HandbookScan.h), and a dictionary's statements
-        // need none of them.
+        // compiling, and a dictionary's statements need none of them.
         sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, m_db, kAllOptimizations);
     }
     ~ScopeGuard()
@@ -713,17 +736,20 @@ int Compile(sqlite3* db, Scope& scope, const char* tail, const char* end, sqlite
         return sqlite3_prepare_v2(db, tail, static_cast<int>(end - tail) + 1, stmt, next);
     };
     int rc = attempt(kHandbookStatementInstructions);
-    if ((rc & 0xff) != SQLITE_NOMEM || !scope.refusal.isEmpty() || scope.stopAsked() || HeapLimitMet())
+    scope.noteGate();
+    if ((rc & 0xff) != SQLITE_NOMEM || !scope.refusal.isEmpty() || scope.stopped || scope.stopAsked() || HeapLimitMet())
         return rc;
     if (scope.reads == 0 && scope.calls == 0) {
         rc = attempt(kHandbookLiteralInstructions);
+        scope.noteGate();
         if (rc == SQLITE_OK && (scope.reads != 0 || scope.calls != 0)) {
             sqlite3_finalize(*stmt);
             *stmt = nullptr;
             scope.refusal = InstructionRefusal(kHandbookStatementInstructions);
             return SQLITE_NOMEM;
         }
-        if ((rc & 0xff) != SQLITE_NOMEM || !scope.refusal.isEmpty() || scope.stopAsked() || HeapLimitMet())
+        if ((rc & 0xff) != SQLITE_NOMEM || !scope.refusal.isEmpty() || scope.stopped || scope.stopAsked() ||
+            HeapLimitMet())
             return rc;
         scope.refusal = InstructionRefusal(kHandbookLiteralInstructions);
         return rc;
@@ -745,6 +771,28 @@ QString Failure(sqlite3* db, Scope& scope, int rc, const QString& path)
     return scope.refusal.isEmpty() ? why : why + QStringLiteral(" (") + scope.refusal + QLatin1Char(')');
 }
 
+// The gate armed for one statement of the scope, for its lifetime.
+class GateWork {
+public:
+    explicit GateWork(Scope& scope) : m_gate(scope.gate)
+    {
+        if (m_gate)
+            m_gate->begin(scope.millis);
+    }
+    ~GateWork() { end(); }
+    void end()
+    {
+        if (m_gate)
+            m_gate->end();
+        m_gate = nullptr;
+    }
+    GateWork(const GateWork&) = delete;
+    GateWork& operator=(const GateWork&) = delete;
+
+private:
+    SqliteMemoryGate* m_gate;
+};
+
 // Runs every statement of one line; "" when all ran, else why not (the stop
 // sets scope.stopped).
 QString RunLine(sqlite3* db, Scope& scope, const HandbookTableStructure& before, const QByteArray& line,
@@ -761,10 +809,12 @@ QString RunLine(sqlite3* db, Scope& scope, const HandbookTableStructure& before,
         scope.clock.start();
         sqlite3_stmt* stmt = nullptr;
         const char* next = nullptr;
+        // What the statement holds, and its time, bounded at every allocation, compiling and running.
+        GateWork work(scope);
         int rc = Compile(db, scope, tail, end, &stmt, &next);
         if (rc != SQLITE_OK) {
             sqlite3_finalize(stmt);
-            if (scope.stopAsked()) {
+            if (scope.stopped || scope.stopAsked()) {
                 scope.stopped = true;
                 return QStringLiteral("stopped");
             }
@@ -775,7 +825,7 @@ QString RunLine(sqlite3* db, Scope& scope, const HandbookTableStructure& before,
         const char* const from = tail;
         tail = next;
         if (!stmt)
-            continue;   // only blanks or a comment
+            continue;   // only blanks or a comment (the gate ends with the loop's turn)
         const QString kind = RefusedKind(from, next);
         if (!kind.isEmpty()) {
             sqlite3_finalize(stmt);
@@ -784,7 +834,9 @@ QString RunLine(sqlite3* db, Scope& scope, const HandbookTableStructure& before,
         do
             rc = sqlite3_step(stmt);
         while (rc == SQLITE_ROW);
+        scope.noteGate();
         sqlite3_finalize(stmt);
+        work.end();
         if (rc != SQLITE_DONE) {
             if (scope.stopped || (IsLockCode(rc) && scope.stopAsked())) {
                 scope.stopped = true;
@@ -871,6 +923,46 @@ private:
     Database& m_db;
 };
 
+// Whether this SQLite's query optimizations can be switched off on a
+// connection: a subquery in FROM is then kept apart (a co-routine or a table
+// of its own) rather than flattened into the statement around it. Asked
+// once, on a connection of its own.
+bool OptimizationSwitchActs()
+{
+    static const bool acts = [] {
+        sqlite3* own = nullptr;
+        bool kept = false;
+        if (sqlite3_open_v2(":memory:", &own, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) == SQLITE_OK &&
+            sqlite3_exec(own, "CREATE TABLE t(x)", nullptr, nullptr, nullptr) == SQLITE_OK) {
+            sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, own, kAllOptimizations);
+            sqlite3_stmt* stmt = nullptr;
+            if (sqlite3_prepare_v2(own, "EXPLAIN SELECT a FROM (SELECT x AS a FROM t)", -1, &stmt, nullptr) == SQLITE_OK) {
+                while (!kept && sqlite3_step(stmt) == SQLITE_ROW) {
+                    const char* op = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+                    kept = op && (qstrcmp(op, "InitCoroutine") == 0 || qstrcmp(op, "OpenEphemeral") == 0);
+                }
+            }
+            sqlite3_finalize(stmt);
+        }
+        sqlite3_close(own);
+        return kept;
+    }();
+    return acts;
+}
+
+// "" when the bounds that SQLite must lend a hand with act in this process,
+// else what is missing.
+QString MissingSafeguard()
+{
+    if (!SqliteMemoryGate::Acts())
+        return QStringLiteral("its allocations do not pass through the program, so what a statement holds and how long "
+                              "it runs cannot be bounded");
+    if (!OptimizationSwitchActs())
+        return QStringLiteral("its query optimizations cannot be switched off (it was built with SQLITE_UNTESTABLE), "
+                              "so compiling a statement cannot be bounded");
+    return QString();
+}
+
 HandbookResult Run(Database& db, const QString& table, LineSource& lines, const std::function<void(int)>& progress,
                    const std::function<bool()>& stop)
 {
@@ -887,6 +979,9 @@ HandbookResult Run(Database& db, const QString& table, LineSource& lines, const 
         return result;   // the transaction rolls back
     };
     auto asked = [&stop] { return stop && stop(); };
+    if (const QString missing = MissingSafeguard(); !missing.isEmpty())
+        return refused(QStringLiteral("the directories cannot be updated with this SQLite library: ") + missing +
+                       QStringLiteral("; nothing of the reply was run"));
     const LockWaitStop lockWaitStop(db, stop);
     try {
         // The write lock from the start: a deferred transaction that has
@@ -916,6 +1011,8 @@ HandbookResult Run(Database& db, const QString& table, LineSource& lines, const 
             Scope scope;
             scope.table = name;
             scope.stop = stop ? &stop : nullptr;
+            SqliteMemoryGate gate(kHandbookStatementHeldBytes, scope.stop);
+            scope.gate = &gate;
             ScopeGuard guard(db.handle(), scope);
             HandbookLineReader::Line line;
             while (lines.next(line)) {
@@ -924,6 +1021,9 @@ HandbookResult Run(Database& db, const QString& table, LineSource& lines, const 
                     return stopped();
                 if (progress)
                     progress(i);
+                // A byte-order mark at the line's start is no part of its statement.
+                if (line.text.startsWith("\xEF\xBB\xBF"))
+                    line.text.remove(0, 3);
                 QString why;
                 const char* const text = line.text.constData();
                 const char* const nul =
@@ -932,6 +1032,11 @@ HandbookResult Run(Database& db, const QString& table, LineSource& lines, const 
                     why = QStringLiteral("a line of a directory's reply may be at most %1 long, and this one has %2 bytes")
                               .arg(SizeText(kHandbookLineBytes))
                               .arg(line.bytes);
+                else if (line.undefinedAt >= 0)
+                    why = QStringLiteral("a line of a directory's reply must be UTF-8 or windows-1251, and this one is "
+                                         "not UTF-8 and has byte 0x%1 at byte %2, which windows-1251 does not define")
+                              .arg(line.undefinedByte, 2, 16, QLatin1Char('0'))
+                              .arg(line.undefinedAt + 1);
                 else if (nul)
                     why = QStringLiteral("a line of a directory's reply may not hold a NUL byte, and this one has one "
                                          "at byte %1 (SQLite would read the line only up to it)")

@@ -11,9 +11,13 @@
 // refresh of that one table needs: reading the dictionary tables, inserting,
 // updating and deleting rows of the table, and creating or dropping a table
 // of that name. Every statement is an INSERT (or REPLACE), UPDATE, DELETE,
-// CREATE TABLE or DROP TABLE; anything else (a SELECT alone, a common table
-// expression, a recursive query, a window function, other tables, ATTACH,
-// PRAGMA, transactions, triggers, views, indexes, ...) is refused.
+// CREATE TABLE or DROP TABLE, and may read other dictionaries in subqueries,
+// compound SELECTs, common table expressions and window functions; anything
+// else (a SELECT alone, a statement that starts with WITH, a recursive
+// query, other tables, ATTACH, PRAGMA, transactions, triggers, views,
+// indexes, ...) is refused. A byte-order mark at a line's start is passed
+// over; a line that is not UTF-8 and holds a byte that windows-1251 does not
+// define is refused.
 //
 // Everything the table's work does is bounded, so that a stop (the window's
 // Close) and the bounds act within about a second at every moment of it:
@@ -21,12 +25,19 @@
 //    would read it only up to the NUL); each statement of a line is
 //    compiled from where the last one ended, never with a copy of the rest
 //    of the line;
-//  - compiling a statement is bounded whatever its shape: SQLite's query
-//    optimizations are switched off on the connection while the statements
-//    run, and what would still keep SQLite's compiler copying expressions
-//    (a WITH clause, a window function, a SELECT within a SELECT, a long
-//    statement with a SELECT) is refused before any of its line is compiled
-//    (HandbookScan.h);
+//  - what a statement holds at once while it is compiled and run (its
+//    values, registers, sort keys, compiled form, the pages it reads) is at
+//    most kHandbookStatementHeldBytes, and its time, compiling included, at
+//    most kHandbookStatementMillis, whatever its shape: every allocation of
+//    SQLite passes through a gate (SqliteMemoryGate.h) that refuses it past
+//    either bound or once the stop is asked, and SQLite then ends the
+//    statement; a few hundred bytes that would make SQLite copy a long value
+//    into hundreds of registers, or an expression into thousands of places,
+//    in a stretch where it looks at nothing else, end so within the bounds.
+//    SQLite's query optimizations are switched off on the connection while
+//    the statements run (the flattener copies a subquery's expressions into
+//    every place that names them). Both are checked to act before a table's
+//    reply runs; without them the update is refused;
 //  - a statement's work is at most kHandbookStatementSteps steps of SQLite's
 //    virtual machine, its time at most kHandbookStatementMillis (for
 //    statements of few but slow steps), every value or row it writes at
@@ -92,6 +103,11 @@ inline constexpr qint64 kHandbookTableLimitBytes = 64 * 1024 * 1024;
 inline constexpr qint64 kHandbookUpdatedTableLimitBytes = 256 * 1024 * 1024;
 // The most all directories together may hold after the update of one.
 inline constexpr qint64 kHandbookTablesLimitBytes = 128 * 1024 * 1024;
+// The most one statement of a directory may hold at once while it is
+// compiled and run (SQLite's allocations less what it freed): its values,
+// registers, sort keys, compiled form and the pages it reads. A real one
+// holds a few megabytes; updating 300,000 rows through a subquery, 9 MB.
+inline constexpr qint64 kHandbookStatementHeldBytes = 32 * 1024 * 1024;
 // The longest one statement of a directory may run (milliseconds).
 inline constexpr int kHandbookStatementMillis = 1000;
 // The most function calls one statement of a directory may hold, the

@@ -2,6 +2,7 @@
 // object (as ProgramMain makes it), headless, then the tests; or, started
 // by a desktop test on its display, the one scenario it asks for.
 #include "app/ProgramApplication.h"
+#include "core/db/SqliteMemoryGate.h"
 #include "tests/app/DesktopSession.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 int main(int argc, char** argv)
 {
+    kt::SqliteMemoryGate::Install();   // as the program does first
     ::testing::InitGoogleTest(&argc, argv);
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);

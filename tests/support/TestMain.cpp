@@ -1,6 +1,7 @@
 // The main of every test program: a headless QApplication, the text
 // functions on every connection (as the program puts them on its own at
 // start), then the tests.
+#include "core/db/SqliteMemoryGate.h"
 #include "core/db/TextFunctions.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 
 int main(int argc, char** argv)
 {
+    kt::SqliteMemoryGate::Install();   // as the program does first
     ::testing::InitGoogleTest(&argc, argv);
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);

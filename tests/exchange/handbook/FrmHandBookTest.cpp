@@ -415,6 +415,15 @@ public:
     qint64 tableMs() { return m_tableMs >= 0 ? m_tableMs : m_program.elapsed(m_table); }
     bool closed() const { return m_closed.isValid(); }
     qint64 sinceCloseMs() { return m_program.elapsed(m_closed); }
+    // What the window's thread, and the whole program, wrote to files while the table was under way (so far).
+    qint64 windowWritesDuringTable() const
+    {
+        return (m_tableMs >= 0 ? m_windowWritesAtEnd : ThreadWriteBytes()) - m_windowWritesAtTable;
+    }
+    qint64 programWritesDuringTable() const
+    {
+        return (m_tableMs >= 0 ? m_programWritesAtEnd : ProcessWriteBytes()) - m_programWritesAtTable;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -432,9 +441,14 @@ private:
         if (atTable && !m_table.isValid()) {
             m_table = m_program.mark();
             m_tableWall.start();
+            m_windowWritesAtTable = ThreadWriteBytes();
+            m_programWritesAtTable = ProcessWriteBytes();
         }
-        if (!atTable && m_table.isValid() && m_tableMs < 0)
+        if (!atTable && m_table.isValid() && m_tableMs < 0) {
             m_tableMs = m_program.elapsed(m_table);
+            m_windowWritesAtEnd = ThreadWriteBytes();
+            m_programWritesAtEnd = ProcessWriteBytes();
+        }
     }
 
     const QString m_tableStatus;
@@ -447,6 +461,10 @@ private:
     ProgramClock::Mark m_closed;
     qint64 m_longestGap = 0;
     qint64 m_tableMs = -1;
+    qint64 m_windowWritesAtTable = 0;
+    qint64 m_windowWritesAtEnd = 0;
+    qint64 m_programWritesAtTable = 0;
+    qint64 m_programWritesAtEnd = 0;
 };
 
 // The largest size a file reaches while it is watched.
@@ -792,13 +810,17 @@ TEST_F(DemoHandbookWindowTest, WhateverTheShapeOfAReplyTheWindowAnswersAndCloseA
         // 40 million line breaks: split on the window's thread, seconds frozen and 2 GB.
         {"linebreaks", ""},
         // Short lines that kept SQLite's compiler copying expressions: 387 bytes, 47 s and 1.3 GB.
-        {"nested", "more than one SELECT"},
+        {"nested", "too big"},
         // 140 KB, half a minute in 2 GB.
-        {"named", "more than one SELECT"},
-        {"aliased", "tokens"},
+        {"named", "instructions"},
+        {"aliased", "held at once"},
         {"valuesfrom", "instructions"},
         // Seconds, most of them a compile without any bound made only to word the refusal.
         {"andor", "instructions"},
+        // 3 KB that held 700 MB and kept Close deaf for 9-17 s: 600 sort keys, each a copy of a 1 MB value.
+        {"sortkeys", "held at once"},
+        // Subqueries, a compound INSERT of 500 arms, an insert-if-missing: refused before, and the dictionary with them.
+        {"subqueries", ""},
     };
     const QString colorsStatus = QStringLiteral("Updating directory:\"Colors\"");
     std::vector<std::string> fields;
@@ -828,6 +850,8 @@ TEST_F(DemoHandbookWindowTest, WhateverTheShapeOfAReplyTheWindowAnswersAndCloseA
         const qint64 peakGrowth = peak.growth();
         EXPECT_LT(watch.longestGapMs(), 3000);
         EXPECT_GE(watch.tableMs(), 0);
+        // The table's disk work (its marker, its statements, the commit) is done by a thread of its own.
+        EXPECT_EQ(watch.windowWritesDuringTable(), 0);
         if (*c.told) {
             EXPECT_LT(watch.tableMs(), 3000);
         }
@@ -845,6 +869,7 @@ TEST_F(DemoHandbookWindowTest, WhateverTheShapeOfAReplyTheWindowAnswersAndCloseA
         } else {
             EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('\n').left(500).toStdString();
             EXPECT_EQ(marker(QStringLiteral("s_color")), QStringLiteral("1"));
+            EXPECT_GT(watch.programWritesDuringTable(), 0) << "the table was written without a write the kernel counts";
             EXPECT_EQ(SecondConnection(folder.dbPath()).count(QStringLiteral("select * from s_color where name = 'green'")), 1);
         }
 
@@ -868,8 +893,11 @@ TEST_F(DemoHandbookWindowTest, WhateverTheShapeOfAReplyTheWindowAnswersAndCloseA
             ASSERT_FALSE(told.isEmpty());
             if (marker(QStringLiteral("s_color")) == QStringLiteral("1")) {
                 // Close came as the table committed: it is not named as stopped, the run stopped after it.
-                // (At the first timer event of the table, its reply of 55 MB is still being read.)
-                EXPECT_GT(closeMs, 0) << "the table committed after a Close as soon as it was under way";
+                // (At the first timer event of the table, a reply of 55 MB is still being read; a small one
+                // may have been applied already.)
+                if (reply->size() > 8 * 1024 * 1024) {
+                    EXPECT_GT(closeMs, 0) << "the table committed after a Close as soon as it was under way";
+                }
                 EXPECT_EQ(*c.told, '\0') << "a refused table committed";
                 EXPECT_FALSE(told.contains(QStringLiteral("(table s_color)"))) << told.left(500).toStdString();
                 EXPECT_TRUE(told.contains(QStringLiteral("not asked for:\n\"Drive gear types\" (table s_driving_gear)")))

@@ -244,7 +244,6 @@ TEST_F(ApplyTest, OnlyTheKindsOfStatementADictionaryNeedsRun)
          "a recursive query"},
         {"INSERT INTO s_town (id) WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT x FROM c",
          "a recursive query"},
-        {"INSERT INTO s_town (id) WITH c(x) AS (SELECT 9) SELECT x FROM c", "WITH clause"},
         {"WITH c(x) AS (SELECT 9) INSERT INTO s_town (id) SELECT x FROM c", "of the kind WITH"},
         {"SELECT * FROM s_color", "of the kind SELECT"},
         {"/* a comment first */ select name FROM s_town", "of the kind SELECT"},
@@ -456,9 +455,13 @@ TEST_F(ApplyTest, ADictionaryMayHoldAtMost64MBAfterItsUpdate)
             grownElsewhere(81 - colors());
         EXPECT_EQ(Dump(folder.dbPath(), QStringLiteral("s_color")), before);
         const qint64 cpu = ThreadCpuMs();
+        const qint64 written = ThreadWriteBytes();
         r = ApplyHandbookStatements(db, QStringLiteral("s_color"), c.reply);
-        // Emptying 80 MB takes a fraction of a second of this thread (a Close waits for no more).
+        // Emptying 80 MB takes a fraction of a second of this thread (a Close waits for no more), and its
+        // freed pages are not overwritten: with each of them written over with zeros (and kept in the
+        // journal first) it wrote some 100 MB and took ten times as long, in one step nothing ends.
         EXPECT_LT(ThreadCpuMs() - cpu, 1000) << c.reply.join(';').toStdString();
+        EXPECT_LT(ThreadWriteBytes() - written, 8 * 1024 * 1024) << c.reply.join(';').toStdString();
         EXPECT_TRUE(r.ok) << c.reply.join(';').toStdString() << ": " << r.error.toStdString();
         EXPECT_EQ(colors(), c.rows) << c.reply.join(';').toStdString();
     }
@@ -583,9 +586,17 @@ QString Joined(const QString& piece, int n, const QString& separator)
     return pieces.join(separator);
 }
 
+QStringList HostileLines(const char* kind)
+{
+    QStringList lines;
+    for (const std::string& s : fakesite::HostileStatements(kind, "s_color"))
+        lines << QString::fromStdString(s);
+    return lines;
+}
+
 QString HostileLine(const char* kind)
 {
-    return QString::fromStdString(fakesite::HostileStatements(kind, "s_color").front());
+    return HostileLines(kind).front();
 }
 
 } // namespace
@@ -605,62 +616,107 @@ TEST_F(ApplyTest, CompilingALineIsBoundedWhateverItsShape)
     for (int level = 1; level <= 10; ++level)
         tables += QStringLiteral(", c%1(a) AS (SELECT 1 FROM c%2 AS p, c%2 AS q, c%2 AS r, c%2 AS s)").arg(level).arg(level - 1);
     const QString longValue = QStringLiteral("'") + QString(128 * 1000, QLatin1Char('x')) + QStringLiteral("'");
+    // A 1 MB value copied into a register of its own by each sort key: a stretch of SQLite's work without a
+    // jump, where it looks at nothing else (9-17 s and 700 MB before what it holds was bounded).
+    const QString megabyteRow = QStringLiteral("INSERT INTO s_color (id, name) VALUES (990001, hex(zeroblob(524000)))");
     struct Case {
         const char* name;
-        QString line;
-        const char* says;   // part of the refusal
+        QStringList lines;   // after "DELETE FROM s_color"; the last one is refused
+        const char* says;    // part of the refusal
     };
+    const QString held = QStringLiteral("held at once");
     const Case cases[] = {
-        // 47 s and 1.3 GB in SQLite's compiler before the refusal came.
-        {"subqueries in FROM nested 11 deep", HostileLine("nested"), "more than one SELECT"},
+        // 47 s and 1.3 GB in SQLite's compiler before any bound acted.
+        {"subqueries in FROM nested 11 deep", {HostileLine("nested")}, "too big"},
         // 13-34 s in 1.9 GB.
-        {"a 100 KB value in FROM named 20,000 times", HostileLine("named"), "more than one SELECT"},
+        {"a 100 KB value in FROM named 20,000 times", {HostileLine("named")}, "instructions"},
         // One compile of 10 levels took 9.7 s.
-        {"subqueries nested 10 deep on a table", "INSERT INTO s_color (name) " + nestedOnTable, "more than one SELECT"},
-        // Seconds, most of them a compile without any bound only to word the refusal.
-        {"a balanced AND and OR tree of 229 KB", HostileLine("andor"), "instructions"},
-        // Shapes beside them: an alias, a result column's number, nested aliases, a WITH, a window.
-        {"a 100 KB value's alias named 20,000 times", HostileLine("aliased"), "tokens"},
-        {"a 100 KB value of VALUES in FROM named 20,000 times", HostileLine("valuesfrom"), "instructions"},
+        {"subqueries nested 10 deep on a table", {"INSERT INTO s_color (name) " + nestedOnTable}, "too big"},
+        // Seconds, most of them a compile without any bound made only to word the refusal.
+        {"a balanced AND and OR tree of 229 KB", {HostileLine("andor")}, "instructions"},
+        {"a 100 KB value's alias named 20,000 times", {HostileLine("aliased")}, "held at once"},
+        {"a 100 KB value of VALUES in FROM named 20,000 times", {HostileLine("valuesfrom")}, "instructions"},
         {"a 128 KB value ordered by its number 1,999 times",
-         "INSERT INTO s_color (name) SELECT " + longValue + " FROM s_town ORDER BY " + Joined("1", 1999, ","), "tokens"},
+         {"INSERT INTO s_color (name) SELECT " + longValue + " FROM s_town ORDER BY " + Joined("1", 1999, ",")}, "held at once"},
         {"a 250 KB value named 200 times by its alias",
-         "INSERT INTO s_color (name) SELECT '" + QString(250 * 1000, QLatin1Char('x')) + "' AS a WHERE a IN (" +
-             Joined("a", 200, ",") + ")",
-         "KB long"},
-        {"aliases of subqueries nested 10 deep", "INSERT INTO s_color (name) SELECT 'xxxxxxxxxxxxxxxx' AS a0 WHERE " + aliasesNested,
-         "more than one SELECT"},
-        {"common table expressions naming each other", "INSERT INTO s_color (name) WITH " + tables + " SELECT 1 FROM c10",
-         "WITH clause"},
-        {"a window of a 128 KB value", "INSERT INTO s_color (name) SELECT count(*) OVER (ORDER BY " + longValue + ") FROM s_town",
-         "window function"},
+         {"INSERT INTO s_color (name) SELECT '" + QString(250 * 1000, QLatin1Char('x')) + "' AS a WHERE a IN (" +
+          Joined("a", 200, ",") + ")"},
+         "held at once"},
+        {"aliases of subqueries nested 10 deep", {"INSERT INTO s_color (name) SELECT 'xxxxxxxxxxxxxxxx' AS a0 WHERE " + aliasesNested},
+         "held at once"},
+        {"common table expressions naming each other", {"INSERT INTO s_color (name) WITH " + tables + " SELECT 1 FROM c10"},
+         "held at once"},
+        {"a 1 MB value deleted through 600 sort keys", HostileLines("sortkeys"), "held at once"},
+        {"a 1 MB value updated through 600 sort keys",
+         {megabyteRow, "UPDATE s_color SET name = 'y' WHERE id = 990001 ORDER BY name" + Joined(",name", 599, "") + " LIMIT 1"},
+         "held at once"},
+        {"a 1 MB value selected through 245 sort keys",
+         {megabyteRow, "INSERT INTO s_color (name) SELECT name FROM s_color ORDER BY name" + Joined(",name", 244, "")},
+         "held at once"},
     };
     const auto before = Dump(folder.dbPath());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_LE(c.line.toUtf8().size(), kHandbookLineBytes);
+        QStringList lines{QStringLiteral("DELETE FROM s_color")};
+        for (const QString& line : c.lines) {
+            ASSERT_LE(line.toUtf8().size(), kHandbookLineBytes);
+            lines << line;
+        }
         PeakMemory peak;
         peak.start();
         const qint64 cpu = ThreadCpuMs();
-        const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_color"), {"DELETE FROM s_color", c.line});
-        // The thread's own work: what SQLite's compiler did, whatever the machine's load.
+        const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_color"), lines);
+        // The thread's own work: what SQLite did, whatever the machine's load.
         EXPECT_LT(ThreadCpuMs() - cpu, 1000);
         if (peak.growth() >= 0) {
             EXPECT_LT(peak.growth(), kPeakPerLineBytes) << peak.growth() / (1024 * 1024) << " MB";
         }
         EXPECT_FALSE(r.ok);
-        EXPECT_TRUE(r.error.contains(QStringLiteral("line 2"))) << r.error.left(300).toStdString();
+        EXPECT_TRUE(r.error.contains(QStringLiteral("line %1").arg(lines.size()))) << r.error.left(300).toStdString();
         EXPECT_TRUE(r.error.contains(QLatin1String(c.says))) << r.error.left(300).toStdString();
         EXPECT_EQ(Dump(folder.dbPath()), before);
     }
     // What the words of a statement count outside literals, quoted names and comments.
     const HandbookResult r = ApplyHandbookStatements(
         db, QStringLiteral("s_town"),
-        {"INSERT INTO s_town (id, name) SELECT 1, 'select with over window' FROM s_color WHERE \"name\" <> 'SELECT' "
-         "/* SELECT */ -- SELECT",
+        {"INSERT INTO s_town (id, name) SELECT 1, 'with recursive' FROM s_color WHERE \"name\" <> 'WITH' "
+         "/* WITH RECURSIVE */ -- WITH",
          "UPDATE s_town SET name = name || (VALUES ('x')) WHERE id IN (VALUES (1), (2))"});
     EXPECT_TRUE(r.ok) << r.error.toStdString();
-    EXPECT_EQ(towns(), (std::vector<QStringList>{{"1", "select with over windowx"}, {"7", "Old town"}}));
+    EXPECT_EQ(towns(), (std::vector<QStringList>{{"1", "with recursivex"}, {"7", "Old town"}}));
+}
+
+TEST_F(ApplyTest, EveryStatementThatChangesOnlyItsDictionaryAndReadsOnlyDictionariesIsApplied)
+{
+    db.exec(QStringLiteral("INSERT INTO s_firms (id, name) VALUES (1, 'Firm one'), (2, 'Firm two')"));
+    db.exec(QStringLiteral("INSERT INTO s_color (id, name) VALUES (2, 'black')"));
+    // As a site may send its rows: an insert-if-missing, a compound INSERT of SQLite's 500 arms, an UPDATE and a
+    // DELETE with subqueries, an INSERT of 600 rows from a subquery of VALUES (each refused before, and with it the
+    // whole dictionary); then a common table expression and a window function inside an INSERT, and subqueries
+    // that change what they name.
+    QStringList lines = HostileLines("subqueries");
+    lines << "INSERT INTO s_color (id, name) WITH f AS (SELECT id, name FROM s_firms) SELECT id + 992000, name FROM f"
+          << "INSERT INTO s_color (id, name) SELECT 993000 + row_number() OVER (ORDER BY id DESC), name FROM s_firms"
+          << "UPDATE s_color SET name = (SELECT upper(name) FROM s_firms WHERE s_firms.id = s_color.id) "
+             "WHERE id IN (SELECT id FROM s_firms) AND EXISTS (SELECT 1 FROM s_firms WHERE id = 2)"
+          << "DELETE FROM s_color WHERE id IN (SELECT id + 992000 FROM s_firms WHERE name LIKE '%two') "
+             "AND NOT EXISTS (SELECT 1 FROM s_firms WHERE id = 99)";
+    const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_color"), lines);
+    ASSERT_TRUE(r.ok) << r.error.left(300).toStdString();
+    SecondConnection c(folder.dbPath());
+    EXPECT_EQ(c.count(QStringLiteral("select * from s_color where id between 990100 and 990599 and name = 'arm'")), 500);
+    EXPECT_EQ(c.count(QStringLiteral("select * from s_color where id between 990700 and 991299 and name = 'row'")), 600);
+    EXPECT_EQ(c.rows(QStringLiteral("select id, name from s_color where id < 990100 or id >= 992000 order by id")),
+              (std::vector<QStringList>{{"1", "FIRM ONE"},
+                                        {"2", "FIRM TWO"},
+                                        {"990090", "x"},
+                                        {"992001", "Firm one"},
+                                        {"993001", "Firm two"},
+                                        {"993002", "Firm one"}}));
+    // Run again, the insert-if-missing inserts nothing (and the rows of the others meet their keys).
+    const HandbookResult again = ApplyHandbookStatements(db, QStringLiteral("s_color"), {lines[0]});
+    EXPECT_TRUE(again.ok) << again.error.toStdString();
+    EXPECT_EQ(c.count(QStringLiteral("select * from s_color where id = 990090")), 1);
 }
 
 TEST_F(ApplyTest, ALineHoldingANulByteIsRefusedNamingIt)
@@ -695,4 +751,97 @@ TEST_F(ApplyTest, EachLineIsReadInItsOwnEncoding)
     EXPECT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(SecondConnection(folder.dbPath()).rows(QStringLiteral("select id, name from s_marks order by id")),
               (std::vector<QStringList>{{"1", QStringLiteral("Модель утф")}, {"2", QStringLiteral("Модель 1251")}}));
+}
+
+TEST_F(ApplyTest, AByteOrderMarkAtALinesStartIsPassedOver)
+{
+    // Before, the mark was read as part of the first word and the line refused as "of the kind INSERT".
+    const QByteArray text = "@data_start\r\n\xEF\xBB\xBF" "DELETE FROM s_marks\r\n"
+                            "\xEF\xBB\xBFINSERT INTO s_marks (id, name) VALUES (1, 'marked')\r\n@data_end\r\n";
+    const HandbookResult r = ApplyHandbookReply(db, QStringLiteral("s_marks"), text.toBase64());
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(SecondConnection(folder.dbPath()).rows(QStringLiteral("select id, name from s_marks order by id")),
+              (std::vector<QStringList>{{"1", "marked"}}));
+}
+
+TEST_F(ApplyTest, ALineWithAByteNeitherUtf8NorWindows1251DefinesIsRefusedNamingIt)
+{
+    db.exec(QStringLiteral("INSERT INTO s_marks (id, name) VALUES (5, 'kept')"));
+    const auto before = Dump(folder.dbPath());
+    // 0x98 is no character of windows-1251: before, it was stored as U+FFFD and the run told as complete.
+    const QByteArray text = "@data_start\r\nDELETE FROM s_marks\r\n"
+                            "INSERT INTO s_marks (id, name) VALUES (1, '\xcc\xee\x98')\r\n@data_end\r\n";
+    const HandbookResult r = ApplyHandbookReply(db, QStringLiteral("s_marks"), text.toBase64());
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("line 2"))) << r.error.toStdString();
+    EXPECT_TRUE(r.error.contains(QStringLiteral("byte 0x98 at byte 46"))) << r.error.toStdString();
+    EXPECT_EQ(Dump(folder.dbPath()), before);
+}
+
+namespace {
+
+// SQLite's allocations with nothing between: as with a library the program could not put its gate into.
+void* PlainMalloc(int n)
+{
+    auto* p = static_cast<sqlite3_int64*>(std::malloc(static_cast<size_t>(n) + 8));
+    if (!p)
+        return nullptr;
+    p[0] = n;
+    return p + 1;
+}
+void PlainFree(void* p)
+{
+    if (p)
+        std::free(static_cast<sqlite3_int64*>(p) - 1);
+}
+void* PlainRealloc(void* p, int n)
+{
+    auto* q = static_cast<sqlite3_int64*>(std::realloc(static_cast<sqlite3_int64*>(p) - 1, static_cast<size_t>(n) + 8));
+    if (!q)
+        return nullptr;
+    q[0] = n;
+    return q + 1;
+}
+int PlainSize(void* p)
+{
+    return p ? static_cast<int>(static_cast<sqlite3_int64*>(p)[-1]) : 0;
+}
+int PlainRoundup(int n)
+{
+    return (n + 7) & ~7;
+}
+int PlainInit(void*)
+{
+    return SQLITE_OK;
+}
+void PlainShutdown(void*) {}
+
+// Starts SQLite again without the gate, applies a reply, and ends the process: 0 when the update was refused
+// and the table kept.
+[[noreturn]] void ApplyWithoutTheGate()
+{
+    sqlite3_shutdown();
+    static const sqlite3_mem_methods plain{&PlainMalloc, &PlainFree,  &PlainRealloc, &PlainSize,
+                                           &PlainRoundup, &PlainInit, &PlainShutdown, nullptr};
+    sqlite3_config(SQLITE_CONFIG_MALLOC, &plain);
+    sqlite3_initialize();
+    TempProgramFolder folder;
+    Database db;
+    db.open(folder.dbPath());
+    db.exec(QStringLiteral("INSERT INTO s_color (id, name) VALUES (1, 'white')"));
+    const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_color"), {"DELETE FROM s_color"});
+    std::fprintf(stderr, "%s\n", qPrintable(r.error));
+    const bool kept = SecondConnection(folder.dbPath()).count(QStringLiteral("select * from s_color")) == 1;
+    std::fflush(stderr);
+    std::_Exit(!r.ok && kept ? 0 : 1);
+}
+
+} // namespace
+
+TEST(HandbookSafeguards, WhenSqlitesAllocationsDoNotPassTheGateTheUpdateIsRefused)
+{
+    // In a process of its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ApplyWithoutTheGate(), ::testing::ExitedWithCode(0),
+                "cannot be updated with this SQLite library: its allocations do not pass through");
 }

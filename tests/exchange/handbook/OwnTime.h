@@ -43,6 +43,33 @@ inline long ThisThreadId()
     return static_cast<long>(::syscall(SYS_gettid));
 }
 
+// The bytes the kernel counts as written to storage ("write_bytes": file
+// pages made dirty) by this thread, or by the whole process (threads that
+// ended included), from the file given; -1 when it cannot be read. Neither
+// count follows the machine's load, only what the thread or process wrote.
+inline qint64 WriteBytesOf(const char* ioFile)
+{
+    char text[1024];
+    const int fd = ::open(ioFile, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0)
+        return -1;
+    text[n] = '\0';
+    const char* at = std::strstr(text, "\nwrite_bytes: ");
+    return at ? std::strtoll(at + std::strlen("\nwrite_bytes: "), nullptr, 10) : -1;
+}
+inline qint64 ThreadWriteBytes()
+{
+    return WriteBytesOf("/proc/thread-self/io");
+}
+inline qint64 ProcessWriteBytes()
+{
+    return WriteBytesOf("/proc/self/io");
+}
+
 // The processor time this thread has used, in milliseconds.
 inline qint64 ThreadCpuMs()
 {

@@ -288,6 +288,24 @@ std::vector<std::string> HostileStatements(const std::string& kind, const std::s
         }
         return {"DELETE FROM " + table + " WHERE " + terms[0]};
     }
+    if (kind == "sortkeys")
+        return {"INSERT INTO " + table + "(id,name) VALUES(990001, hex(zeroblob(524000)))",
+                "DELETE FROM " + table + " WHERE id=990001 ORDER BY name" + Repeated(",name", 599) + " LIMIT 1"};
+    if (kind == "subqueries") {
+        std::string compound = "INSERT INTO " + table + " (id, name) SELECT 990100, 'arm'";
+        for (int arm = 1; arm < 500; ++arm)
+            compound += " UNION ALL SELECT " + std::to_string(990100 + arm) + ", 'arm'";
+        std::string values = "INSERT INTO " + table + " (id, name) SELECT * FROM (VALUES (990700, 'row')";
+        for (int row = 1; row < 600; ++row)
+            values += ", (" + std::to_string(990700 + row) + ", 'row')";
+        return {"INSERT INTO " + table + " (id, name) SELECT 990090, 'x' WHERE NOT EXISTS (SELECT 1 FROM " + table +
+                    " WHERE id = 990090)",
+                compound,
+                "UPDATE " + table + " SET name = (SELECT name FROM " + table + " AS o WHERE o.id = " + table +
+                    ".id) WHERE id IN (SELECT id FROM s_firms)",
+                "DELETE FROM " + table + " WHERE EXISTS (SELECT 1 FROM s_firms) AND id IN (SELECT id FROM s_firms WHERE id < 0)",
+                values + ")"};
+    }
     if (kind == "nul")
         return {"INSERT INTO " + table + " (id, name) VALUES (990201, 'n')" + std::string(1, '\0') + "; DELETE FROM " +
                 table + " WHERE id=1"};
@@ -297,7 +315,8 @@ std::vector<std::string> HostileStatements(const std::string& kind, const std::s
 bool IsHostileKind(const std::string& kind)
 {
     static const char* const kKinds[] = {"recursive", "filling", "slow",  "reshaping", "longline",   "statements", "linebreaks",
-                                         "nested",    "named",   "aliased", "valuesfrom", "andor",     "nul"};
+                                         "nested",    "named",   "aliased", "valuesfrom", "andor",     "nul",
+                                         "sortkeys",  "subqueries"};
     return std::find(std::begin(kKinds), std::end(kKinds), kind) != std::end(kKinds);
 }
 

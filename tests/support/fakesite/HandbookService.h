@@ -46,6 +46,14 @@ std::string RecursiveStatement(const std::string& table);
 //   valuesfrom an UPDATE ... FROM (VALUES ...) of a 100 KB value, its
 //              column named 14,000 times (no SELECT)
 //   andor      a balanced tree of AND and OR over 16,384 comparisons
+//   sortkeys   a 1 MB value inserted, then deleted through an ORDER BY of
+//              600 keys that each copy it (in a stretch of SQLite's work
+//              where it looks at nothing else: gigabytes and seconds)
+// and lines that a dictionary's update applies, for a site that sends its
+// rows so (each adds rows with ids from 990090 or changes nothing):
+//   subqueries an insert-if-missing, a compound INSERT of 500 arms, an
+//              UPDATE and a DELETE with subqueries reading s_firms, an
+//              INSERT ... SELECT * FROM (VALUES ...) of 600 rows
 // and a line that SQLite would read only in part:
 //   nul        an INSERT, a NUL byte, then "; DELETE FROM <table> WHERE id=1"
 // Nothing for any other kind.

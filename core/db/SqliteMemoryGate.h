@@ -1,0 +1,77 @@
+#pragma once
+// A gate on SQLite's own allocations, for work whose cost only SQLite sees.
+//
+// SQLite looks at its progress handler (where a stop and a time bound are
+// asked) only at some jumps of its virtual machine, and not at all while it
+// compiles; a statement of a few bytes can make it copy a large value into
+// hundreds of registers, or an expression into thousands of places, in one
+// such stretch. Every one of those copies is an allocation, so the gate
+// stands where all of them pass: SQLite's allocations are routed through it
+// (Install, before the first connection opens), and while a thread has the
+// gate armed, an allocation of that thread is refused once the work holds
+// more than its bound (allocated less freed since begin()), once its time is
+// up, or once its stop answers true. SQLite then ends the work with
+// SQLITE_NOMEM, as it is built to do at any allocation, and refusal() tells
+// which of the three it was. Other threads, and the arming thread outside
+// begin()/end(), allocate as ever.
+
+#include <QtGlobal>
+
+#include <chrono>
+#include <functional>
+
+namespace kt {
+
+class SqliteMemoryGate {
+public:
+    enum class Refusal { None, Held, Time, Stop };
+
+    // Routes SQLite's allocations through the gate, around the allocator it
+    // has; must come before SQLite is first used. True when the gate is in
+    // place (also when an earlier call put it there). Called by a program's
+    // main, never by a library's static objects: a plug-in carries its own
+    // copy of this code, and SQLite must not call into a plug-in that may be
+    // unloaded.
+    static bool Install();
+    // Whether a gate armed on this thread refuses what it should: an
+    // allocation over its bound, tried on a connection of its own (false
+    // when SQLite's allocations do not pass through it).
+    static bool Acts();
+
+    // Arms the gate on the calling thread for the object's lifetime (one at
+    // a time on a thread); nothing is refused before begin(). stop (may be
+    // null) is asked at every allocation of the work.
+    SqliteMemoryGate(qint64 heldLimitBytes, const std::function<bool()>* stop);
+    ~SqliteMemoryGate();
+    SqliteMemoryGate(const SqliteMemoryGate&) = delete;
+    SqliteMemoryGate& operator=(const SqliteMemoryGate&) = delete;
+
+    // Starts a piece of work: what it holds is counted from nothing, and its
+    // time from now, at most millis. end() stops refusing.
+    void begin(int millis);
+    void end();
+
+    // Why the work's first allocation was refused (None when none was).
+    Refusal refusal() const { return m_refusal; }
+    // The most the work held at once, and the allocations it made.
+    qint64 peakHeld() const { return m_peak; }
+    qint64 allocations() const { return m_allocations; }
+    qint64 heldLimit() const { return m_limit; }
+
+private:
+    friend struct SqliteMemoryGateHooks;
+    bool admit(qint64 more);
+
+    qint64 m_limit;
+    const std::function<bool()>* m_stop;
+    SqliteMemoryGate* m_outer = nullptr;
+    bool m_active = false;
+    qint64 m_held = 0;
+    qint64 m_peak = 0;
+    qint64 m_allocations = 0;
+    unsigned m_small = 0;   // small allocations since the last look at the stop and the clock
+    std::chrono::steady_clock::time_point m_deadline;
+    Refusal m_refusal = Refusal::None;
+};
+
+} // namespace kt
