@@ -108,36 +108,20 @@ QString KindRefusal(const QByteArray& first)
         .arg(QString::fromUtf8(first));
 }
 
-// What one statement holds, as far as the checks before compiling need it.
-struct Statement {
-    const char* first = nullptr;   // its first word
-    qsizetype firstLength = 0;
-    bool firstIsWith = false;
-    bool recursive = false;   // WITH RECURSIVE
-
-    QString refusal() const
-    {
-        if (recursive)
-            return QStringLiteral("a recursive query");
-        if (firstIsWith)
-            return KindRefusal(QByteArray(first, firstLength).toUpper());
-        return QString();
-    }
-};
-
-// Whether the text holds, anywhere and in any case, the word WITH: most
-// lines of a reply hold none, and need no closer look.
-bool MayHoldWith(const char* p, const char* end)
+// Whether the text holds, anywhere and in any case, the word RECURSIVE:
+// most lines of a reply hold none, and need no closer look.
+bool MayHoldRecursive(const char* p, const char* end)
 {
-    auto at = [end](const char* q, const char* word) {
-        for (; *word; ++word, ++q)
-            if (q >= end || (*q | 0x20) != *word)
-                return false;
-        return true;
-    };
-    for (; p < end; ++p)
-        if ((*p | 0x20) == 'w' && at(p, "with"))
+    static const char kWord[] = "recursive";
+    for (; p + (sizeof kWord - 1) <= end; ++p) {
+        if ((*p | 0x20) != 'r')
+            continue;
+        qsizetype i = 1;
+        while (kWord[i] && (p[i] | 0x20) == kWord[i])
+            ++i;
+        if (!kWord[i])
             return true;
+    }
     return false;
 }
 
@@ -145,37 +129,21 @@ bool MayHoldWith(const char* p, const char* end)
 
 QString RefusedBeforeCompiling(const char* from, const char* to)
 {
-    if (!MayHoldWith(from, to))
+    if (!MayHoldRecursive(from, to))
         return QString();
     Tokens tokens(from, to);
-    Statement s;
     bool afterWith = false;
     for (;;) {
         const Tokens::Kind kind = tokens.next();
-        if (kind == Tokens::Kind::End || (kind == Tokens::Kind::Sign && *tokens.start() == ';')) {
-            const QString why = s.refusal();
-            if (!why.isEmpty() || kind == Tokens::Kind::End)
-                return why;
-            s = Statement();
-            afterWith = false;
-            continue;
-        }
-        if (kind != Tokens::Kind::Word) {
-            afterWith = false;
-            continue;
-        }
-        if (!s.first) {
-            s.first = tokens.start();
-            s.firstLength = tokens.finish() - tokens.start();
-            s.firstIsWith = tokens.is("WITH");
-        }
-        if (afterWith && tokens.is("RECURSIVE"))
-            s.recursive = true;
-        afterWith = tokens.is("WITH");
+        if (kind == Tokens::Kind::End)
+            return QString();
+        if (kind == Tokens::Kind::Word && afterWith && tokens.is("RECURSIVE"))
+            return QStringLiteral("a recursive query");
+        afterWith = kind == Tokens::Kind::Word && tokens.is("WITH");
     }
 }
 
-QString RefusedKind(const char* from, const char* to)
+QString RefusedKind(const char* from, const char* to, bool writes)
 {
     Tokens tokens(from, to);
     Tokens::Kind kind = tokens.next();
@@ -187,6 +155,10 @@ QString RefusedKind(const char* from, const char* to)
     for (const char* k : kAllowed)
         if (tokens.is(k))
             return QString();
+    // Common table expressions before an INSERT, UPDATE or DELETE (only
+    // those of them write).
+    if (writes && tokens.is("WITH"))
+        return QString();
     return KindRefusal(QByteArray(tokens.start(), tokens.finish() - tokens.start()).toUpper());
 }
 

@@ -6,8 +6,8 @@
 // it passes, at SQLite's allocations (HandbookUpdate.h), whatever the
 // statement's shape; what is refused here is refused for what it is, not
 // for its cost: a statement whose first word is not one of the kinds a
-// dictionary's update uses (one that starts with WITH among them), and a
-// recursive query, which the update's authorizer refuses too. The words are read as SQLite's
+// dictionary's update uses, and a recursive query, which the update's
+// authorizer refuses too. The words are read as SQLite's
 // tokenizer reads them: outside string literals, quoted names and comments.
 
 #include <QByteArray>
@@ -21,7 +21,9 @@ namespace kt {
 QString RefusedBeforeCompiling(const char* from, const char* to);
 
 // "" when the statement (from, to) is of a kind the update of a dictionary
-// uses (INSERT, REPLACE, UPDATE, DELETE, CREATE, DROP), otherwise what it is.
-QString RefusedKind(const char* from, const char* to);
+// uses (INSERT, REPLACE, UPDATE, DELETE, CREATE, DROP, or WITH before one
+// of the first four: writes tells whether the compiled statement writes),
+// otherwise what it is.
+QString RefusedKind(const char* from, const char* to, bool writes);
 
 } // namespace kt

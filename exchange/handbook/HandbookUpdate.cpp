@@ -826,7 +826,7 @@ QString RunLine(sqlite3* db, Scope& scope, const HandbookTableStructure& before,
         tail = next;
         if (!stmt)
             continue;   // only blanks or a comment (the gate ends with the loop's turn)
-        const QString kind = RefusedKind(from, next);
+        const QString kind = RefusedKind(from, next, !sqlite3_stmt_readonly(stmt));
         if (!kind.isEmpty()) {
             sqlite3_finalize(stmt);
             return QStringLiteral("not authorized (") + kind + QLatin1Char(')');

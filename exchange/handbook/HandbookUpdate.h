@@ -11,11 +11,12 @@
 // refresh of that one table needs: reading the dictionary tables, inserting,
 // updating and deleting rows of the table, and creating or dropping a table
 // of that name. Every statement is an INSERT (or REPLACE), UPDATE, DELETE,
-// CREATE TABLE or DROP TABLE, and may read other dictionaries in subqueries,
-// compound SELECTs, common table expressions and window functions; anything
-// else (a SELECT alone, a statement that starts with WITH, a recursive
-// query, other tables, ATTACH, PRAGMA, transactions, triggers, views,
-// indexes, ...) is refused. A byte-order mark at a line's start is passed
+// CREATE TABLE or DROP TABLE (common table expressions may come before the
+// first three), and may read other dictionaries in subqueries, compound
+// SELECTs, common table expressions and window functions; anything else (a
+// SELECT alone, with or without WITH before it, a recursive query, other
+// tables, ATTACH, PRAGMA, transactions, triggers, views, indexes, ...) is
+// refused. A byte-order mark at a line's start is passed
 // over; a line that is not UTF-8 and holds a byte that windows-1251 does not
 // define is refused.
 //

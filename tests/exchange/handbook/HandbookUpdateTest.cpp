@@ -244,7 +244,7 @@ TEST_F(ApplyTest, OnlyTheKindsOfStatementADictionaryNeedsRun)
          "a recursive query"},
         {"INSERT INTO s_town (id) WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT x FROM c",
          "a recursive query"},
-        {"WITH c(x) AS (SELECT 9) INSERT INTO s_town (id) SELECT x FROM c", "of the kind WITH"},
+        {"WITH c(x) AS (SELECT 9) SELECT x FROM c", "of the kind WITH"},
         {"SELECT * FROM s_color", "of the kind SELECT"},
         {"/* a comment first */ select name FROM s_town", "of the kind SELECT"},
         {"VALUES (1)", "of the kind VALUES"},
@@ -696,6 +696,7 @@ TEST_F(ApplyTest, EveryStatementThatChangesOnlyItsDictionaryAndReadsOnlyDictiona
     // that change what they name.
     QStringList lines = HostileLines("subqueries");
     lines << "INSERT INTO s_color (id, name) WITH f AS (SELECT id, name FROM s_firms) SELECT id + 992000, name FROM f"
+          << "WITH f AS (SELECT id, name FROM s_firms WHERE id = 1) INSERT INTO s_color (id, name) SELECT 994000, name FROM f"
           << "INSERT INTO s_color (id, name) SELECT 993000 + row_number() OVER (ORDER BY id DESC), name FROM s_firms"
           << "UPDATE s_color SET name = (SELECT upper(name) FROM s_firms WHERE s_firms.id = s_color.id) "
              "WHERE id IN (SELECT id FROM s_firms) AND EXISTS (SELECT 1 FROM s_firms WHERE id = 2)"
@@ -712,7 +713,8 @@ TEST_F(ApplyTest, EveryStatementThatChangesOnlyItsDictionaryAndReadsOnlyDictiona
                                         {"990090", "x"},
                                         {"992001", "Firm one"},
                                         {"993001", "Firm two"},
-                                        {"993002", "Firm one"}}));
+                                        {"993002", "Firm one"},
+                                        {"994000", "Firm one"}}));
     // Run again, the insert-if-missing inserts nothing (and the rows of the others meet their keys).
     const HandbookResult again = ApplyHandbookStatements(db, QStringLiteral("s_color"), {lines[0]});
     EXPECT_TRUE(again.ok) << again.error.toStdString();
