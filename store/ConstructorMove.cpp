@@ -13,6 +13,9 @@
 #include <QFile>
 #include <QSet>
 
+#include <algorithm>
+#include <limits>
+
 namespace kt {
 
 namespace {
@@ -29,6 +32,7 @@ enum PairKind : int {
     kTwoRecords = 5,
     kCarUnreadable = 6,
     kBaseUnreadable = 7,
+    kBaseMissing = 8,     // base null (a column the table gained empty)
 };
 
 LeftReason ReasonOf(int kind)
@@ -46,6 +50,8 @@ LeftReason ReasonOf(int kind)
         return LeftReason::CarUnreadable;
     case kBaseUnreadable:
         return LeftReason::BaseUnreadable;
+    case kBaseMissing:
+        return LeftReason::BaseMissing;
     default:
         return LeftReason::CopyDeleted;
     }
@@ -157,6 +163,33 @@ QStringList CopyNamedPhotos(const QStringList& names, const QStringList& sourceF
     return created;
 }
 
+// The id that count new copies are numbered after: before + 1 to
+// before + count are the first run of that many ids above every car ad
+// that no record names (a record may name a car ad whose row is gone), so
+// that no new copy takes an id a record gives another ad's copy. The
+// copies go below a record's id where they fit: a record naming an id far
+// above the car ads (up to the top of SQLite's integer range) neither makes
+// their ids overflow nor takes the room of later copies. Throws DbError
+// when no such run is left below the top of the range.
+qint64 IdBeforeCopies(Database& db, int count)
+{
+    constexpr qint64 kTop = std::numeric_limits<qint64>::max();
+    qint64 before = db.scalar(QStringLiteral("select ifnull(max(id), 0) from autobase")).toLongLong();
+    Query named(db);
+    named.open(QStringLiteral("select distinct cast(car_id as integer) as id from constr_moved "
+                              "where car_id > ?1 and car_id <= ?2 order by id"),
+               {before, kTop});
+    for (int r = 0; r < named.recordCount() && before <= kTop - count; ++r) {
+        const qint64 id = named.text(r, 0).toLongLong();
+        if (id > before + count)
+            break;   // the run below it is free
+        before = std::max(before, id);
+    }
+    if (before > kTop - count)
+        throw DbError(QStringLiteral("No ids are left for the new car ads"), 1);
+    return before;
+}
+
 // "p.o0 = 2 or p.o1 = 2 ...": whether any outcome is one of these.
 QString AnyOutcome(int columns, std::initializer_list<int> outcomes)
 {
@@ -212,6 +245,7 @@ ConstructorMoveResult RunConstructorMove(Database& db, const QString& owner, con
                 "    and o.constr_id is not m.constr_id) then %4 "
                 "  when a.id is not null and a.id_user is not ?1 then %5 "
                 "  when m.base is %6 then null "
+                "  when m.base is null then %10 "
                 "  when typeof(m.base) is not 'text' then %7 "
                 "  when not json_valid(m.base) then %7 "
                 "  when json_type(m.base) is not 'object' then %7 "
@@ -228,7 +262,8 @@ ConstructorMoveResult RunConstructorMove(Database& db, const QString& owner, con
                 .arg(columns.baseObject())
                 .arg(kBaseUnreadable)
                 .arg(kCopyGone)
-                .arg(kLiveCopy),
+                .arg(kLiveCopy)
+                .arg(kBaseMissing),
             {owner});
 
     // The pairs whose constructor ad changed since its base (since it was
@@ -278,7 +313,8 @@ ConstructorMoveResult RunConstructorMove(Database& db, const QString& owner, con
         for (int i = 0; i < n; ++i)
             bothChanged << QStringLiteral("o%1 = %2").arg(i).arg(kBothChanged);
         Query left(db);
-        left.open(QStringLiteral("select constr_id, kind, car_id, %1 from temp.move_pair where %2 order by constr_id")
+        left.open(QStringLiteral("select constr_id, kind, car_id, exists (select 1 from autobase a where a.id = car_id), %1 "
+                                 "from temp.move_pair where %2 order by constr_id")
                       .arg(bothChanged.join(QStringLiteral(", ")), leftCondition));
         for (int r = 0; r < left.recordCount(); ++r) {
             LeftListedAd ad;
@@ -286,9 +322,11 @@ ConstructorMoveResult RunConstructorMove(Database& db, const QString& owner, con
             const int kind = left.text(r, 1).toInt();
             ad.car = left.text(r, 2).toLongLong();
             ad.reason = kind == kLiveCopy ? LeftReason::BothChanged : ReasonOf(kind);
+            if (kind == kCopyGone && left.text(r, 3) != QLatin1String("1"))
+                ad.reason = LeftReason::CopyMissing;
             if (kind == kLiveCopy)
                 for (int i = 0; i < n; ++i)
-                    if (left.text(r, 3 + i) == QLatin1String("1"))
+                    if (left.text(r, 4 + i) == QLatin1String("1"))
                         ad.conflicts << QString::fromLatin1(content[size_t(i)].caption);
             result.left.push_back(ad);
         }
@@ -380,15 +418,10 @@ ConstructorMoveResult RunConstructorMove(Database& db, const QString& owner, con
 
     // The new copies: the k-th ad to copy (in the order of the ids) is
     // recorded with the car ad before + k and the base it is copied with,
-    // and the copy makes that car ad. before is above every car ad and
-    // every car ad a record names (one whose row is gone included), so that
-    // no new copy takes an id a record gives another ad's copy.
+    // and the copy makes that car ad.
     if (newAds > 0) {
         GiveHashes(db);
-        const qint64 before =
-            db.scalar(QStringLiteral("select max(ifnull((select max(id) from autobase), 0), ifnull((select "
-                                     "cast(max(car_id) as integer) from constr_moved where car_id <= 9223372036854775807), 0))"))
-                .toLongLong();
+        const qint64 before = IdBeforeCopies(db, newAds);
         db.exec(QStringLiteral("insert into constr_moved (constr_id, car_id, base) "
                                "select n.id, ?1 + n.k, %1 from temp.move_new n join constrbase bs on bs.id = n.id")
                     .arg(columns.baseObject()),

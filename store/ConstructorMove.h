@@ -15,17 +15,19 @@
 
 namespace kt {
 
-// Why a constructor ad stays listed after a move (all but the first two
+// Why a constructor ad stays listed after a move (all but the first three
 // are records that lead nowhere the move may write; the ad is left as it
 // is, and nothing is written for it).
 enum class LeftReason {
     BothChanged,     // values changed in both sections since the copy: the car ad keeps them
-    CopyDeleted,     // its car copy was deleted (or its row is gone) and it changed since the copy
+    CopyDeleted,     // its car copy was deleted and it changed since the copy
+    CopyMissing,     // no car ad holds the id its record names, and it changed since the copy
     CopyNotKnown,    // an earlier version copied it, and which car ad is its copy cannot be told
     OthersCar,       // its record names a car ad of another program ID
     SharedCar,       // its record names a car ad that another ad's record names too
     TwoRecords,      // it has more than one record
     CarUnreadable,   // its record's car ad is no number
+    BaseMissing,     // its record holds no base
     BaseUnreadable,  // its record's base is no JSON object
 };
 
@@ -51,11 +53,12 @@ struct MoveEditRefused {};
 // version left recorded, each listed constructor ad's changes since its
 // copy carried onto its live car copy (an edit of the car ad, with its
 // history row, row state, datein and l_ktuser; mayEdit is asked once before
-// the first), the new ads given hashes of their own and copied, the photo
-// files the copies and carries name copied from the constructors' photo
-// folder into the cars' (never over an existing file), and the ads moved
-// marked deleted. A record that cannot be read, or that names a car ad that
-// is not the user's own copy, affects only its own ad. Throws DbError or
+// the first), the new ads given hashes of their own and copied (numbered
+// above the car ads, at no id a record names), the photo files the copies
+// and carries name copied from the constructors' photo folder into the
+// cars' (never over an existing file), and the ads moved marked deleted. A
+// record that cannot be read, or that names a car ad that is not the
+// user's own copy, affects only its own ad. Throws DbError or
 // PhotoError when a write fails (nothing changed, no file left) and
 // MoveEditRefused.
 ConstructorMoveResult RunConstructorMove(Database& db, const QString& owner, const std::function<bool()>& mayEdit);

@@ -37,9 +37,12 @@ const char* const kLeftListed = QT_TRANSLATE_NOOP("KtOffline", "These ads stay l
 const char* const kBothChanged =
     QT_TRANSLATE_NOOP("KtOffline", "changed in both sections (%1); the car ad keeps its values");
 const char* const kCopyDeleted = QT_TRANSLATE_NOOP("KtOffline", "its car copy was deleted");
+const char* const kCopyMissing =
+    QT_TRANSLATE_NOOP("KtOffline", "its record of the move names the car ad № %1, which is not in the database");
 const char* const kCopyNotKnown = QT_TRANSLATE_NOOP(
     "KtOffline", "an earlier version copied it with other ads of the same hash, and which car ad is its copy "
-                 "cannot be told; nothing is carried onto a car ad");
+                 "cannot be told, so nothing is carried onto a car ad; once its car ad is as wanted, delete it in "
+                 "the section \"Constructors\"");
 const char* const kOthersCar = QT_TRANSLATE_NOOP(
     "KtOffline", "its record of the move names the car ad № %1, which belongs to another program ID; "
                  "nothing is written to it");
@@ -50,6 +53,9 @@ const char* const kTwoRecords =
     QT_TRANSLATE_NOOP("KtOffline", "its record of the move cannot be read (it has more than one); it is not moved");
 const char* const kCarUnreadable = QT_TRANSLATE_NOOP(
     "KtOffline", "its record of the move cannot be read (its car ad is not a number); it is not moved");
+const char* const kBaseMissing = QT_TRANSLATE_NOOP(
+    "KtOffline", "its record of the move holds no base (the ad's values as last written onto its car copy); "
+                 "it is not moved");
 const char* const kBaseUnreadable = QT_TRANSLATE_NOOP(
     "KtOffline", "its record of the move cannot be read (what it holds of the ad is not a JSON object); it is not moved");
 const char* const kMoreLeft = QT_TRANSLATE_NOOP("KtOffline", "and %1 more");
@@ -65,6 +71,8 @@ QString WhyLeft(const LeftListedAd& ad)
     }
     case LeftReason::CopyDeleted:
         return Tr(kCopyDeleted);
+    case LeftReason::CopyMissing:
+        return Tr(kCopyMissing).arg(ad.car);
     case LeftReason::CopyNotKnown:
         return Tr(kCopyNotKnown);
     case LeftReason::OthersCar:
@@ -75,6 +83,8 @@ QString WhyLeft(const LeftListedAd& ad)
         return Tr(kTwoRecords);
     case LeftReason::CarUnreadable:
         return Tr(kCarUnreadable);
+    case LeftReason::BaseMissing:
+        return Tr(kBaseMissing);
     case LeftReason::BaseUnreadable:
         return Tr(kBaseUnreadable);
     }

@@ -478,5 +478,51 @@ TEST(MoveDataRoad, PairsAnEarlierVersionLeftAreNotCrossedWhenTwoAdsShareAHash)
     }
 }
 
+TEST(MoveDataRoad, ARecordNamingTheTopIdLeavesOnlyItsOwnAd)
+{
+    // Between the moves the user edits the listed ad's note; then the file
+    // is changed from outside: that ad's record names car ad
+    // 9223372036854775807 (the top of SQLite's integer range), which no car
+    // ad holds, and a new constructor ad of the user's joins. The second
+    // move copies the new ad all the same and names the listed one.
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    MessageRecorder messages(mrNo);
+    QString listed;
+    const std::vector<Step> steps = MoveTwice(
+        messages, [&] { GiveConstructorsToTheUser(folder.dbPath()); },
+        [&] {
+            EditTheListedAdsNote(QStringLiteral("after all"));
+            QStringList columns = SecondConnection(folder.dbPath()).columns(QStringLiteral("constrbase"));
+            columns.removeAll(QStringLiteral("id"));
+            const QString list = columns.join(QLatin1Char(','));
+            Database db;
+            db.open(folder.dbPath());
+            listed = db.scalar(QStringLiteral("select id from constrbase where hash = ?"), {QString::fromLatin1(kListedHash)});
+            db.exec(QStringLiteral("update constr_moved set car_id = 9223372036854775807 where constr_id = ?"), {listed});
+            db.exec(QStringLiteral("insert into constrbase (%1) select %1 from constrbase order by id limit 1").arg(list));
+            db.exec(QStringLiteral("update constrbase set local_param = 'add', local_value = '0', "
+                                   "hash = 'D0000000000000000000000000000777' where id = ?"),
+                    {db.lastInsertRowId()});
+        },
+        &EditorsAndYes);
+    ASSERT_EQ(steps.size(), 2u);
+
+    EXPECT_TRUE(messages.texts().filter(QStringLiteral("The data of the section")).isEmpty())
+        << messages.texts().join('\n').toStdString();
+    EXPECT_EQ(steps[1].listedCars, steps[0].listedCars + 1);
+    EXPECT_EQ(steps[1].listedConstructors, 1);
+    SecondConnection db(folder.dbPath());
+    EXPECT_EQ(db.count(QStringLiteral("select id from autobase where hash = 'D0000000000000000000000000000777'")), 1);
+    const QStringList closings = messages.texts().filter(QStringLiteral("stay listed"));
+    ASSERT_EQ(closings.size(), 1) << messages.texts().join('\n').toStdString();
+    EXPECT_EQ(closings[0]
+                  .split(QLatin1Char('\n'))
+                  .filter(QRegularExpression(
+                      QStringLiteral("^№ %1\\b.*names the car ad № 9223372036854775807, which is not in the database").arg(listed)))
+                  .size(),
+              1)
+        << closings[0].toStdString();
+}
+
 } // namespace
 } // namespace kt::test

@@ -582,6 +582,17 @@ TEST_F(MoveTest, PairsAnEarlierVersionLeftAreNotCrossedWhenTwoAdsShareAHash)
     EXPECT_EQ(db2.rows("select * from autobase order by id"), carsAfter);
     EXPECT_EQ(LinesNaming(messages.texts().back(), 8).size(), 1);
     EXPECT_EQ(LinesNaming(messages.texts().back(), 7).size(), 1);
+
+    // The way out the message gives for ad 7: deleted in the constructors
+    // section, it is named no more, and its car ads stay as they are.
+    EXPECT_TRUE(LinesNaming(closing, 7)[0].contains("once its car ad is as wanted, delete it in the section \"Constructors\""))
+        << closing.toStdString();
+    ASSERT_TRUE(store.DeleteAd(Constr, 7));
+    messages.clear();
+    ASSERT_TRUE(MoveConstructorsToCars(store));
+    EXPECT_EQ(db2.rows("select * from autobase order by id"), carsAfter);
+    EXPECT_EQ(LinesNaming(messages.texts().back(), 7).size(), 0) << messages.texts().back().toStdString();
+    EXPECT_EQ(LinesNaming(messages.texts().back(), 8).size(), 1) << messages.texts().back().toStdString();
 }
 
 TEST_F(MoveTest, WhatTheCarCopyOfAnEarlierVersionChangedIsReadFromItsHistory)
@@ -673,9 +684,9 @@ class UnreadableRecordTest : public MoveTest, public ::testing::WithParamInterfa
 TEST_P(UnreadableRecordTest, AffectsOnlyItsOwnAd)
 {
     // A record that cannot be read, or that leads to a car ad another
-    // record names too: ad 3, listed and edited since its copy, is named
-    // with the reason and left as it is, its car copy too; a new ad moves
-    // all the same, once.
+    // record names too or to none: ad 3, listed and edited since its copy,
+    // is named with the reason and left as it is, its car copy too; a new
+    // ad moves all the same, once.
     ASSERT_TRUE(MoveConstructorsToCars(store));
     const qint64 copy = db2.scalar("select id from autobase where hash = 'HASH3'").toLongLong();
     ASSERT_TRUE(store.UpdateAd(Constr, 3, {{"note", "edited"}}, false));
@@ -699,12 +710,17 @@ TEST_P(UnreadableRecordTest, AffectsOnlyItsOwnAd)
     ASSERT_EQ(named.size(), 1) << closing.toStdString();
     EXPECT_TRUE(named[0].contains(GetParam().said)) << closing.toStdString();
 
-    // Ad 6 is recorded: a later move copies nothing again and names ad 3 again.
+    // Ad 6 is recorded: a later move copies only the ad new since, ad 7,
+    // and names ad 3 again.
+    dm.DB1.exec("insert into constrbase (id, body, local_param, local_value, id_user, hash) "
+                "values (7, 'Body 7', 'add', '0', ?, 'HASH7')",
+                {kDisk + "100a1_EN"});
     const int cars = db2.count("select id from autobase");
     messages.clear();
-    ASSERT_TRUE(MoveConstructorsToCars(store));
-    EXPECT_EQ(db2.count("select id from autobase"), cars);
-    EXPECT_EQ(LinesNaming(messages.texts().back(), 3).size(), 1);
+    ASSERT_TRUE(MoveConstructorsToCars(store)) << messages.texts().join('\n').toStdString();
+    EXPECT_EQ(db2.count("select id from autobase"), cars + 1);
+    EXPECT_EQ(db2.rows("select model from autobase where hash = 'HASH7'"), std::vector<QStringList>({{"Body 7"}}));
+    EXPECT_EQ(LinesNaming(messages.texts().back(), 3).size(), 1) << messages.texts().back().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -717,7 +733,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "create table constr_moved (constr_id integer primary key, car_id integer);"
                                 "insert into constr_moved select constr_id, car_id from moved_before;"
                                 "drop table moved_before",
-                                "cannot be read"},
+                                "its record of the move holds no base"},
                       // without its key: two records of ad 3
                       BadRecord{"alter table constr_moved rename to moved_before;"
                                 "create table constr_moved (constr_id integer, car_id integer, base text);"
@@ -728,7 +744,15 @@ INSTANTIATE_TEST_SUITE_P(
                       // ad 3's record names ad 1's copy
                       BadRecord{"update constr_moved set car_id = (select car_id from constr_moved where constr_id = 1) "
                                 "where constr_id = 3",
-                                "which the record of another ad names too"}));
+                                "which the record of another ad names too"},
+                      // ad 3's record names an id no car ad holds: just above the car ads (no new
+                      // copy may take it), and at the top of SQLite's integer range
+                      BadRecord{"update constr_moved set car_id = (select max(id) + 1 from autobase) where constr_id = 3",
+                                "names the car ad № 4, which is not in the database"},
+                      BadRecord{"update constr_moved set car_id = 9223372036854775806 where constr_id = 3",
+                                "names the car ad № 9223372036854775806, which is not in the database"},
+                      BadRecord{"update constr_moved set car_id = 9223372036854775807 where constr_id = 3",
+                                "names the car ad № 9223372036854775807, which is not in the database"}));
 
 TEST_F(MoveTest, ARecordNeverLeadsTheMoveToAnotherProgramIdsCarAd)
 {
