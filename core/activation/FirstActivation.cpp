@@ -27,6 +27,44 @@ RestoreRuleLines CopyRulesLines()
     return r;
 }
 
+namespace {
+
+// Whether another program's lock made a step fail. Some steps pass a failed
+// helper call on with its words and without its code; the data module still
+// holds that.
+bool MetALock(const TDtModMain& dm, const std::exception& e)
+{
+    const auto* error = dynamic_cast<const DbError*>(&e);
+    if (!error)
+        return false;
+    if (IsLockCode(error->code()))
+        return true;
+    return error->code() == 0 && error->message() == dm.lastError() && IsLockCode(dm.lastErrorCode());
+}
+
+// A read refused for another program's lock: at the start the file is held
+// whole and the start ends, as at the open; later the user learns that the
+// file is in use.
+void TellLockMet(TDtModMain& dm, ActivationState& state, bool starting)
+{
+    if (starting) {
+        TellDatabaseInUse(dm.DB1.path(), DatabaseHold::Whole);
+        state.WorkOk = false;
+        state.StartRefused = true;
+    } else {
+        SkinMessageDlg(DatabaseInUseText(dm.DB1.path()) + QLatin1Char('.'), MsgDlgType::Warning, mbOK);
+    }
+}
+
+void TellInternalError()
+{
+    SkinMessageDlg(Tr("There was an internal error in the program \"\" "
+                                                            "Ra Duduvez \"\". The program can work incorrectly."),
+                   MsgDlgType::Warning, mbOK);
+}
+
+} // namespace
+
 void PrepareWork(TDtModMain& dm, ActivationState& state, ActivationWindow& window)
 {
     window.SyncScrollBars();
@@ -75,14 +113,24 @@ void FormActivate(TDtModMain& dm, ActivationState& state, ActivationWindow& wind
 {
     window.ProcessMessages();
     window.SetWindowEnabled(false);
-    if (!state.StartupDone) {
+    const bool starting = !state.StartupDone;
+    if (starting) {
+        // A lock the open met and that still stands has been told there.
+        const bool lockTold = dm.DB1.lockWaitGivenUp();
+        const int locksBefore = dm.locksMet();
         try {
             PrepareWork(dm, state, window);
-        } catch (const std::exception&) {
-            SkinMessageDlg(Tr("There was an internal error in the program \"\" "
-                                                                    "Ra Duduvez \"\". The program can work incorrectly."),
-                           MsgDlgType::Warning, mbOK);
-            window.SetWindowEnabled(true);
+            // A write of the work that another program's lock refused: the
+            // file is held for writing, and the program runs on, reading it.
+            if (state.WorkOk && !lockTold && dm.locksMet() > locksBefore)
+                TellDatabaseInUse(dm.DB1.path(), DatabaseHold::Writing);
+        } catch (const std::exception& e) {
+            if (MetALock(dm, e)) {
+                TellLockMet(dm, state, true);
+            } else {
+                TellInternalError();
+                window.SetWindowEnabled(true);
+            }
         }
     }
     window.ProcessMessages();
@@ -95,12 +143,27 @@ void FormActivate(TDtModMain& dm, ActivationState& state, ActivationWindow& wind
     }
 
     if (!state.WorkOk) {
-        // A refused login or right ends the program; nothing else runs.
+        // A refused login or right, or a file held whole, ends the program;
+        // nothing else runs.
         window.CloseMainWindow();
         return;
     }
     if (!state.DictWarned) {
-        if (window.CheckDictionaries()) {
+        bool complete = false;
+        try {
+            complete = window.CheckDictionaries();
+        } catch (const std::exception& e) {
+            // Nothing is known of the dictionaries: neither the upload nor
+            // the update is offered, and the next activation checks again.
+            if (MetALock(dm, e))
+                TellLockMet(dm, state, starting);
+            else
+                TellInternalError();
+            if (!state.WorkOk)
+                window.CloseMainWindow();
+            return;
+        }
+        if (complete) {
             window.OfferUnsentUpload();
         } else {
             state.DictWarned = true;

@@ -28,8 +28,9 @@ struct ActivationState {
     bool DictWarned = false;         // the dictionary check failed once: not checked again
     bool HandbookPrompted = false;   // the one-time directories hint was shown at this start
     // The login or the right "adv_view" was refused (a wrong password, a
-    // damaged users table, no right to view ads): the program ends as a
-    // start that failed. A cancel at the login is the user's choice, not this.
+    // damaged users table, no right to view ads), or another program holds
+    // the whole database file: the program ends as a start that failed. A
+    // cancel at the login is the user's choice, not this.
     bool StartRefused = false;
 };
 
@@ -61,7 +62,8 @@ public:
     virtual void ReplaceRestoreRules(const RestoreRuleLines& restore, const RestoreRuleLines& copy) = 0;
     // Closes the main window, which ends the program.
     virtual void CloseMainWindow() = 0;
-    // Whether every dictionary table can be read and has a row.
+    // Whether every dictionary table can be read and has a row; a table
+    // that another program's lock keeps from being read throws that DbError.
     virtual bool CheckDictionaries() = 0;
     // Offers to send the ads not sent yet.
     virtual void OfferUnsentUpload() = 0;
@@ -90,7 +92,12 @@ public:
 // and reaches the caller.
 void PrepareWork(TDtModMain& dm, ActivationState& state, ActivationWindow& window);
 
-// One activation of the main window.
+// One activation of the main window. Another program's lock met by the
+// first activation is told as the open tells it: a read it refused (the file
+// held whole) ends the start; a write it refused (the file held for writing)
+// is told once the work is done, and the program runs on. A lock met by the
+// dictionary check of a later activation is told, and the check waits for
+// the next one.
 void FormActivate(TDtModMain& dm, ActivationState& state, ActivationWindow& window);
 
 } // namespace kt

@@ -63,7 +63,7 @@ QString Str(std::string_view s)
 void Require(bool ok, const TDtModMain& dm)
 {
     if (!ok)
-        throw DbError(dm.lastError(), 0);
+        throw DbError(dm.lastError(), dm.lastErrorCode());
 }
 
 QString GroupCodeOf(const QString& value)

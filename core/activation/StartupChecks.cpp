@@ -10,8 +10,9 @@ namespace kt {
 
 bool NeedHandbookUpdate(TDtModMain& dm, QString* unrecorded)
 {
-    dm.OpenSql3(QStringLiteral("SELECT * FROM def WHERE name=\"hb_update\""));
-    // A failed read leaves the slot closed, and counting its rows throws.
+    // A failed read goes to the caller with SQLite's words and code (a lock among them).
+    if (!dm.OpenSql3(QStringLiteral("SELECT * FROM def WHERE name=\"hb_update\"")))
+        throw DbError(dm.lastError(), dm.lastErrorCode());
     if (dm.SQ3->recordCount() > 0 && !dm.SQ3->fieldAsText(QStringLiteral("value_")).trimmed().isEmpty())
         return false;
     const bool recorded =
@@ -33,18 +34,17 @@ bool CheckDictionaries(TDtModMain& dm, const QStringList& tables)
     for (const QString& table : tables) {
         // Only whether a row exists matters. The table names come from the
         // program's constant list.
-        dm.OpenSql1(QStringLiteral("select id from ") + table + QStringLiteral(" limit 1"));
-        int rows = 0;
-        try {
-            // A table that cannot be read leaves the slot closed: counting throws.
-            rows = dm.SQ1->recordCount();
-        } catch (const std::exception&) {
+        if (!dm.OpenSql1(QStringLiteral("select id from ") + table + QStringLiteral(" limit 1"))) {
+            // Another program's lock says nothing of the directories: the
+            // caller tells it as the start does.
+            if (IsLockCode(dm.lastErrorCode()))
+                throw DbError(dm.lastError(), dm.lastErrorCode());
             SkinMessageDlg(Tr("Some directories are not found. It is recommended to update the program."),
                            MsgDlgType::Warning, mbOK);
             return false;
         }
         // After an empty table the answer is known: nothing else is counted.
-        if (rows == 0)
+        if (dm.SQ1->recordCount() == 0)
             return false;
     }
     return true;

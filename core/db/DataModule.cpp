@@ -64,6 +64,8 @@ void TDtModMain::noteError(const std::exception& e)
     m_lastError = QString::fromUtf8(e.what());
     const auto* db = dynamic_cast<const DbError*>(&e);
     m_lastErrorCode = db ? db->code() : -1;
+    if (IsLockCode(m_lastErrorCode))
+        ++m_locksMet;
 }
 
 bool TDtModMain::ExecSqlTrans(const QString& sql, const SqlParams& params)
@@ -138,9 +140,7 @@ void TellDatabaseState(Database& db)
                        MsgDlgType::Warning, mbOK);
         break;
     case Database::WriteAccess::Locked:
-        SkinMessageDlg(DatabaseInUseText(db.path())
-                           + QStringLiteral(", which is writing to it: changes cannot be saved while it holds the file."),
-                       MsgDlgType::Warning, mbOK);
+        TellDatabaseInUse(db.path(), DatabaseHold::Writing);
         break;
     case Database::WriteAccess::Unwritable:
         SkinMessageDlg(QStringLiteral("The database file %1 cannot be written: %2; changes made now cannot be saved.")
@@ -150,6 +150,17 @@ void TellDatabaseState(Database& db)
     case Database::WriteAccess::Writable:
         break;
     }
+}
+
+void TellDatabaseInUse(const QString& path, DatabaseHold hold)
+{
+    if (hold == DatabaseHold::Whole)
+        SkinMessageDlg(DatabaseInUseText(path) + QStringLiteral(" and cannot be read now. The program will be closed"),
+                       MsgDlgType::Error, mbOK);
+    else
+        SkinMessageDlg(DatabaseInUseText(path)
+                           + QStringLiteral(", which is writing to it: changes cannot be saved while it holds the file."),
+                       MsgDlgType::Warning, mbOK);
 }
 
 QStringList MissingRequiredTables(Database& db)
@@ -186,9 +197,7 @@ bool OpenDatabase(const Settings& settings, TDtModMain& dm)
         // A file another program holds locked is there and is a database:
         // the start says so, naming it, and ends.
         if (IsLockCode(e.code())) {
-            SkinMessageDlg(DatabaseInUseText(path)
-                               + QStringLiteral(" and cannot be read now. The program will be closed"),
-                           MsgDlgType::Error, mbOK);
+            TellDatabaseInUse(path, DatabaseHold::Whole);
             return false;
         }
         // A file that SQLite refuses leaves the program unusable, as a missing

@@ -50,12 +50,17 @@ public:
     // SQLite's result code of the last failure (0 after a success, -1 for
     // a failure that was not SQLite's).
     int lastErrorCode() const { return m_lastErrorCode; }
+    // How many calls have failed for another connection's lock so far
+    // (SQLITE_BUSY, SQLITE_LOCKED), so that a caller whose steps go on past
+    // a refused write can tell the lock once they are done.
+    int locksMet() const { return m_locksMet; }
 
 private:
     bool open(std::shared_ptr<Query>& slot, const QString& sql, const SqlParams& params, bool exec);
     void noteError(const std::exception& e);
     QString m_lastError;
     int m_lastErrorCode = 0;
+    int m_locksMet = 0;
 };
 
 // Connects DB1 to the file named by [COMMON] DB_PATH. When there is no file
@@ -82,5 +87,14 @@ QStringList MissingRequiredTables(Database& db);
 // The start's word on an open database: damaged, read-only or locked by
 // another program's write (nothing when it is sound and writable).
 void TellDatabaseState(Database& db);
+
+// How another program holds the database file, as the start tells it.
+enum class DatabaseHold {
+    Whole,     // nothing can be read: the start ends
+    Writing,   // it is writing to it: the program runs on, reading the file
+};
+// Tells the user, naming the file, that another program holds it: at the
+// open, and when the start meets a lock taken after the open.
+void TellDatabaseInUse(const QString& path, DatabaseHold hold);
 
 } // namespace kt

@@ -1,12 +1,13 @@
-// A save while another program holds the database file: the whole program
-// in this process, on a copy of the demo database, the car editor open on
-// the demo's first car. Another connection takes the file, either whole (it
-// is writing its changes out: nobody may read) or for writing (readers may
-// go on); then the user saves. The user waits for the lock once, is told
-// that the file is in use by another program, by its name, and never that
-// a right is missing; the ad stays as it was.
+// Another program's lock met by the whole program in this process, on a
+// copy of the demo database, at a save (the car editor open on the demo's
+// first car) and during the start (below). Another connection takes the
+// file, either whole (it is writing its changes out: nobody may read) or for
+// writing (readers may go on); then the user saves. The user waits for the
+// lock once, is told that the file is in use by another program, by its
+// name, and never that a right is missing; the ad stays as it was.
 
 #include "core/db/Database.h"
+#include "core/login/FrmSelectUser.h"
 #include "editors/forms/FrmAuto.h"
 #include "mainwin/FormMain.h"
 #include "sections/SectionRegistry.h"
@@ -14,6 +15,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -96,6 +98,81 @@ TEST(DatabaseLockRoad, ASaveDuringALockWaitsOnceAndSaysTheFileIsInUse)
                                                                   .arg(folder.dbPath())});
         EXPECT_EQ(SecondConnection(folder.dbPath()).scalar(QStringLiteral("select volume from autobase where id = 1")),
                   volumeBefore);
+    }
+    SetBusyTimeoutMs(savedTimeout);
+}
+
+// Another program takes the file after the open, while the login dialog is
+// up, so that the start meets its lock in the reads and writes that follow
+// the login, before the lists are read. The start tells it as the open
+// does, after one wait: a file held whole ends the start with the file
+// named; a file held for writing is named as in use, and the program runs
+// on with the lists read. Never an internal error, nor missing directories.
+TEST(DatabaseLockRoad, ALockMetDuringTheStartIsToldAsAtTheOpen)
+{
+    struct Case {
+        const char* name;
+        const char* lock;
+        int exitCode;
+        bool runsOn;            // the main window comes up with the ads listed
+        const char* told;       // %1: the file
+    };
+    const Case cases[] = {
+        {"held whole", "begin exclusive", 1, false,
+         "The database file %1 is in use by another program and cannot be read now. The program will be closed"},
+        {"held for writing", "begin immediate; update def set value_ = value_", 0, true,
+         "The database file %1 is in use by another program, which is writing to it: changes cannot be saved while "
+         "it holds the file."},
+    };
+    const int savedTimeout = BusyTimeoutMs();
+    SetBusyTimeoutMs(200);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+        {
+            // A second user, so that the login dialog asks; the directories
+            // hint has been shown before.
+            Database db;
+            db.open(folder.dbPath());
+            db.exec(QStringLiteral("insert into users (login, pass, disk_ident, user_ident) "
+                                   "select 'clerk', '', disk_ident, user_ident from users"));
+            db.exec(QStringLiteral("insert into def (name, value_) values ('hb_update', '0')"));
+        }
+        MessageRecorder messages(mrNo);
+        sqlite3* other = nullptr;
+        bool locked = false;
+        quint64 waitsBefore = 0;
+        int listed = -1;
+        ProgramRun run;
+        run.modal = [&](QDialog& d) {
+            auto* dialog = dynamic_cast<TFrmSelectUser*>(&d);
+            if (!dialog)
+                return int(mrNo);
+            sqlite3_open(folder.dbPath().toUtf8().constData(), &other);
+            locked = sqlite3_exec(other, c.lock, nullptr, nullptr, nullptr) == SQLITE_OK;
+            waitsBefore = LockWaitsRunOut();
+            dialog->Login->setCurrentItem(dialog->Login->findItems(QStringLiteral("1"), Qt::MatchExactly).value(0));
+            return TFrmSelectUser::SelectResult;
+        };
+        run.waitForLists = true;
+        run.onReady = [&] {
+            listed = FrmMain->States[Auto].rows.count();
+            FrmMain->close();
+        };
+        run.safetyExitMs = kPatienceMs;
+        const ProgramRunResult result = RunProgram(run);
+        const quint64 waits = LockWaitsRunOut() - waitsBefore;
+        sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        EXPECT_TRUE(locked);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_EQ(result.ready, c.runsOn);
+        if (c.runsOn) {
+            EXPECT_GT(listed, 0);
+        }
+        EXPECT_EQ(waits, 1u);
+        EXPECT_EQ(messages.texts(), QStringList{QString::fromLatin1(c.told).arg(folder.dbPath())})
+            << messages.texts().join(QStringLiteral("\n--\n")).toStdString();
     }
     SetBusyTimeoutMs(savedTimeout);
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <stdexcept>
 
 using namespace kt;
@@ -25,6 +27,7 @@ struct FakeWindow : ActivationWindow {
     std::optional<LoginChoice> loginAnswer;
     int loginCalls = 0;
     bool dictionariesOk = true;
+    bool dictionariesLocked = false;   // another program's lock keeps the check from reading
     bool failLoadLists = false;
     RestoreRuleLines restore, copy;
 
@@ -42,6 +45,8 @@ struct FakeWindow : ActivationWindow {
     bool CheckDictionaries() override
     {
         log << "check";
+        if (dictionariesLocked)
+            throw DbError(QStringLiteral("database is locked"), SQLITE_BUSY);
         return dictionariesOk;
     }
     void OfferUnsentUpload() override { log << "offer"; }
@@ -238,4 +243,44 @@ TEST_F(FirstActivationTest, MissingDictionariesOfferTheUpdateOnce)
         EXPECT_FALSE(window.log.contains("check"));
         EXPECT_FALSE(window.log.contains("handbook"));
     }
+}
+
+// The dictionary check meets another program's lock: nothing is known of the
+// dictionaries, so neither the upload nor the update is offered, and none is
+// called missing. At the start the file is held whole, and the start ends as
+// at the open; at a later activation the file is named as in use, and the
+// next activation checks again.
+TEST_F(FirstActivationTest, ALockMetByTheDictionaryCheckIsToldAsInUse)
+{
+    addUser(1, "admin", "");
+    const QString file = dm.DB1.path();
+    window.dictionariesLocked = true;
+    activate();
+    EXPECT_EQ(messages.texts(), QStringList{QString("The database file %1 is in use by another program and cannot be "
+                                                    "read now. The program will be closed")
+                                                .arg(file)});
+    EXPECT_FALSE(state.WorkOk);
+    EXPECT_TRUE(state.StartRefused);
+    EXPECT_EQ(window.log.last(), "close");
+    EXPECT_FALSE(window.log.contains("offer"));
+    EXPECT_FALSE(window.log.contains("handbook"));
+
+    state = ActivationState{};
+    window.dictionariesLocked = false;
+    activate();
+    ASSERT_TRUE(state.WorkOk);
+    window.log.clear();
+    messages.clear();
+    window.dictionariesLocked = true;
+    activate();
+    EXPECT_EQ(messages.texts(), QStringList{QString("The database file %1 is in use by another program.").arg(file)});
+    EXPECT_TRUE(state.WorkOk);
+    EXPECT_FALSE(state.StartRefused);
+    EXPECT_FALSE(state.DictWarned);
+    EXPECT_EQ(window.log.last(), "check");
+
+    window.dictionariesLocked = false;
+    window.log.clear();
+    activate();
+    EXPECT_EQ(window.log.mid(window.log.size() - 2), QStringList({"check", "offer"}));
 }

@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include <functional>
+
 using namespace kt;
 using namespace kt::test;
 
@@ -101,4 +103,39 @@ TEST_F(StartupChecks, DictionaryCheck)
             EXPECT_EQ(messages.messages().front().type, MsgDlgType::Warning);
         }
     }
+}
+
+// Another program holds the whole file: the start's checks cannot read, and
+// hand the lock to their caller, which tells it as the open does; neither
+// shows a word of its own (no directory is missing).
+TEST_F(StartupChecks, ALockIsHandedToTheCaller)
+{
+    dm.DB1.exec(QStringLiteral("CREATE TABLE s_full (id integer primary key, name varchar(50));"
+                               "INSERT INTO s_full (name) VALUES ('a');"));
+    dm.DB1.setLockWaitMs(100);
+    struct Case {
+        const char* name;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"directories hint", [this] { NeedHandbookUpdate(dm); }},
+        {"dictionaries", [this] { CheckDictionaries(dm, {QStringLiteral("s_full")}); }},
+    };
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(folder.dbPath().toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageRecorder messages;
+        int code = 0;
+        try {
+            c.check();
+        } catch (const DbError& e) {
+            code = e.code();
+        }
+        EXPECT_TRUE(IsLockCode(code)) << code;
+        EXPECT_EQ(messages.texts(), QStringList());
+    }
+    sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
 }

@@ -3,6 +3,9 @@
 // lock and only while the waiting thread still waits; a stop releases the
 // waiting thread; a report that throws has ended all the same.
 #include "exchange/upload/ReportCall.h"
+#include "tests/support/TestSupport.h"
+
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -64,9 +67,12 @@ TEST(ReportCall, AReportThatThrowsHasEnded)
         } catch (const std::runtime_error&) {
         }
     });
-    // Without a stop the waiting thread would wait for ever for a report
-    // whose end was never marked.
-    EXPECT_EQ(call.await([] { return false; }), ReportCall::Outcome::Done);
+    // A report whose end was never marked would keep the waiting thread
+    // for ever: the stop after the test's patience turns that into a failure.
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_EQ(call.await([&] { return waited.elapsed() > test::kPatienceMs; }), ReportCall::Outcome::Done)
+        << "the waiting thread was still held when the patience ran out: the report's end was not marked";
     EXPECT_FALSE(call.answer());
     window.join();
 }
