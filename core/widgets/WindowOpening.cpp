@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QHideEvent>
 #include <QShowEvent>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -55,7 +56,27 @@ bool OwnedBy(const QWindow* window, const QWindow* owner)
     return window != nullptr;
 }
 
-// Sees every show of the program's windows before they are put on screen.
+// A window that the window system minimized and the program then closed is
+// still minimized for Qt, and so is its native window. Told at the next
+// opening that it is not, that native window would be mapped there and then,
+// before Qt has marked it for the window manager (modal, transient for its
+// owner), as it does for a window it maps itself; the window manager reads
+// those marks when it takes a window on, and would open it without them.
+// So, once closed, the window lets its native window go (as Qt does at most
+// closes) and is made normal while it has none: the next opening makes a
+// normal one, and marks it before it maps it.
+void ForgetMinimized(QWidget& window)
+{
+    const Qt::WindowStates normal = window.windowState() & ~Qt::WindowMinimized;
+    if (QWindow* handle = window.windowHandle()) {
+        handle->destroy();
+        handle->setWindowStates(normal & ~Qt::WindowActive);
+    }
+    window.setWindowState(normal);
+}
+
+// Sees every show and hide of the program's windows; a show before the
+// window is put on screen.
 class WindowOpenings : public QObject {
 public:
     using QObject::QObject;
@@ -63,29 +84,62 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        if (e->type() != QEvent::Show || !watched->isWidgetType())
+        if ((e->type() != QEvent::Show && e->type() != QEvent::Hide) || !watched->isWidgetType())
             return false;
         auto* window = static_cast<QWidget*>(watched);
         const Qt::WindowType type = window->windowType();
-        if (!window->isWindow() || (type != Qt::Window && type != Qt::Dialog)
-            || !WindowOpening::IsOpeningShow(static_cast<QShowEvent*>(e)))
+        if (!window->isWindow() || (type != Qt::Window && type != Qt::Dialog))
             return false;
+        if (e->type() == QEvent::Show && WindowOpening::IsOpeningShow(static_cast<QShowEvent*>(e)))
+            Opens(*window);
+        else if (e->type() == QEvent::Hide && !e->spontaneous())
+            Closes(*window);
+        return false;
+    }
+
+private:
+    static void Opens(QWidget& window)
+    {
         // The show event comes before the window is put on screen: it is
         // put there normal, and so in front (a window manager puts a window
         // it maps on top of its owner). A window that the window system
-        // minimized and the program then closed keeps that state; shown so,
-        // it would be mapped iconic, and a window manager iconifies its
-        // owner with it.
-        if (window->windowState() & Qt::WindowMinimized)
-            window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        // minimized and the program then closed keeps that state (until its
+        // close is through, see Closes); shown so, it would be mapped iconic,
+        // and a window manager iconifies its owner with it.
+        if (window.windowState() & Qt::WindowMinimized)
+            window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+        QWindow* handle = window.windowHandle();
+        if (!handle)
+            return;
         // A modal window belongs to the window it blocks: the window manager
         // keeps it above that window, iconifies it with it and brings it back
         // with it. Made without an owner, or for another window than the one
         // on top now, it would stay behind, or alone on screen.
-        if (IsModal(window) && window->windowHandle())
-            if (QWidget* owner = BlockedWindow(window); owner && !OwnedBy(owner->windowHandle(), window->windowHandle()))
-                window->windowHandle()->setTransientParent(owner->windowHandle());
-        return false;
+        if (IsModal(&window))
+            if (QWidget* owner = BlockedWindow(&window); owner && !OwnedBy(owner->windowHandle(), handle))
+                handle->setTransientParent(owner->windowHandle());
+        // Qt lets a window's native window go at its close and makes a new
+        // one at the next opening, at the place it last had for the old one,
+        // which need not be the window's own: the stop's question, frameless,
+        // stood at the screen's top-left corner for Qt while it was on screen
+        // over its upload window. Qt carries the window's own place over to
+        // the new native window only for a window the program moved itself,
+        // not for a dialog that QDialog centres (and centred at the same
+        // place again, it has not moved at all): the question opened at that
+        // corner. The native window takes the window's place, as at its
+        // first opening.
+        if (handle->geometry() != window.geometry())
+            handle->setGeometry(window.geometry());
+    }
+
+    static void Closes(QWidget& window)
+    {
+        // Closed while minimized: made normal once the close is through.
+        if (window.windowState() & Qt::WindowMinimized)
+            QTimer::singleShot(0, &window, [&window] {
+                if (!window.isVisible() && (window.windowState() & Qt::WindowMinimized))
+                    ForgetMinimized(window);
+            });
     }
 };
 

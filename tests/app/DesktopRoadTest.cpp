@@ -9,8 +9,14 @@
 //   in front, and the main window stays on screen;
 // - the windows that block the main window (the plug-ins' windows, the
 //   program's dialogs and message boxes) are transient for the window they
-//   block: they iconify with it, come back with it and stay in front of it.
+//   block: they iconify with it, come back with it and stay in front of it;
+// - the stop's question opens over its upload window at every showing;
+// - a window closed while it was iconified is modal for the window manager
+//   again at its next opening.
+// And what a desktop test starts ends with it, even when it is killed.
 #include "app/ProgramMain.h"
+#include "editors/frame/AdEditor.h"
+#include "exchange/handbook/FrmHandBook.h"
 #include "exchange/uploadwin/FrmPump.h"
 #include "exchange/uploadwin/FrmPumpCust.h"
 #include "exchange/upload/UploadPost.h"
@@ -28,13 +34,24 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
 #include <functional>
+#include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace kt::test {
@@ -51,9 +68,9 @@ QWidget* TopModal()
 // the program with a failure naming it.
 class Script {
 public:
-    Script& Then(const char* what, std::function<bool()> ready, std::function<void()> act = {})
+    Script& Then(std::string what, std::function<bool()> ready, std::function<void()> act = {})
     {
-        m_steps.push_back({what, std::move(ready), std::move(act)});
+        m_steps.push_back({std::move(what), std::move(ready), std::move(act)});
         return *this;
     }
     void Start()
@@ -65,7 +82,7 @@ public:
 
 private:
     struct Step {
-        const char* what;
+        std::string what;
         std::function<bool()> ready;
         std::function<void()> act;
     };
@@ -139,6 +156,24 @@ bool IconifiedWith(QWidget* iconified, QWidget* other, QElapsedTimer& asked)
     return false;
 }
 
+// Whether a window was minimized when the program last hid it (closed it).
+class MinimizedAtClose : public QObject {
+public:
+    void watch(QWidget* window) { window->installEventFilter(this); }
+    bool minimized() const { return m_minimized; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Hide && !e->spontaneous())
+            m_minimized = static_cast<QWidget*>(watched)->windowState() & Qt::WindowMinimized;
+        return false;
+    }
+
+private:
+    bool m_minimized = false;
+};
+
 // The program on a copy of the demo database; what its start asks (the
 // send prompt, "not now"; a notice, "OK") answered, then the script; the
 // program closed at the end without a prompt.
@@ -189,6 +224,7 @@ void UploadWindowClosedWhileMinimized()
 
     int counts = 0;
     bool closedMinimized[2] = {false, false};
+    MinimizedAtClose atClose;
     Script s;
     const auto openUpload = [&](const char* what) {
         s.Then(what, [] { return OnScreen(FrmMain) && !TopModal(); }, [&] {
@@ -198,7 +234,8 @@ void UploadWindowClosedWhileMinimized()
         s.Then("the upload window counted", [&] { return Form1 && Form1->isVisible() && Form1->CountsDone() > counts; });
     };
     const auto stopMinimizeAndClose = [&](int round, std::chrono::milliseconds reply) {
-        s.Then("the upload's first ad at the site", [] { return Form1->BPumpWork->isEnabled(); }, [&site, reply] {
+        s.Then("the upload's first ad at the site", [] { return Form1->BPumpWork->isEnabled(); }, [&site, &atClose, reply] {
+            atClose.watch(Form1);
             site.setStall(reply);
             Form1->BPumpWork->click();   // "Upload"
         });
@@ -224,7 +261,7 @@ void UploadWindowClosedWhileMinimized()
                    });
         }
         s.Then("the upload window closed by itself", [] { return !Form1->isVisible(); },
-               [&closedMinimized, round] { closedMinimized[round] = Form1->windowState() & Qt::WindowMinimized; });
+               [&closedMinimized, &atClose, round] { closedMinimized[round] = atClose.minimized(); });
         s.Then("the program still minimized", [] { return Iconic(FrmMain); },
                [] { WmActivate(Id(FrmMain)); });   // back from the taskbar
         s.Then("the program back", [] { return OnScreen(FrmMain) && !FrmMain->isMinimized(); });
@@ -308,9 +345,174 @@ void WindowsThatBlockTheMainWindowBelongToIt()
     RunOnDesktop(s);
 }
 
+// The site's upload gateway keeps every ad's reply until the test ends (or
+// for kPatienceMs), past the stop's wait.
+class HeldReplies {
+public:
+    explicit HeldReplies(fakesite::FakeSite& site)
+    {
+        site.route("POST", fakesite::kUploadPath, [release = m_release](const httplib::Request&, httplib::Response& res) {
+            for (int i = 0; i < kPatienceMs / 10 && !release->load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            res.set_content("no answer", "text/plain");
+        });
+    }
+    ~HeldReplies() { m_release->store(true); }
+    HeldReplies(const HeldReplies&) = delete;
+    HeldReplies& operator=(const HeldReplies&) = delete;
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_release = std::make_shared<std::atomic<bool>>(false);
+};
+
+// Upload, Stop, "Cancel", the warning that the site may hold the ad, OK,
+// three times over, the site never answering: at each showing the stop's
+// question "Cancel uploading?" opens over the upload window it belongs to.
+void TheStopQuestionOpensOverItsUploadWindow()
+{
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    fakesite::FakeSite site;
+    fakesite::InstallAllServices(site);
+    const HeldReplies held(site);
+    ASSERT_GT(site.start(), 0);
+    const ScopedEnv siteEnv(kSiteEnvVariable, site.hostPort().c_str());
+
+    int counts = 0;
+    Script s;
+    for (int showing = 1; showing <= 3; ++showing) {
+        s.Then("\"Upload ads to Torvane\"", [] { return OnScreen(FrmMain) && !TopModal(); }, [&counts] {
+            counts = Form1 ? Form1->CountsDone() : 0;
+            FrmMain->towwwBtn->click();
+        });
+        s.Then("the upload window counted",
+               [&counts] { return Form1 && OnScreen(Form1) && Form1->CountsDone() > counts && Form1->BPumpWork->isEnabled(); },
+               [] { Form1->BPumpWork->click(); });   // "Upload"
+        s.Then("the site has the ad's body", [] { return Form1->Worker() && Form1->Worker()->awaitingReply(); },
+               [] { Form1->Button1->click(); });   // "Stop": the question
+        s.Then("the stop's question", [] { return FrmAbort && TopModal() == FrmAbort && Shown(FrmAbort); }, [showing] {
+            const QRect question = ScreenRectOf(Id(FrmAbort));
+            const QRect upload = ScreenRectOf(Id(Form1));
+            EXPECT_TRUE(upload.contains(question.center()))
+                << "showing " << showing << ": the question at " << question.x() << "," << question.y() << " "
+                << question.width() << "x" << question.height() << ", its upload window at " << upload.x() << ","
+                << upload.y() << " " << upload.width() << "x" << upload.height();
+            EXPECT_EQ(WmWindowOf(Id(FrmAbort)).transientFor, Id(Form1));
+            FrmAbort->AbortBtn->click();   // "Cancel"
+        });
+        s.Then("the warning that the site may hold the ad",
+               [] { return TopModal() && TopModal()->objectName() == QLatin1String("TMessageForm") && Shown(TopModal()); },
+               [] { TopModal()->findChild<QPushButton*>(QStringLiteral("OK"))->click(); });
+        s.Then("the upload window closed", [] { return !Form1->isVisible(); });
+    }
+    s.Then("back to the main window", [] { return !TopModal(); }, &CloseTheProgram);
+    RunOnDesktop(s);
+}
+
+// A window of the program that the user closes while it is iconified
+// with the main window (its close given from the program), then opens again.
+struct ClosedWhileIconified {
+    std::string name;
+    std::function<void()> open;          // the user's command in the main window
+    std::function<QWidget*()> opened;    // the window, once it is open and ready
+    std::function<void(QWidget*)> close;
+};
+
+// Each opening marks the window modal for the window manager and owned by
+// the main window, normal: the first one and each one after a close while
+// it was iconified alike.
+void WindowsClosedWhileIconifiedOpenModal()
+{
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    int counts = 0;
+    const std::vector<ClosedWhileIconified> windows = {
+        {"the new ad's editor", [] { FrmMain->AddNoticeBtn->click(); },
+         [] { return static_cast<QWidget*>(qobject_cast<TAdEditor*>(TopModal())); },
+         [](QWidget* w) { static_cast<TAdEditor*>(w)->CancelClick(); }},
+        {"the upload window",
+         [&counts] {
+             counts = Form1 ? Form1->CountsDone() : 0;
+             FrmMain->towwwBtn->click();
+         },
+         [&counts] { return TopModal() == Form1 && Form1->CountsDone() > counts ? static_cast<QWidget*>(Form1) : nullptr; },
+         [](QWidget*) { Form1->Button1->click(); }},   // "Close"
+        {"the directories window", [] { FrmMain->N1->trigger(); },   // "Update directories"
+         [] { return FrmHandBook && TopModal() == FrmHandBook ? static_cast<QWidget*>(FrmHandBook) : nullptr; },
+         [](QWidget*) { FrmHandBook->bsSkinButton2->click(); }},   // "Close"
+    };
+    constexpr int kOpenings = 5;
+
+    QWidget* window = nullptr;
+    QElapsedTimer asked;
+    Script s;
+    for (const ClosedWhileIconified& c : windows) {
+        for (int opening = 1; opening <= kOpenings; ++opening) {
+            const std::string name = c.name + ", opening " + std::to_string(opening);
+            const bool last = opening == kOpenings;
+            s.Then(name + ": the command", [] { return OnScreen(FrmMain) && !TopModal(); }, c.open);
+            s.Then(name, [&window, &c] {
+                window = c.opened();
+                return Shown(window) && WmActiveWindow() == Id(window);
+            }, [&window, &asked, &c, name, last] {
+                const WmWindow wm = WmWindowOf(Id(window));
+                EXPECT_TRUE(wm.modal) << name;
+                EXPECT_FALSE(wm.iconic) << name;
+                EXPECT_EQ(wm.transientFor, Id(FrmMain)) << name;
+                if (last) {
+                    c.close(window);
+                    return;
+                }
+                WmIconify(Id(window));
+                asked.start();
+            });
+            if (last) {
+                s.Then(name + ": closed", [&window] { return !window->isVisible(); });
+                continue;
+            }
+            s.Then(name + ": iconified with the main window",
+                   [&window, &asked] { return IconifiedWith(window, FrmMain, asked) && window->isMinimized(); },
+                   [&window, &c] { c.close(window); });
+            s.Then(name + ": closed while iconified", [&window] { return !window->isVisible(); },
+                   [] { WmActivate(Id(FrmMain)); });   // the program back from the taskbar
+        }
+    }
+    s.Then("back to the main window", [] { return OnScreen(FrmMain) && !TopModal(); }, &CloseTheProgram);
+    RunOnDesktop(s);
+}
+
+constexpr const char* kDesktopProcesses = "desktop processes:";
+
+// Run by the test of the desktop's processes in a child process of its own:
+// a desktop, its processes named on the output, then a wait for the test
+// to kill this process.
+void HoldsADesktop()
+{
+    const DesktopSession desktop;
+    ASSERT_TRUE(desktop.ready()) << desktop.problem().toStdString();
+    QStringList ids;
+    for (qint64 id : desktop.processIds())
+        ids << QString::number(id);
+    std::printf("%s %s\n", kDesktopProcesses, qPrintable(ids.join(QLatin1Char(' '))));
+    std::fflush(stdout);
+    QThread::msleep(kPatienceMs);
+}
+
+// Whether a process runs (a zombie has ended).
+bool Runs(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype state = text.lastIndexOf(')') + 2;
+    return state > 1 && state < text.size() && text[state] != 'Z' && text[state] != 'X';
+}
+
 [[maybe_unused]] const bool g_registered = [] {
     RegisterDesktopScenario("UploadWindowClosedWhileMinimized", &UploadWindowClosedWhileMinimized);
     RegisterDesktopScenario("WindowsThatBlockTheMainWindowBelongToIt", &WindowsThatBlockTheMainWindowBelongToIt);
+    RegisterDesktopScenario("TheStopQuestionOpensOverItsUploadWindow", &TheStopQuestionOpensOverItsUploadWindow);
+    RegisterDesktopScenario("WindowsClosedWhileIconifiedOpenModal", &WindowsClosedWhileIconifiedOpenModal);
+    RegisterDesktopScenario("HoldsADesktop", &HoldsADesktop);
     return true;
 }();
 
@@ -330,6 +532,54 @@ TEST(DesktopRoad, AnUploadWindowClosedWhileMinimizedOpensNormalAndInFront)
 TEST(DesktopRoad, WindowsThatBlockTheMainWindowBelongToItAndComeBackWithIt)
 {
     RunScenario("WindowsThatBlockTheMainWindowBelongToIt");
+}
+
+TEST(DesktopRoad, TheStopQuestionOpensOverItsUploadWindowAtEveryShowing)
+{
+    RunScenario("TheStopQuestionOpensOverItsUploadWindow");
+}
+
+TEST(DesktopRoad, AWindowClosedWhileIconifiedIsModalAtItsNextOpening)
+{
+    RunScenario("WindowsClosedWhileIconifiedOpenModal");
+}
+
+// The server and the window manager of a desktop end with the test process
+// that made them when it is killed (as ctest's time-out kills it).
+TEST(DesktopRoad, WhatADesktopTestStartsEndsWhenItIsKilled)
+{
+    QProcess holder;
+    EndsWithThisProcess(holder);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KT_DESKTOP_SCENARIO"), QStringLiteral("HoldsADesktop"));
+    holder.setProcessEnvironment(env);
+    holder.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=DesktopScenario.HoldsADesktop")});
+    ASSERT_TRUE(holder.waitForStarted(kPatienceMs));
+    const QRegularExpression line(QLatin1String(kDesktopProcesses) + QStringLiteral(R"( ([0-9]+) ([0-9]+)\n)"));
+    QString output;
+    QRegularExpressionMatch named;
+    QElapsedTimer t;
+    t.start();
+    while (!(named = line.match(output)).hasMatch() && holder.state() == QProcess::Running && t.elapsed() < kPatienceMs) {
+        holder.waitForReadyRead(100);
+        output += QString::fromUtf8(holder.readAllStandardOutput());
+    }
+    ASSERT_TRUE(named.hasMatch()) << output.toStdString();
+    const std::vector<qint64> started = {named.captured(1).toLongLong(), named.captured(2).toLongLong()};
+    for (qint64 pid : started)
+        ASSERT_TRUE(Runs(pid)) << pid;
+
+    ::kill(static_cast<pid_t>(holder.processId()), SIGKILL);
+    ASSERT_TRUE(holder.waitForFinished(kPatienceMs));
+    t.restart();
+    const auto anyRuns = [&started] { return std::any_of(started.begin(), started.end(), &Runs); };
+    while (anyRuns() && t.elapsed() < kPatienceMs)
+        QThread::msleep(20);
+    for (qint64 pid : started) {
+        EXPECT_FALSE(Runs(pid)) << "process " << pid << " outlived the killed test";
+        if (Runs(pid))
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+    }
 }
 
 } // namespace

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -21,6 +24,7 @@ constexpr int kStartMs = 30000;   // for the server and the window manager to co
 QString Tool(const QString& program, const QStringList& args)
 {
     QProcess p;
+    EndsWithThisProcess(p);
     p.start(program, args);
     if (!p.waitForFinished(20000)) {
         p.kill();
@@ -53,8 +57,22 @@ private:
 
 } // namespace
 
+void EndsWithThisProcess(QProcess& process)
+{
+    // The kernel kills the process when the thread that started it ends,
+    // and so when this process ends, by whatever signal; one whose parent
+    // had already gone before it asked ends at once.
+    const pid_t parent = getpid();
+    process.setChildProcessModifier([parent] {
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
+            _exit(127);
+    });
+}
+
 DesktopSession::DesktopSession()
 {
+    EndsWithThisProcess(m_server);
+    EndsWithThisProcess(m_manager);
     // The server picks a free display and writes its number on its output.
     m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                             QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
@@ -114,14 +132,21 @@ DesktopSession::~DesktopSession()
     }
 }
 
+QList<qint64> DesktopSession::processIds() const
+{
+    return {m_server.processId(), m_manager.processId()};
+}
+
 bool RunDesktopScenario(const DesktopSession& desktop, const QString& name, QString* output)
 {
     QProcess child;
+    EndsWithThisProcess(child);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), desktop.display());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QString::fromLatin1(kScenarioVariable), name);
-    // Under AddressSanitizer: what the X keyboard library does is not ours.
+    // Under AddressSanitizer: the reports of the C library calls made under
+    // the X keyboard library are not ours (DesktopAsan.supp says which).
     const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
     if (!asan.isEmpty())
         env.insert(QStringLiteral("ASAN_OPTIONS"),
@@ -166,6 +191,7 @@ WmWindow WmWindowOf(unsigned long long window)
     w.managed = text.contains(QStringLiteral("window state:"));
     w.iconic = text.contains(QStringLiteral("window state: Iconic"));
     w.hidden = text.contains(QStringLiteral("_NET_WM_STATE_HIDDEN"));
+    w.modal = text.contains(QStringLiteral("_NET_WM_STATE_MODAL"));
     w.transientFor = WindowIdIn(text, QStringLiteral("WM_TRANSIENT_FOR"));
     return w;
 }
@@ -174,6 +200,16 @@ unsigned long long WmActiveWindow()
 {
     return WindowIdIn(Tool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")}),
                       QStringLiteral("_NET_ACTIVE_WINDOW"));
+}
+
+QRect ScreenRectOf(unsigned long long window)
+{
+    const QString text = Tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
+    const auto value = [&text](const char* name) {
+        const QRegularExpression re(QLatin1String(name) + QStringLiteral(R"(:\s*(-?[0-9]+))"));
+        return re.match(text).captured(1).toInt();
+    };
+    return QRect(value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height"));
 }
 
 void WmIconify(unsigned long long window)

@@ -10,8 +10,14 @@
 // The program under test runs in a child process of the test (the same
 // test program, told the scenario to run, on the desktop's display with
 // Qt's xcb platform); RunDesktopScenario starts it and gives its result.
+//
+// Every process started here (the server, the window manager, the child)
+// ends with the test process, however that ends: killed by ctest's time-out
+// too. They are started from the thread that runs the test.
 
+#include <QList>
 #include <QProcess>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +36,8 @@ public:
     bool ready() const { return m_problem.isEmpty(); }
     QString problem() const { return m_problem; }
     QString display() const { return m_display; }
+    // The server's and the window manager's process ids (0 when not running).
+    QList<qint64> processIds() const;
 
 private:
     QProcess m_server;
@@ -37,6 +45,10 @@ private:
     QString m_display;
     QString m_problem;
 };
+
+// Ties a process about to be started to this one, as the desktop's are: it
+// ends when this process ends.
+void EndsWithThisProcess(QProcess& process);
 
 // Runs the scenario of that name (registered with RegisterDesktopScenario)
 // in a child process on the desktop; true when it passed, with its output
@@ -54,10 +66,13 @@ struct WmWindow {
     bool managed = false;       // it has a WM_STATE
     bool iconic = false;        // WM_STATE Iconic
     bool hidden = false;        // _NET_WM_STATE_HIDDEN
+    bool modal = false;         // _NET_WM_STATE_MODAL
     unsigned long long transientFor = 0;
 };
 WmWindow WmWindowOf(unsigned long long window);
 unsigned long long WmActiveWindow();
+// Where a client window is on the screen, as the server has it.
+QRect ScreenRectOf(unsigned long long window);
 // Through the window manager, as the user's title-bar button and taskbar do.
 void WmIconify(unsigned long long window);
 void WmActivate(unsigned long long window);
