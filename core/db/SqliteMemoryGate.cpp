@@ -50,9 +50,11 @@ struct SqliteMemoryGateHooks {
     }
     static void* Realloc(void* p, int n)
     {
+        if (!p)
+            return Malloc(n);   // (SQLite makes no such call; the allocator below need not take it)
         SqliteMemoryGate* gate = Working();
-        if (!gate || !p)
-            return gate ? Malloc(n) : g_base.xRealloc(p, n);
+        if (!gate)
+            return g_base.xRealloc(p, n);
         const qint64 before = g_base.xSize(p);
         if (n > before && !gate->admit(n - before))
             return nullptr;   // p stays as it was, as SQLite expects
