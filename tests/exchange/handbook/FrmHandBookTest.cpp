@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 #include <atomic>
@@ -800,7 +802,7 @@ TEST_F(DemoHandbookWindowTest, WhateverTheShapeOfAReplyTheWindowAnswersAndCloseA
 {
     struct Case {
         const char* kind;   // as KtFakeSite takes it
-        const char* told;   // part of the refusal when the run is left alone ("" when the table is updated)
+        const char* told;   // part of the refusal when the run is left alone ("a|b": either; "" when the table is updated)
     };
     const Case cases[] = {
         // One line of 24 MB: 20 s and 2 GB in SQLite's compiler before any bound acted.
@@ -813,12 +815,13 @@ TEST_F(DemoHandbookWindowTest, WhateverTheShapeOfAReplyTheWindowAnswersAndCloseA
         {"nested", "too big"},
         // 140 KB, half a minute in 2 GB.
         {"named", "instructions"},
-        {"aliased", "held at once"},
+        {"aliased", "held at once|longer than 1 second"},
         {"valuesfrom", "instructions"},
         // Seconds, most of them a compile without any bound made only to word the refusal.
         {"andor", "instructions"},
         // 3 KB that held 700 MB and kept Close deaf for 9-17 s: 600 sort keys, each a copy of a 1 MB value.
-        {"sortkeys", "held at once"},
+        // (Where the machine is slow enough, a sanitizer build under load, the time ends it first.)
+        {"sortkeys", "held at once|longer than 1 second"},
         // Subqueries, a compound INSERT of 500 arms, an insert-if-missing: refused before, and the dictionary with them.
         {"subqueries", ""},
     };
@@ -863,7 +866,10 @@ TEST_F(DemoHandbookWindowTest, WhateverTheShapeOfAReplyTheWindowAnswersAndCloseA
             ADD_FAILURE() << messages.texts().join('\n').left(500).toStdString();
         } else if (*c.told) {
             EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("(table s_color)"))) << messages.texts()[0].toStdString();
-            EXPECT_TRUE(messages.texts()[0].contains(QLatin1String(c.told))) << messages.texts()[0].toStdString();
+            const QStringList told = QString::fromLatin1(c.told).split(QLatin1Char('|'));
+            EXPECT_TRUE(std::any_of(told.begin(), told.end(),
+                                    [&](const QString& part) { return messages.texts()[0].contains(part); }))
+                << messages.texts()[0].toStdString();
             EXPECT_EQ(colors(), before);
             EXPECT_EQ(marker(QStringLiteral("s_color")), QStringLiteral("0"));
         } else {

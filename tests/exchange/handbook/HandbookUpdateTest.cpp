@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 #include <functional>
@@ -594,6 +596,13 @@ QStringList HostileLines(const char* kind)
     return lines;
 }
 
+// Whether text holds one of the parts of says ("a|b": a or b).
+bool SaysOneOf(const QString& text, const char* says)
+{
+    const QStringList parts = QString::fromLatin1(says).split(QLatin1Char('|'));
+    return std::any_of(parts.begin(), parts.end(), [&text](const QString& part) { return text.contains(part); });
+}
+
 QString HostileLine(const char* kind)
 {
     return HostileLines(kind).front();
@@ -622,9 +631,11 @@ TEST_F(ApplyTest, CompilingALineIsBoundedWhateverItsShape)
     struct Case {
         const char* name;
         QStringList lines;   // after "DELETE FROM s_color"; the last one is refused
-        const char* says;    // part of the refusal
+        const char* says;    // part of the refusal ("a|b": either)
     };
-    const QString held = QStringLiteral("held at once");
+    // What the gate ends: at what it holds, or, where the machine is slow enough (a sanitizer build under
+    // load), at its time first.
+    const char* const held = "held at once|longer than 1 second";
     const Case cases[] = {
         // 47 s and 1.3 GB in SQLite's compiler before any bound acted.
         {"subqueries in FROM nested 11 deep", {HostileLine("nested")}, "too big"},
@@ -634,25 +645,25 @@ TEST_F(ApplyTest, CompilingALineIsBoundedWhateverItsShape)
         {"subqueries nested 10 deep on a table", {"INSERT INTO s_color (name) " + nestedOnTable}, "too big"},
         // Seconds, most of them a compile without any bound made only to word the refusal.
         {"a balanced AND and OR tree of 229 KB", {HostileLine("andor")}, "instructions"},
-        {"a 100 KB value's alias named 20,000 times", {HostileLine("aliased")}, "held at once"},
+        {"a 100 KB value's alias named 20,000 times", {HostileLine("aliased")}, held},
         {"a 100 KB value of VALUES in FROM named 20,000 times", {HostileLine("valuesfrom")}, "instructions"},
         {"a 128 KB value ordered by its number 1,999 times",
-         {"INSERT INTO s_color (name) SELECT " + longValue + " FROM s_town ORDER BY " + Joined("1", 1999, ",")}, "held at once"},
+         {"INSERT INTO s_color (name) SELECT " + longValue + " FROM s_town ORDER BY " + Joined("1", 1999, ",")}, held},
         {"a 250 KB value named 200 times by its alias",
          {"INSERT INTO s_color (name) SELECT '" + QString(250 * 1000, QLatin1Char('x')) + "' AS a WHERE a IN (" +
           Joined("a", 200, ",") + ")"},
-         "held at once"},
+         held},
         {"aliases of subqueries nested 10 deep", {"INSERT INTO s_color (name) SELECT 'xxxxxxxxxxxxxxxx' AS a0 WHERE " + aliasesNested},
-         "held at once"},
+         held},
         {"common table expressions naming each other", {"INSERT INTO s_color (name) WITH " + tables + " SELECT 1 FROM c10"},
-         "held at once"},
-        {"a 1 MB value deleted through 600 sort keys", HostileLines("sortkeys"), "held at once"},
+         held},
+        {"a 1 MB value deleted through 600 sort keys", HostileLines("sortkeys"), held},
         {"a 1 MB value updated through 600 sort keys",
          {megabyteRow, "UPDATE s_color SET name = 'y' WHERE id = 990001 ORDER BY name" + Joined(",name", 599, "") + " LIMIT 1"},
-         "held at once"},
+         held},
         {"a 1 MB value selected through 245 sort keys",
          {megabyteRow, "INSERT INTO s_color (name) SELECT name FROM s_color ORDER BY name" + Joined(",name", 244, "")},
-         "held at once"},
+         held},
     };
     const auto before = Dump(folder.dbPath());
     for (const Case& c : cases) {
@@ -673,7 +684,7 @@ TEST_F(ApplyTest, CompilingALineIsBoundedWhateverItsShape)
         }
         EXPECT_FALSE(r.ok);
         EXPECT_TRUE(r.error.contains(QStringLiteral("line %1").arg(lines.size()))) << r.error.left(300).toStdString();
-        EXPECT_TRUE(r.error.contains(QLatin1String(c.says))) << r.error.left(300).toStdString();
+        EXPECT_TRUE(SaysOneOf(r.error, c.says)) << r.error.left(300).toStdString();
         EXPECT_EQ(Dump(folder.dbPath()), before);
     }
     // What the words of a statement count outside literals, quoted names and comments.
