@@ -71,6 +71,23 @@ void EndsWithThisProcess(QProcess& process)
 
 DesktopSession::DesktopSession()
 {
+    start();
+    if (ready())
+        return;
+    // Once more on a new server (and so another display) when the first did
+    // not come up: what the desktop tests judge is the program, not the
+    // start of a virtual server on a machine where other tests start theirs
+    // at the same moment.
+    const QString first = m_problem;
+    end();
+    m_problem.clear();
+    start();
+    if (!ready())
+        m_problem = first + QStringLiteral("; again: ") + m_problem;
+}
+
+void DesktopSession::start()
+{
     EndsWithThisProcess(m_server);
     EndsWithThisProcess(m_manager);
     // The server picks a free display and writes its number on its output.
@@ -120,6 +137,11 @@ DesktopSession::DesktopSession()
 }
 
 DesktopSession::~DesktopSession()
+{
+    end();
+}
+
+void DesktopSession::end()
 {
     for (QProcess* p : {&m_manager, &m_server}) {
         if (p->state() == QProcess::NotRunning)

@@ -40,6 +40,8 @@ public:
     QList<qint64> processIds() const;
 
 private:
+    void start();
+    void end();
     QProcess m_server;
     QProcess m_manager;
     QString m_display;
