@@ -22,13 +22,7 @@ struct SqliteMemoryGateHooks {
         SqliteMemoryGate* gate = t_gate;
         return gate && gate->m_active ? gate : nullptr;
     }
-    static void Took(SqliteMemoryGate* gate, qint64 bytes)
-    {
-        gate->m_held += bytes;
-        ++gate->m_allocations;
-        if (gate->m_held > gate->m_peak)
-            gate->m_peak = gate->m_held;
-    }
+    static void Took(SqliteMemoryGate* gate, qint64 bytes) { gate->m_held += bytes; }
 
     static void* Malloc(int n)
     {
@@ -130,8 +124,6 @@ SqliteMemoryGate::~SqliteMemoryGate()
 void SqliteMemoryGate::begin(int millis)
 {
     m_held = 0;
-    m_peak = 0;
-    m_allocations = 0;
     m_small = 0;
     m_refusal = Refusal::None;
     m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);

@@ -53,10 +53,6 @@ public:
 
     // Why the work's first allocation was refused (None when none was).
     Refusal refusal() const { return m_refusal; }
-    // The most the work held at once, and the allocations it made.
-    qint64 peakHeld() const { return m_peak; }
-    qint64 allocations() const { return m_allocations; }
-    qint64 heldLimit() const { return m_limit; }
 
 private:
     friend struct SqliteMemoryGateHooks;
@@ -67,8 +63,6 @@ private:
     SqliteMemoryGate* m_outer = nullptr;
     bool m_active = false;
     qint64 m_held = 0;
-    qint64 m_peak = 0;
-    qint64 m_allocations = 0;
     unsigned m_small = 0;   // small allocations since the last look at the stop and the clock
     std::chrono::steady_clock::time_point m_deadline;
     Refusal m_refusal = Refusal::None;
