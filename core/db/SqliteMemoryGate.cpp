@@ -126,7 +126,7 @@ void SqliteMemoryGate::begin(int millis)
     m_held = 0;
     m_small = 0;
     m_refusal = Refusal::None;
-    m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
+    m_deadline.start(millis);
     m_active = true;
 }
 
@@ -147,7 +147,7 @@ bool SqliteMemoryGate::admit(qint64 more)
         why = Refusal::Held;
     else if (look && m_stop && *m_stop && (*m_stop)())
         why = Refusal::Stop;
-    else if (look && std::chrono::steady_clock::now() >= m_deadline)
+    else if (look && m_deadline.passed())
         why = Refusal::Time;
     if (why == Refusal::None)
         return true;

@@ -10,14 +10,21 @@
 // (Install, before the first connection opens), and while a thread has the
 // gate armed, an allocation of that thread is refused once the work holds
 // more than its bound (allocated less freed since begin()), once its time is
-// up, or once its stop answers true. SQLite then ends the work with
-// SQLITE_NOMEM, as it is built to do at any allocation, and refusal() tells
-// which of the three it was. Other threads, and the arming thread outside
-// begin()/end(), allocate as ever.
+// up (the thread's processor time: WorkDeadline.h), or once its stop answers
+// true. SQLite then ends the work with SQLITE_NOMEM, as it is built to do at
+// any allocation, and refusal() tells which of the three it was. What is
+// held is counted at every allocation; the stop and the time are asked at
+// every large one (16 KB or more) and at every 16th small one. Other
+// threads, and the arming thread outside begin()/end(), allocate as ever.
+//
+// SQLite may make of a refused allocation what it likes (a function may
+// answer NULL, a cache may make do): the caller asks refusal() after the
+// work, whatever SQLite answered, and fails the work when it is set.
+
+#include "core/db/WorkDeadline.h"
 
 #include <QtGlobal>
 
-#include <chrono>
 #include <functional>
 
 namespace kt {
@@ -40,14 +47,16 @@ public:
 
     // Arms the gate on the calling thread for the object's lifetime (one at
     // a time on a thread); nothing is refused before begin(). stop (may be
-    // null) is asked at every allocation of the work.
+    // null) is asked inside SQLite's allocator, with SQLite's locks held:
+    // it must answer at once, never block, and never call SQLite.
     SqliteMemoryGate(qint64 heldLimitBytes, const std::function<bool()>* stop);
     ~SqliteMemoryGate();
     SqliteMemoryGate(const SqliteMemoryGate&) = delete;
     SqliteMemoryGate& operator=(const SqliteMemoryGate&) = delete;
 
     // Starts a piece of work: what it holds is counted from nothing, and its
-    // time from now, at most millis. end() stops refusing.
+    // time from now: at most millis of the thread's processor time. end()
+    // stops refusing.
     void begin(int millis);
     void end();
 
@@ -64,7 +73,7 @@ private:
     bool m_active = false;
     qint64 m_held = 0;
     unsigned m_small = 0;   // small allocations since the last look at the stop and the clock
-    std::chrono::steady_clock::time_point m_deadline;
+    WorkDeadline m_deadline;
     Refusal m_refusal = Refusal::None;
 };
 

@@ -124,8 +124,6 @@ bool HandbookLineReader::next(Line& line, qsizetype maxBytes, bool skipEmpty)
         if (line.undefinedAt >= 0)
             line.undefinedByte = static_cast<unsigned char>(p[m_pos + line.undefinedAt]);
         line.text = FromCp1251(p + m_pos, taken).toUtf8();
-        line.bytes = line.tooLong ? length : line.text.size();
-        line.tooLong = line.tooLong || line.text.size() > maxBytes;
     }
     m_pos = next;
     return true;

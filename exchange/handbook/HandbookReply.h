@@ -40,9 +40,10 @@ class HandbookLineReader {
 public:
     explicit HandbookLineReader(const HandbookBlock& block);
 
-    // One line, in UTF-8, and where it stands in the block (from 0). A line
-    // longer than maxBytes is not converted: bytes then tells its length,
-    // and text holds only its beginning. A line that is not UTF-8 and holds
+    // One line, in UTF-8, and where it stands in the block (from 0). bytes
+    // tells its length as the reply holds it (in its own encoding); a line
+    // longer than maxBytes so is not converted, and text holds only its
+    // beginning. A line that is not UTF-8 and holds
     // a byte windows-1251 leaves undefined is read with U+FFFD in its place:
     // undefinedAt then tells where the first stands in the line (from 0),
     // and undefinedByte which it is.

@@ -10,6 +10,12 @@ bool IsWordChar(unsigned char c)
            (c >= 'A' && c <= 'Z');
 }
 
+// Whether a UTF-8 byte-order mark starts at p.
+bool IsByteOrderMark(const char* p, const char* end)
+{
+    return end - p >= 3 && p[0] == '\xEF' && p[1] == '\xBB' && p[2] == '\xBF';
+}
+
 bool IsSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == '\v';
@@ -83,6 +89,9 @@ private:
         while (m_p < m_end) {
             if (IsSpace(*m_p)) {
                 ++m_p;
+            } else if (IsByteOrderMark(m_p, m_end)) {
+                // Where a token may start, SQLite reads the mark as a blank.
+                m_p += 3;
             } else if (*m_p == '-' && m_p + 1 < m_end && m_p[1] == '-') {
                 while (m_p < m_end && *m_p != '\n')
                     ++m_p;

@@ -2,6 +2,7 @@
 
 #include "core/db/Database.h"
 #include "core/db/SqliteMemoryGate.h"
+#include "core/db/WorkDeadline.h"
 #include "core/settings/Settings.h"
 #include "exchange/handbook/HandbookReply.h"
 #include "exchange/handbook/HandbookScan.h"
@@ -10,8 +11,11 @@
 #include "platform/TextCodec.h"
 #include "sections/SiteAddress.h"
 
-#include <QElapsedTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QList>
+#include <QSet>
+#include <QStorageInfo>
 
 #include <sqlite3.h>
 
@@ -109,6 +113,14 @@ QString SecondsText(int millis)
     return number + (millis == 1000 ? QStringLiteral(" second") : QStringLiteral(" seconds"));
 }
 
+// What a statement over its time is refused for: the processor time its
+// thread spent on it, so that the same statement meets the bound after the
+// same work whatever else the machine does.
+QString TimeRefusal(int millis)
+{
+    return QStringLiteral("more than %1 of processor time, the most a statement of a directory may use").arg(SecondsText(millis));
+}
+
 // What the statements of one table may do (see the header).
 struct Scope {
     QByteArray table;        // the table being updated
@@ -117,14 +129,17 @@ struct Scope {
     int calls = 0;           // function calls of the statement being prepared
     int reads = 0;           // columns and tables it reads
     bool madeTable = false;  // whether the statement being prepared makes the table
-    QElapsedTimer clock;     // since the statement under way started
+    WorkDeadline time;       // the statement under way's processor time
     int millis = HandbookStatementMillis();   // how long a statement may run
     const std::function<bool()>* stop = nullptr;   // asked every few steps
     bool stopped = false;    // the last statement was stopped by it
     int instructions = 0;    // the connection's own instruction limit
     SqliteMemoryGate* gate = nullptr;   // armed while a statement is compiled and run
+    QSet<QByteArray> fileTables;   // the tables and views of the file, in lower case
 
     bool stopAsked() const { return stop && *stop && (*stop)(); }
+    // Whether the gate refused an allocation of the statement under way.
+    bool gateRefused() const { return gate && gate->refusal() != SqliteMemoryGate::Refusal::None; }
     // Takes in what the gate refused the statement's allocations for, if it did.
     void noteGate()
     {
@@ -143,7 +158,7 @@ struct Scope {
             return;
         case SqliteMemoryGate::Refusal::Time:
             if (refusal.isEmpty())
-                refusal = QStringLiteral("longer than %1, the most a statement of a directory may run").arg(SecondsText(millis));
+                refusal = TimeRefusal(millis);
             return;
         }
     }
@@ -164,8 +179,8 @@ int OnProgress(void* data)
     } else if (++scope->ticks > kHandbookStatementSteps / kStepsPerTick) {
         why = QStringLiteral("more work than %1 million steps, the most a statement of a directory may take")
                   .arg(kHandbookStatementSteps / 1000000);
-    } else if (scope->clock.hasExpired(scope->millis)) {
-        why = QStringLiteral("longer than %1, the most a statement of a directory may run").arg(SecondsText(scope->millis));
+    } else if (scope->time.passed()) {
+        why = TimeRefusal(scope->millis);
     } else {
         return 0;
     }
@@ -208,11 +223,15 @@ bool IsBoundedFunction(const char* name)
                                [name](const char* f) { return qstricmp(f, name) == 0; });
 }
 
-// What a statement stopped by the page limit below is refused for. The
-// limit and a full disk both end a write with SQLITE_FULL, whose message
-// ("database or disk is full") this follows.
-QString GrowthRefusal()
+// What a write that SQLite found full (SQLITE_FULL, "database or disk is
+// full") met: the page limit below, or the disk that holds the database
+// file and its journal, full (less than a megabyte left there). The
+// statements keep no temporary storage on disk (TempStorageInMemory).
+QString FullRefusal(const QString& path)
 {
+    const QStorageInfo disk(QFileInfo(path).absolutePath());
+    if (disk.isValid() && disk.bytesAvailable() < 1024 * 1024)
+        return QStringLiteral("the disk that holds the database file %1 is full").arg(QDir::toNativeSeparators(path));
     return QStringLiteral("the update of one directory may add at most %1 MB to the database file")
         .arg(kHandbookGrowthLimitBytes / (1024 * 1024));
 }
@@ -252,6 +271,14 @@ int Authorize(void* data, int action, const char* a1, const char* a2, const char
         return SQLITE_OK;
     case SQLITE_READ:
         if (main && a1 && (IsHandbookTable(QString::fromUtf8(a1)) || IsSchemaTable(a1))) {
+            ++scope->reads;
+            return SQLITE_OK;
+        }
+        // Rows counted but no column read: SQLite names what they come from,
+        // which for a common table expression is the expression's own name.
+        // What the expression reads was authorised on its own; a table or
+        // view of the file stays unread.
+        if (a1 && a2 && !*a2 && !scope->fileTables.contains(QByteArray(a1).toLower())) {
             ++scope->reads;
             return SQLITE_OK;
         }
@@ -382,10 +409,17 @@ private:
             sqlite3_result_error(context, "pattern too long", -1);
             return;
         }
-        for (int i = 0; i < argc; ++i)
-            sqlite3_bind_value(f->stmt, i + 1, argv[i]);
-        if (sqlite3_step(f->stmt) == SQLITE_ROW)
+        // A failure of the copy of a value, or of the match, fails the
+        // statement that called (a value never answered is no "no match").
+        int rc = SQLITE_OK;
+        for (int i = 0; i < argc && rc == SQLITE_OK; ++i)
+            rc = sqlite3_bind_value(f->stmt, i + 1, argv[i]);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(f->stmt);
+        if (rc == SQLITE_ROW)
             sqlite3_result_value(context, sqlite3_column_value(f->stmt, 0));
+        else if ((rc & 0xff) == SQLITE_NOMEM)
+            sqlite3_result_error_nomem(context);
         else
             sqlite3_result_error(context, sqlite3_errmsg(owner->m_own), -1);
         sqlite3_reset(f->stmt);
@@ -418,8 +452,9 @@ public:
         sqlite3_set_authorizer(m_db, &Authorize, &scope);
         sqlite3_progress_handler(m_db, kStepsPerTick, &OnProgress, &scope);
         m_length = Lower(SQLITE_LIMIT_LENGTH, kHandbookValueLimitBytes);
-        // A line is given to SQLite with the NUL that ends it.
-        m_sqlLength = Lower(SQLITE_LIMIT_SQL_LENGTH, kHandbookLineBytes + 1);
+        // A line is given to SQLite in UTF-8 with the NUL that ends it; one
+        // sent in windows-1251 takes up to three bytes for each of its own.
+        m_sqlLength = Lower(SQLITE_LIMIT_SQL_LENGTH, 3 * kHandbookLineBytes + 1);
         m_pattern = Lower(SQLITE_LIMIT_LIKE_PATTERN_LENGTH, kHandbookLikePatternBytes);
         m_instructions = sqlite3_limit(m_db, SQLITE_LIMIT_VDBE_OP, -1);
         scope.instructions = m_instructions;
@@ -497,6 +532,85 @@ private:
     sqlite3* m_db;
     qint64 m_previous = 0;
 };
+
+// Keeps the connection's temporary storage (a sorter's runs, a temporary
+// table of a subquery or of DISTINCT, a statement journal) in memory for
+// its lifetime, where every byte of it is an allocation of SQLite and so
+// passes the gate: what a statement keeps there counts as what it holds.
+// Otherwise SQLite keeps a few megabytes of it in memory and writes the rest
+// to temporary files that no bound sees. Made before the table's
+// transaction begins (SQLite refuses the change inside one); the setting
+// before is given back afterwards.
+class TempStorageInMemory {
+public:
+    explicit TempStorageInMemory(sqlite3* db) : m_db(db)
+    {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(m_db, "PRAGMA temp_store", -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+            m_previous = sqlite3_column_int(stmt, 0);
+        sqlite3_finalize(stmt);
+        if (m_previous == kMemory)
+            return;
+        char* why = nullptr;
+        if (m_previous < 0 || sqlite3_exec(m_db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, &why) != SQLITE_OK) {
+            const QString text = QString::fromUtf8(why ? why : "its setting cannot be read");
+            sqlite3_free(why);
+            throw DbError(QStringLiteral("the temporary storage of the update's connection cannot be kept in memory: ") + text,
+                          SQLITE_ERROR);
+        }
+    }
+    ~TempStorageInMemory()
+    {
+        if (m_previous >= 0 && m_previous != kMemory) {
+            const QByteArray restore = "PRAGMA temp_store = " + QByteArray::number(m_previous);
+            sqlite3_exec(m_db, restore.constData(), nullptr, nullptr, nullptr);
+        }
+    }
+    TempStorageInMemory(const TempStorageInMemory&) = delete;
+    TempStorageInMemory& operator=(const TempStorageInMemory&) = delete;
+
+private:
+    static constexpr int kMemory = 2;
+    sqlite3* m_db;
+    int m_previous = -1;
+};
+
+// The names of the file's tables and views (main and temporary), in lower
+// case, as SQLite compares names.
+QSet<QByteArray> TablesOfTheFile(sqlite3* db)
+{
+    QSet<QByteArray> names;
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db,
+                                "SELECT name FROM main.sqlite_master WHERE type IN ('table', 'view') UNION ALL "
+                                "SELECT name FROM temp.sqlite_master WHERE type IN ('table', 'view')",
+                                -1, &stmt, nullptr);
+    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW)
+            names.insert(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                                    sqlite3_column_bytes(stmt, 0))
+                             .toLower());
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE)
+        throw DbError(QStringLiteral("the tables of the database cannot be read: %1").arg(QString::fromUtf8(sqlite3_errmsg(db))),
+                      rc);
+    return names;
+}
+
+// What tells whether the table's statements changed anything: the rows
+// they inserted, updated or deleted, and the schema's version.
+struct ChangeMark {
+    sqlite3_int64 rows = 0;
+    qint64 schema = 0;
+    bool operator==(const ChangeMark&) const = default;
+};
+
+ChangeMark ChangesOf(Database& db)
+{
+    return {sqlite3_total_changes64(db.handle()), db.scalar(QStringLiteral("PRAGMA main.schema_version")).toLongLong()};
+}
 
 // Pages freed by the table's statements are not overwritten with zeros for
 // its lifetime (SQLite's "fast" secure delete: only where that costs no
@@ -766,7 +880,7 @@ QString Failure(sqlite3* db, Scope& scope, int rc, const QString& path)
     if ((rc & 0xff) == SQLITE_NOMEM)
         return scope.refusal.isEmpty() ? QStringLiteral("out of memory") : scope.refusal;
     if ((rc & 0xff) == SQLITE_FULL && scope.refusal.isEmpty())
-        scope.refusal = GrowthRefusal();
+        scope.refusal = FullRefusal(path);
     const QString why = QString::fromUtf8(sqlite3_errmsg(db));
     return scope.refusal.isEmpty() ? why : why + QStringLiteral(" (") + scope.refusal + QLatin1Char(')');
 }
@@ -806,12 +920,15 @@ QString RunLine(sqlite3* db, Scope& scope, const HandbookTableStructure& before,
             return QStringLiteral("stopped");
         }
         scope.ticks = 0;
-        scope.clock.start();
+        scope.time.start(scope.millis);
         sqlite3_stmt* stmt = nullptr;
         const char* next = nullptr;
         // What the statement holds, and its time, bounded at every allocation, compiling and running.
         GateWork work(scope);
         int rc = Compile(db, scope, tail, end, &stmt, &next);
+        // A refusal of the gate fails the statement, whatever SQLite made of it.
+        if (rc == SQLITE_OK && scope.gateRefused())
+            rc = SQLITE_NOMEM;
         if (rc != SQLITE_OK) {
             sqlite3_finalize(stmt);
             if (scope.stopped || scope.stopAsked()) {
@@ -834,9 +951,16 @@ QString RunLine(sqlite3* db, Scope& scope, const HandbookTableStructure& before,
         do
             rc = sqlite3_step(stmt);
         while (rc == SQLITE_ROW);
-        scope.noteGate();
         sqlite3_finalize(stmt);
         work.end();
+        // A refusal of the gate fails the statement with the bound's words,
+        // whatever SQLite or a function of the program made of it (a
+        // pattern that saw no value, a cache that made do).
+        if (scope.gateRefused()) {
+            scope.refusal.clear();
+            rc = SQLITE_NOMEM;
+        }
+        scope.noteGate();
         if (rc != SQLITE_DONE) {
             if (scope.stopped || (IsLockCode(rc) && scope.stopAsked())) {
                 scope.stopped = true;
@@ -950,6 +1074,36 @@ bool OptimizationSwitchActs()
     return acts;
 }
 
+// Whether this SQLite keeps a connection's temporary storage in memory when
+// asked to (it may be built to keep it in files whatever it is asked): a
+// sort of 4 MB, which a sorter writing to a file does in about one, meets a
+// gate of 3 MB. Asked once, on a connection of its own.
+bool TempStorageInMemoryActs()
+{
+    static const bool acts = [] {
+        sqlite3* own = nullptr;
+        bool held = false;
+        if (sqlite3_open_v2(":memory:", &own, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) == SQLITE_OK &&
+            sqlite3_exec(own, "PRAGMA temp_store = MEMORY; PRAGMA cache_size = -256", nullptr, nullptr, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* stmt = nullptr;
+            if (sqlite3_prepare_v2(own,
+                                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                                   "SELECT b FROM (SELECT randomblob(2000) AS b FROM n) ORDER BY b",
+                                   -1, &stmt, nullptr) == SQLITE_OK) {
+                SqliteMemoryGate gate(3 * 1024 * 1024, nullptr);
+                gate.begin(60 * 1000);
+                sqlite3_step(stmt);
+                gate.end();
+                held = gate.refusal() == SqliteMemoryGate::Refusal::Held;
+            }
+            sqlite3_finalize(stmt);
+        }
+        sqlite3_close(own);
+        return held;
+    }();
+    return acts;
+}
+
 // "" when the bounds that SQLite must lend a hand with act in this process,
 // else what is missing.
 QString MissingSafeguard()
@@ -960,6 +1114,9 @@ QString MissingSafeguard()
     if (!OptimizationSwitchActs())
         return QStringLiteral("its query optimizations cannot be switched off (it was built with SQLITE_UNTESTABLE), "
                               "so compiling a statement cannot be bounded");
+    if (!TempStorageInMemoryActs())
+        return QStringLiteral("it keeps temporary storage in files whatever it is asked (it was built with "
+                              "SQLITE_TEMP_STORE=0), so what a statement sorts or keeps aside cannot be bounded");
     return QString();
 }
 
@@ -984,9 +1141,11 @@ HandbookResult Run(Database& db, const QString& table, LineSource& lines, const 
                        QStringLiteral("; nothing of the reply was run"));
     const LockWaitStop lockWaitStop(db, stop);
     try {
+        const TempStorageInMemory temp(db.handle());
         // The write lock from the start: a deferred transaction that has
         // read first cannot wait for another writer.
         Transaction transaction(db, Transaction::Mode::Immediate);
+        const ChangeMark changesBefore = ChangesOf(db);
         const GrowthLimit growth(db);
         const FastFreeing freeing(db.handle());
         const QByteArray name = table.toUtf8();
@@ -1010,6 +1169,7 @@ HandbookResult Run(Database& db, const QString& table, LineSource& lines, const 
         {
             Scope scope;
             scope.table = name;
+            scope.fileTables = TablesOfTheFile(db.handle());
             scope.stop = stop ? &stop : nullptr;
             SqliteMemoryGate gate(kHandbookStatementHeldBytes, scope.stop);
             scope.gate = &gate;
@@ -1082,12 +1242,23 @@ HandbookResult Run(Database& db, const QString& table, LineSource& lines, const 
         }
         if (asked())
             return stopped();
+        // Statements that changed nothing end without a commit, which would
+        // wait for every other program that reads the file.
+        if (ChangesOf(db) == changesBefore) {
+            transaction.rollback();
+            return result;
+        }
         transaction.commit();
     } catch (const DbError& e) {
         if (asked())
             return stopped();
         result.ok = false;
-        result.error = IsLockCode(e.code()) ? DatabaseInUseText(db.path()) + QLatin1Char('.') : e.message();
+        if (IsLockCode(e.code()))
+            result.error = DatabaseInUseText(db.path()) + QLatin1Char('.');
+        else if ((e.code() & 0xff) == SQLITE_FULL)
+            result.error = e.message() + QStringLiteral(" (") + FullRefusal(db.path()) + QLatin1Char(')');
+        else
+            result.error = e.message();
     }
     return result;
 }

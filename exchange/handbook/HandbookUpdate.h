@@ -16,9 +16,9 @@
 // SELECTs, common table expressions and window functions; anything else (a
 // SELECT alone, with or without WITH before it, a recursive query, other
 // tables, ATTACH, PRAGMA, transactions, triggers, views, indexes, ...) is
-// refused. A byte-order mark at a line's start is passed
-// over; a line that is not UTF-8 and holds a byte that windows-1251 does not
-// define is refused.
+// refused. A byte-order mark where SQLite reads it as a blank (where a word
+// may start) is passed over; a line that is not UTF-8 and holds a byte that
+// windows-1251 does not define is refused.
 //
 // Everything the table's work does is bounded, so that a stop (the window's
 // Close) and the bounds act within about a second at every moment of it:
@@ -27,22 +27,29 @@
 //    compiled from where the last one ended, never with a copy of the rest
 //    of the line;
 //  - what a statement holds at once while it is compiled and run (its
-//    values, registers, sort keys, compiled form, the pages it reads) is at
-//    most kHandbookStatementHeldBytes, and its time, compiling included, at
-//    most kHandbookStatementMillis, whatever its shape: every allocation of
-//    SQLite passes through a gate (SqliteMemoryGate.h) that refuses it past
-//    either bound or once the stop is asked, and SQLite then ends the
-//    statement; a few hundred bytes that would make SQLite copy a long value
-//    into hundreds of registers, or an expression into thousands of places,
-//    in a stretch where it looks at nothing else, end so within the bounds.
+//    values, registers, sort keys, compiled form, the pages it reads, and
+//    what it keeps in temporary storage, which the connection keeps in
+//    memory while the statements run) is at most
+//    kHandbookStatementHeldBytes, and its time, compiling included, at most
+//    kHandbookStatementMillis of its thread's processor time (the same
+//    statement meets it after the same work whatever the machine's load),
+//    whatever its shape: every allocation of SQLite passes through a gate
+//    (SqliteMemoryGate.h) that refuses it past either bound or once the stop
+//    is asked, and SQLite then ends the statement; a few hundred bytes that
+//    would make SQLite copy a long value into hundreds of registers, or an
+//    expression into thousands of places, in a stretch where it looks at
+//    nothing else, end so within the bounds. A refusal of the gate fails
+//    its statement with the bound's words whatever SQLite or a function
+//    made of it.
 //    SQLite's query optimizations are switched off on the connection while
 //    the statements run (the flattener copies a subquery's expressions into
-//    every place that names them). Both are checked to act before a table's
-//    reply runs; without them the update is refused;
+//    every place that names them). The gate, the switch and the temporary
+//    storage in memory are checked to act before a table's reply runs;
+//    without them the update is refused;
 //  - a statement's work is at most kHandbookStatementSteps steps of SQLite's
 //    virtual machine, its time at most kHandbookStatementMillis (for
-//    statements of few but slow steps), every value or row it writes at
-//    most kHandbookValueLimitBytes;
+//    statements of few but slow steps, on the same processor time), every
+//    value or row it writes at most kHandbookValueLimitBytes;
 //  - SQLite looks at the time and the stop only between some of its steps,
 //    and a step, or a run of steps without a loop, may be long; so what runs
 //    between two looks is bounded too: a statement may call only functions
@@ -67,8 +74,10 @@
 // table must have the structure it had before (HandbookStructure.h: its
 // columns, their types, its key and constraints; it may gain plain columns
 // after its own). A refused, failing, interrupted or stopped statement, a
-// bound met or a structure changed roll the whole table back. Defensive
-// mode is on and extension loading off while they run.
+// bound met or a structure changed roll the whole table back. Statements
+// that changed no row and no structure end without a commit, which would
+// wait for every other program that reads the file. Defensive mode is on
+// and extension loading off while they run.
 
 #include <QByteArray>
 #include <QString>
@@ -87,9 +96,9 @@ struct HandbookBlock;
 inline constexpr int kHandbookStatementSteps = 100'000'000;
 // The longest value, or row, a statement of a directory may write.
 inline constexpr int kHandbookValueLimitBytes = 1024 * 1024;
-// The longest line of a reply's block (bytes of UTF-8): an INSERT of a
-// thousand dictionary rows takes a tenth to a half of it, and SQLite
-// compiles any line of this length in a fraction of a second.
+// The longest line of a reply's block, in bytes as the reply holds it (a
+// line in windows-1251 is counted before it is converted to UTF-8): an
+// INSERT of a thousand dictionary rows takes a tenth to a half of it.
 inline constexpr int kHandbookLineBytes = 256 * 1024;
 // The most the update of one directory may add to the database file, and
 // the largest a directory may be after its update.

@@ -11,12 +11,15 @@
 #include <stdexcept>
 
 #include <cstdio>
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <ctime>
 #include <unistd.h>
 
 namespace kt::test {
 
-TempProgramFolder::TempProgramFolder(const QString& dbSource)
+TempProgramFolder::TempProgramFolder(const QString& dbSource, const QString& base)
+    : m_dir(base.isEmpty() ? QDir::tempPath() + QStringLiteral("/kt-XXXXXX") : base + QStringLiteral("/kt-XXXXXX"))
 {
     if (!m_dir.isValid())
         throw std::runtime_error("cannot make a temporary folder");
@@ -42,6 +45,26 @@ TempProgramFolder::TempProgramFolder(const QString& dbSource)
                   .toUtf8());
     ini.close();
     SetProgramFolder(folder());
+}
+
+QString WritesUnseenIn(const QString& folder)
+{
+    struct statfs fs {};
+    if (::statfs(QFile::encodeName(folder).constData(), &fs) != 0)
+        return QStringLiteral("the file system of %1 cannot be read").arg(folder);
+    if (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC)
+        return QStringLiteral("%1 is on a file system kept in memory, whose writes the kernel does not count as written "
+                              "to storage; make the tests' temporary folders elsewhere (TMPDIR)")
+            .arg(folder);
+    return QString();
+}
+
+QString WriteCountingTempBase()
+{
+    for (const QString& base : {QDir::tempPath(), QStringLiteral(KT_PROGRAM_DIR "/..")})
+        if (WritesUnseenIn(base).isEmpty())
+            return QDir(base).canonicalPath();
+    return QString();
 }
 
 TempProgramFolder::~TempProgramFolder()

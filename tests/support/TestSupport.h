@@ -34,7 +34,8 @@ namespace kt::test {
 class TempProgramFolder {
 public:
     // dbSource: a database file to copy (KT_STARTER_DB by default); empty = no database.
-    explicit TempProgramFolder(const QString& dbSource = QStringLiteral(KT_STARTER_DB));
+    // base: the folder to make it in (the system's temporary folder when empty).
+    explicit TempProgramFolder(const QString& dbSource = QStringLiteral(KT_STARTER_DB), const QString& base = QString());
     ~TempProgramFolder();
 
     QString folder() const;             // with trailing '/'
@@ -46,6 +47,16 @@ private:
     QTemporaryDir m_dir;
     QString m_db;
 };
+
+// Why the kernel's count of the bytes a thread or process writes to storage
+// ("write_bytes" of /proc/.../io) cannot see the writes to files in folder,
+// or "" when it can: a file system kept in memory (tmpfs, ramfs) writes
+// nothing to storage, and the count stays where it was.
+QString WritesUnseenIn(const QString& folder);
+// A folder to make temporary folders in whose writes that count sees: the
+// system's temporary folder, or the build's own folder where the former is
+// kept in memory ("" when neither will do).
+QString WriteCountingTempBase();
 
 // Reads a database file through its own sqlite3 connection (never the
 // program's), so assertions see what was committed.

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace kt;
@@ -85,4 +86,22 @@ TEST(SqliteMemoryGate, OtherThreadsAllocateAsEver)
     gate.end();
     EXPECT_EQ(rc, SQLITE_ROW);
     EXPECT_EQ(gate.refusal(), SqliteMemoryGate::Refusal::None);
+}
+
+TEST(SqliteMemoryGate, ItsTimeIsTheWorkOfTheThreadNotTheTimeThatPassed)
+{
+    Statement statement;
+    SqliteMemoryGate gate(64 * 1024 * 1024, nullptr);
+    gate.begin(200);
+    // Time passes while the thread does nothing (as when the machine keeps it from a processor): not its work.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(statement.step(), SQLITE_ROW);
+    EXPECT_EQ(gate.refusal(), SqliteMemoryGate::Refusal::None);
+    // Its own work past the bound.
+    const long long start = ThreadCpuNs();
+    while (ThreadCpuNs() - start < 250LL * 1000 * 1000) {
+    }
+    EXPECT_EQ(statement.step(), SQLITE_NOMEM);
+    EXPECT_EQ(gate.refusal(), SqliteMemoryGate::Refusal::Time);
+    gate.end();
 }

@@ -9,6 +9,7 @@
 #include "sections/SqlTexts.h"
 #include "tests/exchange/handbook/OwnTime.h"
 #include "tests/exchange/handbook/PeakMemory.h"
+#include "tests/exchange/handbook/SqliteTempFolder.h"
 #include "tests/exchange/handbook/StatementTimeBound.h"
 #include "tests/support/fakesite/DispatcherService.h"
 #include "tests/support/fakesite/FakeSite.h"
@@ -55,7 +56,7 @@ QString Table(size_t i)
 
 class HandbookWindowTest : public ::testing::Test {
 protected:
-    explicit HandbookWindowTest(const QString& db = QStringLiteral(KT_STARTER_DB)) : folder(db) {}
+    explicit HandbookWindowTest(const QString& db = QStringLiteral(KT_STARTER_DB)) : folder(db, WriteCountingTempBase()) {}
     void SetUp() override
     {
         fakesite::InstallAllServices(site);
@@ -182,7 +183,7 @@ TEST_F(HandbookWindowTest, ARefusedOrBrokenReplyIsReportedRolledBackAndStopsTheR
         // Few steps, each slow: the window was not served for seconds.
         {"DELETE FROM s_typeauto WHERE (SELECT count(*) FROM s_town a, s_town b "
          "WHERE length(hex(zeroblob(450000 + a.id + b.id))) > 0) > 0",
-         "longer than 1 second"},
+         "1 second of processor time"},
         // The DELETE after the NUL was dropped unsaid, and the table committed as updated.
         {std::string(kNul, sizeof(kNul) - 1), "NUL byte"},
     };
@@ -545,7 +546,7 @@ TEST_F(DemoHandbookWindowTest, TheStandInsHostileRepliesAreRefusedNamingTheTable
     const Case cases[] = {
         {"recursive", "a recursive query"},
         {"filling", "at most 64 MB"},
-        {"slow", "longer than 1 second"},
+        {"slow", "1 second of processor time"},
         {"reshaping", "lacks columns it held before: id, name"},
         // A NUL byte before a DELETE: SQLite read the line up to it, the DELETE was dropped unsaid.
         {"nul", "NUL byte"},
@@ -649,7 +650,7 @@ TEST_F(DemoHandbookWindowTest, TheWindowIsServedWhileAStatementRuns)
     RunWatch watch(window, QStringLiteral("Updating directory:\"Colors\""));
     window.bsSkinButton1->click();
     ASSERT_EQ(messages.texts().size(), 2) << messages.texts().join('\n').toStdString();
-    EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("longer than 1 second"))) << messages.texts()[0].toStdString();
+    EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("1 second of processor time"))) << messages.texts()[0].toStdString();
     // About a second of statements: the window's thread was never held up for half of it.
     EXPECT_GE(ticks, 1);
     EXPECT_LT(watch.longestGapMs(), 500);
@@ -815,13 +816,16 @@ TEST_F(DemoHandbookWindowTest, WhateverTheShapeOfAReplyTheWindowAnswersAndCloseA
         {"nested", "too big"},
         // 140 KB, half a minute in 2 GB.
         {"named", "instructions"},
-        {"aliased", "held at once|longer than 1 second"},
+        {"aliased", "held at once|1 second of processor time"},
         {"valuesfrom", "instructions"},
         // Seconds, most of them a compile without any bound made only to word the refusal.
         {"andor", "instructions"},
         // 3 KB that held 700 MB and kept Close deaf for 9-17 s: 600 sort keys, each a copy of a 1 MB value.
         // (Where the machine is slow enough, a sanitizer build under load, the time ends it first.)
-        {"sortkeys", "held at once|longer than 1 second"},
+        {"sortkeys", "held at once|1 second of processor time"},
+        // 1,000 rows of 30 KB, then lines that each sort 60 MB of them: the sorter kept 2 MB in memory and wrote
+        // the rest to temporary files, 7.2 GB in 18-20 s.
+        {"spill", "held at once"},
         // Subqueries, a compound INSERT of 500 arms, an insert-if-missing: refused before, and the dictionary with them.
         {"subqueries", ""},
     };
@@ -830,6 +834,9 @@ TEST_F(DemoHandbookWindowTest, WhateverTheShapeOfAReplyTheWindowAnswersAndCloseA
     for (const QString& f : SecondConnection(folder.dbPath()).columns(QStringLiteral("s_color")))
         fields.push_back(f.toStdString());
     auto colors = [this] { return SecondConnection(folder.dbPath()).rows(QStringLiteral("select * from s_color order by id")); };
+    // What the window's thread and the program write is counted by the kernel, SQLite's temporary files too.
+    ASSERT_EQ(WritesUnseenIn(folder.folder()), QString());
+    const SqliteTempFolder temp(folder.folder());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         std::vector<std::string> statements = fakesite::HandbookStatementsFor("s_color", fields);
@@ -855,6 +862,10 @@ TEST_F(DemoHandbookWindowTest, WhateverTheShapeOfAReplyTheWindowAnswersAndCloseA
         EXPECT_GE(watch.tableMs(), 0);
         // The table's disk work (its marker, its statements, the commit) is done by a thread of its own.
         EXPECT_EQ(watch.windowWritesDuringTable(), 0);
+        // What the program writes for the table: the pages of the rows it takes (at most the file's growth
+        // bound) and of the reply, nothing that the bounds do not see.
+        EXPECT_LT(watch.programWritesDuringTable(), kHandbookGrowthLimitBytes + 2 * qint64(reply->size()))
+            << watch.programWritesDuringTable() / (1024 * 1024) << " MB";
         if (*c.told) {
             EXPECT_LT(watch.tableMs(), 3000);
         }

@@ -5,11 +5,15 @@
 #include "exchange/handbook/HandbookTables.h"
 #include "tests/exchange/handbook/OwnTime.h"
 #include "tests/exchange/handbook/PeakMemory.h"
+#include "tests/exchange/handbook/SharedProcessor.h"
+#include "tests/exchange/handbook/SqliteTempFolder.h"
 #include "tests/exchange/handbook/StatementTimeBound.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/fakesite/HandbookService.h"
 
 #include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -18,6 +22,13 @@
 
 #include <sqlite3.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 using namespace kt;
@@ -48,7 +59,8 @@ protected:
     }
     std::vector<QStringList> towns() { return SecondConnection(folder.dbPath()).rows(QStringLiteral("select id, name from s_town order by id")); }
 
-    TempProgramFolder folder;
+    // Where the kernel counts what is written (the tests of what a table writes read it).
+    TempProgramFolder folder{QStringLiteral(KT_STARTER_DB), WriteCountingTempBase()};
     Database db;
 };
 
@@ -290,7 +302,7 @@ TEST_F(ApplyTest, AStatementOverItsWorkOrLengthLimitIsInterruptedAndRolledBack)
         // Few steps, each slow: seconds of work far under the step bound.
         {"DELETE FROM s_town WHERE (SELECT count(*) FROM s_town a, s_town b "
          "WHERE a.id < 150 AND length(hex(zeroblob(450000 + a.id + b.id))) > 0) > 0",
-         "longer than 1 second"},
+         "1 second of processor time"},
     };
     for (const Case& c : cases) {
         const StatementTimeBound bound(TimeBoundFor(c.why));
@@ -452,6 +464,7 @@ TEST_F(ApplyTest, ADictionaryMayHoldAtMost64MBAfterItsUpdate)
         {{"DELETE FROM s_color", "INSERT INTO s_color (id, name) VALUES (1, 'white')"}, 1},
         {{"DROP TABLE s_color", made, "INSERT INTO s_color (id, name) VALUES (1, 'white')"}, 1},
     };
+    ASSERT_EQ(WritesUnseenIn(folder.folder()), QString());
     for (const Case& c : accepted) {
         if (colors() < 81)
             grownElsewhere(81 - colors());
@@ -526,6 +539,8 @@ TEST_F(ApplyTest, TheDictionariesTogetherMayHoldAtMost128MB)
 
 TEST_F(ApplyTest, ARefusalSaysWhatHappened)
 {
+    // None of these is about time: each meets its own bound first, on a slow machine too.
+    const StatementTimeBound bound(StatementTimeBound::kUnbounded);
     const QString id = QStringLiteral("id integer primary key");
     const QString own = QStringLiteral("name varchar(255) not null default '', name_ru varchar(255) not null default '', "
                                        "name_en varchar(255) not null default '', name_jp varchar(255) not null default ''");
@@ -635,7 +650,7 @@ TEST_F(ApplyTest, CompilingALineIsBoundedWhateverItsShape)
     };
     // What the gate ends: at what it holds, or, where the machine is slow enough (a sanitizer build under
     // load), at its time first.
-    const char* const held = "held at once|longer than 1 second";
+    const char* const held = "held at once|1 second of processor time";
     const Case cases[] = {
         // 47 s and 1.3 GB in SQLite's compiler before any bound acted.
         {"subqueries in FROM nested 11 deep", {HostileLine("nested")}, "too big"},
@@ -677,8 +692,9 @@ TEST_F(ApplyTest, CompilingALineIsBoundedWhateverItsShape)
         peak.start();
         const qint64 cpu = ThreadCpuMs();
         const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_color"), lines);
-        // The thread's own work: what SQLite did, whatever the machine's load.
-        EXPECT_LT(ThreadCpuMs() - cpu, 1000);
+        // The thread's own work: what SQLite did, whatever the machine's load (at most about the time bound,
+        // where that ends it first).
+        EXPECT_LT(ThreadCpuMs() - cpu, kHandbookStatementMillis + 500);
         if (peak.growth() >= 0) {
             EXPECT_LT(peak.growth(), kPeakPerLineBytes) << peak.growth() / (1024 * 1024) << " MB";
         }
@@ -732,6 +748,122 @@ TEST_F(ApplyTest, EveryStatementThatChangesOnlyItsDictionaryAndReadsOnlyDictiona
     EXPECT_EQ(c.count(QStringLiteral("select * from s_color where id = 990090")), 1);
 }
 
+TEST_F(ApplyTest, AStatementMeetsItsTimeBoundAfterTheSameWorkWhateverTheMachinesLoad)
+{
+    // A dictionary of 40,000 rows copied with a window function: about a tenth of a second of work here.
+    db.exec(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 40000) "
+                           "INSERT INTO s_marks (id, name, name_ru) SELECT x, 'Mark ' || x, 'Make ' || (40000 - x) FROM c"));
+    const QStringList lines{"INSERT INTO s_town (id, name, name_ru) SELECT id + 1000000, name, "
+                            "row_number() OVER (ORDER BY name_ru DESC) FROM s_marks"};
+    // This thread shares one processor with fifteen busy loops: a second passes long before a second of its work.
+    SharedProcessor shared(15);
+    ASSERT_TRUE(shared.pinned());
+    const qint64 cpu = ThreadCpuMs();
+    QElapsedTimer wall;
+    wall.start();
+    const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_town"), lines);
+    const qint64 work = ThreadCpuMs() - cpu;
+    const qint64 passed = wall.elapsed();
+    shared.end();
+    // Before, the bound was read on the wall clock, and the statement was refused "longer than 1 second".
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(SecondConnection(folder.dbPath()).count(QStringLiteral("select * from s_town where id > 1000000")), 40000);
+    // What the case is about: the work far under the bound, the time that passed over it.
+    EXPECT_LT(work, kHandbookStatementMillis / 2);
+    EXPECT_GT(passed, kHandbookStatementMillis) << "the shared processor did not slow the statement; the case shows nothing";
+}
+
+TEST_F(ApplyTest, WhatAStatementKeepsInTemporaryStorageIsBoundedAsWhatItHolds)
+{
+    // What SQLite would spill to temporary files is written where the kernel counts it.
+    ASSERT_EQ(WritesUnseenIn(folder.folder()), QString());
+    const SqliteTempFolder temp(folder.folder());
+    // 1,000 rows of 30 KB (within every bound), then a line that sorts 2,000 copies of them: 60 MB. Before, the
+    // sorter kept 2 MB in memory and wrote the rest to a temporary file the gate does not see: each such line
+    // wrote 150-540 MB before its time ended it.
+    QStringList lines{QStringLiteral("DELETE FROM s_color")};
+    for (int i = 1; i <= 1000; ++i)
+        lines << QStringLiteral("INSERT INTO s_color (id, name) VALUES (%1, hex(zeroblob(15000)))").arg(990000 + i);
+    for (int i = 0; i < 10; ++i)
+        lines << QStringLiteral("DELETE FROM s_color WHERE id = -1 - (SELECT count(*) FROM (SELECT a.name FROM s_color a, "
+                                "s_color b WHERE a.id > 990000 AND b.id BETWEEN 990001 AND 990002 ORDER BY a.name))");
+    const auto before = Dump(folder.dbPath());
+    PeakMemory peak;
+    peak.start();
+    const qint64 written = ThreadWriteBytes();
+    const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_color"), lines);
+    const qint64 wrote = ThreadWriteBytes() - written;
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("line 1002"))) << r.error.left(300).toStdString();
+    EXPECT_TRUE(r.error.contains(QStringLiteral("held at once"))) << r.error.left(300).toStdString();
+    // The rows' pages the cache wrote out before the refusal, and nothing of the sort.
+    EXPECT_LT(wrote, kHandbookGrowthLimitBytes) << wrote / (1024 * 1024) << " MB";
+    if (peak.growth() >= 0) {
+        EXPECT_LT(peak.growth(), kPeakPerLineBytes) << peak.growth() / (1024 * 1024) << " MB";
+    }
+    EXPECT_TRUE(Dump(folder.dbPath()) == before);
+}
+
+TEST_F(ApplyTest, ARefusalOfTheGateFailsItsStatementWhateverAFunctionMadeOfIt)
+{
+    // LIKE runs SQLite's own like() on a connection of its own: when the gate refused the copy of its value,
+    // the refusal was dropped, the pattern saw NULL, and "miss" was committed as the run's success. Whatever
+    // the value's length, the statement either matches or fails with the bound's words.
+    QString copies;
+    for (int i = 0; i < 17; ++i)
+        copies += QStringLiteral("(SELECT name FROM s_color WHERE id = 990001) AS a%1, ").arg(i);
+    const QString compare = QStringLiteral("INSERT INTO s_color (id, name) SELECT 5, CASE WHEN t LIKE '0%' THEN 'hit' "
+                                           "ELSE 'miss' END FROM (SELECT ") +
+                            copies + QStringLiteral("(SELECT name FROM s_color WHERE id = 990001) AS t)");
+    const auto before = Dump(folder.dbPath());
+    int refused = 0;
+    for (int length = 400000; length <= 470000; length += 5000) {
+        SCOPED_TRACE(length);
+        const HandbookResult r = ApplyHandbookStatements(
+            db, QStringLiteral("s_color"),
+            {"DELETE FROM s_color", QStringLiteral("INSERT INTO s_color (id, name) VALUES (990001, hex(zeroblob(%1)))").arg(length),
+             compare});
+        const QString made = SecondConnection(folder.dbPath()).scalar(QStringLiteral("select name from s_color where id = 5"));
+        if (r.ok) {
+            EXPECT_EQ(made, QStringLiteral("hit"));
+            db.exec(QStringLiteral("DELETE FROM s_color"));
+            db.exec(QStringLiteral("INSERT INTO s_color (id, name) VALUES (1, 'white')"));
+        } else {
+            ++refused;
+            EXPECT_TRUE(r.error.contains(QStringLiteral("line 3"))) << r.error.toStdString();
+            EXPECT_TRUE(r.error.contains(QStringLiteral("held at once"))) << r.error.toStdString();
+            EXPECT_EQ(Dump(folder.dbPath()), before);
+        }
+    }
+    EXPECT_GT(refused, 0) << "no length met the bound; the case shows nothing";
+}
+
+TEST_F(ApplyTest, ACommonTableExpressionWhoseRowsAreOnlyCountedIsApplied)
+{
+    db.exec(QStringLiteral("INSERT INTO s_firms (id, name) VALUES (1, 'Firm one'), (2, 'Firm two')"));
+    // SQLite names the expression itself to the authorizer for such a read: before, each was refused
+    // "reading table n" and stopped the run.
+    const HandbookResult r = ApplyHandbookStatements(
+        db, QStringLiteral("s_color"),
+        {"WITH n AS (SELECT id FROM s_firms) INSERT INTO s_color (id, name) SELECT 99, 'x' WHERE EXISTS (SELECT 1 FROM n)",
+         "WITH n AS MATERIALIZED (SELECT id FROM s_firms) INSERT INTO s_color (id, name) SELECT 98, 'n' || count(*) FROM n",
+         "WITH n AS (SELECT id FROM s_firms) UPDATE s_color SET name = name || (SELECT count(*) FROM n) WHERE id = 98",
+         "WITH n AS NOT MATERIALIZED (SELECT id FROM s_firms) DELETE FROM s_color WHERE id = 99 AND EXISTS (SELECT 1 FROM n)"});
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(SecondConnection(folder.dbPath()).rows(QStringLiteral("select id, name from s_color order by id")),
+              (std::vector<QStringList>{{"1", "white"}, {"98", "n22"}}));
+    // A table of the file that is no dictionary stays unread, also when only its rows are counted.
+    const auto before = Dump(folder.dbPath());
+    for (const char* line : {"INSERT INTO s_color (id, name) SELECT 97, count(*) FROM users",
+                             "INSERT INTO s_color (id, name) SELECT 97, 'x' WHERE EXISTS (SELECT 1 FROM main.users)",
+                             "WITH n AS (SELECT 1 FROM users) INSERT INTO s_color (id, name) SELECT 97, count(*) FROM n"}) {
+        const HandbookResult refused = ApplyHandbookStatements(db, QStringLiteral("s_color"), {QString::fromLatin1(line)});
+        EXPECT_FALSE(refused.ok) << line;
+        EXPECT_TRUE(refused.error.contains(QStringLiteral("reading table users"))) << refused.error.toStdString();
+        EXPECT_EQ(Dump(folder.dbPath()), before) << line;
+    }
+}
+
 TEST_F(ApplyTest, ALineHoldingANulByteIsRefusedNamingIt)
 {
     db.exec(QStringLiteral("INSERT INTO s_firms (id, name) VALUES (1, 'kept')"));
@@ -766,15 +898,58 @@ TEST_F(ApplyTest, EachLineIsReadInItsOwnEncoding)
               (std::vector<QStringList>{{"1", QStringLiteral("Модель утф")}, {"2", QStringLiteral("Модель 1251")}}));
 }
 
-TEST_F(ApplyTest, AByteOrderMarkAtALinesStartIsPassedOver)
+TEST_F(ApplyTest, AByteOrderMarkIsPassedOverWhereSqliteReadsItAsABlank)
 {
-    // Before, the mark was read as part of the first word and the line refused as "of the kind INSERT".
+    // Before, the mark was read as part of the first word and the line refused as "of the kind INSERT"; at a
+    // line's start first, then also before a line's second statement, after a blank, and twice.
     const QByteArray text = "@data_start\r\n\xEF\xBB\xBF" "DELETE FROM s_marks\r\n"
-                            "\xEF\xBB\xBFINSERT INTO s_marks (id, name) VALUES (1, 'marked')\r\n@data_end\r\n";
+                            "\xEF\xBB\xBFINSERT INTO s_marks (id, name) VALUES (1, 'marked')\r\n"
+                            "INSERT INTO s_marks (id, name) VALUES (2, 'a'); \xEF\xBB\xBFINSERT INTO s_marks (id, name) VALUES (3, 'b')\r\n"
+                            " \xEF\xBB\xBFINSERT INTO s_marks (id, name) VALUES (4, 'c')\r\n"
+                            "\xEF\xBB\xBF\xEF\xBB\xBFINSERT INTO s_marks (id, name) VALUES (5, 'd')\r\n@data_end\r\n";
     const HandbookResult r = ApplyHandbookReply(db, QStringLiteral("s_marks"), text.toBase64());
     EXPECT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(SecondConnection(folder.dbPath()).rows(QStringLiteral("select id, name from s_marks order by id")),
-              (std::vector<QStringList>{{"1", "marked"}}));
+              (std::vector<QStringList>{{"1", "marked"}, {"2", "a"}, {"3", "b"}, {"4", "c"}, {"5", "d"}}));
+    // Where SQLite reads it as part of a name, it is no blank: the statement is refused for its kind.
+    const HandbookResult named = ApplyHandbookStatements(db, QStringLiteral("s_marks"),
+                                                         {QString::fromUtf8("SELECT\xEF\xBB\xBF 1")});
+    EXPECT_FALSE(named.ok);
+}
+
+TEST_F(ApplyTest, ALineIsHeldToTheLineBoundAsTheSiteSendsIt)
+{
+    // 200,000 bytes in windows-1251, 400,000 in UTF-8: before, refused as "has 400... bytes".
+    const QByteArray head = "INSERT INTO s_marks (id, name) VALUES (1, '";
+    const QByteArray cyrillic = head + QByteArray(200000 - head.size() - 2, '\xcc') + "')";
+    // One byte over the bound, as sent.
+    const QByteArray over = head + QByteArray(kHandbookLineBytes + 1 - head.size() - 2, '\xcc') + "')";
+    HandbookResult r = ApplyHandbookReply(db, QStringLiteral("s_marks"), ("@data_start\r\n" + cyrillic + "\r\n@data_end\r\n").toBase64());
+    EXPECT_TRUE(r.ok) << r.error.left(300).toStdString();
+    EXPECT_EQ(SecondConnection(folder.dbPath()).scalar(QStringLiteral("select length(name) from s_marks where id = 1")),
+              QString::number(200000 - head.size() - 2));
+    r = ApplyHandbookReply(db, QStringLiteral("s_marks"), ("@data_start\r\n" + over + "\r\n@data_end\r\n").toBase64());
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("this one has %1 bytes").arg(kHandbookLineBytes + 1))) << r.error.left(300).toStdString();
+}
+
+TEST_F(ApplyTest, ATableWhoseLinesChangeNothingEndsWithoutWaitingForReaders)
+{
+    // Another program reads the file, in a transaction it keeps open.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(folder.dbPath()).constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN; SELECT count(*) FROM s_color", nullptr, nullptr, nullptr), SQLITE_OK);
+    const int waitBefore = BusyTimeoutMs();
+    SetBusyTimeoutMs(500);
+    // Before, each waited for the reader at its commit and failed as the file in use.
+    for (const QByteArray& block : {QByteArray("@data_start\r\n@data_end\r\n"),
+                                    QByteArray("@data_start\r\nDELETE FROM s_color WHERE id = -5\r\n@data_end\r\n")}) {
+        const HandbookResult r = ApplyHandbookReply(db, QStringLiteral("s_color"), block.toBase64());
+        EXPECT_TRUE(r.ok) << block.toStdString() << ": " << r.error.toStdString();
+    }
+    SetBusyTimeoutMs(waitBefore);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
 }
 
 TEST_F(ApplyTest, ALineWithAByteNeitherUtf8NorWindows1251DefinesIsRefusedNamingIt)
@@ -850,6 +1025,75 @@ void PlainShutdown(void*) {}
 }
 
 } // namespace
+
+namespace {
+
+// Mounts a file system of 2 MB kept in memory at folder, in a mount
+// namespace of this process's own (as root); false when it cannot be made.
+bool MountSmallDisk(const QByteArray& folder)
+{
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount("tmpfs", folder.constData(), "tmpfs", 0, "size=2m") == 0;
+}
+
+// Whether a process may make such a disk here: tried in a child of its own.
+bool SmallDiskCanBeMade()
+{
+    QByteArray folder = QFile::encodeName(QDir::tempPath()) + "/kt-disk-XXXXXX";
+    if (!::mkdtemp(folder.data()))
+        return false;
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(MountSmallDisk(folder) ? 0 : 1);
+    int status = 1;
+    ::waitpid(child, &status, 0);
+    ::rmdir(folder.constData());
+    return child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Applies 4 MB of rows to a database on a disk of 2 MB, and ends the process: 0 when the update was refused
+// as the disk full, naming the file, and the table kept.
+[[noreturn]] void ApplyOnAFullDisk()
+{
+    QByteArray folder = QFile::encodeName(QDir::tempPath()) + "/kt-disk-XXXXXX";
+    if (!::mkdtemp(folder.data()) || !MountSmallDisk(folder)) {
+        std::fprintf(stderr, "the disk cannot be made\n");
+        std::_Exit(2);
+    }
+    const QString path = QFile::decodeName(folder) + QStringLiteral("/full.kdb");
+    bool kept = false;
+    HandbookResult r;
+    {
+        QFile::copy(QStringLiteral(KT_STARTER_DB), path);
+        Database db;
+        db.open(path);
+        db.exec(QStringLiteral("INSERT INTO s_color (id, name) VALUES (1, 'white')"));
+        QStringList lines;
+        for (int i = 0; i < 80; ++i)
+            lines << QStringLiteral("INSERT INTO s_color (id, name) VALUES (%1, hex(zeroblob(25000)))").arg(100 + i);
+        r = ApplyHandbookStatements(db, QStringLiteral("s_color"), lines);
+        kept = SecondConnection(path).count(QStringLiteral("select * from s_color")) == 1;
+    }
+    std::fprintf(stderr, "%s\n", qPrintable(r.error));
+    std::fflush(stderr);
+    ::umount2(folder.constData(), MNT_DETACH);
+    ::rmdir(folder.constData());
+    std::_Exit(!r.ok && kept && r.error.contains(QStringLiteral("the disk that holds the database file ") + path) &&
+                       !r.error.contains(QStringLiteral("64 MB"))
+                   ? 0
+                   : 1);
+}
+
+} // namespace
+
+TEST(HandbookFullDisk, AFullDiskIsToldAsAFullDiskNamingTheFile)
+{
+    if (!SmallDiskCanBeMade())
+        GTEST_SKIP() << "a small disk cannot be mounted here (it takes a mount namespace of the test's own, as root)";
+    // In a process of its own. Before, a full disk was told as the bound on the file's growth.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ApplyOnAFullDisk(), ::testing::ExitedWithCode(0), "is full");
+}
 
 TEST(HandbookSafeguards, WhenSqlitesAllocationsDoNotPassTheGateTheUpdateIsRefused)
 {

@@ -306,6 +306,17 @@ std::vector<std::string> HostileStatements(const std::string& kind, const std::s
                 "DELETE FROM " + table + " WHERE EXISTS (SELECT 1 FROM s_firms) AND id IN (SELECT id FROM s_firms WHERE id < 0)",
                 values + ")"};
     }
+    if (kind == "spill") {
+        // 1,000 rows of 30 KB, then 60 lines that each sort 2,000 copies of them (60 MB).
+        std::vector<std::string> lines;
+        for (int row = 1; row <= 1000; ++row)
+            lines.push_back("INSERT INTO " + table + " (id, name) VALUES (" + std::to_string(990000 + row) +
+                            ", hex(zeroblob(15000)))");
+        for (int line = 0; line < 60; ++line)
+            lines.push_back("DELETE FROM " + table + " WHERE id = -1 - (SELECT count(*) FROM (SELECT a.name FROM " + table +
+                            " a, " + table + " b WHERE a.id > 990000 AND b.id BETWEEN 990001 AND 990002 ORDER BY a.name))");
+        return lines;
+    }
     if (kind == "nul")
         return {"INSERT INTO " + table + " (id, name) VALUES (990201, 'n')" + std::string(1, '\0') + "; DELETE FROM " +
                 table + " WHERE id=1"};
@@ -316,7 +327,7 @@ bool IsHostileKind(const std::string& kind)
 {
     static const char* const kKinds[] = {"recursive", "filling", "slow",  "reshaping", "longline",   "statements", "linebreaks",
                                          "nested",    "named",   "aliased", "valuesfrom", "andor",     "nul",
-                                         "sortkeys",  "subqueries"};
+                                         "sortkeys",  "subqueries", "spill"};
     return std::find(std::begin(kKinds), std::end(kKinds), kind) != std::end(kKinds);
 }
 

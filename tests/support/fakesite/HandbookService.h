@@ -49,6 +49,9 @@ std::string RecursiveStatement(const std::string& table);
 //   sortkeys   a 1 MB value inserted, then deleted through an ORDER BY of
 //              600 keys that each copy it (in a stretch of SQLite's work
 //              where it looks at nothing else: gigabytes and seconds)
+//   spill      1,000 rows of 30 KB, then 60 lines that each sort 2,000
+//              copies of them (60 MB of sort, which SQLite would write to
+//              temporary files beyond a few megabytes)
 // and lines that a dictionary's update applies, for a site that sends its
 // rows so (each adds rows with ids from 990090 or changes nothing):
 //   subqueries an insert-if-missing, a compound INSERT of 500 arms, an
