@@ -750,9 +750,9 @@ TEST_F(ApplyTest, EveryStatementThatChangesOnlyItsDictionaryAndReadsOnlyDictiona
 
 TEST_F(ApplyTest, AStatementMeetsItsTimeBoundAfterTheSameWorkWhateverTheMachinesLoad)
 {
-    // A dictionary of 40,000 rows copied with a window function: about a tenth of a second of work here.
-    db.exec(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 40000) "
-                           "INSERT INTO s_marks (id, name, name_ru) SELECT x, 'Mark ' || x, 'Make ' || (40000 - x) FROM c"));
+    // A dictionary of 25,000 rows copied with a window function: about a tenth of a second of work here.
+    db.exec(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 25000) "
+                           "INSERT INTO s_marks (id, name, name_ru) SELECT x, 'Mark ' || x, 'Make ' || (25000 - x) FROM c"));
     const QStringList lines{"INSERT INTO s_town (id, name, name_ru) SELECT id + 1000000, name, "
                             "row_number() OVER (ORDER BY name_ru DESC) FROM s_marks"};
     // This thread shares one processor with fifteen busy loops: a second passes long before a second of its work.
@@ -767,7 +767,7 @@ TEST_F(ApplyTest, AStatementMeetsItsTimeBoundAfterTheSameWorkWhateverTheMachines
     shared.end();
     // Before, the bound was read on the wall clock, and the statement was refused "longer than 1 second".
     EXPECT_TRUE(r.ok) << r.error.toStdString();
-    EXPECT_EQ(SecondConnection(folder.dbPath()).count(QStringLiteral("select * from s_town where id > 1000000")), 40000);
+    EXPECT_EQ(SecondConnection(folder.dbPath()).count(QStringLiteral("select * from s_town where id > 1000000")), 25000);
     // What the case is about: the work far under the bound, the time that passed over it.
     EXPECT_LT(work, kHandbookStatementMillis / 2);
     EXPECT_GT(passed, kHandbookStatementMillis) << "the shared processor did not slow the statement; the case shows nothing";
