@@ -1049,59 +1049,68 @@ private:
 
 // Whether this SQLite's query optimizations can be switched off on a
 // connection: a subquery in FROM is then kept apart (a co-routine or a table
-// of its own) rather than flattened into the statement around it. Asked
-// once, on a connection of its own.
+// of its own) rather than flattened into the statement around it. Tried on
+// a connection of its own until it has acted once; where memory is so short
+// that the try cannot be made, nothing is told against it.
 bool OptimizationSwitchActs()
 {
-    static const bool acts = [] {
-        sqlite3* own = nullptr;
-        bool kept = false;
-        if (sqlite3_open_v2(":memory:", &own, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) == SQLITE_OK &&
-            sqlite3_exec(own, "CREATE TABLE t(x)", nullptr, nullptr, nullptr) == SQLITE_OK) {
-            sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, own, kAllOptimizations);
-            sqlite3_stmt* stmt = nullptr;
-            if (sqlite3_prepare_v2(own, "EXPLAIN SELECT a FROM (SELECT x AS a FROM t)", -1, &stmt, nullptr) == SQLITE_OK) {
-                while (!kept && sqlite3_step(stmt) == SQLITE_ROW) {
-                    const char* op = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
-                    kept = op && (qstrcmp(op, "InitCoroutine") == 0 || qstrcmp(op, "OpenEphemeral") == 0);
-                }
+    static std::atomic<bool> acted{false};
+    if (acted.load())
+        return true;
+    sqlite3* own = nullptr;
+    bool explained = false;
+    if (sqlite3_open_v2(":memory:", &own, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) == SQLITE_OK &&
+        sqlite3_exec(own, "CREATE TABLE t(x)", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, own, kAllOptimizations);
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(own, "EXPLAIN SELECT a FROM (SELECT x AS a FROM t)", -1, &stmt, nullptr) == SQLITE_OK) {
+            bool kept = false;
+            int rc = SQLITE_ROW;
+            while (!kept && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+                const char* op = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+                kept = op && (qstrcmp(op, "InitCoroutine") == 0 || qstrcmp(op, "OpenEphemeral") == 0);
             }
-            sqlite3_finalize(stmt);
+            acted = kept;
+            explained = kept || rc == SQLITE_DONE;
         }
-        sqlite3_close(own);
-        return kept;
-    }();
-    return acts;
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(own);
+    return acted.load() || !explained;
 }
 
 // Whether this SQLite keeps a connection's temporary storage in memory when
 // asked to (it may be built to keep it in files whatever it is asked): a
 // sort of 4 MB, which a sorter writing to a file does in about one, meets a
-// gate of 3 MB. Asked once, on a connection of its own.
+// gate of 3 MB. Tried on a connection of its own until it has acted once;
+// where memory is so short that the sort cannot be tried (SQLite's heap
+// limit), nothing is told against it (what the caller runs meets the same
+// shortage).
 bool TempStorageInMemoryActs()
 {
-    static const bool acts = [] {
-        sqlite3* own = nullptr;
-        bool held = false;
-        if (sqlite3_open_v2(":memory:", &own, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) == SQLITE_OK &&
-            sqlite3_exec(own, "PRAGMA temp_store = MEMORY; PRAGMA cache_size = -256", nullptr, nullptr, nullptr) == SQLITE_OK) {
-            sqlite3_stmt* stmt = nullptr;
-            if (sqlite3_prepare_v2(own,
-                                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
-                                   "SELECT b FROM (SELECT randomblob(2000) AS b FROM n) ORDER BY b",
-                                   -1, &stmt, nullptr) == SQLITE_OK) {
-                SqliteMemoryGate gate(3 * 1024 * 1024, nullptr);
-                gate.begin(60 * 1000);
-                sqlite3_step(stmt);
-                gate.end();
-                held = gate.refusal() == SqliteMemoryGate::Refusal::Held;
-            }
-            sqlite3_finalize(stmt);
+    static std::atomic<bool> acted{false};
+    if (acted.load())
+        return true;
+    sqlite3* own = nullptr;
+    bool sorted = false;
+    if (sqlite3_open_v2(":memory:", &own, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) == SQLITE_OK &&
+        sqlite3_exec(own, "PRAGMA temp_store = MEMORY; PRAGMA cache_size = -256", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(own,
+                               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                               "SELECT b FROM (SELECT randomblob(2000) AS b FROM n) ORDER BY b",
+                               -1, &stmt, nullptr) == SQLITE_OK) {
+            SqliteMemoryGate gate(3 * 1024 * 1024, nullptr);
+            gate.begin(60 * 1000);
+            const int rc = sqlite3_step(stmt);
+            gate.end();
+            acted = gate.refusal() == SqliteMemoryGate::Refusal::Held;
+            sorted = rc == SQLITE_ROW;
         }
-        sqlite3_close(own);
-        return held;
-    }();
-    return acts;
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(own);
+    return acted.load() || !sorted;
 }
 
 // "" when the bounds that SQLite must lend a hand with act in this process,
