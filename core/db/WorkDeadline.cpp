@@ -2,7 +2,38 @@
 
 #include <time.h>
 
+#include <chrono>
+
 namespace kt {
+
+namespace {
+
+long long SteadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The thread's processor time as last read, and when: a bound started
+// soon after needs no reading of its own (the thread cannot have spent
+// more than the time that passed since).
+struct LastReading {
+    long long cpuNs = 0;
+    long long atNs = -1;
+};
+thread_local LastReading t_last;
+
+// How old the last reading may be for a start to lean on it: the most a
+// bound may come late by.
+constexpr long long kReadingAgeNs = 10LL * 1000 * 1000;
+
+long long ReadCpu(long long nowNs)
+{
+    t_last.cpuNs = ThreadCpuNs();
+    t_last.atNs = nowNs;
+    return t_last.cpuNs;
+}
+
+} // namespace
 
 long long ThreadCpuNs()
 {
@@ -13,20 +44,26 @@ long long ThreadCpuNs()
 
 void WorkDeadline::start(int millis)
 {
-    const auto bound = std::chrono::milliseconds(millis);
-    m_endNs = ThreadCpuNs() + std::chrono::nanoseconds(bound).count();
-    m_nextLook = std::chrono::steady_clock::now() + bound;
+    const long long now = SteadyNs();
+    // The processor time now, or at most what it can be: the last reading
+    // plus the time since (a bound so started meets its end at most
+    // kReadingAgeNs late, and never early).
+    const long long cpu = t_last.atNs >= 0 && now - t_last.atNs <= kReadingAgeNs ? t_last.cpuNs + (now - t_last.atNs)
+                                                                                : ReadCpu(now);
+    const long long bound = static_cast<long long>(millis) * 1000 * 1000;
+    m_endNs = cpu + bound;
+    m_nextLookNs = now + bound;
 }
 
 bool WorkDeadline::passed()
 {
-    const auto now = std::chrono::steady_clock::now();
-    if (now < m_nextLook)
+    const long long now = SteadyNs();
+    if (now < m_nextLookNs)
         return false;
-    const long long left = m_endNs - ThreadCpuNs();
+    const long long left = m_endNs - ReadCpu(now);
     if (left <= 0)
         return true;
-    m_nextLook = now + std::chrono::nanoseconds(left);
+    m_nextLookNs = now + left;
     return false;
 }
 

@@ -7,9 +7,11 @@
 // Asking is cheap: the thread's processor time (a system call) is read only
 // once the wall clock says it could have run out, since a thread cannot
 // spend more processor time than the time that has passed; then the next
-// read waits until the rest of the bound could have been spent.
+// read waits until the rest of the bound could have been spent. A bound
+// started within 10 ms of the thread's last reading starts from that
+// reading plus the time since, so that many short pieces of work read
+// nothing: such a bound may end up to 10 ms late, never early.
 
-#include <chrono>
 
 namespace kt {
 
@@ -22,8 +24,8 @@ public:
     bool passed();
 
 private:
-    std::chrono::steady_clock::time_point m_nextLook{};
-    long long m_endNs = 0;   // the thread's processor time at which the bound is spent
+    long long m_nextLookNs = 0;   // the steady clock's time before which the bound cannot be spent
+    long long m_endNs = 0;        // the thread's processor time at which the bound is spent
 };
 
 // The processor time the calling thread has used, in nanoseconds.
