@@ -12,6 +12,7 @@
 #include "sections/SqlTexts.h"
 #include "store/FieldInfo.h"
 #include "store/HistoryLog.h"
+#include "store/NewCarIds.h"
 #include "store/RowState.h"
 #include "store/StoreSql.h"
 
@@ -259,6 +260,7 @@ bool AdStore::AddAd(int section, const AdFields& fields, QString* hash, const Al
     const QString table = BaseTable(section);
     const QString newHash = NewAdHash();
     qint64 maxId = 0;
+    qint64 addedId = 0;
     try {
         ColumnValues values(db, table);
         values.setCallerFields(fields, IsStampedOnAdd);
@@ -273,10 +275,15 @@ bool AdStore::AddAd(int section, const AdFields& fields, QString* hash, const Al
 
         WriteScope scope(db);
         maxId = db.scalar(QStringLiteral("select max(id) from %1").arg(QuoteIdent(table))).toLongLong();
+        // A car ad takes its id by the rule every new car ad follows (never
+        // one that a record of "Move data" names); the others SQLite's.
+        if (section == Auto)
+            values.set(QStringLiteral("id"), NewCarId(db));
         db.exec(QStringLiteral("insert into %1 (%2) values (%3)")
                     .arg(QuoteIdent(table), values.columns(), values.placeholders()),
                 values.values());
         const qint64 newId = db.lastInsertRowId();
+        addedId = newId;
         RequireHistory(LogAdChange(db, section, HistAction::Add, newId), section);
         if (alsoWrite)
             alsoWrite(db, newId, newHash);
@@ -286,7 +293,10 @@ bool AdStore::AddAd(int section, const AdFields& fields, QString* hash, const Al
     }
     if (hash)
         *hash = newHash;
-    appendRowsAfter(section, maxId);
+    if (addedId > maxId)
+        appendRowsAfter(section, maxId);
+    else
+        appendRow(section, addedId);   // an id beneath the largest (the top of the range was taken)
     return true;
 }
 
@@ -655,10 +665,20 @@ bool AdStore::listRows(int section, const QString& condition, const SqlParams& p
 
 void AdStore::appendRowsAfter(int section, qint64 maxId)
 {
+    appendRows(section, QStringLiteral(" bs.id > ? ORDER BY bs.id"), {maxId});
+}
+
+void AdStore::appendRow(int section, qint64 adId)
+{
+    appendRows(section, QStringLiteral(" bs.id = ?"), {adId});
+}
+
+void AdStore::appendRows(int section, const QString& condition, const SqlParams& params)
+{
     if (!m_states)
         return;
     std::vector<QStringList> added;
-    if (!listRows(section, QStringLiteral(" bs.id > ? ORDER BY bs.id"), {maxId}, &added)) {
+    if (!listRows(section, condition, params, &added)) {
         // The ad is saved; only its list row could not be read: show the list afresh.
         if (m_host)
             m_host->loadSection(section);

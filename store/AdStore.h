@@ -199,6 +199,10 @@ private:
     bool markSold(int section, qint64 adId, bool sold);
     bool listRows(int section, const QString& condition, const SqlParams& params, std::vector<QStringList>* rows);
     void appendRowsAfter(int section, qint64 maxId);
+    void appendRow(int section, qint64 adId);
+    // Appends the list rows the condition gives (or lists the section afresh
+    // when they cannot be read).
+    void appendRows(int section, const QString& condition, const SqlParams& params);
     void refreshRow(int section, int row, qint64 adId);
     void removeRow(int section, int row);
     void viewChanged(int section);

@@ -6,6 +6,7 @@
 #include "store/HistoryLog.h"
 #include "store/MoveColumns.h"
 #include "store/MoveRecords.h"
+#include "store/NewCarIds.h"
 #include "store/RowState.h"
 #include "store/StoreSql.h"
 
@@ -66,7 +67,7 @@ enum Outcome : int {
     kBothChanged = 3, // both changed it: the car ad keeps its value
 };
 
-const char* const kTempTables[] = {"move_pair", "move_state", "move_new", "move_cars"};
+const char* const kTempTables[] = {"move_pair", "move_state", "move_new", "move_cars", "move_ids", "move_unplaced"};
 
 void DropTempTables(Database& db)
 {
@@ -161,33 +162,6 @@ QStringList CopyNamedPhotos(const QStringList& names, const QStringList& sourceF
         throw;
     }
     return created;
-}
-
-// The id that count new copies are numbered after: before + 1 to
-// before + count are the first run of that many ids above every car ad
-// that no record names (a record may name a car ad whose row is gone), so
-// that no new copy takes an id a record gives another ad's copy. The
-// copies go below a record's id where they fit: a record naming an id far
-// above the car ads (up to the top of SQLite's integer range) neither makes
-// their ids overflow nor takes the room of later copies. Throws DbError
-// when no such run is left below the top of the range.
-qint64 IdBeforeCopies(Database& db, int count)
-{
-    constexpr qint64 kTop = std::numeric_limits<qint64>::max();
-    qint64 before = db.scalar(QStringLiteral("select ifnull(max(id), 0) from autobase")).toLongLong();
-    Query named(db);
-    named.open(QStringLiteral("select distinct cast(car_id as integer) as id from constr_moved "
-                              "where car_id > ?1 and car_id <= ?2 order by id"),
-               {before, kTop});
-    for (int r = 0; r < named.recordCount() && before <= kTop - count; ++r) {
-        const qint64 id = named.text(r, 0).toLongLong();
-        if (id > before + count)
-            break;   // the run below it is free
-        before = std::max(before, id);
-    }
-    if (before > kTop - count)
-        throw DbError(QStringLiteral("No ids are left for the new car ads"), 1);
-    return before;
 }
 
 // "p.o0 = 2 or p.o1 = 2 ...": whether any outcome is one of these.
@@ -293,18 +267,21 @@ ConstructorMoveResult RunConstructorMove(Database& db, const QString& owner, con
     db.exec(QStringLiteral("update temp.move_pair set clp = a.local_param, clv = a.local_value, %1 "
                            "from constr_moved m join constrbase bs on bs.id = m.constr_id "
                            "left join autobase a on a.id = m.car_id "
-                           "where m.constr_id = move_pair.constr_id and move_pair.kind in (%2, %3)")
+                           "where m.constr_id = move_pair.constr_id and move_pair.kind in (%2, %3, %4)")
                 .arg(outcomes.join(QStringLiteral(", ")))
                 .arg(kLiveCopy)
-                .arg(kCopyGone));
+                .arg(kCopyGone)
+                .arg(kCopyNotKnown));
     db.exec(QStringLiteral("update temp.move_pair set changed = %1, carries = %2, conflicts = %3, settles = %4 "
                            "where o0 is not null")
                 .arg(AnyOutcome(n, {kSettled, kCarried, kBothChanged}), AnyOutcome(n, {kCarried}),
                      AnyOutcome(n, {kBothChanged}), AnyOutcome(n, {kSettled, kCarried})));
 
-    // The ads that stay listed, each with its reason.
-    const QString leftCondition = QStringLiteral("(kind = %1 and conflicts) or (kind = %2 and changed) "
-                                                 "or (kind = %3 and not unconfirmed) or kind > %3")
+    // The ads that stay listed, each with its reason: an edit that reaches
+    // no car ad (a copy gone, or one that cannot be told: named once for
+    // each change, as what it holds then becomes its record's base), a
+    // value changed on both sides, a record that leads nowhere.
+    const QString leftCondition = QStringLiteral("(kind = %1 and conflicts) or (kind in (%2, %3) and changed) or kind > %3")
                                       .arg(kLiveCopy)
                                       .arg(kCopyGone)
                                       .arg(kCopyNotKnown);
@@ -331,6 +308,13 @@ ConstructorMoveResult RunConstructorMove(Database& db, const QString& owner, con
             result.left.push_back(ad);
         }
     }
+
+    // What an ad whose copy cannot be told holds now is its record's base:
+    // it is named again only when it changes again.
+    db.exec(QStringLiteral("update constr_moved set base = %1 from temp.move_pair p join constrbase bs on bs.id = p.constr_id "
+                           "where constr_moved.constr_id = p.constr_id and p.kind = %2 and p.changed")
+                .arg(columns.baseObject())
+                .arg(kCopyNotKnown));
 
     // The photo files the copies and carries may name: those the
     // constructors' folder holds (the names read only when it holds any).
@@ -416,37 +400,61 @@ ConstructorMoveResult RunConstructorMove(Database& db, const QString& owner, con
                     .arg(kLiveCopy));
     }
 
-    // The new copies: the k-th ad to copy (in the order of the ids) is
-    // recorded with the car ad before + k and the base it is copied with,
-    // and the copy makes that car ad.
+    // The new copies' ids, as every new car ad takes its id (NewCarIds.h):
+    // the k-th ad to copy (in the order of the ids) takes the k-th id
+    // given, in temp.move_ids (k_from, k_to, id_from: a run of ids). An ad
+    // that no id is left for is not copied and stays listed, named.
+    db.exec(QStringLiteral("create temp table move_unplaced (id integer primary key)"));
+    if (newAds > 0) {
+        db.exec(QStringLiteral("create temp table move_ids (k_from integer primary key, k_to integer not null, "
+                               "id_from integer not null)"));
+        qint64 given = 0;
+        for (const CarIdRun& run : NewCarIds(db, newAds)) {
+            db.exec(QStringLiteral("insert into temp.move_ids values (?, ?, ?)"), {given + 1, given + run.count, run.first});
+            given += run.count;
+        }
+        if (given < newAds) {
+            db.exec(QStringLiteral("insert into temp.move_unplaced select id from temp.move_new where k > ?"), {given});
+            Query unplaced(db);
+            unplaced.open(QStringLiteral("select id from temp.move_unplaced order by id"));
+            for (int r = 0; r < unplaced.recordCount(); ++r) {
+                LeftListedAd ad;
+                ad.id = unplaced.text(r, 0).toLongLong();
+                ad.reason = LeftReason::NoIdLeft;
+                result.left.push_back(ad);
+            }
+            std::sort(result.left.begin(), result.left.end(),
+                      [](const LeftListedAd& a, const LeftListedAd& b) { return a.id < b.id; });
+            db.exec(QStringLiteral("delete from temp.move_new where k > ?"), {given});
+            newAds = static_cast<int>(given);
+        }
+    }
+    // The k-th ad's id, in a statement that joins temp.move_new n with kIdOfK.
+    const QLatin1String kIdOfK("join temp.move_ids r on n.k between r.k_from and r.k_to");
+    const QLatin1String kCopyId("r.id_from + (n.k - r.k_from)");
+
+    // The new copies: each ad to copy is recorded with its car ad and the
+    // base it is copied with, and the copy makes that car ad.
     if (newAds > 0) {
         GiveHashes(db);
-        const qint64 before = IdBeforeCopies(db, newAds);
         db.exec(QStringLiteral("insert into constr_moved (constr_id, car_id, base) "
-                               "select n.id, ?1 + n.k, %1 from temp.move_new n join constrbase bs on bs.id = n.id")
-                    .arg(columns.baseObject()),
-                {before});
+                               "select n.id, %2, %1 from temp.move_new n %3 join constrbase bs on bs.id = n.id")
+                    .arg(columns.baseObject(), kCopyId, kIdOfK));
         if (db.changes() != newAds)
             throw DbError(QStringLiteral("The new car ads could not be recorded"), 1);
-        // The row state of the copies is bound after `before` (?1).
-        SqlParams copyParams{before};
-        copyParams.insert(copyParams.end(), columns.params.begin(), columns.params.end());
-        QStringList values = columns.values;
-        int bound = 1;
-        for (QString& value : values)
-            if (value == QLatin1String("?"))
-                value = QStringLiteral("?%1").arg(++bound);
-        db.exec(QStringLiteral("insert into autobase (id, %1) select ?1 + n.k, %2 from temp.move_new n "
+        db.exec(QStringLiteral("insert into autobase (id, %1) select %3, %2 from temp.move_new n %4 "
                                "join constrbase bs on bs.id = n.id order by n.k")
-                    .arg(columns.targets.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))),
-                copyParams);
+                    .arg(columns.targets.join(QStringLiteral(", ")), columns.values.join(QStringLiteral(", ")), kCopyId,
+                         kIdOfK),
+                columns.params);
         result.copied = db.changes();
         if (result.copied != newAds)
             throw DbError(QStringLiteral("The new car ads could not be made"), 1);
         if (!photoFiles.isEmpty() && result.copied > 0) {
             // The photos the new car ads name (each took its constructor ad's list).
             Query photos(db);
-            photos.open(QStringLiteral("select photo from autobase where id > ? order by id"), {before});
+            photos.open(QStringLiteral("select a.photo from temp.move_new n %1 join autobase a on a.id = %2 order by n.k")
+                            .arg(kIdOfK, kCopyId));
             for (int r = 0; r < photos.recordCount(); ++r)
                 photoNames += SplitPhotoList(photos.text(r, 0));
         }
@@ -458,7 +466,8 @@ ConstructorMoveResult RunConstructorMove(Database& db, const QString& owner, con
     db.exec(QStringLiteral("update constrbase set local_param = 'del', "
                            "local_value = case when local_param = 'add' and local_value = '0' then '1' else '0' end "
                            "where local_param <> 'del' and local_value <> '1' and id_user = ? "
-                           "and id not in (select constr_id from temp.move_pair where %1)")
+                           "and id not in (select constr_id from temp.move_pair where %1) "
+                           "and id not in (select id from temp.move_unplaced)")
                 .arg(leftCondition),
             {owner});
     DropTempTables(db);

@@ -15,20 +15,22 @@
 
 namespace kt {
 
-// Why a constructor ad stays listed after a move (all but the first three
-// are records that lead nowhere the move may write; the ad is left as it
-// is, and nothing is written for it).
+// Why a constructor ad stays listed after a move (OthersCar to
+// BaseUnreadable are records that lead nowhere the move may write: the ad
+// is left as it is, and nothing is written for it).
 enum class LeftReason {
     BothChanged,     // values changed in both sections since the copy: the car ad keeps them
     CopyDeleted,     // its car copy was deleted and it changed since the copy
     CopyMissing,     // no car ad holds the id its record names, and it changed since the copy
-    CopyNotKnown,    // an earlier version copied it, and which car ad is its copy cannot be told
+    CopyNotKnown,    // an earlier version copied it, which car ad is its copy cannot be told, and it
+                     // changed since its record was made or it was last named
     OthersCar,       // its record names a car ad of another program ID
     SharedCar,       // its record names a car ad that another ad's record names too
     TwoRecords,      // it has more than one record
     CarUnreadable,   // its record's car ad is no number
     BaseMissing,     // its record holds no base
     BaseUnreadable,  // its record's base is no JSON object
+    NoIdLeft,        // it has no record, and no id is left for a new car ad (NewCarIds.h)
 };
 
 struct LeftListedAd {
@@ -53,8 +55,8 @@ struct MoveEditRefused {};
 // version left recorded, each listed constructor ad's changes since its
 // copy carried onto its live car copy (an edit of the car ad, with its
 // history row, row state, datein and l_ktuser; mayEdit is asked once before
-// the first), the new ads given hashes of their own and copied (numbered
-// above the car ads, at no id a record names), the photo files the copies
+// the first), the new ads given hashes of their own and copied (at the ids
+// every new car ad takes: NewCarIds.h), the photo files the copies
 // and carries name copied from the constructors' photo folder into the
 // cars' (never over an existing file), and the ads moved marked deleted. A
 // record that cannot be read, or that names a car ad that is not the

@@ -41,8 +41,10 @@ const char* const kCopyMissing =
     QT_TRANSLATE_NOOP("KtOffline", "its record of the move names the car ad № %1, which is not in the database");
 const char* const kCopyNotKnown = QT_TRANSLATE_NOOP(
     "KtOffline", "an earlier version copied it with other ads of the same hash, and which car ad is its copy "
-                 "cannot be told, so nothing is carried onto a car ad; once its car ad is as wanted, delete it in "
-                 "the section \"Constructors\"");
+                 "cannot be told, so what changed in it is not carried onto a car ad: where one of your car ads is "
+                 "its copy, change that car ad in the section \"Cars\"; it is named again only when it changes again");
+const char* const kNoIdLeft =
+    QT_TRANSLATE_NOOP("KtOffline", "no id is left for a new car ad, so it is not copied; it is not moved");
 const char* const kOthersCar = QT_TRANSLATE_NOOP(
     "KtOffline", "its record of the move names the car ad № %1, which belongs to another program ID; "
                  "nothing is written to it");
@@ -87,6 +89,8 @@ QString WhyLeft(const LeftListedAd& ad)
         return Tr(kBaseMissing);
     case LeftReason::BaseUnreadable:
         return Tr(kBaseUnreadable);
+    case LeftReason::NoIdLeft:
+        return Tr(kNoIdLeft);
     }
     return QString();
 }

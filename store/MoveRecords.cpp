@@ -192,10 +192,15 @@ int RecordEarlierCopies(Database& db, const QString& owner, const MoveColumns& c
     // history shows it, else the constructor ad's when it never changed
     // it, else not known (left out: '$."#"' names no key, which
     // json_remove passes over).
+    // Without a copy that can be told (car_id 0), what the constructor ad
+    // held when it was copied: the values it never changed.
     QStringList items;
     QStringList unknown;
+    QStringList constrItems;
+    QStringList constrUnknown;
     for (size_t i = 0; i < history.size(); ++i) {
         const MoveContent& c = *history[i].content;
+        constrItems << QStringLiteral("'%1', bs.%1").arg(c.constr);
         if (c.constr == QLatin1String(kSoldColumn)) {
             items << QStringLiteral("'%1', bs.%1").arg(c.constr);
             continue;
@@ -219,15 +224,18 @@ int RecordEarlierCopies(Database& db, const QString& owner, const MoveColumns& c
                 : QStringLiteral("(cv.par_id is null)");
         items << QStringLiteral("'%1', iif(%2, %3, bs.%1)").arg(c.constr, carKnown, carBase);
         unknown << QStringLiteral("iif(%1 or %2, '$.\"#\"', %3)").arg(carKnown, constrKnown, c.path());
+        constrUnknown << QStringLiteral("iif(%1, '$.\"#\"', %2)").arg(constrKnown, c.path());
     }
     db.exec(QStringLiteral("insert into constr_moved (constr_id, car_id, base) "
-                           "select e.constr_id, e.car_id, iif(e.car_id = 0, '{}', json_remove(json_object(%1), %2)) "
+                           "select e.constr_id, e.car_id, iif(e.car_id = 0, json_remove(json_object(%3), %4), "
+                           "json_remove(json_object(%1), %2)) "
                            "from temp.move_earlier e join constrbase bs on bs.id = e.constr_id "
                            "left join autobase a on a.id = e.car_id "
                            "left join autobase_res f on f.id = "
                            "(select min(r.id) from autobase_res r where r.par_id = e.car_id) "
                            "left join temp.move_cv cv on cv.par_id = e.constr_id")
-                .arg(items.join(QStringLiteral(", ")), unknown.join(QStringLiteral(", "))));
+                .arg(items.join(QStringLiteral(", ")), unknown.join(QStringLiteral(", ")),
+                     constrItems.join(QStringLiteral(", ")), constrUnknown.join(QStringLiteral(", "))));
     const int recorded = db.changes();
     if (recorded != db.scalar(QStringLiteral("select count(*) from temp.move_earlier")).toInt())
         throw DbError(QStringLiteral("The copies of an earlier version could not be recorded"), 1);

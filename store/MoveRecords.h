@@ -10,7 +10,9 @@
 // column missing from the base is not known. A constructor ad with a record
 // is never copied again. car_id 0 records an ad that an earlier version of
 // the program copied where it cannot be told which car ad is its copy:
-// nothing is ever carried for it.
+// nothing is ever carried for it, and its base is what the ad held when
+// the move last looked at it (at the record, the values its history shows
+// it never changed), so that the move names it once for each change.
 
 #include "core/db/Database.h"
 
@@ -56,7 +58,8 @@ bool PrepareRecordTable(Database& db);
 //   version is an edit, a value is known only when the constructor ad never
 //   changed it (it has no history, or its history starts with its addition
 //   and every version and its current row hold that value); other values
-//   are not known.
+//   are not known. Without a copy (car_id 0), the base holds the values the
+//   constructor ad never changed (as above); the others are not known.
 int RecordEarlierCopies(Database& db, const QString& owner, const MoveColumns& columns);
 
 } // namespace kt

@@ -24,6 +24,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -476,6 +477,57 @@ TEST(MoveDataRoad, PairsAnEarlierVersionLeftAreNotCrossedWhenTwoAdsShareAHash)
         EXPECT_TRUE(lines.filter(QRegularExpression(QStringLiteral("^№ %1\\b").arg(ids.second))).isEmpty())
             << closing.toStdString();
     }
+}
+
+TEST(MoveDataRoad, ACarAdMadeInTheCarEditorBetweenTwoMovesTakesNoIdThatARecordNames)
+{
+    // After the first move, the listed ad's record names a car ad no row holds (a file mended by hand), just
+    // above the car ads. The user makes a car ad in the car editor, then edits the listed ad's note. Before,
+    // the new car ad took that id, and the second move wrote the constructor ad's edit onto it.
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    MessageRecorder messages(mrNo);
+    QString named;
+    const std::vector<Step> steps = MoveTwice(
+        messages, [&] { GiveConstructorsToTheUser(folder.dbPath()); },
+        [&] {
+            {
+                Database db;
+                db.open(folder.dbPath());
+                named = QString::number(db.scalar(QStringLiteral("select max(id) from autobase")).toLongLong() + 1);
+                db.exec(QStringLiteral("update constr_moved set car_id = ? where constr_id = "
+                                       "(select id from constrbase where hash = ?)"),
+                        {named.toLongLong(), QString::fromLatin1(kListedHash)});
+            }
+            ShowSection(kCarsGroup, Auto);
+            FrmMain->AddNoticeBtn->click();
+            TFrmNewAuto* add = FrmNewAuto;
+            ASSERT_TRUE(add && add->isVisible());
+            QTest::keyClicks(add->Edit(QStringLiteral("fORIGCODE")), QStringLiteral("MINE-1"));
+            QTest::keyClick(add->Combo(QStringLiteral("fAYEAR")), '2');
+            QTest::keyClicks(add->Edit(QStringLiteral("fVOLUME")), QStringLiteral("1800"));
+            add->Box(QStringLiteral("cb_use_new"))->click();
+            add->Box(QStringLiteral("cb_run_yes"))->click();
+            add->Box(QStringLiteral("rb_present"))->click();
+            QTest::keyClicks(add->Edit(QStringLiteral("fMAINCON")), QStringLiteral("+7 423"));
+            QTest::keyClicks(add->Edit(QStringLiteral("fCON1")), QStringLiteral("Mine"));
+            QTest::keyClick(add->Edit(QStringLiteral("fORIGCODE")), Qt::Key_Return);
+            add->CancelClick();
+            EditTheListedAdsNote(QStringLiteral("for the copy"));
+        },
+        &EditorsAndYes);
+    ASSERT_EQ(steps.size(), 2u);
+
+    SecondConnection db(folder.dbPath());
+    const QString mine = db.scalar(QStringLiteral("select id from autobase where origcode = 'MINE-1'"));
+    ASSERT_FALSE(mine.isEmpty()) << messages.texts().join('\n').toStdString();
+    EXPECT_NE(mine, named);
+    EXPECT_EQ(db.rows(QStringLiteral("select pr from autobase_res where par_id = %1 order by id").arg(mine)),
+              (std::vector<QStringList>{{"add"}}));
+    EXPECT_EQ(db.count(QStringLiteral("select id from autobase where note = 'for the copy'")), 0);
+    const QStringList closings = messages.texts().filter(QStringLiteral("stay listed"));
+    ASSERT_EQ(closings.size(), 1) << messages.texts().join('\n').toStdString();
+    EXPECT_TRUE(closings[0].contains(QStringLiteral("names the car ad № %1, which is not in the database").arg(named)))
+        << closings[0].toStdString();
 }
 
 TEST(MoveDataRoad, ARecordNamingTheTopIdLeavesOnlyItsOwnAd)

@@ -4,11 +4,14 @@
 
 #include "store/DataMaintenance.h"
 #include "store/HistoryLog.h"
+#include "store/NewCarIds.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <limits>
 
 using namespace kt;
 using namespace kt::test;
@@ -575,24 +578,30 @@ TEST_F(MoveTest, PairsAnEarlierVersionLeftAreNotCrossedWhenTwoAdsShareAHash)
     ASSERT_EQ(LinesNaming(closing, 7).size(), 1) << closing.toStdString();
     EXPECT_TRUE(LinesNaming(closing, 7)[0].contains("cannot be told")) << closing.toStdString();
 
-    // A later move says the same and writes nothing.
+    // What the message asks of the user for ad 7 is in the program: a car ad is changed in the section "Cars".
+    // (Before, it sent the user to a delete the constructors section does not have.)
+    EXPECT_TRUE(LinesNaming(closing, 7)[0].contains("change that car ad in the section \"Cars\"")) << closing.toStdString();
+    EXPECT_FALSE(closing.contains("delete it")) << closing.toStdString();
+
+    // Changed again before the next move, it is named again; nothing is carried, nothing written to the cars.
     const auto carsAfter = db2.rows("select * from autobase order by id");
+    ASSERT_TRUE(store.UpdateAd(Constr, 7, {{"note", QString("N7 again")}}, false));
     messages.clear();
     ASSERT_TRUE(MoveConstructorsToCars(store));
     EXPECT_EQ(db2.rows("select * from autobase order by id"), carsAfter);
     EXPECT_EQ(LinesNaming(messages.texts().back(), 8).size(), 1);
-    EXPECT_EQ(LinesNaming(messages.texts().back(), 7).size(), 1);
+    ASSERT_EQ(LinesNaming(messages.texts().back(), 7).size(), 1) << messages.texts().back().toStdString();
+    EXPECT_TRUE(LinesNaming(messages.texts().back(), 7)[0].contains("cannot be told"));
 
-    // The way out the message gives for ad 7: deleted in the constructors
-    // section, it is named no more, and its car ads stay as they are.
-    EXPECT_TRUE(LinesNaming(closing, 7)[0].contains("once its car ad is as wanted, delete it in the section \"Constructors\""))
-        << closing.toStdString();
-    ASSERT_TRUE(store.DeleteAd(Constr, 7));
+    // A move with nothing of it changed since it was named names it no more (before, it was named at every move)
+    // and moves it, as any ad whose record's base it holds; ad 8, whose edit still reaches no car ad, is named again.
     messages.clear();
     ASSERT_TRUE(MoveConstructorsToCars(store));
     EXPECT_EQ(db2.rows("select * from autobase order by id"), carsAfter);
+    EXPECT_EQ(LinesNaming(messages.texts().back(), 8).size(), 1);
     EXPECT_EQ(LinesNaming(messages.texts().back(), 7).size(), 0) << messages.texts().back().toStdString();
-    EXPECT_EQ(LinesNaming(messages.texts().back(), 8).size(), 1) << messages.texts().back().toStdString();
+    EXPECT_EQ(LinesNaming(messages.texts().back(), 6).size(), 0) << messages.texts().back().toStdString();
+    EXPECT_EQ(Row("constrbase", 7, "local_param"), QStringList({"del"}));
 }
 
 TEST_F(MoveTest, WhatTheCarCopyOfAnEarlierVersionChangedIsReadFromItsHistory)
@@ -809,4 +818,117 @@ TEST_F(MoveTest, ADeletedCarCopyRestoredFromItsHistory)
     EXPECT_EQ(Row("autobase", car6, "note, saled"), QStringList({"N6", "1"}));
     EXPECT_TRUE(LinesNaming(messages.texts().back(), 3).join("").contains("its car copy was deleted"))
         << messages.texts().back().toStdString();
+}
+
+TEST_F(MoveTest, NewCarAdsTakeIdsThatNoCarAdHoldsAndNoRecordNames)
+{
+    constexpr qint64 kTop = std::numeric_limits<qint64>::max();
+    struct Case {
+        const char* name;
+        std::vector<qint64> cars, named;
+        qint64 count;
+        std::vector<qint64> ids;
+    };
+    const Case cases[] = {
+        {"an ordinary file: above the largest", {1, 2, 3}, {2}, 2, {4, 5}},
+        {"past the ids records name above the cars", {1, 2, 3}, {4, 6}, 3, {5, 7, 8}},
+        {"the top held: the lowest free beneath", {1, 3, kTop}, {2, 5}, 3, {4, 6, 7}},
+        {"the top named: what is left above, then beneath", {2, kTop - 2}, {kTop}, 3, {kTop - 1, 1, 3}},
+        {"nothing free", {}, {}, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dm.DB1.exec("delete from autobase");
+        dm.DB1.exec("create table if not exists constr_moved (constr_id integer primary key, car_id integer not null, "
+                    "base text not null)");
+        dm.DB1.exec("delete from constr_moved");
+        for (qint64 id : c.cars)
+            dm.DB1.exec("insert into autobase (id) values (?)", {id});
+        for (size_t i = 0; i < c.named.size(); ++i)
+            dm.DB1.exec("insert into constr_moved values (?, ?, '{}')", {qint64(100 + i), c.named[i]});
+        std::vector<qint64> ids;
+        for (const CarIdRun& run : NewCarIds(dm.DB1, c.count))
+            for (qint64 i = 0; i < run.count; ++i)
+                ids.push_back(run.first + i);
+        EXPECT_EQ(ids, c.ids);
+    }
+}
+
+TEST_F(MoveTest, ACarAdMadeInTheEditorNeverTakesTheIdOfARecordsCopy)
+{
+    // Ads 1-3 copied into cars 1-3; ad 3 stays listed (sent without confirmation). Car 3's row is gone (a file
+    // mended by hand): ad 3's record names an id no car ad holds.
+    ASSERT_TRUE(MoveConstructorsToCars(store));
+    ASSERT_EQ(db2.rows("select constr_id, car_id from constr_moved order by constr_id"),
+              std::vector<QStringList>({{"1", "1"}, {"2", "2"}, {"3", "3"}}));
+    dm.DB1.exec("delete from autobase where id = 3");
+    // A car ad made in the editor: before, it took id 3, and the next move wrote ad 3's edit onto it.
+    QString hash;
+    ASSERT_TRUE(store.AddAd(Auto, {{"note", "my own car"}}, &hash));
+    const QString mine = db2.scalar("select id from autobase where note = 'my own car'");
+    EXPECT_EQ(mine, "4");
+    ASSERT_TRUE(store.UpdateAd(Constr, 3, {{"note", "edited after the copy"}}, false));
+    const auto cars = db2.rows("select * from autobase order by id");
+    messages.clear();
+    ASSERT_TRUE(MoveConstructorsToCars(store));
+    EXPECT_EQ(db2.rows("select * from autobase order by id"), cars);
+    EXPECT_EQ(db2.count("select id from autobase_res where par_id = 4 and pr = 'edit'"), 0);
+    const QString closing = messages.texts().back();
+    ASSERT_EQ(LinesNaming(closing, 3).size(), 1) << closing.toStdString();
+    EXPECT_TRUE(LinesNaming(closing, 3)[0].contains("names the car ad № 3, which is not in the database")) << closing.toStdString();
+
+    // The move's own copies fill the ids beneath a record's id exactly; the editor's next car ad passes over it.
+    dm.DB1.exec("update constr_moved set car_id = 8 where constr_id = 3");
+    const QString mine_ = kDisk + "100a1_EN";
+    for (int id = 10; id < 13; ++id)
+        dm.DB1.exec("insert into constrbase (id, body, local_param, local_value, id_user, hash, saled) "
+                    "values (?, 'New', 'add', '0', ?, ?, 0)",
+                    {id, mine_, QString("NEW%1").arg(id)});
+    ASSERT_TRUE(MoveConstructorsToCars(store));
+    EXPECT_EQ(db2.rows("select constr_id, car_id from constr_moved where constr_id >= 10 order by constr_id"),
+              std::vector<QStringList>({{"10", "5"}, {"11", "6"}, {"12", "7"}}));
+    ASSERT_TRUE(store.AddAd(Auto, {{"note", "another car"}}, &hash));
+    EXPECT_EQ(db2.scalar("select id from autobase where note = 'another car'"), "9");
+}
+
+TEST_F(MoveTest, ACarAdAtTheTopOfTheRangeStopsNoMove)
+{
+    // Ads 1-3 moved; then a car ad at the top of SQLite's integer range (a file made elsewhere), an edit of
+    // listed ad 3 and a new constructor ad. Before, every move failed ("No ids are left").
+    ASSERT_TRUE(MoveConstructorsToCars(store));
+    dm.DB1.exec("insert into autobase (id, note) values (9223372036854775807, 'at the top')");
+    ASSERT_TRUE(store.UpdateAd(Constr, 3, {{"note", "carried"}}, false));
+    dm.DB1.exec("delete from autobase where id = 2");   // a gap beneath
+    dm.DB1.exec("delete from constr_moved where constr_id = 2");
+    dm.DB1.exec("insert into constrbase (id, body, local_param, local_value, id_user, hash, saled) "
+                "values (10, 'New', 'add', '0', ?, 'NEW10', 0)",
+                {kDisk + "100a1_EN"});
+    messages.clear();
+    ASSERT_TRUE(MoveConstructorsToCars(store)) << messages.texts().join('\n').toStdString();
+    EXPECT_TRUE(messages.texts().filter("is not moved").isEmpty()) << messages.texts().join('\n').toStdString();
+    // The edit reached ad 3's copy; the new ad took the free id beneath (ad 2's copy's row is gone, and no record
+    // names it now).
+    EXPECT_EQ(Row("autobase", 3, "note"), QStringList({"carried"}));
+    EXPECT_EQ(db2.rows("select car_id from constr_moved where constr_id = 10"), std::vector<QStringList>({{"2"}}));
+    EXPECT_EQ(Row("autobase", 2, "model"), QStringList({"New"}));
+
+    // With no id left at all, the new ad is named and stays listed; the others move.
+    dm.DB1.exec("insert into constrbase (id, body, local_param, local_value, id_user, hash, saled) "
+                "values (11, 'Newer', 'add', '0', ?, 'NEW11', 0)",
+                {kDisk + "100a1_EN"});
+    // Ad 3 sent once more without confirmation, and edited: listed again.
+    dm.DB1.exec("update constrbase set local_param = 'update', local_value = '1' where id = 3");
+    ASSERT_TRUE(store.UpdateAd(Constr, 3, {{"note", "carried again"}}, false));
+    dm.DB1.exec("with recursive c(x) as (select 4 union all select x + 1 from c where x < 9) "
+                "insert or ignore into autobase (id, note) select x, 'filler' from c");
+    // (The range made to end at 9, where every id is held: its top cannot be reached by a test.)
+    const qint64 top = SetCarIdTop(9);
+    messages.clear();
+    ASSERT_TRUE(MoveConstructorsToCars(store));
+    SetCarIdTop(top);
+    EXPECT_EQ(Row("autobase", 3, "note"), QStringList({"carried again"}));
+    EXPECT_EQ(db2.count("select * from constr_moved where constr_id = 11"), 0);
+    EXPECT_EQ(Row("constrbase", 11, "local_param"), QStringList({"add"}));
+    ASSERT_EQ(LinesNaming(messages.texts().back(), 11).size(), 1) << messages.texts().back().toStdString();
+    EXPECT_TRUE(LinesNaming(messages.texts().back(), 11)[0].contains("no id is left")) << messages.texts().back().toStdString();
 }
