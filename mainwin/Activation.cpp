@@ -87,6 +87,9 @@ void TMainActivation::ReplaceRestoreRules(const RestoreRuleLines& restore, const
 
 void TMainActivation::CloseMainWindow()
 {
+    // The start gave no work (a refused or cancelled login, a refused right,
+    // a file held whole): nothing is offered on the way out.
+    w.SkipSendPrompt = true;
     w.close();
 }
 

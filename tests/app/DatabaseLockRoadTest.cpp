@@ -9,6 +9,7 @@
 #include "core/db/Database.h"
 #include "core/login/FrmSelectUser.h"
 #include "editors/forms/FrmAuto.h"
+#include "mainwin/commands/SendPrompts.h"
 #include "mainwin/FormMain.h"
 #include "sections/SectionRegistry.h"
 #include "tests/app/ProgramRun.h"
@@ -175,6 +176,58 @@ TEST(DatabaseLockRoad, ALockMetDuringTheStartIsToldAsAtTheOpen)
             << messages.texts().join(QStringLiteral("\n--\n")).toStdString();
     }
     SetBusyTimeoutMs(savedTimeout);
+}
+
+// Another program takes the whole file while the directories hint is up,
+// just before the start reads the user's rights, and lets it go once the
+// start has told the lock. The start tells it as at the open, after one
+// wait, and ends; nothing is asked on the way out (the offer to send the
+// ads came over the refused start, with its answers disabled).
+TEST(DatabaseLockRoad, ALockMetByTheRightsCheckEndsTheStartAsAtTheOpenWithoutAnOffer)
+{
+    const int savedTimeout = BusyTimeoutMs();
+    SetBusyTimeoutMs(200);
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    const QString hint = QStringLiteral("After program loading, update directories. It can be made through the menu "
+                                        "Service-> Updating of directories");
+    sqlite3* other = nullptr;
+    sqlite3_open(folder.dbPath().toUtf8().constData(), &other);
+    bool locked = false;
+    quint64 waitsBefore = 0;
+    QStringList told;
+    const MessageHandler previous = SetMessageHandler([&](const MessageRecord& m) {
+        told << m.text;
+        if (m.text == hint) {
+            locked = sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr) == SQLITE_OK;
+            waitsBefore = LockWaitsRunOut();
+        } else {
+            sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+        }
+        return int(mrOk);
+    });
+    QStringList shown;
+    ProgramRun run;
+    run.modal = [&](QDialog& d) {
+        shown << d.objectName();
+        return int(TfrmUpdate::Cancel);
+    };
+    run.onReady = [] { FrmMain->close(); };
+    run.safetyExitMs = kPatienceMs;
+    const ProgramRunResult result = RunProgram(run);
+    const quint64 waits = LockWaitsRunOut() - waitsBefore;
+    SetMessageHandler(previous);
+    sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    SetBusyTimeoutMs(savedTimeout);
+
+    EXPECT_TRUE(locked);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_FALSE(result.ready);
+    EXPECT_EQ(waits, 1u);
+    EXPECT_EQ(told, QStringList({hint, QStringLiteral("The database file %1 is in use by another program and cannot be "
+                                                      "read now. The program will be closed")
+                                           .arg(folder.dbPath())}));
+    EXPECT_EQ(shown, QStringList());
 }
 
 } // namespace
