@@ -7,10 +7,13 @@
 // name, and never that a right is missing; the ad stays as it was.
 
 #include "core/db/Database.h"
+#include "core/db/DataModule.h"
 #include "core/login/FrmSelectUser.h"
 #include "editors/forms/FrmAuto.h"
+#include "editors/frame/EditorRegistry.h"
 #include "mainwin/commands/SendPrompts.h"
 #include "mainwin/FormMain.h"
+#include "mainwin/MainWindowHooks.h"
 #include "sections/SectionRegistry.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/support/TestSupport.h"
@@ -228,6 +231,91 @@ TEST(DatabaseLockRoad, ALockMetByTheRightsCheckEndsTheStartAsAtTheOpenWithoutAnO
                                                       "read now. The program will be closed")
                                            .arg(folder.dbPath())}));
     EXPECT_EQ(shown, QStringList());
+}
+
+// The program's connection lets go of another program's lock at its first
+// statement after a wait for that lock has run out.
+struct LetGoAfterTheWait {
+    sqlite3* other = nullptr;
+    quint64 waitsBefore = 0;
+    bool done = false;
+
+    static int Statement(unsigned, void* self, void*, void*)
+    {
+        auto* g = static_cast<LetGoAfterTheWait*>(self);
+        if (!g->done && LockWaitsRunOut() > g->waitsBefore) {
+            sqlite3_exec(g->other, "rollback", nullptr, nullptr, nullptr);
+            g->done = true;
+        }
+        return 0;
+    }
+};
+
+// Another program takes the whole file as the start comes to read the ad
+// lists (right after the editors' dictionaries), so that the list on screen
+// and every list read in the background meet its lock. However many lists
+// meet it, the start waits for it once and says that the file is in use,
+// once: held on, the start ends as at the open; let go once the wait has
+// run out, the program runs on and says that lists could not be loaded.
+TEST(DatabaseLockRoad, ALockMetByTheListsAtTheStartIsWaitedForOnceAndToldAsTheFileInUse)
+{
+    struct Case {
+        const char* name;
+        bool letGo;
+        int exitCode;
+        const char* told;   // %1: the file
+    };
+    const Case cases[] = {
+        {"held on", false, 1,
+         "The database file %1 is in use by another program and cannot be read now. The program will be closed"},
+        {"let go after the wait", true, 0,
+         "The list could not be loaded.\n\nThe database file %1 is in use by another program."},
+    };
+    const int savedTimeout = BusyTimeoutMs();
+    SetBusyTimeoutMs(200);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+        {
+            // The directories hint has been shown before.
+            Database db;
+            db.open(folder.dbPath());
+            db.exec(QStringLiteral("insert into def (name, value_) values ('hb_update', '0')"));
+        }
+        MessageRecorder messages(mrOk);
+        LetGoAfterTheWait letGo;
+        sqlite3_open(folder.dbPath().toUtf8().constData(), &letGo.other);
+        bool locked = false;
+        const MainWindowHooks savedHooks = MainHooks();
+        MainHooks().loadDictionaries = [&](TFrmMain&) {
+            LoadDictionaries();
+            letGo.waitsBefore = LockWaitsRunOut();
+            locked = sqlite3_exec(letGo.other, "begin exclusive", nullptr, nullptr, nullptr) == SQLITE_OK;
+            if (c.letGo)
+                sqlite3_trace_v2(TDtModMain::Instance().DB1.handle(), SQLITE_TRACE_STMT, &LetGoAfterTheWait::Statement,
+                                 &letGo);
+        };
+        ProgramRun run;
+        run.waitForLists = true;
+        run.onReady = [] { FrmMain->close(); };
+        run.safetyExitMs = kPatienceMs;
+        const ProgramRunResult result = RunProgram(run);
+        MainHooks() = savedHooks;
+        if (sqlite3* db = TDtModMain::Instance().DB1.handle())
+            sqlite3_trace_v2(db, 0, nullptr, nullptr);
+        const quint64 waits = LockWaitsRunOut() - letGo.waitsBefore;
+        sqlite3_exec(letGo.other, "rollback", nullptr, nullptr, nullptr);
+        sqlite3_close(letGo.other);
+
+        EXPECT_TRUE(locked);
+        EXPECT_EQ(letGo.done, c.letGo);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_EQ(result.ready, c.letGo);
+        EXPECT_EQ(waits, 1u);
+        EXPECT_EQ(messages.texts(), QStringList{QString::fromLatin1(c.told).arg(folder.dbPath())})
+            << messages.texts().join(QStringLiteral("\n--\n")).toStdString();
+    }
+    SetBusyTimeoutMs(savedTimeout);
 }
 
 } // namespace
