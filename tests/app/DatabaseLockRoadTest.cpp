@@ -1,5 +1,5 @@
 // Another program's lock met by the whole program in this process, on a
-// copy of the demo database, at a save (the car editor open on the demo's
+// copy of the demo database (of the starter database for a first start), at a save (the car editor open on the demo's
 // first car) and during the start (below). Another connection takes the
 // file, either whole (it is writing its changes out: nobody may read) or for
 // writing (readers may go on); then the user saves. The user waits for the
@@ -316,6 +316,39 @@ TEST(DatabaseLockRoad, ALockMetByTheListsAtTheStartIsWaitedForOnceAndToldAsTheFi
             << messages.texts().join(QStringLiteral("\n--\n")).toStdString();
     }
     SetBusyTimeoutMs(savedTimeout);
+}
+
+// The first start of a database that has no user yet, while another
+// program holds the file for writing: the file can be read all the while,
+// but the first user cannot be written, and the start says so and ends.
+TEST(DatabaseLockRoad, AFirstUserKeptOutByALockIsToldAsNotWrittenAndTheStartEnds)
+{
+    const int savedTimeout = BusyTimeoutMs();
+    SetBusyTimeoutMs(200);
+    TempProgramFolder folder(QStringLiteral(KT_STARTER_DB));
+    ASSERT_EQ(SecondConnection(folder.dbPath()).count(QStringLiteral("select id from users")), 0);
+    sqlite3* other = nullptr;
+    sqlite3_open(folder.dbPath().toUtf8().constData(), &other);
+    const bool locked = sqlite3_exec(other, "begin immediate", nullptr, nullptr, nullptr) == SQLITE_OK;
+    MessageRecorder messages(mrOk);
+    ProgramRun run;
+    run.onReady = [] { FrmMain->close(); };
+    run.safetyExitMs = kPatienceMs;
+    const ProgramRunResult result = RunProgram(run);
+    sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    SetBusyTimeoutMs(savedTimeout);
+
+    EXPECT_TRUE(locked);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_FALSE(result.ready);
+    const QString inUse = QStringLiteral("The database file %1 is in use by another program, which is writing to it: ")
+                              .arg(folder.dbPath());
+    EXPECT_EQ(messages.texts(),
+              QStringList({inUse + QStringLiteral("changes cannot be saved while it holds the file."),
+                           inUse + QStringLiteral("the first user cannot be written while it holds the file. The "
+                                                  "program will be closed")}));
+    EXPECT_EQ(SecondConnection(folder.dbPath()).count(QStringLiteral("select id from users")), 0);
 }
 
 } // namespace
