@@ -42,6 +42,10 @@ TMainActivation::TMainActivation(TFrmMain& window, TSectionGroups& groups)
 void TMainActivation::Activate()
 {
     FormActivate(TDtModMain::Instance(), m_state, *this);
+    // The start is over: what its lists held back is said when the program
+    // runs on (a start that ended the program has told why).
+    if (w.Lists)
+        w.Lists->EndFailureHold(m_state.WorkOk);
     w.StartupDone = m_state.StartupDone;
     w.LoggedInFlag = m_state.LoggedIn;
     w.DictionaryCheckDone = m_state.DictWarned;
@@ -87,6 +91,9 @@ void TMainActivation::ReplaceRestoreRules(const RestoreRuleLines& restore, const
 
 void TMainActivation::CloseMainWindow()
 {
+    // The start gave no work (a refused or cancelled login, a refused right,
+    // a file held whole): nothing is offered on the way out.
+    w.SkipSendPrompt = true;
     w.close();
 }
 
@@ -128,6 +135,8 @@ void TMainActivation::RepaintMainPanel()
 
 void TMainActivation::LoadLists()
 {
+    if (w.Lists)
+        w.Lists->HoldFailureReports();
     lists::LoadDictionaries(w);
     // The list on screen shows "All" from the start: it is read once, with
     // that view mode, before the others.

@@ -127,7 +127,8 @@ public:
     // The list engine over States and the grids (made at the first showing).
     std::unique_ptr<ListEngine> Lists;
 
-    // Set by the directories update when it closes the program: no upload offer.
+    // Set by the directories update when it closes the program, and by the
+    // start when it ends the program: no upload offer.
     bool SkipSendPrompt = false;
     // Set by the start-up after a successful login.
     bool LoggedInFlag = false;

@@ -21,8 +21,9 @@ struct MainWindowHooks {
     // The main window's activation (its first showing, and whenever the
     // focus passes to it from another non-modal window of the program).
     std::function<void(TFrmMain&)> formActivate;
-    // At close, unless the directories update asked to skip it: offers the
-    // upload of unsent ads; true when the upload window was shown.
+    // At close, unless the directories update or a start that ended the
+    // program asked to skip it: offers the upload of unsent ads; true when
+    // the upload window was shown.
     std::function<bool(TFrmMain&)> offerUnsentUpload;
     // At close: lets go of the restore rules made by the activation.
     std::function<void(TFrmMain&)> releaseRestoreRules;

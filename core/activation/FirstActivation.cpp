@@ -95,7 +95,9 @@ void PrepareWork(TDtModMain& dm, ActivationState& state, ActivationWindow& windo
             state.LoggedIn = true;
             state.HandbookPrompted = LoadSectionModel(dm, window);
             window.RepaintMainPanel();
-            if (!HasRight(dm, QLatin1String(right::AdvView), true)) {
+            // Rights kept from being read by another program's lock are a
+            // lock met by the start: told as the start tells one.
+            if (!HasRight(dm, QLatin1String(right::AdvView), true, LockOnRights::Thrown)) {
                 state.WorkOk = false;
                 state.StartRefused = true;
             } else {

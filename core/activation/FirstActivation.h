@@ -60,7 +60,8 @@ public:
     virtual void ArrangeShownPage() {}
     // Replaces the two rule objects of the version restore.
     virtual void ReplaceRestoreRules(const RestoreRuleLines& restore, const RestoreRuleLines& copy) = 0;
-    // Closes the main window, which ends the program.
+    // Closes the main window, which ends the program: the start gave no
+    // work, and nothing is offered on the way out.
     virtual void CloseMainWindow() = 0;
     // Whether every dictionary table can be read and has a row; a table
     // that another program's lock keeps from being read throws that DbError.

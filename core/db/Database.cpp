@@ -152,7 +152,8 @@ bool WalWriteLockFree(sqlite3* own, const QByteArray& file)
 // (WalWriteLockFree). Asking takes no lock, so the watcher never makes the
 // other program wait, nor fail when it runs without a busy wait.
 // The watcher runs on a thread of its own, made at the first wait that runs
-// out, asleep while nothing is given up, and ended when the connection closes.
+// out, asleep while nothing is given up, and ended when the connection
+// closes and the readers that share its wait (WaitForLocksAs) have let it go.
 struct LockWait {
     sqlite3* db = nullptr;
     std::atomic<int> timeoutMs{5000};
@@ -184,9 +185,13 @@ struct LockWait {
 
     // A wait ran out: from now on the statements that meet the lock (reads
     // too when read is set) fail at once, until the file is free again.
-    void giveUp(bool read)
+    // False when that was given up already: connections that share this
+    // wait (Database::lockWaitShare) may run out at one moment, and that is
+    // one wait.
+    bool giveUp(bool read)
     {
         std::lock_guard lock(m_mutex);
+        const bool already = read ? readGivenUp.load() : writeGivenUp.load();
         writeGivenUp.store(true);
         if (read)
             readGivenUp.store(true);
@@ -199,6 +204,7 @@ struct LockWait {
             }
         }
         m_wake.notify_all();
+        return !already;
     }
 
 private:
@@ -281,14 +287,10 @@ private:
 
 namespace {
 
-int WaitForLock(void* data, int count)
+// One step of a wait that has not been given up: sleeps and returns 1, or
+// gives the wait up once the time has run out and returns 0.
+int WaitStep(LockWait& wait, int count, bool writing)
 {
-    auto* wait = static_cast<LockWait*>(data);
-    const bool writing = wait->writing();
-    if (wait->readGivenUp.load() || (writing && wait->writeGivenUp.load()))
-        return 0;
-    if (wait->stop && *wait->stop && (*wait->stop)())
-        return 0;
     static constexpr int kDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
     static constexpr int kTotals[] = {0, 1, 3, 8, 18, 33, 53, 78, 103, 128, 178, 228};
     constexpr int kSteps = static_cast<int>(std::size(kDelays));
@@ -301,17 +303,39 @@ int WaitForLock(void* data, int count)
         delay = kDelays[kSteps - 1];
         waited = kTotals[kSteps - 1] + delay * (count - (kSteps - 1));
     }
-    const int timeout = wait->timeoutMs.load();
+    const int timeout = wait.timeoutMs.load();
     if (waited + delay > timeout) {
         delay = timeout - waited;
         if (delay <= 0) {
-            wait->giveUp(!writing);
-            ++g_lockWaitsRunOut;
+            if (wait.giveUp(!writing))
+                ++g_lockWaitsRunOut;
             return 0;
         }
     }
     sqlite3_sleep(delay);
     return 1;
+}
+
+int WaitForLock(void* data, int count)
+{
+    auto* wait = static_cast<LockWait*>(data);
+    const bool writing = wait->writing();
+    if (wait->readGivenUp.load() || (writing && wait->writeGivenUp.load()))
+        return 0;
+    if (wait->stop && *wait->stop && (*wait->stop)())
+        return 0;
+    return WaitStep(*wait, count, writing);
+}
+
+// The wait of a reader that shares another connection's (WaitForLocksAs):
+// it only reads, on a thread of its own, and never asks that connection's
+// stop, which belongs to its thread.
+int WaitForLockAsReader(void* data, int count)
+{
+    auto* wait = static_cast<LockWait*>(data);
+    if (wait->readGivenUp.load())
+        return 0;
+    return WaitStep(*wait, count, false);
 }
 
 // Called by SQLite as a write transaction commits: the write lock was had.
@@ -453,7 +477,7 @@ void Database::open(const QString& path, OpenMode mode)
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 1, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 1, nullptr);
     sqlite3_extended_result_codes(db, 1);
-    auto lockWait = std::make_unique<LockWait>();
+    auto lockWait = std::make_shared<LockWait>();
     lockWait->timeoutMs.store(BusyTimeoutMs());
     lockWait->stop = m_lockWaitStop;
     lockWait->db = db;
@@ -528,6 +552,19 @@ void Database::noteStatementDone()
 bool Database::lockWaitGivenUp() const
 {
     return m_lockWait && m_lockWait->givenUp();
+}
+
+LockWaitShare Database::lockWaitShare() const
+{
+    return m_lockWait;
+}
+
+void WaitForLocksAs(sqlite3* reader, const LockWaitShare& share)
+{
+    if (share)
+        sqlite3_busy_handler(reader, &WaitForLockAsReader, share.get());
+    else
+        sqlite3_busy_timeout(reader, BusyTimeoutMs());
 }
 
 void Database::exec(const QString& sql, const SqlParams& params)

@@ -61,6 +61,8 @@ int BusyTimeoutMs();
 quint64 LockWaitsRunOut();
 
 struct LockWait;
+// A connection's lock wait as another connection may share it (Database::lockWaitShare).
+using LockWaitShare = std::shared_ptr<LockWait>;
 
 // A value bound to a parameter: a null QVariant is NULL; integer types bind
 // as INTEGER, double as REAL, QByteArray as BLOB, everything else as TEXT.
@@ -126,6 +128,9 @@ public:
     // Whether a wait for another connection's lock ran out and the file has
     // not been seen free since: statements that meet a lock fail at once.
     bool lockWaitGivenUp() const;
+    // This connection's lock wait, for a reader of the same file on a
+    // connection of its own (WaitForLocksAs); null when it was not opened here.
+    LockWaitShare lockWaitShare() const;
 
     qint64 lastInsertRowId() const;
     int changes() const;
@@ -136,7 +141,7 @@ public:
 private:
     sqlite3* m_db = nullptr;
     bool m_owned = false;
-    std::unique_ptr<LockWait> m_lockWait;   // how a connection opened here waits for locks
+    LockWaitShare m_lockWait;   // how a connection opened here waits for locks
     const std::function<bool()>* m_lockWaitStop = nullptr;   // see setLockWaitStop
     QString m_path;
     unsigned m_damageSeen = 0;
@@ -213,6 +218,16 @@ private:
     Database& m_db;
     bool m_open = false;
 };
+
+// Makes a read-only connection (a reader on a thread of its own) wait for
+// another program's lock as the connection that gave the share does, and
+// share its give-up: while that connection's wait is given up, the reader's
+// statements that meet the lock fail at once, and a wait of the reader's
+// that runs out is given up for that connection too, so that one action
+// waits once whichever connection meets the lock first. Waits that run out
+// together count as one. The caller keeps the share until the reader is
+// closed. Without a share: a plain wait of the busy timeout.
+void WaitForLocksAs(sqlite3* reader, const LockWaitShare& share);
 
 // Throws the DbError of a failed SQLite call on db (its message, with
 // context before it when given), after noting a damaged file.

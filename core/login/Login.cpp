@@ -114,7 +114,20 @@ bool ChooseAndCheckUser(TDtModMain& dm, const LoginChooser& chooser)
     int n = dm.SQ1->fieldAsText(QStringLiteral("cnt")).toInt();
 
     if (n == 0) {
-        CreateFirstUser(dm, QStringLiteral("1"), QString());
+        try {
+            CreateFirstUser(dm, QStringLiteral("1"), QString());
+        } catch (const DbError& e) {
+            // Another program holds the file for writing (the users table
+            // could be read): the file can be read, but the program cannot
+            // go on without a user.
+            if (!IsLockCode(e.code()))
+                throw;
+            SkinMessageDlg(DatabaseInUseText(dm.DB1.path())
+                               + QStringLiteral(", which is writing to it: the first user cannot be written while it "
+                                                "holds the file. The program will be closed"),
+                           MsgDlgType::Error, mbOK);
+            return false;
+        }
         return TakeFirstUser(dm);
     }
 
@@ -189,10 +202,11 @@ void CreateFirstUser(TDtModMain& dm, const QString& login, const QString& pass)
     const QString ident =
         dm.SQ3->isEmpty() ? NewUserIdent() : dm.SQ3->fieldAsText(QStringLiteral("user_ident"));
 
-    Require(dm.ExecSqlTrans(QStringLiteral("INSERT INTO users(login,pass,disk_ident,user_ident, all_ident) "
-                                           "VALUES(?, ?, ?, ?, ?)"),
-                            {login, HashPassword(pass), disk, ident, disk + ident}),
-            dm);
+    // The write's failure keeps SQLite's code, so that a lock is told as one.
+    if (!dm.ExecSqlTrans(QStringLiteral("INSERT INTO users(login,pass,disk_ident,user_ident, all_ident) "
+                                        "VALUES(?, ?, ?, ?, ?)"),
+                         {login, HashPassword(pass), disk, ident, disk + ident}))
+        throw DbError(dm.lastError(), dm.lastErrorCode());
 }
 
 void EnsureDiskId(TDtModMain& dm)

@@ -49,7 +49,9 @@ using LoginChooser = std::function<std::optional<LoginChoice>(const QStringList&
 
 // Logs a user in; true when one is logged in. An empty users table gets a
 // first user "1" without password, who is logged in silently, as is the
-// only user of a table when that user has no password. Otherwise the
+// only user of a table when that user has no password; when another
+// program's lock keeps that first user from being written, the user is
+// told so (the program will be closed) and false is returned. Otherwise the
 // chooser asks: a cancel gives false; a wrong password (or a choice that
 // names no user) shows "Не правильный пароль. Попробуйте еще раз." and gives
 // false. A password still stored in clear is rewritten hashed once it has
@@ -59,7 +61,7 @@ bool Login(TDtModMain& dm, const LoginChooser& chooser);
 // Inserts a user with this login and password (hashed), the disk identity
 // of def "id_disk" and the user identifier of the user with the lowest id,
 // or a new one (NewUserIdent) when there is no user. Throws DbError when
-// the row cannot be written.
+// the row cannot be written (with SQLite's code).
 void CreateFirstUser(TDtModMain& dm, const QString& login, const QString& pass);
 
 // A new installation's user identifier: 0..99998, "a", 0..998, "_" and the

@@ -76,7 +76,7 @@ void TellRefusal(TDtModMain& dm, const QString& ident)
 
 } // namespace
 
-bool HasRight(TDtModMain& dm, const QString& ident, bool showMessage)
+bool HasRight(TDtModMain& dm, const QString& ident, bool showMessage, LockOnRights onLock)
 {
     bool isNumber = false;
     const qint64 user = LoggedUserId.toLongLong(&isNumber);
@@ -88,6 +88,8 @@ bool HasRight(TDtModMain& dm, const QString& ident, bool showMessage)
         grant = RuleGrants(dm, user, ident);
     if (grant == Grant::Yes)
         return true;
+    if (grant == Grant::Unread && onLock == LockOnRights::Thrown && IsLockCode(dm.lastErrorCode()))
+        throw DbError(dm.lastError(), dm.lastErrorCode());
     if (showMessage) {
         if (grant == Grant::Unread)
             TellUnread(dm);

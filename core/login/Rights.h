@@ -26,6 +26,12 @@ inline constexpr const char* HistView = "hist_view";
 inline constexpr const char* HandbookUpdate = "handbook_update";
 } // namespace right
 
+// What HasRight does when another program's lock keeps the tables of users
+// and rights from being read: refuses the right (telling it with
+// showMessage), or throws that DbError for the caller to tell (the start
+// does, as it tells every lock it meets).
+enum class LockOnRights { Refused, Thrown };
+
 // True when the logged-in user (LoggedUserId) holds the right. Nobody
 // logged in (an id that is not a number) holds nothing, silently. When the
 // right is refused and showMessage is set, the user is told why (the
@@ -35,7 +41,7 @@ inline constexpr const char* HandbookUpdate = "handbook_update";
 // file in use by another program, or SQLite's words). The check stops at
 // its first failed statement. Either way pending events are processed
 // after a refusal.
-bool HasRight(TDtModMain& dm, const QString& ident, bool showMessage);
+bool HasRight(TDtModMain& dm, const QString& ident, bool showMessage, LockOnRights onLock = LockOnRights::Refused);
 // The same on the program's data module.
 bool HasRight(const QString& ident, bool showMessage);
 

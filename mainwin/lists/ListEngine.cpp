@@ -223,24 +223,33 @@ struct ListEngine::BackgroundResult {
     SectionRows rows;
     QString resultSet;
     QString error;   // empty when the rows were read
+    int errorCode = 0;
 };
 
 namespace {
 
 // Reads a section's rows on a read-only connection of its own to the
 // database file; the connection is listed in `running` while it works, so
-// that the engine can interrupt it when it goes.
+// that the engine can interrupt it when it goes. A failure leaves SQLite's
+// words in error and its code in errorCode.
 void LoadOnOwnConnection(const QString& path, int section, const ListQuery& query, std::mutex& lock,
-                         std::set<sqlite3*>& running, SectionRows& rows, QString& error, bool mapped)
+                         std::set<sqlite3*>& running, const LockWaitShare& lockWait, SectionRows& rows,
+                         QString& error, int& errorCode, bool mapped)
 {
     sqlite3* h = nullptr;
     const QByteArray file = path.toUtf8();
-    if (sqlite3_open_v2(file.constData(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    const int opened = sqlite3_open_v2(file.constData(), &h, SQLITE_OPEN_READONLY, nullptr);
+    if (opened != SQLITE_OK) {
         error = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QStringLiteral("Cannot open the database");
+        errorCode = opened;
         sqlite3_close(h);
         return;
     }
-    sqlite3_busy_timeout(h, 5000);   // the program's own connection may be writing
+    // Another program's lock (or the program's own connection writing) is
+    // waited for as the program's connection waits, and once for all the
+    // lists and that connection together: a wait that ran out for one of
+    // them is not waited again by the others while the lock stands.
+    WaitForLocksAs(h, lockWait);
     // The list on screen reads the file through memory mapping: no copy of
     // every page into the connection's cache, which a one-pass read would
     // not use again. The background readers do not: their page faults on
@@ -258,6 +267,7 @@ void LoadOnOwnConnection(const QString& path, int section, const ListQuery& quer
         rows = LoadSectionRows(db, section, query);
     } catch (const DbError& e) {
         error = e.message();
+        errorCode = e.code();
     }
     {
         std::lock_guard<std::mutex> guard(lock);
@@ -353,10 +363,12 @@ bool ListEngine::loadSection(int section, bool refresh, bool ownConnection)
     SectionRows rows;
     try {
         QString error;
+        int errorCode = 0;
         if (ownConnection && canReadElsewhere()) {
-            LoadOnOwnConnection(m_dm.DB1.path(), section, query, *m_runningLock, *m_running, rows, error, true);
+            LoadOnOwnConnection(m_dm.DB1.path(), section, query, *m_runningLock, *m_running, m_dm.DB1.lockWaitShare(),
+                                rows, error, errorCode, true);
             if (!error.isEmpty())
-                throw DbError(error, SQLITE_ERROR);
+                throw DbError(error, errorCode);
         } else {
             m_dm.NewDataPump();   // the loader's slot: its previous query goes
             rows = LoadSectionRows(m_dm.DB1, section, query);
@@ -366,6 +378,7 @@ bool ListEngine::loadSection(int section, bool refresh, bool ownConnection)
         // row commands are off, so nothing acts on rows it does not hold.
         // The caller tells the user.
         m_lastError = e.message();
+        m_lastErrorCode = e.code();
         model(section)->replaceRows(SectionRows());
         FillSectionGrid(section, -1);
         if (refresh)
@@ -416,7 +429,40 @@ void ListEngine::showRows(int section, SectionRows&& rows, const QString& result
 
 void ListEngine::ReportLoadFailure()
 {
-    SkinMessageDlg(Tr("The list could not be loaded: %1").arg(m_lastError), MsgDlgType::Error, mbOK);
+    // Another program's lock is told as the file in use, not in SQLite's words.
+    if (IsLockCode(m_lastErrorCode))
+        SkinMessageDlg(Tr("The list could not be loaded.") + QStringLiteral("\n\n") + DatabaseInUseText(m_dm.DB1.path())
+                           + QLatin1Char('.'),
+                       MsgDlgType::Error, mbOK);
+    else
+        SkinMessageDlg(Tr("The list could not be loaded: %1").arg(m_lastError), MsgDlgType::Error, mbOK);
+}
+
+void ListEngine::ReportReloadFailure()
+{
+    if (m_reloadFailureTold)
+        return;
+    if (m_reportsHeld) {
+        m_failureHeld = true;
+        return;
+    }
+    m_reloadFailureTold = true;
+    ReportLoadFailure();
+}
+
+void ListEngine::HoldFailureReports()
+{
+    m_reportsHeld = true;
+}
+
+void ListEngine::EndFailureHold(bool runsOn)
+{
+    if (!std::exchange(m_reportsHeld, false))
+        return;
+    if (!runsOn)
+        m_reloadFailureTold = true;   // the start has told why it ended: nothing of its reload is told
+    if (std::exchange(m_failureHeld, false))
+        ReportReloadFailure();
 }
 
 bool ListEngine::ReloadSections(const QString& mode)
@@ -424,6 +470,8 @@ bool ListEngine::ReloadSections(const QString& mode)
     Q_UNUSED(mode)
     bool ok = true;
     m_backgroundFailed = false;
+    m_reloadFailureTold = false;
+    m_failureHeld = false;
     const bool onScreenListed = std::find(SectionsToLoad.begin(), SectionsToLoad.end(), CurrentSection)
                                 != SectionsToLoad.end();
     // The others start loading in parallel on the pool's threads while the
@@ -444,7 +492,7 @@ bool ListEngine::ReloadSections(const QString& mode)
     // The shared controls show the list on screen.
     UpdateSectionView(CurrentSection);
     if (!ok)
-        ReportLoadFailure();   // once for the whole reload
+        ReportReloadFailure();
     return ok;
 }
 
@@ -466,10 +514,11 @@ void ListEngine::startBackgroundLoad(int section)
     ListQuery query = ComposeListQuery(section, m_states[section], GetProgramId());
     RowLayout::Of(section);   // made here: the worker only reads it
     m_pool.start([this, section, generation, path, query = std::move(query), lock = m_runningLock,
-                  running = m_running] {
+                  running = m_running, lockWait = m_dm.DB1.lockWaitShare()] {
         auto result = std::make_shared<BackgroundResult>();
         result->resultSet = ResultSetKey(query);
-        LoadOnOwnConnection(path, section, query, *lock, *running, result->rows, result->error, false);
+        LoadOnOwnConnection(path, section, query, *lock, *running, lockWait, result->rows, result->error,
+                            result->errorCode, false);
         QMetaObject::invokeMethod(
             this, [this, section, generation, result] { backgroundLoaded(section, generation, *result); },
             Qt::QueuedConnection);
@@ -486,11 +535,12 @@ void ListEngine::backgroundLoaded(int section, quint64 generation, BackgroundRes
         // As a load on screen: the list shows no rows (0 ads, no row
         // commands), and the first failure of the reload is told.
         m_lastError = result.error;
+        m_lastErrorCode = result.errorCode;
         model(section)->replaceRows(SectionRows());
         FillSectionGrid(section, -1);
         UpdateSectionView(section);
-        if (!std::exchange(m_backgroundFailed, true))
-            ReportLoadFailure();
+        m_backgroundFailed = true;
+        ReportReloadFailure();
     } else {
         showRows(section, std::move(result.rows), result.resultSet, true);
         grid(section)->viewport()->update();

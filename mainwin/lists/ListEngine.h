@@ -94,16 +94,24 @@ public:
 
     // Loads one section: query, rows, grid, view refresh. False when the
     // list could not be read: it is then shown empty (0 ads, no row
-    // commands) and "The list could not be loaded: <reason>" is shown;
+    // commands) and "The list could not be loaded: <reason>" is shown (for
+    // another program's lock: that the file is in use by another program);
     // lastError says why.
     bool LoadSection(int section);
     // Loads every section of SectionsToLoad and sets ListsLoaded (also
     // after a failure): the section on screen at once, the others in the
     // background (at once too when the database is no file a second
     // connection can open). Mode does not change the load. False when the
-    // section on screen failed (shown empty, and one message for the
-    // reload); the others are loaded all the same.
+    // section on screen failed (shown empty); the others are loaded all the
+    // same. However many of its lists fail, the reload says so once.
     bool ReloadSections(const QString& mode = QStringLiteral(" "));
+    // The start holds back what its reload of the lists would say of a
+    // failure until it ends: a lock met there is the start's to tell (as
+    // the file in use, and it may end the program for it). EndFailureHold
+    // says it when the program runs on; when the start ended the program,
+    // nothing of that reload is said, also of lists that fail later.
+    void HoldFailureReports();
+    void EndFailureHold(bool runsOn);
     // Widens the column, at the first load of its section that has rows, to
     // what the widest of the first rows' values needs (a column whose width
     // was stored keeps it).
@@ -149,6 +157,8 @@ private:
     // one can see what the program's connection sees.
     bool loadSection(int section, bool refresh, bool ownConnection = false);
     void ReportLoadFailure();
+    // A failure of the last full reload: told once for the reload, or held.
+    void ReportReloadFailure();
     bool canReadElsewhere() const;
     // Shows freshly read rows: the ad current before stays current while
     // it is listed; else a new result set from its first row and top, the
@@ -169,6 +179,7 @@ private:
     std::array<QPointer<CurrentRowTracker>, kSectionCount> m_trackers{};
     std::array<int, kSectionCount> m_removedCurrent{};
     QString m_lastError;
+    int m_lastErrorCode = 0;   // SQLite's code of the last failure
     // Per section: the count of loads started (a background result of an
     // older one is dropped), whether one is under way in the background,
     // and the result set shown.
@@ -177,6 +188,9 @@ private:
     std::array<QString, kSectionCount> m_resultSet{};
     std::array<std::vector<int>, kSectionCount> m_fitColumns{};
     bool m_backgroundFailed = false;
+    bool m_reloadFailureTold = false;   // the last full reload's failure has been told (or told by the start)
+    bool m_reportsHeld = false;         // see HoldFailureReports
+    bool m_failureHeld = false;         // a failure waits for the end of the hold
     QThreadPool m_pool;
     // The background connections at work, interrupted when the engine goes.
     std::shared_ptr<std::mutex> m_runningLock = std::make_shared<std::mutex>();

@@ -1,5 +1,5 @@
 // Another program's lock met by the whole program in this process, on a
-// copy of the demo database, at a save (the car editor open on the demo's
+// copy of the demo database (of the starter database for a first start), at a save (the car editor open on the demo's
 // first car) and during the start (below). Another connection takes the
 // file, either whole (it is writing its changes out: nobody may read) or for
 // writing (readers may go on); then the user saves. The user waits for the
@@ -7,9 +7,13 @@
 // name, and never that a right is missing; the ad stays as it was.
 
 #include "core/db/Database.h"
+#include "core/db/DataModule.h"
 #include "core/login/FrmSelectUser.h"
 #include "editors/forms/FrmAuto.h"
+#include "editors/frame/EditorRegistry.h"
+#include "mainwin/commands/SendPrompts.h"
 #include "mainwin/FormMain.h"
+#include "mainwin/MainWindowHooks.h"
 #include "sections/SectionRegistry.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/support/TestSupport.h"
@@ -175,6 +179,176 @@ TEST(DatabaseLockRoad, ALockMetDuringTheStartIsToldAsAtTheOpen)
             << messages.texts().join(QStringLiteral("\n--\n")).toStdString();
     }
     SetBusyTimeoutMs(savedTimeout);
+}
+
+// Another program takes the whole file while the directories hint is up,
+// just before the start reads the user's rights, and lets it go once the
+// start has told the lock. The start tells it as at the open, after one
+// wait, and ends; nothing is asked on the way out (the offer to send the
+// ads came over the refused start, with its answers disabled).
+TEST(DatabaseLockRoad, ALockMetByTheRightsCheckEndsTheStartAsAtTheOpenWithoutAnOffer)
+{
+    const int savedTimeout = BusyTimeoutMs();
+    SetBusyTimeoutMs(200);
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    const QString hint = QStringLiteral("After program loading, update directories. It can be made through the menu "
+                                        "Service-> Updating of directories");
+    sqlite3* other = nullptr;
+    sqlite3_open(folder.dbPath().toUtf8().constData(), &other);
+    bool locked = false;
+    quint64 waitsBefore = 0;
+    QStringList told;
+    const MessageHandler previous = SetMessageHandler([&](const MessageRecord& m) {
+        told << m.text;
+        if (m.text == hint) {
+            locked = sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr) == SQLITE_OK;
+            waitsBefore = LockWaitsRunOut();
+        } else {
+            sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+        }
+        return int(mrOk);
+    });
+    QStringList shown;
+    ProgramRun run;
+    run.modal = [&](QDialog& d) {
+        shown << d.objectName();
+        return int(TfrmUpdate::Cancel);
+    };
+    run.onReady = [] { FrmMain->close(); };
+    run.safetyExitMs = kPatienceMs;
+    const ProgramRunResult result = RunProgram(run);
+    const quint64 waits = LockWaitsRunOut() - waitsBefore;
+    SetMessageHandler(previous);
+    sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    SetBusyTimeoutMs(savedTimeout);
+
+    EXPECT_TRUE(locked);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_FALSE(result.ready);
+    EXPECT_EQ(waits, 1u);
+    EXPECT_EQ(told, QStringList({hint, QStringLiteral("The database file %1 is in use by another program and cannot be "
+                                                      "read now. The program will be closed")
+                                           .arg(folder.dbPath())}));
+    EXPECT_EQ(shown, QStringList());
+}
+
+// The program's connection lets go of another program's lock at its first
+// statement after a wait for that lock has run out.
+struct LetGoAfterTheWait {
+    sqlite3* other = nullptr;
+    quint64 waitsBefore = 0;
+    bool done = false;
+
+    static int Statement(unsigned, void* self, void*, void*)
+    {
+        auto* g = static_cast<LetGoAfterTheWait*>(self);
+        if (!g->done && LockWaitsRunOut() > g->waitsBefore) {
+            sqlite3_exec(g->other, "rollback", nullptr, nullptr, nullptr);
+            g->done = true;
+        }
+        return 0;
+    }
+};
+
+// Another program takes the whole file as the start comes to read the ad
+// lists (right after the editors' dictionaries), so that the list on screen
+// and every list read in the background meet its lock. However many lists
+// meet it, the start waits for it once and says that the file is in use,
+// once: held on, the start ends as at the open; let go once the wait has
+// run out, the program runs on and says that lists could not be loaded.
+TEST(DatabaseLockRoad, ALockMetByTheListsAtTheStartIsWaitedForOnceAndToldAsTheFileInUse)
+{
+    struct Case {
+        const char* name;
+        bool letGo;
+        int exitCode;
+        const char* told;   // %1: the file
+    };
+    const Case cases[] = {
+        {"held on", false, 1,
+         "The database file %1 is in use by another program and cannot be read now. The program will be closed"},
+        {"let go after the wait", true, 0,
+         "The list could not be loaded.\n\nThe database file %1 is in use by another program."},
+    };
+    const int savedTimeout = BusyTimeoutMs();
+    SetBusyTimeoutMs(200);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+        {
+            // The directories hint has been shown before.
+            Database db;
+            db.open(folder.dbPath());
+            db.exec(QStringLiteral("insert into def (name, value_) values ('hb_update', '0')"));
+        }
+        MessageRecorder messages(mrOk);
+        LetGoAfterTheWait letGo;
+        sqlite3_open(folder.dbPath().toUtf8().constData(), &letGo.other);
+        bool locked = false;
+        const MainWindowHooks savedHooks = MainHooks();
+        MainHooks().loadDictionaries = [&](TFrmMain&) {
+            LoadDictionaries();
+            letGo.waitsBefore = LockWaitsRunOut();
+            locked = sqlite3_exec(letGo.other, "begin exclusive", nullptr, nullptr, nullptr) == SQLITE_OK;
+            if (c.letGo)
+                sqlite3_trace_v2(TDtModMain::Instance().DB1.handle(), SQLITE_TRACE_STMT, &LetGoAfterTheWait::Statement,
+                                 &letGo);
+        };
+        ProgramRun run;
+        run.waitForLists = true;
+        run.onReady = [] { FrmMain->close(); };
+        run.safetyExitMs = kPatienceMs;
+        const ProgramRunResult result = RunProgram(run);
+        MainHooks() = savedHooks;
+        if (sqlite3* db = TDtModMain::Instance().DB1.handle())
+            sqlite3_trace_v2(db, 0, nullptr, nullptr);
+        const quint64 waits = LockWaitsRunOut() - letGo.waitsBefore;
+        sqlite3_exec(letGo.other, "rollback", nullptr, nullptr, nullptr);
+        sqlite3_close(letGo.other);
+
+        EXPECT_TRUE(locked);
+        EXPECT_EQ(letGo.done, c.letGo);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_EQ(result.ready, c.letGo);
+        EXPECT_EQ(waits, 1u);
+        EXPECT_EQ(messages.texts(), QStringList{QString::fromLatin1(c.told).arg(folder.dbPath())})
+            << messages.texts().join(QStringLiteral("\n--\n")).toStdString();
+    }
+    SetBusyTimeoutMs(savedTimeout);
+}
+
+// The first start of a database that has no user yet, while another
+// program holds the file for writing: the file can be read all the while,
+// but the first user cannot be written, and the start says so and ends.
+TEST(DatabaseLockRoad, AFirstUserKeptOutByALockIsToldAsNotWrittenAndTheStartEnds)
+{
+    const int savedTimeout = BusyTimeoutMs();
+    SetBusyTimeoutMs(200);
+    TempProgramFolder folder(QStringLiteral(KT_STARTER_DB));
+    ASSERT_EQ(SecondConnection(folder.dbPath()).count(QStringLiteral("select id from users")), 0);
+    sqlite3* other = nullptr;
+    sqlite3_open(folder.dbPath().toUtf8().constData(), &other);
+    const bool locked = sqlite3_exec(other, "begin immediate", nullptr, nullptr, nullptr) == SQLITE_OK;
+    MessageRecorder messages(mrOk);
+    ProgramRun run;
+    run.onReady = [] { FrmMain->close(); };
+    run.safetyExitMs = kPatienceMs;
+    const ProgramRunResult result = RunProgram(run);
+    sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    SetBusyTimeoutMs(savedTimeout);
+
+    EXPECT_TRUE(locked);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_FALSE(result.ready);
+    const QString inUse = QStringLiteral("The database file %1 is in use by another program, which is writing to it: ")
+                              .arg(folder.dbPath());
+    EXPECT_EQ(messages.texts(),
+              QStringList({inUse + QStringLiteral("changes cannot be saved while it holds the file."),
+                           inUse + QStringLiteral("the first user cannot be written while it holds the file. The "
+                                                  "program will be closed")}));
+    EXPECT_EQ(SecondConnection(folder.dbPath()).count(QStringLiteral("select id from users")), 0);
 }
 
 } // namespace
