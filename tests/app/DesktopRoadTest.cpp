@@ -13,7 +13,9 @@
 // - the stop's question opens over its upload window at every showing,
 //   wherever the user dragged that;
 // - a window closed while it was iconified is modal for the window manager
-//   again at its next opening.
+//   again at its next opening;
+// - a window that the user did not move opens at the same place at every
+//   opening, its frame and all.
 // And what a desktop test starts ends with it, even when it is killed.
 #include "app/ProgramMain.h"
 #include "editors/frame/AdEditor.h"
@@ -24,6 +26,7 @@
 #include "exchange/upload/UploadWorker.h"
 #include "mainwin/dialogs/FormMes.h"
 #include "mainwin/FormMain.h"
+#include "mainwin/lists/SectionPage.h"
 #include "sections/SiteAddress.h"
 #include "tests/app/DesktopSession.h"
 #include "tests/app/ProgramRun.h"
@@ -41,6 +44,7 @@
 #include <QTableView>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -506,6 +510,60 @@ void WindowsClosedWhileIconifiedOpenModal()
     RunOnDesktop(s);
 }
 
+// A window that the main window's command opens, and that blocks it.
+struct OpenedFromTheMainWindow {
+    std::string name;
+    std::function<void()> open;   // the user's command in the main window
+    const char* objectName;       // the window, once it is on top
+};
+
+// Opened, closed and opened again, a window that the user did not move
+// stands where it stood at its first opening, frame and all.
+void AWindowOpensAtTheSamePlaceEveryTime()
+{
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    const std::vector<OpenedFromTheMainWindow> windows = {
+        {"Connection setup", [] { FrmMain->N7->trigger(); }, "FrmParam"},
+        {"Program ID", [] { FrmMain->N8->trigger(); }, "FrmProgramcode"},
+        {"Messages", [] { FrmMain->itmMessages->trigger(); }, "FrmNews"},
+        {"the directories window", [] { FrmMain->N1->trigger(); }, "FrmHandBook"},
+        {"the upload window", [] { FrmMain->towwwBtn->click(); }, "Form1"},
+        {"Extended search", [] { emit FrmMain->Page(CurrentSection)->FindEx->clicked(); }, "FrmExSearch"},
+        {"the \"Sold\" confirmation", [] {
+             QTableView* list = FrmMain->SectionGrid(CurrentSection);
+             list->setCurrentIndex(list->model()->index(0, 1));
+             FrmMain->SeldNoticeBtn->click();
+         }, "FrmMes"},
+    };
+    constexpr int kOpenings = 3;
+
+    QRect first;
+    Script s;
+    for (const OpenedFromTheMainWindow& w : windows) {
+        for (int opening = 1; opening <= kOpenings; ++opening) {
+            const std::string name = w.name + ", opening " + std::to_string(opening);
+            s.Then(name + ": the command", [] { return OnScreen(FrmMain) && !TopModal(); }, w.open);
+            // Given the focus by the window manager, and seen to have it by
+            // the program: a window closed before the program has seen it
+            // take the focus hands the main window a focus that reads as an
+            // activation (and the program offers to send the unsent ads).
+            s.Then(name, [&w] {
+                QWidget* top = TopModal();
+                return top && top->objectName() == QLatin1String(w.objectName) && Shown(top)
+                       && WmActiveWindow() == Id(top) && QGuiApplication::focusWindow() == top->windowHandle();
+            }, [&first, name, opening] {
+                const QRect at = ScreenRectOf(Id(TopModal()));
+                if (opening == 1)
+                    first = at;
+                EXPECT_EQ(at, first) << name << " at " << Text(at) << ", at the first opening " << Text(first);
+                TopModal()->close();
+            });
+        }
+    }
+    s.Then("back to the main window", [] { return OnScreen(FrmMain) && !TopModal(); }, &CloseTheProgram);
+    RunOnDesktop(s);
+}
+
 constexpr const char* kDesktopProcesses = "desktop processes:";
 
 // Run by the test of the desktop's processes in a child process of its own:
@@ -539,6 +597,7 @@ bool Runs(qint64 pid)
     RegisterDesktopScenario("WindowsThatBlockTheMainWindowBelongToIt", &WindowsThatBlockTheMainWindowBelongToIt);
     RegisterDesktopScenario("TheStopQuestionOpensOverItsUploadWindow", &TheStopQuestionOpensOverItsUploadWindow);
     RegisterDesktopScenario("WindowsClosedWhileIconifiedOpenModal", &WindowsClosedWhileIconifiedOpenModal);
+    RegisterDesktopScenario("AWindowOpensAtTheSamePlaceEveryTime", &AWindowOpensAtTheSamePlaceEveryTime);
     RegisterDesktopScenario("HoldsADesktop", &HoldsADesktop);
     return true;
 }();
@@ -569,6 +628,11 @@ TEST(DesktopRoad, TheStopQuestionOpensOverItsUploadWindowAtEveryShowing)
 TEST(DesktopRoad, AWindowClosedWhileIconifiedIsModalAtItsNextOpening)
 {
     RunScenario("WindowsClosedWhileIconifiedOpenModal");
+}
+
+TEST(DesktopRoad, AWindowThatWasNotMovedOpensAtTheSamePlaceEveryTime)
+{
+    RunScenario("AWindowOpensAtTheSamePlaceEveryTime");
 }
 
 // The server and the window manager of a desktop end with the test process
