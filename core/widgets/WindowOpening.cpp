@@ -3,11 +3,17 @@
 #include "platform/UserMessage.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QHideEvent>
+#include <QPointer>
+#include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+
+#include <algorithm>
+#include <vector>
 
 namespace kt {
 
@@ -75,6 +81,37 @@ void ForgetMinimized(QWidget& window)
     window.setWindowState(normal);
 }
 
+// The frame the window manager puts around a window: the window's own once
+// it has been on screen, else the one it put around the window it opens over.
+QMargins FrameOf(const QWidget& window, const QWidget* over)
+{
+    const QWidget& framed = window.frameGeometry() != window.geometry() || !over ? window : *over;
+    const QRect inner = framed.geometry();
+    const QRect outer = framed.frameGeometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
+// A dialog's place at its opening: centred over the window given (the
+// screen's middle without one), its frame kept on that screen, as QDialog
+// centres it, but set as the place of the dialog's inside, which does not
+// hang on its frame.
+QRect CentredPlace(const QWidget& dialog, const QWidget* over)
+{
+    QRect place(QPoint(), dialog.size());
+    const QScreen* screen = over ? over->screen() : dialog.screen();
+    if (!screen)
+        return dialog.geometry();
+    const QRect desk = screen->availableGeometry();
+    const QRect under = over ? over->geometry() : desk;
+    const QPoint middle = under.topLeft() + QPoint(under.width() / 2, under.height() / 2);
+    place.moveTopLeft(middle - QPoint(place.width() / 2, place.height() / 2));
+    const QRect room = desk.marginsRemoved(FrameOf(dialog, over));
+    place.moveLeft(std::max(std::min(place.left(), room.right() + 1 - place.width()), room.left()));
+    place.moveTop(std::max(std::min(place.top(), room.bottom() + 1 - place.height()), room.top()));
+    return place;
+}
+
 // Sees every show and hide of the program's windows; a show before the
 // window is put on screen.
 class WindowOpenings : public QObject {
@@ -84,6 +121,12 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
+        // A native window about to be put on screen, its window's show
+        // event (and the work of its opening) through.
+        if (e->type() == QEvent::Show && watched->isWindowType()) {
+            Centre(*static_cast<QWindow*>(watched));
+            return false;
+        }
         if ((e->type() != QEvent::Show && e->type() != QEvent::Hide) || !watched->isWidgetType())
             return false;
         auto* window = static_cast<QWidget*>(watched);
@@ -98,7 +141,7 @@ protected:
     }
 
 private:
-    static void Opens(QWidget& window)
+    void Opens(QWidget& window)
     {
         // The show event comes before the window is put on screen: it is
         // put there normal, and so in front (a window manager puts a window
@@ -115,9 +158,16 @@ private:
         // keeps it above that window, iconifies it with it and brings it back
         // with it. Made without an owner, or for another window than the one
         // on top now, it would stay behind, or alone on screen.
-        if (IsModal(&window))
-            if (QWidget* owner = BlockedWindow(&window); owner && !OwnedBy(owner->windowHandle(), handle))
-                handle->setTransientParent(owner->windowHandle());
+        QWidget* blocked = IsModal(&window) ? BlockedWindow(&window) : nullptr;
+        if (blocked && !OwnedBy(blocked->windowHandle(), handle))
+            handle->setTransientParent(blocked->windowHandle());
+        // A dialog is centred over the window it blocks, or the one it was
+        // made for (see Centre).
+        if (qobject_cast<QDialog*>(&window)) {
+            std::erase_if(m_centring, [&window](const Centring& c) { return !c.dialog || c.dialog == &window; });
+            QWidget* madeFor = window.parentWidget() ? window.parentWidget()->window() : nullptr;
+            m_centring.push_back({&window, blocked ? blocked : madeFor});
+        }
         // Qt lets a window's native window go at its close and makes a new
         // one at the next opening, at the place it last had for the old one,
         // which need not be the window's own: the stop's question, frameless,
@@ -132,6 +182,37 @@ private:
             handle->setGeometry(window.geometry());
     }
 
+    // A dialog that the program does not place itself is centred at each
+    // opening over the window it blocks (one that blocks none: over the
+    // window it was made for). QDialog centres it, as it is shown, over the
+    // window it was made for, which need not be the one it blocks (the
+    // stop's question, made for the main window, stood over the middle of
+    // the main window, not over its upload window where the user had
+    // dragged that), and it sets the place of the frame: at the first
+    // opening, before the window manager has framed the dialog, Qt takes
+    // that place for the dialog's inside, and the dialog stood a frame's
+    // border to the left and a title bar higher than at every later
+    // opening. Once the dialog has done the work of its opening (which may
+    // size it) and just before its native window is put on screen, the
+    // dialog's inside is set at its place, the same at every opening.
+    void Centre(const QWindow& handle)
+    {
+        const auto it = std::find_if(m_centring.begin(), m_centring.end(), [&handle](const Centring& c) {
+            return c.dialog && c.dialog->windowHandle() == &handle;
+        });
+        if (it == m_centring.end())
+            return;
+        const Centring c = *it;
+        m_centring.erase(it);
+        QWidget& dialog = *c.dialog;
+        if (dialog.testAttribute(Qt::WA_Moved))   // placed by the program
+            return;
+        const bool resized = dialog.testAttribute(Qt::WA_Resized);
+        dialog.setGeometry(CentredPlace(dialog, c.over));
+        dialog.setAttribute(Qt::WA_Moved, false);   // not placed by the program: centred again next time
+        dialog.setAttribute(Qt::WA_Resized, resized);
+    }
+
     static void Closes(QWidget& window)
     {
         // Closed while minimized: made normal once the close is through.
@@ -141,6 +222,14 @@ private:
                     ForgetMinimized(window);
             });
     }
+
+    // The dialogs that open, each with the window it opens over, until
+    // their native windows are put on screen.
+    struct Centring {
+        QPointer<QWidget> dialog;
+        QPointer<QWidget> over;
+    };
+    std::vector<Centring> m_centring;
 };
 
 } // namespace

@@ -24,8 +24,9 @@
 // window is shown at its opening normal and in front, never in the state
 // its last closing left (a window that closed while it was minimized with
 // the program would otherwise open minimized, and take its owner with it),
-// where the window is (not where Qt last had its native window), and a
-// window that blocks others is owned by the window it blocks, so that the
+// where the window is (not where Qt last had its native window), a dialog
+// centred over the window it blocks, at the same place at each opening, and
+// a window that blocks others is owned by the window it blocks, so that the
 // window manager iconifies, restores and raises the two together.
 
 class QApplication;
@@ -62,9 +63,12 @@ private:
 // modal, owned by (transient for) the window it blocks: the modal window on
 // top, else the window it was made for, else the active window, else the
 // main window. Mapped so, a window manager puts it in front of its owner and
-// marks it modal. A window closed while minimized is made normal once its
-// close is through. The rule is an event filter that the application owns;
-// deleting the object returned ends it.
+// marks it modal. A dialog that the program does not place itself is
+// centred over the window it blocks (one that blocks none: over the window
+// it was made for), its inside at the same place at each opening, whatever
+// frame the window manager gives it. A window closed while minimized is made
+// normal once its close is through. The rule is an event filter that the
+// application owns; deleting the object returned ends it.
 QObject* InstallWindowOpenings(QApplication& app);
 
 // The window that a modal window opened now would block (see above); null

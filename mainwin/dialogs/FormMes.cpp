@@ -1,7 +1,6 @@
 #include "mainwin/dialogs/FormMes.h"
 
 #include "core/text/Translate.h"
-#include "mainwin/FormMain.h"
 #include "platform/Skin.h"
 
 #include <QCoreApplication>
@@ -92,10 +91,7 @@ void TFrmMes::FormActivate()
         WText1->setText(Tr("Cancel"));
         Wtext2->setText(Tr("ads"));
     }
-    adjustSize();
-    // Centred on the main window.
-    if (QWidget* owner = parentWidget() ? parentWidget()->window() : FrmMain)
-        move(owner->geometry().center() - rect().center());
+    adjustSize();   // centred over the main window it blocks when it opens (InstallWindowOpenings)
 }
 
 void TFrmMes::done(int result)

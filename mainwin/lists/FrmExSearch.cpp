@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 
 namespace kt {
 
@@ -69,12 +70,16 @@ TFrmExSearch::TFrmExSearch(SectionStates& states, Database& db, LoadSectionFn lo
 
 void TFrmExSearch::FitHeight(int section)
 {
+    FitHeight(section, frameGeometry().height() - geometry().height());
+}
+
+void TFrmExSearch::FitHeight(int section, int frame)
+{
     if (!IsSection(section))
         return;
     const int captions = ColumnCaptions(section).size();
     if (captions < 1)
         return;
-    const int frame = frameGeometry().height() - geometry().height();
     const int client = 25 * captions + 110 - std::max(0, frame);
     setFixedSize(width(), client);
     spSkinPanel1->setGeometry(0, 0, width(), client);
@@ -224,6 +229,22 @@ void TFrmExSearch::keyPressEvent(QKeyEvent* e)
         return;
     }
     QDialog::keyPressEvent(e);
+}
+
+void TFrmExSearch::showEvent(QShowEvent* e)
+{
+    // Before the window manager has framed the window (at its first
+    // opening), its height is fitted again as it opens, with the frame of
+    // the window it opens over: its title bar, and a bottom border as wide
+    // as its side's (that window's bottom may hold a grip for resizing,
+    // which a window of fixed size has not). Fitted without a frame, the
+    // window was a frame taller at its first opening than at every later one.
+    if (!e->spontaneous() && frameGeometry() == geometry() && parentWidget()) {
+        const QRect inner = parentWidget()->window()->geometry();
+        const QRect outer = parentWidget()->window()->frameGeometry();
+        FitHeight(m_section, inner.top() - outer.top() + inner.left() - outer.left());
+    }
+    QDialog::showEvent(e);
 }
 
 void TFrmExSearch::done(int result)

@@ -48,9 +48,13 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     void done(int result) override;
 
 private:
+    // Outer height with a frame of that height.
+    void FitHeight(int section, int frame);
+
     SectionStates& m_states;
     Database& m_db;
     LoadSectionFn m_load;

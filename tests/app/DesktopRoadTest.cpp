@@ -10,9 +10,12 @@
 // - the windows that block the main window (the plug-ins' windows, the
 //   program's dialogs and message boxes) are transient for the window they
 //   block: they iconify with it, come back with it and stay in front of it;
-// - the stop's question opens over its upload window at every showing;
+// - the stop's question opens over its upload window at every showing,
+//   wherever the user dragged that;
 // - a window closed while it was iconified is modal for the window manager
-//   again at its next opening.
+//   again at its next opening;
+// - a window that the user did not move opens at the same place at every
+//   opening, its frame and all.
 // And what a desktop test starts ends with it, even when it is killed.
 #include "app/ProgramMain.h"
 #include "editors/frame/AdEditor.h"
@@ -23,6 +26,7 @@
 #include "exchange/upload/UploadWorker.h"
 #include "mainwin/dialogs/FormMes.h"
 #include "mainwin/FormMain.h"
+#include "mainwin/lists/SectionPage.h"
 #include "sections/SiteAddress.h"
 #include "tests/app/DesktopSession.h"
 #include "tests/app/ProgramRun.h"
@@ -40,6 +44,7 @@
 #include <QTableView>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -48,6 +53,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -123,6 +129,10 @@ unsigned long long Id(QWidget* w)
     return w ? static_cast<unsigned long long>(w->winId()) : 0;
 }
 
+std::string Text(const QRect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
 
 bool Shown(QWidget* w)
 {
@@ -366,8 +376,10 @@ private:
 };
 
 // Upload, Stop, "Cancel", the warning that the site may hold the ad, OK,
-// three times over, the site never answering: at each showing the stop's
-// question "Cancel uploading?" opens over the upload window it belongs to.
+// three times over, the site never answering, the upload window dragged
+// each time to another corner, away from the middle of the main window: at
+// each showing the stop's question "Cancel uploading?" opens over the
+// upload window it belongs to, wherever that stands.
 void TheStopQuestionOpensOverItsUploadWindow()
 {
     TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
@@ -377,25 +389,44 @@ void TheStopQuestionOpensOverItsUploadWindow()
     ASSERT_GT(site.start(), 0);
     const ScopedEnv siteEnv(kSiteEnvVariable, site.hostPort().c_str());
 
+    // Where the user drags the upload window, showing by showing (the screen
+    // is 1280x1024; the main window stands in its middle).
+    const std::vector<QPoint> places = {{20, 40}, {760, 580}, {760, 40}};
     int counts = 0;
+    QElapsedTimer asked;
     Script s;
-    for (int showing = 1; showing <= 3; ++showing) {
+    for (int showing = 1; showing <= static_cast<int>(places.size()); ++showing) {
+        const QPoint place = places[static_cast<std::size_t>(showing - 1)];
         s.Then("\"Upload ads to Torvane\"", [] { return OnScreen(FrmMain) && !TopModal(); }, [&counts] {
             counts = Form1 ? Form1->CountsDone() : 0;
             FrmMain->towwwBtn->click();
         });
         s.Then("the upload window counted",
                [&counts] { return Form1 && OnScreen(Form1) && Form1->CountsDone() > counts && Form1->BPumpWork->isEnabled(); },
-               [] { Form1->BPumpWork->click(); });   // "Upload"
+               [&asked, place] {
+                   WmMove(Id(Form1), place);
+                   asked.start();
+               });
+        // There for the window manager and for the program alike; a request
+        // the window manager let go by is made again.
+        s.Then("the upload window dragged away", [&asked, place] {
+            if (ScreenRectOf(Id(Form1)).topLeft() == place)
+                return Form1->geometry().topLeft() == place;
+            if (asked.elapsed() > 3000) {
+                WmMove(Id(Form1), place);
+                asked.restart();
+            }
+            return false;
+        }, [] { Form1->BPumpWork->click(); });   // "Upload"
         s.Then("the site has the ad's body", [] { return Form1->Worker() && Form1->Worker()->awaitingReply(); },
                [] { Form1->Button1->click(); });   // "Stop": the question
         s.Then("the stop's question", [] { return FrmAbort && TopModal() == FrmAbort && Shown(FrmAbort); }, [showing] {
             const QRect question = ScreenRectOf(Id(FrmAbort));
             const QRect upload = ScreenRectOf(Id(Form1));
-            EXPECT_TRUE(upload.contains(question.center()))
-                << "showing " << showing << ": the question at " << question.x() << "," << question.y() << " "
-                << question.width() << "x" << question.height() << ", its upload window at " << upload.x() << ","
-                << upload.y() << " " << upload.width() << "x" << upload.height();
+            const QPoint off = question.center() - upload.center();
+            EXPECT_TRUE(std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1)
+                << "showing " << showing << ": the question at " << Text(question) << ", its upload window at "
+                << Text(upload);
             EXPECT_EQ(WmWindowOf(Id(FrmAbort)).transientFor, Id(Form1));
             FrmAbort->AbortBtn->click();   // "Cancel"
         });
@@ -479,6 +510,60 @@ void WindowsClosedWhileIconifiedOpenModal()
     RunOnDesktop(s);
 }
 
+// A window that the main window's command opens, and that blocks it.
+struct OpenedFromTheMainWindow {
+    std::string name;
+    std::function<void()> open;   // the user's command in the main window
+    const char* objectName;       // the window, once it is on top
+};
+
+// Opened, closed and opened again, a window that the user did not move
+// stands where it stood at its first opening, frame and all.
+void AWindowOpensAtTheSamePlaceEveryTime()
+{
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    const std::vector<OpenedFromTheMainWindow> windows = {
+        {"Connection setup", [] { FrmMain->N7->trigger(); }, "FrmParam"},
+        {"Program ID", [] { FrmMain->N8->trigger(); }, "FrmProgramcode"},
+        {"Messages", [] { FrmMain->itmMessages->trigger(); }, "FrmNews"},
+        {"the directories window", [] { FrmMain->N1->trigger(); }, "FrmHandBook"},
+        {"the upload window", [] { FrmMain->towwwBtn->click(); }, "Form1"},
+        {"Extended search", [] { emit FrmMain->Page(CurrentSection)->FindEx->clicked(); }, "FrmExSearch"},
+        {"the \"Sold\" confirmation", [] {
+             QTableView* list = FrmMain->SectionGrid(CurrentSection);
+             list->setCurrentIndex(list->model()->index(0, 1));
+             FrmMain->SeldNoticeBtn->click();
+         }, "FrmMes"},
+    };
+    constexpr int kOpenings = 3;
+
+    QRect first;
+    Script s;
+    for (const OpenedFromTheMainWindow& w : windows) {
+        for (int opening = 1; opening <= kOpenings; ++opening) {
+            const std::string name = w.name + ", opening " + std::to_string(opening);
+            s.Then(name + ": the command", [] { return OnScreen(FrmMain) && !TopModal(); }, w.open);
+            // Given the focus by the window manager, and seen to have it by
+            // the program: a window closed before the program has seen it
+            // take the focus hands the main window a focus that reads as an
+            // activation (and the program offers to send the unsent ads).
+            s.Then(name, [&w] {
+                QWidget* top = TopModal();
+                return top && top->objectName() == QLatin1String(w.objectName) && Shown(top)
+                       && WmActiveWindow() == Id(top) && QGuiApplication::focusWindow() == top->windowHandle();
+            }, [&first, name, opening] {
+                const QRect at = ScreenRectOf(Id(TopModal()));
+                if (opening == 1)
+                    first = at;
+                EXPECT_EQ(at, first) << name << " at " << Text(at) << ", at the first opening " << Text(first);
+                TopModal()->close();
+            });
+        }
+    }
+    s.Then("back to the main window", [] { return OnScreen(FrmMain) && !TopModal(); }, &CloseTheProgram);
+    RunOnDesktop(s);
+}
+
 constexpr const char* kDesktopProcesses = "desktop processes:";
 
 // Run by the test of the desktop's processes in a child process of its own:
@@ -512,6 +597,7 @@ bool Runs(qint64 pid)
     RegisterDesktopScenario("WindowsThatBlockTheMainWindowBelongToIt", &WindowsThatBlockTheMainWindowBelongToIt);
     RegisterDesktopScenario("TheStopQuestionOpensOverItsUploadWindow", &TheStopQuestionOpensOverItsUploadWindow);
     RegisterDesktopScenario("WindowsClosedWhileIconifiedOpenModal", &WindowsClosedWhileIconifiedOpenModal);
+    RegisterDesktopScenario("AWindowOpensAtTheSamePlaceEveryTime", &AWindowOpensAtTheSamePlaceEveryTime);
     RegisterDesktopScenario("HoldsADesktop", &HoldsADesktop);
     return true;
 }();
@@ -542,6 +628,11 @@ TEST(DesktopRoad, TheStopQuestionOpensOverItsUploadWindowAtEveryShowing)
 TEST(DesktopRoad, AWindowClosedWhileIconifiedIsModalAtItsNextOpening)
 {
     RunScenario("WindowsClosedWhileIconifiedOpenModal");
+}
+
+TEST(DesktopRoad, AWindowThatWasNotMovedOpensAtTheSamePlaceEveryTime)
+{
+    RunScenario("AWindowOpensAtTheSamePlaceEveryTime");
 }
 
 // The server and the window manager of a desktop end with the test process

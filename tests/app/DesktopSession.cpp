@@ -244,4 +244,12 @@ void WmActivate(unsigned long long window)
     Tool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-a"), QString::number(window)});
 }
 
+void WmMove(unsigned long long window, QPoint to)
+{
+    // Gravity 0: the window's own, which for the program's windows places
+    // the client area, not the frame.
+    Tool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"), QString::number(window), QStringLiteral("-e"),
+                                    QStringLiteral("0,%1,%2,-1,-1").arg(to.x()).arg(to.y())});
+}
+
 } // namespace kt::test

@@ -16,6 +16,7 @@
 // too. They are started from the thread that runs the test.
 
 #include <QList>
+#include <QPoint>
 #include <QProcess>
 #include <QRect>
 #include <QString>
@@ -78,5 +79,8 @@ QRect ScreenRectOf(unsigned long long window);
 // Through the window manager, as the user's title-bar button and taskbar do.
 void WmIconify(unsigned long long window);
 void WmActivate(unsigned long long window);
+// Through the window manager, as the user drags a window by its title bar:
+// the window's client area to that place of the screen.
+void WmMove(unsigned long long window, QPoint to);
 
 } // namespace kt::test

@@ -102,6 +102,37 @@ TEST(WindowOpening, AModalWindowBelongsToTheWindowItBlocks)
     delete rule;
 }
 
+// A dialog opens centred over the window it blocks, wherever the user put
+// that window, not over the window it was made for.
+TEST(WindowOpening, ADialogOpensCentredOverTheWindowItBlocks)
+{
+    QObject* rule = InstallWindowOpenings(*qApp);
+    QWidget main;
+    SetHostWindow(HostWindow::Main, &main);
+    main.setGeometry(0, 0, 700, 500);
+    main.show();
+    QDialog upload(&main);
+    upload.setModal(true);
+    upload.resize(300, 200);
+    upload.show();
+    QDialog question(&main);   // made for the main window
+    question.setModal(true);
+    question.resize(100, 50);
+    for (const QPoint dragged : {QPoint(20, 30), QPoint(380, 280)}) {
+        upload.windowHandle()->setPosition(dragged);   // as the window manager moves it
+        QCoreApplication::processEvents();
+        ASSERT_EQ(upload.geometry().topLeft(), dragged);
+        question.show();
+        const QPoint at = question.geometry().topLeft();
+        EXPECT_EQ(question.geometry().center(), upload.geometry().center())
+            << "the upload window at " << dragged.x() << "," << dragged.y() << ", the question at " << at.x() << "," << at.y();
+        question.hide();
+    }
+    upload.hide();
+    SetHostWindow(HostWindow::Main, nullptr);
+    delete rule;
+}
+
 // The connection window puts the focus on its first edit when it opens,
 // not when it is restored while the user types in another one.
 TEST(WindowOpening, ARestoreLeavesTheFocusWhereTheUserPutIt)
