@@ -798,8 +798,10 @@ TEST_F(ApplyTest, WhatAStatementKeepsInTemporaryStorageIsBoundedAsWhatItHolds)
     EXPECT_TRUE(r.error.contains(QStringLiteral("held at once"))) << r.error.left(300).toStdString();
     // The rows' pages the cache wrote out before the refusal, and nothing of the sort.
     EXPECT_LT(wrote, kHandbookGrowthLimitBytes) << wrote / (1024 * 1024) << " MB";
+    // What the sort kept in memory instead stayed within the statement's bound (beside what a sanitizer
+    // build holds back of freed blocks, the first time it does).
     if (peak.growth() >= 0) {
-        EXPECT_LT(peak.growth(), kPeakPerLineBytes) << peak.growth() / (1024 * 1024) << " MB";
+        EXPECT_LT(peak.growth(), kPeakPerLineBytes + kPeakBesideReplyBytes) << peak.growth() / (1024 * 1024) << " MB";
     }
     EXPECT_TRUE(Dump(folder.dbPath()) == before);
 }
