@@ -44,6 +44,11 @@ long long ThreadCpuNs()
 
 void WorkDeadline::start(int millis)
 {
+    if (millis <= 0) {   // spent at once
+        m_endNs = 0;
+        m_nextLookNs = 0;
+        return;
+    }
     const long long now = SteadyNs();
     // The processor time now, or at most what it can be: the last reading
     // plus the time since (a bound so started meets its end at most

@@ -17,7 +17,8 @@ namespace kt {
 
 class WorkDeadline {
 public:
-    // Starts the bound: millis of the thread's processor time from now.
+    // Starts the bound: millis of the thread's processor time from now (a
+    // bound of 0 or less is spent at once).
     void start(int millis);
     // Whether the thread has spent the bound since start() (true when it
     // was never started). Ask it from the thread that started it.
