@@ -121,6 +121,35 @@ QString TimeRefusal(int millis)
     return QStringLiteral("more than %1 of processor time, the most a statement of a directory may use").arg(SecondsText(millis));
 }
 
+// Whether a name, unqualified, names something of SQLite's own that a
+// statement may read rows from (an eponymous virtual table or table-valued
+// function: dbstat, the pragma tables, json_each, ...): asked of a
+// connection of its own in memory, which holds no table of the file and no
+// common table expression of the statement. True when it cannot be told.
+class LibraryTables {
+public:
+    LibraryTables() = default;
+    ~LibraryTables() { sqlite3_close(m_db); }
+    LibraryTables(const LibraryTables&) = delete;
+    LibraryTables& operator=(const LibraryTables&) = delete;
+
+    bool names(const char* name)
+    {
+        if (!m_db && sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) != SQLITE_OK)
+            return true;
+        const QByteArray quoted = '"' + QByteArray(name).replace('"', "\"\"") + '"';
+        sqlite3_stmt* stmt = nullptr;
+        const int rc = sqlite3_prepare_v2(m_db, "SELECT 1 FROM " + quoted, -1, &stmt, nullptr);
+        sqlite3_finalize(stmt);
+        if (rc == SQLITE_OK)
+            return true;
+        return !QByteArray(sqlite3_errmsg(m_db)).startsWith("no such table");
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
 // What the statements of one table may do (see the header).
 struct Scope {
     QByteArray table;        // the table being updated
@@ -136,6 +165,7 @@ struct Scope {
     int instructions = 0;    // the connection's own instruction limit
     SqliteMemoryGate* gate = nullptr;   // armed while a statement is compiled and run
     QSet<QByteArray> fileTables;   // the tables and views of the file, in lower case
+    LibraryTables library;           // what SQLite itself names as tables
 
     bool stopAsked() const { return stop && *stop && (*stop)(); }
     // Whether the gate refused an allocation of the statement under way.
@@ -277,8 +307,9 @@ int Authorize(void* data, int action, const char* a1, const char* a2, const char
         // Rows counted but no column read: SQLite names what they come from,
         // which for a common table expression is the expression's own name.
         // What the expression reads was authorised on its own; a table or
-        // view of the file stays unread.
-        if (a1 && a2 && !*a2 && !scope->fileTables.contains(QByteArray(a1).toLower())) {
+        // view of the file, or one of SQLite's own (dbstat, the pragma
+        // tables, ...), stays unread.
+        if (a1 && a2 && !*a2 && !scope->fileTables.contains(QByteArray(a1).toLower()) && !scope->library.names(a1)) {
             ++scope->reads;
             return SQLITE_OK;
         }

@@ -854,15 +854,26 @@ TEST_F(ApplyTest, ACommonTableExpressionWhoseRowsAreOnlyCountedIsApplied)
     EXPECT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(SecondConnection(folder.dbPath()).rows(QStringLiteral("select id, name from s_color order by id")),
               (std::vector<QStringList>{{"1", "white"}, {"98", "n22"}}));
-    // A table of the file that is no dictionary stays unread, also when only its rows are counted.
+    // A table of the file that is no dictionary stays unread, also when only its rows are counted, and so does
+    // what SQLite itself offers as tables.
     const auto before = Dump(folder.dbPath());
-    for (const char* line : {"INSERT INTO s_color (id, name) SELECT 97, count(*) FROM users",
-                             "INSERT INTO s_color (id, name) SELECT 97, 'x' WHERE EXISTS (SELECT 1 FROM main.users)",
-                             "WITH n AS (SELECT 1 FROM users) INSERT INTO s_color (id, name) SELECT 97, count(*) FROM n"}) {
-        const HandbookResult refused = ApplyHandbookStatements(db, QStringLiteral("s_color"), {QString::fromLatin1(line)});
-        EXPECT_FALSE(refused.ok) << line;
-        EXPECT_TRUE(refused.error.contains(QStringLiteral("reading table users"))) << refused.error.toStdString();
-        EXPECT_EQ(Dump(folder.dbPath()), before) << line;
+    struct Refused {
+        const char* line;
+        const char* table;
+    };
+    const Refused refused[] = {
+        {"INSERT INTO s_color (id, name) SELECT 97, count(*) FROM users", "users"},
+        {"INSERT INTO s_color (id, name) SELECT 97, 'x' WHERE EXISTS (SELECT 1 FROM main.users)", "users"},
+        {"WITH n AS (SELECT 1 FROM users) INSERT INTO s_color (id, name) SELECT 97, count(*) FROM n", "users"},
+        {"INSERT INTO s_color (id, name) SELECT 97, count(*) FROM dbstat", "dbstat"},
+        {"WITH dbstat AS (SELECT 1) INSERT INTO s_color (id, name) SELECT 97, count(*) FROM main.dbstat", "dbstat"},
+        {"INSERT INTO s_color (id, name) SELECT 97, count(*) FROM pragma_table_list", "pragma_table_list"},
+    };
+    for (const Refused& c : refused) {
+        const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_color"), {QString::fromLatin1(c.line)});
+        EXPECT_FALSE(r.ok) << c.line;
+        EXPECT_TRUE(r.error.contains(QStringLiteral("reading table ") + QLatin1String(c.table))) << r.error.toStdString();
+        EXPECT_EQ(Dump(folder.dbPath()), before) << c.line;
     }
 }
 
