@@ -26,7 +26,10 @@ void Take(std::vector<CarIdRun>& runs, qint64& wanted, qint64 from, qint64 to)
 {
     if (wanted <= 0 || from > to)
         return;
-    const qint64 size = to - from >= wanted - 1 ? wanted : to - from + 1;
+    // The span counted unsigned: from the bottom of the range to its top it
+    // does not fit a signed number.
+    const quint64 span = quint64(to) - quint64(from);
+    const qint64 size = span >= quint64(wanted - 1) ? wanted : qint64(span + 1);
     runs.push_back({from, size});
     wanted -= size;
 }

@@ -823,6 +823,7 @@ TEST_F(MoveTest, ADeletedCarCopyRestoredFromItsHistory)
 TEST_F(MoveTest, NewCarAdsTakeIdsThatNoCarAdHoldsAndNoRecordNames)
 {
     constexpr qint64 kTop = std::numeric_limits<qint64>::max();
+    constexpr qint64 kBottom = std::numeric_limits<qint64>::min();
     struct Case {
         const char* name;
         std::vector<qint64> cars, named;
@@ -834,6 +835,7 @@ TEST_F(MoveTest, NewCarAdsTakeIdsThatNoCarAdHoldsAndNoRecordNames)
         {"past the ids records name above the cars", {1, 2, 3}, {4, 6}, 3, {5, 7, 8}},
         {"the top held: the lowest free beneath", {1, 3, kTop}, {2, 5}, 3, {4, 6, 7}},
         {"the top named: what is left above, then beneath", {2, kTop - 2}, {kTop}, 3, {kTop - 1, 1, 3}},
+        {"car ads only at the bottom of the range: above the largest", {kBottom}, {}, 2, {kBottom + 1, kBottom + 2}},
         {"nothing free", {}, {}, 0, {}},
     };
     for (const Case& c : cases) {
