@@ -17,6 +17,14 @@
 
 namespace kt {
 
+QMargins WindowFrame(const QWidget& window)
+{
+    const QRect inner = window.geometry();
+    const QRect outer = window.frameGeometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
 bool WindowOpening::IsOpeningShow(const QShowEvent* e)
 {
     return !e->spontaneous();
@@ -85,11 +93,7 @@ void ForgetMinimized(QWidget& window)
 // it has been on screen, else the one it put around the window it opens over.
 QMargins FrameOf(const QWidget& window, const QWidget* over)
 {
-    const QWidget& framed = window.frameGeometry() != window.geometry() || !over ? window : *over;
-    const QRect inner = framed.geometry();
-    const QRect outer = framed.frameGeometry();
-    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-            outer.bottom() - inner.bottom()};
+    return WindowFrame(window.frameGeometry() != window.geometry() || !over ? window : *over);
 }
 
 // A dialog's place at its opening: centred over the window given (the

@@ -29,6 +29,8 @@
 // a window that blocks others is owned by the window it blocks, so that the
 // window manager iconifies, restores and raises the two together.
 
+#include <QMargins>
+
 class QApplication;
 class QHideEvent;
 class QObject;
@@ -74,5 +76,9 @@ QObject* InstallWindowOpenings(QApplication& app);
 // The window that a modal window opened now would block (see above); null
 // when no window of the program is on screen.
 QWidget* BlockedWindow(const QWidget* opening = nullptr);
+
+// The frame the window manager put around a window, as margins around its
+// inside: none before the window has been framed.
+QMargins WindowFrame(const QWidget& window);
 
 } // namespace kt

@@ -2,6 +2,7 @@
 
 #include "core/text/Translate.h"
 #include "core/widgets/ModalRunner.h"
+#include "core/widgets/WindowOpening.h"
 #include "mainwin/lists/ColumnFilterEditors.h"
 #include "platform/Skin.h"
 #include "sections/ListColumns.h"
@@ -240,9 +241,8 @@ void TFrmExSearch::showEvent(QShowEvent* e)
     // which a window of fixed size has not). Fitted without a frame, the
     // window was a frame taller at its first opening than at every later one.
     if (!e->spontaneous() && frameGeometry() == geometry() && parentWidget()) {
-        const QRect inner = parentWidget()->window()->geometry();
-        const QRect outer = parentWidget()->window()->frameGeometry();
-        FitHeight(m_section, inner.top() - outer.top() + inner.left() - outer.left());
+        const QMargins frame = WindowFrame(*parentWidget()->window());
+        FitHeight(m_section, frame.top() + frame.left());
     }
     QDialog::showEvent(e);
 }
