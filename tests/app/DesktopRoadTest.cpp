@@ -216,19 +216,44 @@ void CloseTheProgram()
     FrmMain->close();
 }
 
+// The site's upload gateway answers each ad only once the test opens the
+// gate (or after kPatienceMs), whatever the time its steps take.
+class ReplyGate {
+public:
+    explicit ReplyGate(fakesite::FakeSite& site)
+    {
+        site.route("POST", fakesite::kUploadPath, [open = m_open, service = m_service](const httplib::Request& req,
+                                                                                        httplib::Response& res) {
+            for (int i = 0; i < kPatienceMs / 10 && !open->load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            res.set_content(service->reply(req.body), "text/plain");
+        });
+    }
+    ~ReplyGate() { open(); }
+    ReplyGate(const ReplyGate&) = delete;
+    ReplyGate& operator=(const ReplyGate&) = delete;
+
+    void open() { m_open->store(true); }
+    void close() { m_open->store(false); }
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_open = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<fakesite::UploadService> m_service = std::make_shared<fakesite::UploadService>();
+};
+
 // One upload that is stopped once the site has the first ad's body, and the
 // program minimized with "Minimize" during the stop's wait; the upload
-// window closes by itself, while minimized, when the reply has come (or,
-// when it does not come, once the warning about it has been answered).
-// Then the program is brought back from the taskbar and the upload window
-// opened again: it is on screen, normal and in front, and so is the main
-// window.
+// window closes by itself, while minimized, when the reply has come (the
+// site answers once the program is minimized) or, when it does not come,
+// once the warning about it has been answered. Then the program is brought
+// back from the taskbar and the upload window opened again: it is on
+// screen, normal and in front, and so is the main window.
 void UploadWindowClosedWhileMinimized()
 {
     TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
     fakesite::FakeSite site;
     fakesite::InstallAllServices(site);
-    site.setBehaviour(fakesite::kUploadPath, fakesite::Behaviour::Stall);
+    ReplyGate gate(site);
     ASSERT_GT(site.start(), 0);
     const ScopedEnv siteEnv(kSiteEnvVariable, site.hostPort().c_str());
 
@@ -243,10 +268,10 @@ void UploadWindowClosedWhileMinimized()
         });
         s.Then("the upload window counted", [&] { return Form1 && Form1->isVisible() && Form1->CountsDone() > counts; });
     };
-    const auto stopMinimizeAndClose = [&](int round, std::chrono::milliseconds reply) {
-        s.Then("the upload's first ad at the site", [] { return Form1->BPumpWork->isEnabled(); }, [&site, &atClose, reply] {
+    const auto stopMinimizeAndClose = [&](int round, bool replyComes) {
+        s.Then("the upload's first ad at the site", [] { return Form1->BPumpWork->isEnabled(); }, [&gate, &atClose] {
             atClose.watch(Form1);
-            site.setStall(reply);
+            gate.close();
             Form1->BPumpWork->click();   // "Upload"
         });
         s.Then("the site has the ad's body", [] { return Form1->Worker() && Form1->Worker()->awaitingReply(); },
@@ -258,8 +283,11 @@ void UploadWindowClosedWhileMinimized()
         });
         s.Then("the stop's wait", [] { return Form1->Stopping(); },
                [] { Form1->spSkinButton1->click(); });   // "Minimize"
-        s.Then("the program minimized", [] { return Iconic(FrmMain) && Iconic(Form1); });
-        if (reply > std::chrono::seconds(kStopReplyWaitSeconds)) {
+        s.Then("the program minimized", [] { return Iconic(FrmMain) && Iconic(Form1); }, [&gate, replyComes] {
+            if (replyComes)
+                gate.open();   // within the stop's wait, which has seconds to run
+        });
+        if (!replyComes) {
             s.Then("the warning that the site may hold the ad",
                    [] { return TopModal() && TopModal()->objectName() == QLatin1String("TMessageForm") && Shown(TopModal()); },
                    [] {
@@ -289,8 +317,8 @@ void UploadWindowClosedWhileMinimized()
     };
     openUpload("\"Upload ads to Torvane\"");
     // The reply comes within the stop's wait; then it does not.
-    stopMinimizeAndClose(0, std::chrono::milliseconds(3000));
-    stopMinimizeAndClose(1, std::chrono::milliseconds((kStopReplyWaitSeconds + 2) * 1000));
+    stopMinimizeAndClose(0, true);
+    stopMinimizeAndClose(1, false);
     s.Then("the upload window closed", [] { return !Form1->Stopping() && !Form1->UploadRunning(); },
            [] { Form1->Button1->click(); });
     s.Then("back to the main window", [] { return !Form1->isVisible() && !TopModal(); }, &CloseTheProgram);

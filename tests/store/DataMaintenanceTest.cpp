@@ -6,6 +6,7 @@
 #include "store/HistoryLog.h"
 #include "store/NewCarIds.h"
 
+#include <QScopeGuard>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -924,10 +925,12 @@ TEST_F(MoveTest, ACarAdAtTheTopOfTheRangeStopsNoMove)
     dm.DB1.exec("with recursive c(x) as (select 4 union all select x + 1 from c where x < 9) "
                 "insert or ignore into autobase (id, note) select x, 'filler' from c");
     // (The range made to end at 9, where every id is held: its top cannot be reached by a test.)
-    const qint64 top = SetCarIdTop(9);
-    messages.clear();
-    ASSERT_TRUE(MoveConstructorsToCars(store));
-    SetCarIdTop(top);
+    {
+        const qint64 top = SetCarIdTop(9);
+        const auto restore = qScopeGuard([top] { SetCarIdTop(top); });   // whatever the move does, the next test
+        messages.clear();
+        ASSERT_TRUE(MoveConstructorsToCars(store));
+    }
     EXPECT_EQ(Row("autobase", 3, "note"), QStringList({"carried again"}));
     EXPECT_EQ(db2.count("select * from constr_moved where constr_id = 11"), 0);
     EXPECT_EQ(Row("constrbase", 11, "local_param"), QStringList({"add"}));

@@ -816,13 +816,12 @@ TEST_F(DemoHandbookWindowTest, WhateverTheShapeOfAReplyTheWindowAnswersAndCloseA
         {"nested", "too big"},
         // 140 KB, half a minute in 2 GB.
         {"named", "instructions"},
-        {"aliased", "held at once|1 second of processor time"},
+        {"aliased", "held at once"},
         {"valuesfrom", "instructions"},
         // Seconds, most of them a compile without any bound made only to word the refusal.
         {"andor", "instructions"},
         // 3 KB that held 700 MB and kept Close deaf for 9-17 s: 600 sort keys, each a copy of a 1 MB value.
-        // (Where the machine is slow enough, a sanitizer build under load, the time ends it first.)
-        {"sortkeys", "held at once|1 second of processor time"},
+        {"sortkeys", "held at once"},
         // 1,000 rows of 30 KB, then lines that each sort 60 MB of them: the sorter kept 2 MB in memory and wrote
         // the rest to temporary files, 7.2 GB in 18-20 s.
         {"spill", "held at once"},

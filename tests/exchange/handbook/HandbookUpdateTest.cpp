@@ -648,9 +648,9 @@ TEST_F(ApplyTest, CompilingALineIsBoundedWhateverItsShape)
         QStringList lines;   // after "DELETE FROM s_color"; the last one is refused
         const char* says;    // part of the refusal ("a|b": either)
     };
-    // What the gate ends: at what it holds, or, where the machine is slow enough (a sanitizer build under
-    // load), at its time first.
-    const char* const held = "held at once|1 second of processor time";
+    // What the gate ends at: what these hold, long before their time (each takes at most about a tenth of the
+    // time bound of the thread's work).
+    const char* const held = "held at once";
     const Case cases[] = {
         // 47 s and 1.3 GB in SQLite's compiler before any bound acted.
         {"subqueries in FROM nested 11 deep", {HostileLine("nested")}, "too big"},
@@ -692,9 +692,8 @@ TEST_F(ApplyTest, CompilingALineIsBoundedWhateverItsShape)
         peak.start();
         const qint64 cpu = ThreadCpuMs();
         const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_color"), lines);
-        // The thread's own work: what SQLite did, whatever the machine's load (at most about the time bound,
-        // where that ends it first).
-        EXPECT_LT(ThreadCpuMs() - cpu, kHandbookStatementMillis + 500);
+        // The thread's own work: what SQLite did, whatever the machine's load; no shape comes near the time bound.
+        EXPECT_LT(ThreadCpuMs() - cpu, kHandbookStatementMillis);
         if (peak.growth() >= 0) {
             EXPECT_LT(peak.growth(), kPeakPerLineBytes) << peak.growth() / (1024 * 1024) << " MB";
         }
@@ -750,13 +749,43 @@ TEST_F(ApplyTest, EveryStatementThatChangesOnlyItsDictionaryAndReadsOnlyDictiona
 
 TEST_F(ApplyTest, AStatementMeetsItsTimeBoundAfterTheSameWorkWhateverTheMachinesLoad)
 {
-    // A dictionary of 25,000 rows copied with a window function: about a tenth of a second of work here.
-    db.exec(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 25000) "
-                           "INSERT INTO s_marks (id, name, name_ru) SELECT x, 'Mark ' || x, 'Make ' || (25000 - x) FROM c"));
+    // A dictionary copied with a window function. The case is made from the statement's work as measured here
+    // alone: rows enough for about a tenth of the bound, then busy loops sharing the thread's processor, enough
+    // for the time that passes to come to about three times the bound.
     const QStringList lines{"INSERT INTO s_town (id, name, name_ru) SELECT id + 1000000, name, "
                             "row_number() OVER (ORDER BY name_ru DESC) FROM s_marks"};
-    // This thread shares one processor with fifteen busy loops: a second passes long before a second of its work.
-    SharedProcessor shared(15);
+    const auto fill = [&](int rows) {
+        db.exec(QStringLiteral("DELETE FROM s_marks"));
+        db.exec(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < %1) "
+                               "INSERT INTO s_marks (id, name, name_ru) SELECT x, 'Mark ' || x, 'Make ' || (%1 - x) FROM c")
+                    .arg(rows));
+    };
+    const auto workAlone = [&] {
+        const qint64 cpu = ThreadCpuMs();
+        const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_town"), lines);
+        const qint64 work = ThreadCpuMs() - cpu;
+        EXPECT_TRUE(r.ok) << r.error.toStdString();
+        db.exec(QStringLiteral("DELETE FROM s_town WHERE id > 1000000"));
+        return std::max<qint64>(work, 1);
+    };
+    const qint64 aim = kHandbookStatementMillis / 10;
+    int rows = 25000;
+    fill(rows);
+    qint64 alone = workAlone();
+    if (alone < aim / 2) {
+        // What the statement holds grows with its rows: no more than its bound allows with room to spare.
+        rows = int(std::min<qint64>(qint64(rows) * aim / alone, 200000));
+        fill(rows);
+        alone = workAlone();
+    }
+    if (alone > kHandbookStatementMillis / 4)
+        GTEST_SKIP() << "the statement alone takes " << alone << " ms of work here, too close to the bound of "
+                     << kHandbookStatementMillis << " ms for the case";
+    const int loops = int(std::clamp<qint64>(3 * kHandbookStatementMillis / alone, 3, 300));
+
+    // This thread shares one processor with the loops: the bound passes on the wall clock long before the work
+    // is done.
+    SharedProcessor shared(loops);
     ASSERT_TRUE(shared.pinned());
     const qint64 cpu = ThreadCpuMs();
     QElapsedTimer wall;
@@ -766,11 +795,15 @@ TEST_F(ApplyTest, AStatementMeetsItsTimeBoundAfterTheSameWorkWhateverTheMachines
     const qint64 passed = wall.elapsed();
     shared.end();
     // Before, the bound was read on the wall clock, and the statement was refused "longer than 1 second".
-    EXPECT_TRUE(r.ok) << r.error.toStdString();
-    EXPECT_EQ(SecondConnection(folder.dbPath()).count(QStringLiteral("select * from s_town where id > 1000000")), 25000);
-    // What the case is about: the work far under the bound, the time that passed over it.
+    EXPECT_TRUE(r.ok) << r.error.toStdString() << " (" << rows << " rows, " << loops << " loops, work alone " << alone
+                      << " ms, shared " << work << " ms, " << passed << " ms passed)";
+    EXPECT_EQ(SecondConnection(folder.dbPath()).count(QStringLiteral("select * from s_town where id > 1000000")), rows);
+    // What the case is about: the work far under the bound (sharing a processor costs it a little more), the time
+    // that passed over it.
     EXPECT_LT(work, kHandbookStatementMillis / 2);
-    EXPECT_GT(passed, kHandbookStatementMillis) << "the shared processor did not slow the statement; the case shows nothing";
+    if (passed <= kHandbookStatementMillis)
+        GTEST_SKIP() << "the shared processor did not slow the statement past the bound here (" << passed << " ms passed, "
+                     << work << " ms of work, " << loops << " loops); the case shows nothing";
 }
 
 TEST_F(ApplyTest, WhatAStatementKeepsInTemporaryStorageIsBoundedAsWhatItHolds)
