@@ -1,0 +1,230 @@
+#pragma once
+// What the update's connection must be while a directory's reply runs, each
+// made for a scope and given back after it (the authorizer, the progress
+// handler and the limits, the file's growth, temporary storage in memory,
+// freed pages not overwritten, a lock wait that ends at the stop), and the
+// checks that this SQLite can be made so.
+
+#include "core/db/Database.h"
+#include "exchange/handbook/HandbookAuthority.h"
+#include "exchange/handbook/HandbookScope.h"
+
+#include <QString>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace kt::handbook {
+
+// Every query optimization of SQLite (a mask of those switched off).
+constexpr unsigned kAllOptimizations = 0xffffffffu;
+
+// Installs the authorizer, the work and time bound, the limits of the
+// value length, of a line's length and of LIKE patterns (the instruction
+// limit is set for each statement), the pattern functions, defensive mode
+// and SQLite's query optimizations switched off, for its lifetime (a lower
+// limit set by somebody else stays; the optimizations are all on again
+// afterwards, as SQLite has them).
+class ScopeGuard {
+public:
+    ScopeGuard(sqlite3* db, Scope& scope) : m_db(db)
+    {
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, -1, &m_defensive);
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+        m_patterns = PatternFunctions::Register(m_db, &scope);
+        sqlite3_set_authorizer(m_db, &Authorize, &scope);
+        sqlite3_progress_handler(m_db, kStepsPerTick, &OnProgress, &scope);
+        m_length = Lower(SQLITE_LIMIT_LENGTH, kHandbookValueLimitBytes);
+        // A line is given to SQLite in UTF-8 with the NUL that ends it; one
+        // sent in windows-1251 takes up to three bytes for each of its own.
+        m_sqlLength = Lower(SQLITE_LIMIT_SQL_LENGTH, 3 * kHandbookLineBytes + 1);
+        m_pattern = Lower(SQLITE_LIMIT_LIKE_PATTERN_LENGTH, kHandbookLikePatternBytes);
+        m_instructions = sqlite3_limit(m_db, SQLITE_LIMIT_VDBE_OP, -1);
+        scope.instructions = m_instructions;
+        // No query optimization: the flattener and its kin copy a
+        // subquery's expressions into every place that names them while
+        // compiling, and a dictionary's statements need none of them.
+        sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, m_db, kAllOptimizations);
+    }
+    ~ScopeGuard()
+    {
+        sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, m_db, 0u);
+        sqlite3_limit(m_db, SQLITE_LIMIT_VDBE_OP, m_instructions);
+        sqlite3_limit(m_db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, m_pattern);
+        sqlite3_limit(m_db, SQLITE_LIMIT_SQL_LENGTH, m_sqlLength);
+        sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, m_length);
+        sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+        sqlite3_set_authorizer(m_db, nullptr, nullptr);
+        if (m_patterns)
+            m_patterns->endScope();
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, m_defensive, nullptr);
+    }
+    ScopeGuard(const ScopeGuard&) = delete;
+    ScopeGuard& operator=(const ScopeGuard&) = delete;
+
+private:
+    // Sets the limit to at most value; returns the limit before.
+    int Lower(int limit, int value)
+    {
+        const int before = sqlite3_limit(m_db, limit, -1);
+        sqlite3_limit(m_db, limit, std::min(before, value));
+        return before;
+    }
+
+    sqlite3* m_db;
+    PatternFunctions* m_patterns = nullptr;
+    int m_defensive = 0;
+    int m_length = 0;
+    int m_sqlLength = 0;
+    int m_pattern = 0;
+    int m_instructions = 0;
+};
+
+// Lets the main database file grow by at most kHandbookGrowthLimitBytes
+// (pages on its free list are used first) for its lifetime: SQLite's page
+// limit, set back to what it was however the update ends. A statement that
+// needs a page beyond it fails with SQLITE_FULL. The rollback journal
+// holds only pages the file had before, so it grows by no more than the
+// file was; a write-ahead log holds each page once per transaction, so by
+// no more than the file plus the limit.
+class GrowthLimit {
+public:
+    explicit GrowthLimit(Database& db) : m_db(db.handle())
+    {
+        m_previous = db.scalar(QStringLiteral("PRAGMA main.max_page_count")).toLongLong();
+        pageSize = db.scalar(QStringLiteral("PRAGMA main.page_size")).toLongLong();
+        const qint64 pages = db.scalar(QStringLiteral("PRAGMA main.page_count")).toLongLong();
+        if (m_previous <= 0 || pageSize <= 0)
+            throw DbError(QStringLiteral("the database's page limit cannot be read"), SQLITE_ERROR);
+        // A lower limit set by somebody else stays. The numbers come from
+        // SQLite itself (a pragma takes no bound value).
+        const qint64 limit = std::min(m_previous, pages + kHandbookGrowthLimitBytes / pageSize);
+        db.scalar(QStringLiteral("PRAGMA main.max_page_count = %1").arg(limit));
+    }
+    ~GrowthLimit()
+    {
+        const QByteArray restore = "PRAGMA main.max_page_count = " + QByteArray::number(m_previous);
+        sqlite3_exec(m_db, restore.constData(), nullptr, nullptr, nullptr);
+    }
+    GrowthLimit(const GrowthLimit&) = delete;
+    GrowthLimit& operator=(const GrowthLimit&) = delete;
+
+    qint64 pageSize = 0;
+
+private:
+    sqlite3* m_db;
+    qint64 m_previous = 0;
+};
+
+// Keeps the connection's temporary storage (a sorter's runs, a temporary
+// table of a subquery or of DISTINCT, a statement journal) in memory for
+// its lifetime, where every byte of it is an allocation of SQLite and so
+// passes the gate: what a statement keeps there counts as what it holds.
+// Otherwise SQLite keeps a few megabytes of it in memory and writes the rest
+// to temporary files that no bound sees. Made before the table's
+// transaction begins (SQLite refuses the change inside one); the setting
+// before is given back afterwards.
+class TempStorageInMemory {
+public:
+    explicit TempStorageInMemory(sqlite3* db) : m_db(db)
+    {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(m_db, "PRAGMA temp_store", -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+            m_previous = sqlite3_column_int(stmt, 0);
+        sqlite3_finalize(stmt);
+        if (m_previous == kMemory)
+            return;
+        char* why = nullptr;
+        if (m_previous < 0 || sqlite3_exec(m_db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, &why) != SQLITE_OK) {
+            const QString text = QString::fromUtf8(why ? why : "its setting cannot be read");
+            sqlite3_free(why);
+            throw DbError(QStringLiteral("the temporary storage of the update's connection cannot be kept in memory: ") + text,
+                          SQLITE_ERROR);
+        }
+    }
+    ~TempStorageInMemory()
+    {
+        if (m_previous >= 0 && m_previous != kMemory) {
+            const QByteArray restore = "PRAGMA temp_store = " + QByteArray::number(m_previous);
+            sqlite3_exec(m_db, restore.constData(), nullptr, nullptr, nullptr);
+        }
+    }
+    TempStorageInMemory(const TempStorageInMemory&) = delete;
+    TempStorageInMemory& operator=(const TempStorageInMemory&) = delete;
+
+private:
+    static constexpr int kMemory = 2;
+    sqlite3* m_db;
+    int m_previous = -1;
+};
+
+// Pages freed by the table's statements are not overwritten with zeros for
+// its lifetime (SQLite's "fast" secure delete: only where that costs no
+// more writing), as this SQLite may be built to do: emptying or dropping a
+// large dictionary, one step of SQLite, then takes a quarter of the time.
+// A dictionary holds nothing private.
+class FastFreeing {
+public:
+    explicit FastFreeing(sqlite3* db) : m_db(db)
+    {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(m_db, "PRAGMA main.secure_delete", -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            m_previous = sqlite3_column_int(stmt, 0);
+        sqlite3_finalize(stmt);
+        if (m_previous == 1)
+            sqlite3_exec(m_db, "PRAGMA main.secure_delete = FAST", nullptr, nullptr, nullptr);
+    }
+    ~FastFreeing()
+    {
+        if (m_previous == 1)
+            sqlite3_exec(m_db, "PRAGMA main.secure_delete = ON", nullptr, nullptr, nullptr);
+    }
+    FastFreeing(const FastFreeing&) = delete;
+    FastFreeing& operator=(const FastFreeing&) = delete;
+
+private:
+    sqlite3* m_db;
+    int m_previous = -1;
+};
+
+// Ends a wait of the connection for another's lock at the stop, for its lifetime.
+class LockWaitStop {
+public:
+    LockWaitStop(Database& db, const std::function<bool()>& stop) : m_db(db)
+    {
+        if (stop)
+            m_db.setLockWaitStop(&stop);
+    }
+    ~LockWaitStop() { m_db.setLockWaitStop(nullptr); }
+    LockWaitStop(const LockWaitStop&) = delete;
+    LockWaitStop& operator=(const LockWaitStop&) = delete;
+
+private:
+    Database& m_db;
+};
+
+// Whether this SQLite's query optimizations can be switched off on a
+// connection: a subquery in FROM is then kept apart (a co-routine or a table
+// of its own) rather than flattened into the statement around it. Tried on
+// a connection of its own until it has acted once; where memory is so short
+// that the try cannot be made, nothing is told against it.
+bool OptimizationSwitchActs();
+
+// Whether this SQLite keeps a connection's temporary storage in memory when
+// asked to (it may be built to keep it in files whatever it is asked): a
+// sort of 4 MB, which a sorter writing to a file does in about one, meets a
+// gate of 3 MB. Tried on a connection of its own until it has acted once;
+// where memory is so short that the sort cannot be tried (SQLite's heap
+// limit), nothing is told against it (what the caller runs meets the same
+// shortage).
+bool TempStorageInMemoryActs();
+
+// "" when the bounds that SQLite must lend a hand with act in this process,
+// else what is missing.
+QString MissingSafeguard();
+
+} // namespace kt::handbook

@@ -1,0 +1,109 @@
+#pragma once
+// What the statements of one directory table may do and what they met, as
+// the authorizer, the progress handler, the gate and the run of a line
+// share it while the table's reply runs (HandbookUpdate.h says what is
+// bounded and why); the words of the time refusal; and the names SQLite
+// itself offers as tables.
+
+#include "core/db/SqliteMemoryGate.h"
+#include "core/db/WorkDeadline.h"
+#include "exchange/handbook/HandbookUpdate.h"
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+
+#include <sqlite3.h>
+
+#include <functional>
+
+namespace kt::handbook {
+
+// What a statement over its time is refused for: the processor time its
+// thread spent on it, so that the same statement meets the bound after the
+// same work whatever else the machine does.
+QString TimeRefusal(int millis);
+
+// Whether a name, unqualified, names something of SQLite's own that a
+// statement may read rows from (an eponymous virtual table or table-valued
+// function: dbstat, the pragma tables, json_each, ...): asked of a
+// connection of its own in memory, which holds no table of the file and no
+// common table expression of the statement. True when it cannot be told.
+class LibraryTables {
+public:
+    LibraryTables() = default;
+    ~LibraryTables() { sqlite3_close(m_db); }
+    LibraryTables(const LibraryTables&) = delete;
+    LibraryTables& operator=(const LibraryTables&) = delete;
+
+    bool names(const char* name)
+    {
+        if (!m_db && sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) != SQLITE_OK)
+            return true;
+        const QByteArray quoted = '"' + QByteArray(name).replace('"', "\"\"") + '"';
+        sqlite3_stmt* stmt = nullptr;
+        const int rc = sqlite3_prepare_v2(m_db, "SELECT 1 FROM " + quoted, -1, &stmt, nullptr);
+        sqlite3_finalize(stmt);
+        if (rc == SQLITE_OK)
+            return true;
+        return !QByteArray(sqlite3_errmsg(m_db)).startsWith("no such table");
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+// What the statements of one table may do (see the header).
+struct Scope {
+    QByteArray table;        // the table being updated
+    QString refusal;         // what the last refused statement tried
+    int ticks = 0;           // progress-handler calls of the statement under way
+    int calls = 0;           // function calls of the statement being prepared
+    int reads = 0;           // columns and tables it reads
+    bool madeTable = false;  // whether the statement being prepared makes the table
+    WorkDeadline time;       // the statement under way's processor time
+    int millis = HandbookStatementMillis();   // how long a statement may run
+    const std::function<bool()>* stop = nullptr;   // asked every few steps
+    bool stopped = false;    // the last statement was stopped by it
+    int instructions = 0;    // the connection's own instruction limit
+    SqliteMemoryGate* gate = nullptr;   // armed while a statement is compiled and run
+    QSet<QByteArray> fileTables;   // the tables and views of the file, in lower case
+    LibraryTables library;           // what SQLite itself names as tables
+
+    bool stopAsked() const { return stop && *stop && (*stop)(); }
+    // Whether the gate refused an allocation of the statement under way.
+    bool gateRefused() const { return gate && gate->refusal() != SqliteMemoryGate::Refusal::None; }
+    // Takes in what the gate refused the statement's allocations for, if it did.
+    void noteGate()
+    {
+        if (!gate)
+            return;
+        switch (gate->refusal()) {
+        case SqliteMemoryGate::Refusal::None:
+            return;
+        case SqliteMemoryGate::Refusal::Stop:
+            stopped = true;
+            return;
+        case SqliteMemoryGate::Refusal::Held:
+            if (refusal.isEmpty())
+                refusal = QStringLiteral("more than %1 MB held at once, the most a statement of a directory may hold")
+                              .arg(kHandbookStatementHeldBytes / (1024 * 1024));
+            return;
+        case SqliteMemoryGate::Refusal::Time:
+            if (refusal.isEmpty())
+                refusal = TimeRefusal(millis);
+            return;
+        }
+    }
+};
+
+// The progress handler is called once for every kStepsPerTick steps of the
+// virtual machine, at the first loop or jump after them: often enough that
+// the steps between two calls hold at most a few function calls.
+constexpr int kStepsPerTick = 16;
+
+// The progress handler of the statements (data: the Scope): the stop, the
+// steps and the time, asked every kStepsPerTick steps.
+int OnProgress(void* data);
+
+} // namespace kt::handbook
