@@ -161,6 +161,10 @@ struct LockWait {
     std::atomic<bool> writeGivenUp{false};
     const std::function<bool()>* stop = nullptr;   // ends a wait early (the write probe's)
     QByteArray file;                                // the database file, for the watcher
+    // One wait for a piece of work of many statements (Database::setOneLockWait).
+    std::atomic<bool> oneWait{false};
+    std::atomic<int> oneWaitSpentMs{0};   // slept so far in it
+    std::atomic<bool> oneWaitOver{false};  // it ran out: locks met fail at once
 
     static constexpr int kWatchIntervalMs = 50;
 
@@ -304,21 +308,31 @@ int WaitStep(LockWait& wait, int count, bool writing)
         waited = kTotals[kSteps - 1] + delay * (count - (kSteps - 1));
     }
     const int timeout = wait.timeoutMs.load();
+    // Within one wait, what every wait before slept counts.
+    const bool one = wait.oneWait.load();
+    if (one)
+        waited = wait.oneWaitSpentMs.load();
     if (waited + delay > timeout) {
         delay = timeout - waited;
         if (delay <= 0) {
+            if (one)
+                wait.oneWaitOver.store(true);
             if (wait.giveUp(!writing))
                 ++g_lockWaitsRunOut;
             return 0;
         }
     }
     sqlite3_sleep(delay);
+    if (one)
+        wait.oneWaitSpentMs.fetch_add(delay);
     return 1;
 }
 
 int WaitForLock(void* data, int count)
 {
     auto* wait = static_cast<LockWait*>(data);
+    if (wait->oneWait.load() && wait->oneWaitOver.load())
+        return 0;
     const bool writing = wait->writing();
     if (wait->readGivenUp.load() || (writing && wait->writeGivenUp.load()))
         return 0;
@@ -541,6 +555,15 @@ void Database::setLockWaitStop(const std::function<bool()>* stop)
     m_lockWaitStop = stop;
     if (m_lockWait)
         m_lockWait->stop = stop;
+}
+
+void Database::setOneLockWait(bool on)
+{
+    if (!m_lockWait)
+        return;
+    m_lockWait->oneWaitSpentMs.store(0);
+    m_lockWait->oneWaitOver.store(false);
+    m_lockWait->oneWait.store(on);
 }
 
 void Database::noteStatementDone()

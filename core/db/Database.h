@@ -113,6 +113,13 @@ public:
     // Set before open(), it serves the first read of open() too. The caller
     // keeps stop alive until it sets nullptr again or the connection closes.
     void setLockWaitStop(const std::function<bool()>* stop);
+    // While on, this connection's waits for another connection's lock are
+    // one wait of its lock-wait time: their sleeps together never pass it,
+    // and once it has run out a lock met fails at once, whatever the file
+    // does meanwhile, until it is turned off (which starts a new wait). A
+    // piece of work of many statements waits so once, whichever of its
+    // statements, its writes of the page cache or its commit meets a lock.
+    void setOneLockWait(bool on);
     // SQLite's quick check, table by table (each with its indexes), the
     // tables with the fewest rows first, for at most about budgetMs: ""
     // when it finds nothing wrong (a table it could not check for a lock or
@@ -228,6 +235,19 @@ private:
 // together count as one. The caller keeps the share until the reader is
 // closed. Without a share: a plain wait of the busy timeout.
 void WaitForLocksAs(sqlite3* reader, const LockWaitShare& share);
+
+// One wait of a connection's lock-wait time (Database::setOneLockWait) for
+// the object's lifetime.
+class OneLockWait {
+public:
+    explicit OneLockWait(Database& db) : m_db(db) { m_db.setOneLockWait(true); }
+    ~OneLockWait() { m_db.setOneLockWait(false); }
+    OneLockWait(const OneLockWait&) = delete;
+    OneLockWait& operator=(const OneLockWait&) = delete;
+
+private:
+    Database& m_db;
+};
 
 // Throws the DbError of a failed SQLite call on db (its message, with
 // context before it when given), after noting a damaged file.

@@ -80,10 +80,14 @@ int Authorize(void* data, int action, const char* a1, const char* a2, const char
                               .arg(kHandbookStatementCalls));
         return SQLITE_OK;
     case SQLITE_READ:
-        if (main && a1 && (IsHandbookTable(QString::fromUtf8(a1)) || IsSchemaTable(a1))) {
+        if (main && a1 && IsHandbookTable(QString::fromUtf8(a1))) {
             ++scope->reads;
             return SQLITE_OK;
         }
+        // The schema table is read only by what SQLite runs itself to drop or
+        // make the table, after it has been authorised to change the schema.
+        if (main && IsSchemaTable(a1) && scope->changingSchema)
+            return SQLITE_OK;
         // Rows counted but no column read: SQLite names what they come from,
         // which for a common table expression is the expression's own name.
         // What the expression reads was authorised on its own; a table or
@@ -97,10 +101,18 @@ int Authorize(void* data, int action, const char* a1, const char* a2, const char
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
     case SQLITE_DELETE:
-        // The schema table changes only with a creation or removal, each
-        // authorised on its own below (it cannot be written directly).
-        if (main && (Same(a1, scope->table) || IsSchemaTable(a1)))
+        if (main && Same(a1, scope->table))
             return SQLITE_OK;
+        // The schema table changes only with a creation or removal, each
+        // authorised on its own below (SQLite refuses a statement that writes
+        // it directly before asking). It updates or deletes its rows in
+        // statements of its own, which then read them too; a creation first
+        // inserts its row, before a SELECT it is made from is read.
+        if (main && IsSchemaTable(a1)) {
+            if (action != SQLITE_INSERT)
+                scope->changingSchema = true;
+            return SQLITE_OK;
+        }
         return refuse(QStringLiteral("writing table %1").arg(QString::fromUtf8(a1 ? a1 : "")));
     case SQLITE_CREATE_TABLE:
     case SQLITE_DROP_TABLE:

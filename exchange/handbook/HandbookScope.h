@@ -61,6 +61,7 @@ struct Scope {
     int calls = 0;           // function calls of the statement being prepared
     int reads = 0;           // columns and tables it reads
     bool madeTable = false;  // whether the statement being prepared makes the table
+    bool changingSchema = false;   // whether SQLite carries out a change of the schema in it
     WorkDeadline time;       // the statement under way's processor time
     int millis = HandbookStatementMillis();   // how long a statement may run
     const std::function<bool()>* stop = nullptr;   // asked every few steps

@@ -142,6 +142,7 @@ int Compile(sqlite3* db, Scope& scope, const char* tail, const char* end, sqlite
         scope.calls = 0;
         scope.reads = 0;
         scope.madeTable = false;
+        scope.changingSchema = false;
         *stmt = nullptr;
         if (heapLimited)
             ClearMemoryPeaks();
@@ -190,6 +191,10 @@ QString Failure(sqlite3* db, Scope& scope, int rc, const QString& path)
         return DatabaseInUseText(path) + QLatin1Char('.');
     if ((rc & 0xff) == SQLITE_NOMEM)
         return scope.refusal.isEmpty() ? QStringLiteral("out of memory") : scope.refusal;
+    // A bound that ended the statement is told in its own words, whichever
+    // way SQLite ended it.
+    if ((rc & 0xff) == SQLITE_INTERRUPT && !scope.refusal.isEmpty())
+        return scope.refusal;
     if ((rc & 0xff) == SQLITE_FULL && scope.refusal.isEmpty())
         scope.refusal = FullRefusal(path);
     const QString why = QString::fromUtf8(sqlite3_errmsg(db));
@@ -313,6 +318,9 @@ HandbookResult RunTable(Database& db, const QString& table, LineSource& lines, c
         return refused(QStringLiteral("the directories cannot be updated with this SQLite library: ") + missing +
                        QStringLiteral("; nothing of the reply was run"));
     const LockWaitStop lockWaitStop(db, stop);
+    // Another program's lock is waited for once in the table, whichever of
+    // its statements, their writes of the page cache or its commit meets it.
+    const OneLockWait oneWait(db);
     try {
         const TempStorageInMemory temp(db.handle());
         // The write lock from the start: a deferred transaction that has

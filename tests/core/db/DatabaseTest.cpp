@@ -271,6 +271,49 @@ TEST_F(DatabaseTest, AWaitThatRanOutEndsWhenTheFileIsFreeAgain)
     sqlite3_close(other);
 }
 
+// Within one wait (OneLockWait), the waits of many statements together take
+// the lock-wait time once: another program that lets the file go and takes
+// it again, which would start a new wait, starts none; the next piece of
+// work waits again.
+TEST_F(DatabaseTest, OneWaitIsSharedByEveryStatementOfAPieceOfWork)
+{
+    const char* write = "insert into ads (name) values ('x')";
+    db.setLockWaitMs(200);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
+    const auto hold = [&](const char* how) { ASSERT_EQ(sqlite3_exec(other, how, nullptr, nullptr, nullptr), SQLITE_OK); };
+    const auto lockedOut = [&] {
+        try {
+            db.exec(QString::fromLatin1(write));
+        } catch (const DbError& e) {
+            return IsLockCode(e.code());
+        }
+        return false;
+    };
+    const quint64 before = LockWaitsRunOut();
+    {
+        const OneLockWait one(db);
+        hold("begin immediate; update ads set name = name");
+        const test::ThreadTime took;
+        EXPECT_TRUE(lockedOut());
+        hold("rollback");
+        // Seen free by the connection: outside one wait, a new lock would be waited for again.
+        QElapsedTimer seen;
+        seen.start();
+        while (db.lockWaitGivenUp() && seen.elapsed() < test::kPatienceMs)
+            QThread::msleep(10);
+        hold("begin immediate; update ads set name = name");
+        EXPECT_TRUE(lockedOut());
+        EXPECT_LT(took.ownMs(), 2 * 200) << took.wallMs() << " ms on the clock";
+        EXPECT_EQ(LockWaitsRunOut() - before, 1u);
+    }
+    EXPECT_TRUE(lockedOut());   // a new piece of work, a new wait
+    EXPECT_EQ(LockWaitsRunOut() - before, 2u);
+    hold("rollback");
+    EXPECT_FALSE(lockedOut());
+    sqlite3_close(other);
+}
+
 // A file in WAL mode keeps its writers apart by a lock of its own: while
 // another connection, of this process or of another program (the sqlite3
 // shell), holds it, a write waits for it once and the writes after it fail

@@ -309,6 +309,8 @@ TEST_F(ApplyTest, AStatementOverItsWorkOrLengthLimitIsInterruptedAndRolledBack)
         const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_town"), {"DELETE FROM s_town WHERE id = 7", c.statement});
         EXPECT_FALSE(r.ok) << c.statement.toStdString();
         EXPECT_TRUE(r.error.contains(QLatin1String(c.why))) << r.error.toStdString();
+        // A bound's own words, whichever way SQLite ended the statement.
+        EXPECT_FALSE(r.error.contains(QStringLiteral("interrupted"))) << r.error.toStdString();
         EXPECT_EQ(Dump(folder.dbPath()), before) << c.statement.toStdString();
     }
     // The connection's own limit is back afterwards.
@@ -996,6 +998,63 @@ TEST_F(ApplyTest, ATableWhoseLinesChangeNothingEndsWithoutWaitingForReaders)
     SetBusyTimeoutMs(waitBefore);
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
+}
+
+TEST_F(ApplyTest, AnotherProgramsLockIsWaitedForOnceWhicheverStatementSpillOrCommitMeetsIt)
+{
+    // 30,000 rows of 1 KB: a statement that changes every one of them writes pages out before it ends (the page
+    // cache holds a few megabytes), and that write needs the file whole, which a reader keeps from it.
+    db.exec(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 30000) "
+                           "INSERT INTO s_color (id, name) SELECT x + 10, hex(zeroblob(500)) FROM c"));
+    const auto before = Dump(folder.dbPath());
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(folder.dbPath()).constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN; SELECT count(*) FROM s_color", nullptr, nullptr, nullptr), SQLITE_OK);
+    constexpr int kWaitMs = 1000;   // the program's 5 s, shortened for the test's time
+    db.setLockWaitMs(kWaitMs);
+    const quint64 waits = LockWaitsRunOut();
+    const ThreadTime took;
+    // Before, the spill, the statements after it and the commit each waited: three waits.
+    const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_color"), {"UPDATE s_color SET name_en = 'x'"});
+    const qint64 ownMs = took.ownMs();
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(DatabaseInUseText(folder.dbPath()))) << r.error.toStdString();
+    EXPECT_EQ(LockWaitsRunOut() - waits, 1u);
+    // One wait, and the statement's own work (a fraction of a second here).
+    EXPECT_LT(ownMs, 2 * kWaitMs) << took.wallMs() << " ms on the clock";
+    EXPECT_EQ(Dump(folder.dbPath()), before);
+    // The next table waits again.
+    EXPECT_TRUE(ApplyHandbookStatements(db, QStringLiteral("s_color"), {"UPDATE s_color SET name_en = 'y'"}).ok);
+}
+
+TEST_F(ApplyTest, SqlitesSchemaTableIsReadLikeNoDictionary)
+{
+    // Before, each copied the CREATE TABLE texts of the file's tables (users, rights, ads) into the dictionary.
+    const QStringList reads{
+        "INSERT INTO s_color(id, name) SELECT 990001, sql FROM sqlite_master WHERE name = 'users'",
+        "INSERT INTO s_color(id, name) SELECT 990001, sql FROM sqlite_schema WHERE name = 'users'",
+        "INSERT INTO s_color(id, name) SELECT 990001, sql FROM main.sqlite_master WHERE name = 'users'",
+        "INSERT INTO s_color(id, name) SELECT 990001, sql FROM \"SQLITE_MASTER\" WHERE name = 'users'",
+        "UPDATE s_color SET name = (SELECT group_concat(name) FROM sqlite_master)",
+        "INSERT INTO s_color(id, name) SELECT 990001, count(*) FROM sqlite_schema",
+        "DROP TABLE s_color;CREATE TABLE s_color AS SELECT sql AS name FROM sqlite_master",
+    };
+    const auto before = Dump(folder.dbPath());
+    for (const QString& line : reads) {
+        const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_color"), {line});
+        EXPECT_FALSE(r.ok) << line.toStdString();
+        EXPECT_TRUE(r.error.contains(QStringLiteral("reading table sqlite_"), Qt::CaseInsensitive)) << r.error.toStdString();
+        EXPECT_EQ(Dump(folder.dbPath()), before) << line.toStdString();
+    }
+    // What SQLite reads of it itself to drop and make the table stays allowed.
+    const QString made = SecondConnection(folder.dbPath()).scalar(QStringLiteral("select sql from sqlite_master where name = 's_color'"));
+    const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_color"),
+                                                     {"DROP TABLE s_color", made, "INSERT INTO s_color (id, name) VALUES (2, 'black')"});
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(SecondConnection(folder.dbPath()).rows(QStringLiteral("select id, name from s_color")),
+              (std::vector<QStringList>{{"2", "black"}}));
 }
 
 TEST_F(ApplyTest, ALineWithAByteNeitherUtf8NorWindows1251DefinesIsRefusedNamingIt)
