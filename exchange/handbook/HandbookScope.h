@@ -69,6 +69,7 @@ struct Scope {
     int instructions = 0;    // the connection's own instruction limit
     SqliteMemoryGate* gate = nullptr;   // armed while a statement is compiled and run
     QSet<QByteArray> fileTables;   // the tables and views of the file, in lower case
+    qint64 freeAtStart = -1;         // the disk's free space when the table began (-1: not known)
     LibraryTables library;           // what SQLite itself names as tables
 
     bool stopAsked() const { return stop && *stop && (*stop)(); }

@@ -171,15 +171,31 @@ int Compile(sqlite3* db, Scope& scope, const char* tail, const char* end, sqlite
     return rc;
 }
 
-// What a write that SQLite found full (SQLITE_FULL, "database or disk is
-// full") met: the page limit below, or the disk that holds the database
-// file and its journal, full (less than a megabyte left there). The
-// statements keep no temporary storage on disk (TempStorageInMemory).
-QString FullRefusal(const QString& path)
+// The free space of the disk that holds the file (-1 when it cannot be told).
+qint64 FreeBytesBeside(const QString& path)
 {
     const QStorageInfo disk(QFileInfo(path).absolutePath());
-    if (disk.isValid() && disk.bytesAvailable() < 1024 * 1024)
-        return QStringLiteral("the disk that holds the database file %1 is full").arg(QDir::toNativeSeparators(path));
+    return disk.isValid() ? disk.bytesAvailable() : -1;
+}
+
+QString DiskFullText(const QString& path)
+{
+    return QStringLiteral("the disk that holds the database file %1 is full").arg(QDir::toNativeSeparators(path));
+}
+
+// What a write that SQLite found full (SQLITE_FULL, "database or disk is
+// full") in a statement met: the page limit that bounds the file's growth,
+// or the disk that holds the file and its journal. SQLite may have rolled
+// the table back by the time it says so, giving the disk its space again,
+// so the disk is taken to have filled where it could not take the file's
+// growth to the limit when the table began (what the statements add goes
+// to the disk as the page cache writes it out), or where it is full now.
+// The statements keep no temporary storage on disk (TempStorageInMemory).
+QString FullRefusal(const QString& path, qint64 freeAtStart)
+{
+    const qint64 freeNow = FreeBytesBeside(path);
+    if ((freeNow >= 0 && freeNow < 1024 * 1024) || (freeAtStart >= 0 && freeAtStart < kHandbookGrowthLimitBytes))
+        return DiskFullText(path);
     return QStringLiteral("the update of one directory may add at most %1 MB to the database file")
         .arg(kHandbookGrowthLimitBytes / (1024 * 1024));
 }
@@ -196,7 +212,7 @@ QString Failure(sqlite3* db, Scope& scope, int rc, const QString& path)
     if ((rc & 0xff) == SQLITE_INTERRUPT && !scope.refusal.isEmpty())
         return scope.refusal;
     if ((rc & 0xff) == SQLITE_FULL && scope.refusal.isEmpty())
-        scope.refusal = FullRefusal(path);
+        scope.refusal = FullRefusal(path, scope.freeAtStart);
     const QString why = QString::fromUtf8(sqlite3_errmsg(db));
     return scope.refusal.isEmpty() ? why : why + QStringLiteral(" (") + scope.refusal + QLatin1Char(')');
 }
@@ -318,6 +334,7 @@ HandbookResult RunTable(Database& db, const QString& table, LineSource& lines, c
         return refused(QStringLiteral("the directories cannot be updated with this SQLite library: ") + missing +
                        QStringLiteral("; nothing of the reply was run"));
     const LockWaitStop lockWaitStop(db, stop);
+    const qint64 freeAtStart = FreeBytesBeside(db.path());
     // Another program's lock is waited for once in the table, whichever of
     // its statements, their writes of the page cache or its commit meets it.
     const OneLockWait oneWait(db);
@@ -350,6 +367,7 @@ HandbookResult RunTable(Database& db, const QString& table, LineSource& lines, c
         {
             Scope scope;
             scope.table = name;
+            scope.freeAtStart = freeAtStart;
             scope.fileTables = TablesOfTheFile(db.handle());
             scope.stop = stop ? &stop : nullptr;
             SqliteMemoryGate gate(kHandbookStatementHeldBytes, scope.stop);
@@ -429,7 +447,15 @@ HandbookResult RunTable(Database& db, const QString& table, LineSource& lines, c
             transaction.rollback();
             return result;
         }
-        transaction.commit();
+        // The commit writes only pages the statements have already counted
+        // against the page limit: a full disk is all it can meet.
+        try {
+            transaction.commit();
+        } catch (const DbError& e) {
+            if ((e.code() & 0xff) != SQLITE_FULL)
+                throw;
+            return refused(e.message() + QStringLiteral(" (") + DiskFullText(db.path()) + QLatin1Char(')'));
+        }
     } catch (const DbError& e) {
         if (asked())
             return stopped();
@@ -437,7 +463,7 @@ HandbookResult RunTable(Database& db, const QString& table, LineSource& lines, c
         if (IsLockCode(e.code()))
             result.error = DatabaseInUseText(db.path()) + QLatin1Char('.');
         else if ((e.code() & 0xff) == SQLITE_FULL)
-            result.error = e.message() + QStringLiteral(" (") + FullRefusal(db.path()) + QLatin1Char(')');
+            result.error = e.message() + QStringLiteral(" (") + FullRefusal(db.path(), freeAtStart) + QLatin1Char(')');
         else
             result.error = e.message();
     }

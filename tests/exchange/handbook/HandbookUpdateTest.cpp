@@ -1135,10 +1135,10 @@ namespace {
 
 // Mounts a file system of 2 MB kept in memory at folder, in a mount
 // namespace of this process's own (as root); false when it cannot be made.
-bool MountSmallDisk(const QByteArray& folder)
+bool MountSmallDisk(const QByteArray& folder, const char* size = "size=2m")
 {
     return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-           ::mount("tmpfs", folder.constData(), "tmpfs", 0, "size=2m") == 0;
+           ::mount("tmpfs", folder.constData(), "tmpfs", 0, size) == 0;
 }
 
 // Whether a process may make such a disk here: tried in a child of its own.
@@ -1156,37 +1156,89 @@ bool SmallDiskCanBeMade()
     return child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Applies 4 MB of rows to a database on a disk of 2 MB, and ends the process: 0 when the update was refused
-// as the disk full, naming the file, and the table kept.
+// Applies rows of 50 KB, after a DELETE of those the dictionary holds, to a new copy of the starter database on a
+// disk of 2 MB or 4 MB (1.5 MB or 3.5 MB left beside the database), and ends the process: 0 when every reply was
+// either applied or refused as the disk full, naming the file, with the table kept, and some were refused. Rows
+// that the page cache (2 MB) holds meet the full disk only at the commit; more of them meet it as the cache writes
+// them out, and SQLite may then roll the table back, giving the disk its space again, before it says so.
 [[noreturn]] void ApplyOnAFullDisk()
 {
-    QByteArray folder = QFile::encodeName(QDir::tempPath()) + "/kt-disk-XXXXXX";
-    if (!::mkdtemp(folder.data()) || !MountSmallDisk(folder)) {
-        std::fprintf(stderr, "the disk cannot be made\n");
-        std::_Exit(2);
-    }
-    const QString path = QFile::decodeName(folder) + QStringLiteral("/full.kdb");
-    bool kept = false;
-    HandbookResult r;
-    {
+    struct Case {
+        const char* size;
+        int held;   // rows of 50 KB the dictionary holds before
+        int rows;   // rows of 50 KB the reply inserts
+    };
+    const Case cases[] = {{"size=2m", 0, 20}, {"size=2m", 0, 40}, {"size=2m", 10, 60}, {"size=4m", 20, 60},
+                          {"size=4m", 40, 50}, {"size=4m", 40, 80}, {"size=4m", 0, 110}};
+    bool sound = true;
+    int refused = 0;
+    for (const char* size : {"size=2m", "size=4m"}) {
+        QByteArray folder = QFile::encodeName(QDir::tempPath()) + "/kt-disk-XXXXXX";
+        if (!::mkdtemp(folder.data()) || !MountSmallDisk(folder, size)) {
+            std::fprintf(stderr, "the disk cannot be made\n");
+            std::_Exit(2);
+        }
+        const QString path = QFile::decodeName(folder) + QStringLiteral("/full.kdb");
+        for (const Case& c : cases) {
+            if (qstrcmp(c.size, size) != 0)
+                continue;
+            QFile::remove(path);
+            QFile::copy(QStringLiteral(KT_STARTER_DB), path);
+            HandbookResult r;
+            {
+                Database db;
+                db.open(path);
+                db.exec(QStringLiteral("INSERT INTO s_color (id, name) VALUES (1, 'white')"));
+                db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                       "INSERT INTO s_color (id, name) SELECT 1000 + i, hex(zeroblob(25000)) FROM n WHERE %1 > 0")
+                            .arg(c.held));
+                QStringList lines{QStringLiteral("DELETE FROM s_color WHERE id >= 1000")};
+                for (int i = 0; i < c.rows; ++i)
+                    lines << QStringLiteral("INSERT INTO s_color (id, name) VALUES (%1, hex(zeroblob(25000)))").arg(100 + i);
+                r = ApplyHandbookStatements(db, QStringLiteral("s_color"), lines);
+            }
+            const int held = SecondConnection(path).count(QStringLiteral("select * from s_color"));
+            std::fprintf(stderr, "%s, %d rows, then %d: %s\n", size, c.held, c.rows, r.ok ? "applied" : qPrintable(r.error.left(300)));
+            if (r.ok) {
+                sound = sound && held == c.rows + 1;
+                continue;
+            }
+            ++refused;
+            sound = sound && held == c.held + 1 && r.error.contains(QStringLiteral("the disk that holds the database file ") + path) &&
+                    !r.error.contains(QStringLiteral("64 MB"));
+        }
+        // The dictionary made again reply by reply, each larger than the last, on the same file: the file keeps
+        // what it grew by (before, a reply that filled the disk was told as the bound on the file's growth).
+        QFile::remove(path);
         QFile::copy(QStringLiteral(KT_STARTER_DB), path);
+        int kept = 0;
         Database db;
         db.open(path);
-        db.exec(QStringLiteral("INSERT INTO s_color (id, name) VALUES (1, 'white')"));
-        QStringList lines;
-        for (int i = 0; i < 80; ++i)
-            lines << QStringLiteral("INSERT INTO s_color (id, name) VALUES (%1, hex(zeroblob(25000)))").arg(100 + i);
-        r = ApplyHandbookStatements(db, QStringLiteral("s_color"), lines);
-        kept = SecondConnection(path).count(QStringLiteral("select * from s_color")) == 1;
+        for (int rows = 20; rows <= 70; rows += 10) {
+            HandbookResult r;
+            {
+                QStringList lines{QStringLiteral("DELETE FROM s_color")};
+                for (int i = 0; i < rows; ++i)
+                    lines << QStringLiteral("INSERT INTO s_color (id, name) VALUES (%1, hex(zeroblob(25000)))").arg(100 + i);
+                r = ApplyHandbookStatements(db, QStringLiteral("s_color"), lines);
+            }
+            const int held = SecondConnection(path).count(QStringLiteral("select * from s_color"));
+            std::fprintf(stderr, "%s, made again with %d rows: %s\n", size, rows, r.ok ? "applied" : qPrintable(r.error.left(300)));
+            if (r.ok) {
+                sound = sound && held == rows;
+                kept = held;
+                continue;
+            }
+            ++refused;
+            sound = sound && held == kept && r.error.contains(QStringLiteral("the disk that holds the database file ") + path) &&
+                    !r.error.contains(QStringLiteral("64 MB"));
+        }
+        db.close();
+        ::umount2(folder.constData(), MNT_DETACH);
+        ::rmdir(folder.constData());
     }
-    std::fprintf(stderr, "%s\n", qPrintable(r.error));
     std::fflush(stderr);
-    ::umount2(folder.constData(), MNT_DETACH);
-    ::rmdir(folder.constData());
-    std::_Exit(!r.ok && kept && r.error.contains(QStringLiteral("the disk that holds the database file ") + path) &&
-                       !r.error.contains(QStringLiteral("64 MB"))
-                   ? 0
-                   : 1);
+    std::_Exit(sound && refused > 0 ? 0 : 1);
 }
 
 } // namespace
