@@ -48,5 +48,9 @@ private:
 
 // The beginning of a line as a refusal quotes it (a NUL byte shown as "\0").
 QString QuotedLine(const QByteArray& line);
+// Words of a refusal that may quote the line (SQLite's words quote a token
+// of it whole, the authorizer's a name), bounded as the quote of the line
+// is: their beginning and their end, with an ellipsis between.
+QString QuotedWords(const QString& words);
 
 } // namespace kt::handbook

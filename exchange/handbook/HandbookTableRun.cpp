@@ -409,13 +409,13 @@ HandbookResult RunTable(Database& db, const QString& table, LineSource& lines, c
                 if (!why.isEmpty())
                     return refused(QStringLiteral("line %1 of the reply's block, \"%2\": %3")
                                        .arg(i + 1)
-                                       .arg(QuotedLine(line.text), why));
+                                       .arg(QuotedLine(line.text), QuotedWords(why)));
             }
         }
         // The lists and the start read the table as it was made.
         const QString change = HandbookStructureChange(before, StructureOf(db.handle(), name));
         if (!change.isEmpty())
-            return refused(QStringLiteral("after the reply's block ") + change);
+            return refused(QStringLiteral("after the reply's block ") + QuotedWords(change));
         const qint64 pagesAfter = pages.table(name, limitPages + 1);
         if (pagesAfter > limitPages)
             return refused(QStringLiteral("the update would leave the directory larger than %1%2, and a directory may "
@@ -465,7 +465,7 @@ HandbookResult RunTable(Database& db, const QString& table, LineSource& lines, c
         else if ((e.code() & 0xff) == SQLITE_FULL)
             result.error = e.message() + QStringLiteral(" (") + FullRefusal(db.path(), freeAtStart) + QLatin1Char(')');
         else
-            result.error = e.message();
+            result.error = QuotedWords(e.message());
     }
     return result;
 }

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -126,4 +127,46 @@ TEST(SkinMessageDlg, KindsAndLayout)
     EXPECT_LE(label->width(), QGuiApplication::primaryScreen()->geometry().width() / 2);
     EXPECT_GT(label->height(), 3 * label->fontMetrics().height());
     EXPECT_EQ(label->text(), longText);
+}
+
+// Whatever its text, the box fits the screen with its buttons on it: a word
+// longer than a line is broken where it must be, a text taller than the
+// screen scrolls; Ctrl+C still copies the text as it was given.
+TEST(SkinMessageDlg, ABoxFitsTheScreenWhateverItsText)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QString word = QStringLiteral("near \"") + QString(250000, QLatin1Char('x')) + QStringLiteral("\": syntax error");
+    QString lines;
+    for (int i = 0; i < 5000; ++i)
+        lines += QStringLiteral("line %1\n").arg(i);
+    for (const QString& text : {word, lines, QString(word + QLatin1Char('\n') + lines)}) {
+        auto d = Dialog(mbOK, MsgDlgType::Error, text);
+        EXPECT_LE(d->width(), screen.width());
+        EXPECT_LE(d->height(), screen.height());
+        const QPushButton* ok = d->findChild<QPushButton*>(QStringLiteral("OK"));
+        ASSERT_NE(ok, nullptr);
+        EXPECT_TRUE(d->rect().contains(QRect(ok->mapTo(d.get(), QPoint(0, 0)), ok->size())));
+        EXPECT_TRUE(MessageDialogText(d.get()).contains(text));
+    }
+}
+
+TEST(SkinMessageDlg, APlainBoxFitsTheScreenWhateverItsText)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QString lines;
+    for (int i = 0; i < 5000; ++i)
+        lines += QStringLiteral("line %1\n").arg(i);
+    for (const QString& text : {QString(250000, QLatin1Char('x')), lines}) {
+        QSize shown;
+        QTimer::singleShot(0, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            shown = box->size();
+            box->close();
+        });
+        PlainMessage(text, MsgDlgType::Error);
+        EXPECT_GT(shown.width(), 0);
+        EXPECT_LE(shown.width(), screen.width());
+        EXPECT_LE(shown.height(), screen.height());
+    }
 }

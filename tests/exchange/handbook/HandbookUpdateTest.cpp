@@ -1029,6 +1029,22 @@ TEST_F(ApplyTest, AnotherProgramsLockIsWaitedForOnceWhicheverStatementSpillOrCom
     EXPECT_TRUE(ApplyHandbookStatements(db, QStringLiteral("s_color"), {"UPDATE s_color SET name_en = 'y'"}).ok);
 }
 
+TEST_F(ApplyTest, WhatARefusalQuotesOfALineIsBoundedWhateverSqliteQuotes)
+{
+    // SQLite's words quote the token they stop at whole: before, the refusal carried 250,174 characters of it.
+    const QString letters(250000, QLatin1Char('x'));
+    const QStringList lines{"INSERT INTO s_color(id, name) VALUES(990001, 2) " + letters,
+                            "INSERT INTO \"" + letters + "\" (id) VALUES (1)"};
+    for (const QString& line : lines) {
+        const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_color"), {line});
+        EXPECT_FALSE(r.ok);
+        EXPECT_LT(r.error.size(), 1000) << r.error.left(300).toStdString();
+        EXPECT_TRUE(r.error.startsWith(QStringLiteral("line 1 of the reply's block"))) << r.error.left(300).toStdString();
+    }
+    const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_color"), {lines[0]});
+    EXPECT_TRUE(r.error.endsWith(QStringLiteral("syntax error"))) << r.error.right(300).toStdString();
+}
+
 TEST_F(ApplyTest, SqlitesSchemaTableIsReadLikeNoDictionary)
 {
     // Before, each copied the CREATE TABLE texts of the file's tables (users, rights, ads) into the dictionary.
