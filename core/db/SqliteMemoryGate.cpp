@@ -121,8 +121,9 @@ SqliteMemoryGate::~SqliteMemoryGate()
     t_gate = m_outer;
 }
 
-void SqliteMemoryGate::begin(int millis)
+void SqliteMemoryGate::begin(int millis, WorkDeadline* outer)
 {
+    m_outerDeadline = outer;
     m_held = 0;
     m_small = 0;
     m_refusal = Refusal::None;
@@ -147,7 +148,7 @@ bool SqliteMemoryGate::admit(qint64 more)
         why = Refusal::Held;
     else if (look && m_stop && *m_stop && (*m_stop)())
         why = Refusal::Stop;
-    else if (look && m_deadline.passed())
+    else if (look && (m_deadline.passed() || (m_outerDeadline && m_outerDeadline->passed())))
         why = Refusal::Time;
     if (why == Refusal::None)
         return true;

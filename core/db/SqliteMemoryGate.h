@@ -55,9 +55,10 @@ public:
     SqliteMemoryGate& operator=(const SqliteMemoryGate&) = delete;
 
     // Starts a piece of work: what it holds is counted from nothing, and its
-    // time from now: at most millis of the thread's processor time. end()
-    // stops refusing.
-    void begin(int millis);
+    // time from now: at most millis of the thread's processor time, and, when
+    // given, within outer (a bound on a larger piece it is part of, which the
+    // caller started and keeps). end() stops refusing.
+    void begin(int millis, WorkDeadline* outer = nullptr);
     void end();
 
     // Why the work's first allocation was refused (None when none was).
@@ -74,6 +75,7 @@ private:
     qint64 m_held = 0;
     unsigned m_small = 0;   // small allocations since the last look at the stop and the clock
     WorkDeadline m_deadline;
+    WorkDeadline* m_outerDeadline = nullptr;
     Refusal m_refusal = Refusal::None;
 };
 

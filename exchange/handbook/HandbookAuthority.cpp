@@ -93,9 +93,16 @@ int Authorize(void* data, int action, const char* a1, const char* a2, const char
         // What the expression reads was authorised on its own; a table or
         // view of the file, or one of SQLite's own (dbstat, the pragma
         // tables, ...), stays unread.
-        if (a1 && a2 && !*a2 && !scope->fileTables.contains(QByteArray(a1).toLower()) && !scope->library.names(a1)) {
-            ++scope->reads;
-            return SQLITE_OK;
+        if (a1 && a2 && !*a2 && !scope->fileTables.contains(QByteArray(a1).toLower())) {
+            const bool library = scope->library.names(a1);
+            // The look at the name may meet the statement's bounds (it
+            // allocates as the statement does): the gate's words tell it.
+            if (scope->gateRefused())
+                return SQLITE_DENY;
+            if (!library) {
+                ++scope->reads;
+                return SQLITE_OK;
+            }
         }
         return refuse(QStringLiteral("reading table %1").arg(QString::fromUtf8(a1 ? a1 : "")));
     case SQLITE_INSERT:

@@ -18,6 +18,27 @@ QString TimeRefusal(int millis)
     return QStringLiteral("more than %1 of processor time, the most a statement of a directory may use").arg(SecondsText(millis));
 }
 
+QString TableTimeRefusal(int millis)
+{
+    return QStringLiteral("more than %1 of processor time in all, the most the statements of one directory may use together")
+        .arg(SecondsText(millis));
+}
+
+QString WrittenRefusal(qint64 bytes)
+{
+    return QStringLiteral("more than %1 MB written to the database file, the most the statements of one directory may "
+                          "write together")
+        .arg(bytes / (1024 * 1024));
+}
+
+qint64 PagesWritten(sqlite3* db)
+{
+    int current = 0;
+    int highest = 0;
+    sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_WRITE, &current, &highest, 0);
+    return current;
+}
+
 int OnProgress(void* data)
 {
     auto* scope = static_cast<Scope*>(data);
@@ -25,11 +46,16 @@ int OnProgress(void* data)
     if (scope->stop && (*scope->stop)()) {
         scope->stopped = true;
         why = QStringLiteral("stopped");
-    } else if (++scope->ticks > kHandbookStatementSteps / kStepsPerTick) {
+    } else if (++scope->ticks > scope->bounds.statementSteps / kStepsPerTick) {
         why = QStringLiteral("more work than %1 million steps, the most a statement of a directory may take")
-                  .arg(kHandbookStatementSteps / 1000000);
+                  .arg(scope->bounds.statementSteps / 1000000);
     } else if (scope->time.passed()) {
-        why = TimeRefusal(scope->millis);
+        why = TimeRefusal(scope->bounds.statementMillis);
+    } else if (scope->tableTime.passed()) {
+        why = TableTimeRefusal(scope->bounds.tableMillis);
+    } else if ((scope->ticks & 63) == 0 && scope->wroteTooMuch()) {
+        // What the page cache wrote out, looked at every thousand steps or so.
+        why = WrittenRefusal(scope->bounds.tableWrittenBytes);
     } else {
         return 0;
     }

@@ -23,6 +23,14 @@ namespace kt::handbook {
 // thread spent on it, so that the same statement meets the bound after the
 // same work whatever else the machine does.
 QString TimeRefusal(int millis);
+// What the statements of a table over their time together, and over what
+// they may write together, are refused for.
+QString TableTimeRefusal(int millis);
+QString WrittenRefusal(qint64 bytes);
+
+// The pages the connection's page cache has written to the database file
+// (or its write-ahead log) since it was opened.
+qint64 PagesWritten(sqlite3* db);
 
 // Whether a name, unqualified, names something of SQLite's own that a
 // statement may read rows from (an eponymous virtual table or table-valued
@@ -63,7 +71,11 @@ struct Scope {
     bool madeTable = false;  // whether the statement being prepared makes the table
     bool changingSchema = false;   // whether SQLite carries out a change of the schema in it
     WorkDeadline time;       // the statement under way's processor time
-    int millis = HandbookStatementMillis();   // how long a statement may run
+    HandbookBounds bounds = HandbookBoundsInForce();
+    WorkDeadline tableTime;  // the processor time of the table's statements together
+    sqlite3* db = nullptr;   // the update's connection
+    qint64 pageSize = 0;
+    qint64 writtenAtStart = 0;   // PagesWritten when the table began
     const std::function<bool()>* stop = nullptr;   // asked every few steps
     bool stopped = false;    // the last statement was stopped by it
     int instructions = 0;    // the connection's own instruction limit
@@ -73,6 +85,20 @@ struct Scope {
     LibraryTables library;           // what SQLite itself names as tables
 
     bool stopAsked() const { return stop && *stop && (*stop)(); }
+    // Whether the table's statements have written more than they may together.
+    bool wroteTooMuch() const
+    {
+        return db && pageSize > 0 && (PagesWritten(db) - writtenAtStart) * pageSize > bounds.tableWrittenBytes;
+    }
+    // Why a statement may not start, or "": the table's bounds are spent.
+    QString tableSpent()
+    {
+        if (tableTime.passed())
+            return TableTimeRefusal(bounds.tableMillis);
+        if (wroteTooMuch())
+            return WrittenRefusal(bounds.tableWrittenBytes);
+        return QString();
+    }
     // Whether the gate refused an allocation of the statement under way.
     bool gateRefused() const { return gate && gate->refusal() != SqliteMemoryGate::Refusal::None; }
     // Takes in what the gate refused the statement's allocations for, if it did.
@@ -89,11 +115,12 @@ struct Scope {
         case SqliteMemoryGate::Refusal::Held:
             if (refusal.isEmpty())
                 refusal = QStringLiteral("more than %1 MB held at once, the most a statement of a directory may hold")
-                              .arg(kHandbookStatementHeldBytes / (1024 * 1024));
+                              .arg(bounds.statementHeldBytes / (1024 * 1024));
             return;
         case SqliteMemoryGate::Refusal::Time:
             if (refusal.isEmpty())
-                refusal = TimeRefusal(millis);
+                refusal = time.passed() || !tableTime.passed() ? TimeRefusal(bounds.statementMillis)
+                                                               : TableTimeRefusal(bounds.tableMillis);
             return;
         }
     }

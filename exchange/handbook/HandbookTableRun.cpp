@@ -223,7 +223,7 @@ public:
     explicit GateWork(Scope& scope) : m_gate(scope.gate)
     {
         if (m_gate)
-            m_gate->begin(scope.millis);
+            m_gate->begin(scope.bounds.statementMillis, &scope.tableTime);
     }
     ~GateWork() { end(); }
     void end()
@@ -251,16 +251,22 @@ QString RunLine(sqlite3* db, Scope& scope, const HandbookTableStructure& before,
             scope.stopped = true;
             return QStringLiteral("stopped");
         }
+        if (const QString spent = scope.tableSpent(); !spent.isEmpty())
+            return spent;
         scope.ticks = 0;
-        scope.time.start(scope.millis);
+        scope.time.start(scope.bounds.statementMillis);
         sqlite3_stmt* stmt = nullptr;
         const char* next = nullptr;
         // What the statement holds, and its time, bounded at every allocation, compiling and running.
         GateWork work(scope);
         int rc = Compile(db, scope, tail, end, &stmt, &next);
-        // A refusal of the gate fails the statement, whatever SQLite made of it.
-        if (rc == SQLITE_OK && scope.gateRefused())
+        // A refusal of the gate fails the statement with the bound's words,
+        // whatever SQLite, or the authorizer's own look at a name, made of it.
+        if (scope.gateRefused()) {
+            scope.refusal.clear();
+            scope.noteGate();
             rc = SQLITE_NOMEM;
+        }
         if (rc != SQLITE_OK) {
             sqlite3_finalize(stmt);
             if (scope.stopped || scope.stopAsked()) {
@@ -368,9 +374,13 @@ HandbookResult RunTable(Database& db, const QString& table, LineSource& lines, c
             Scope scope;
             scope.table = name;
             scope.freeAtStart = freeAtStart;
+            scope.db = db.handle();
+            scope.pageSize = growth.pageSize;
+            scope.writtenAtStart = PagesWritten(db.handle());
+            scope.tableTime.start(scope.bounds.tableMillis);
             scope.fileTables = TablesOfTheFile(db.handle());
             scope.stop = stop ? &stop : nullptr;
-            SqliteMemoryGate gate(kHandbookStatementHeldBytes, scope.stop);
+            SqliteMemoryGate gate(scope.bounds.statementHeldBytes, scope.stop);
             scope.gate = &gate;
             ScopeGuard guard(db.handle(), scope);
             HandbookLineReader::Line line;
@@ -380,9 +390,6 @@ HandbookResult RunTable(Database& db, const QString& table, LineSource& lines, c
                     return stopped();
                 if (progress)
                     progress(i);
-                // A byte-order mark at the line's start is no part of its statement.
-                if (line.text.startsWith("\xEF\xBB\xBF"))
-                    line.text.remove(0, 3);
                 QString why;
                 const char* const text = line.text.constData();
                 const char* const nul =
@@ -411,6 +418,9 @@ HandbookResult RunTable(Database& db, const QString& table, LineSource& lines, c
                                        .arg(i + 1)
                                        .arg(QuotedLine(line.text), QuotedWords(why)));
             }
+            // What the last statements' pages written out came to.
+            if (scope.wroteTooMuch())
+                return refused(WrittenRefusal(scope.bounds.tableWrittenBytes));
         }
         // The lists and the start read the table as it was made.
         const QString change = HandbookStructureChange(before, StructureOf(db.handle(), name));

@@ -8,7 +8,7 @@
 #include "exchange/handbook/HandbookTables.h"
 #include "sections/SiteAddress.h"
 
-#include <atomic>
+#include <mutex>
 #include <utility>
 
 namespace kt {
@@ -31,8 +31,9 @@ bool IsHandbookTable(const QString& table)
 
 namespace {
 
-// How long a statement of a directory may run (tests set it longer).
-std::atomic<int> g_statementMillis{kHandbookStatementMillis};
+// The bounds in force (tests set others).
+std::mutex g_boundsMutex;
+HandbookBounds g_bounds;
 
 // The table's columns, in order (none when it does not exist).
 QStringList ColumnsOf(Database& db, const QString& table)
@@ -50,14 +51,30 @@ QStringList ColumnsOf(Database& db, const QString& table)
 
 } // namespace
 
+HandbookBounds HandbookBoundsInForce()
+{
+    const std::lock_guard<std::mutex> lock(g_boundsMutex);
+    return g_bounds;
+}
+
+HandbookBounds SetHandbookBounds(const HandbookBounds& bounds)
+{
+    const std::lock_guard<std::mutex> lock(g_boundsMutex);
+    return std::exchange(g_bounds, bounds);
+}
+
 int HandbookStatementMillis()
 {
-    return g_statementMillis.load();
+    return HandbookBoundsInForce().statementMillis;
 }
 
 int SetHandbookStatementMillis(int ms)
 {
-    return g_statementMillis.exchange(ms);
+    HandbookBounds bounds = HandbookBoundsInForce();
+    const int before = bounds.statementMillis;
+    bounds.statementMillis = ms;
+    SetHandbookBounds(bounds);
+    return before;
 }
 
 QString HandbookFieldPart(Database& db, const QString& table, int* failure)

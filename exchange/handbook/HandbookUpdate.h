@@ -15,10 +15,11 @@
 // first three), and may read other dictionaries in subqueries, compound
 // SELECTs, common table expressions and window functions; anything else (a
 // SELECT alone, with or without WITH before it, a recursive query, other
-// tables, ATTACH, PRAGMA, transactions, triggers, views, indexes, ...) is
-// refused. A byte-order mark where SQLite reads it as a blank (where a word
-// may start) is passed over; a line that is not UTF-8 and holds a byte that
-// windows-1251 does not define is refused.
+// tables, SQLite's schema table (which only SQLite itself reads, to drop or
+// make the table), ATTACH, PRAGMA, transactions, triggers, views, indexes,
+// ...) is refused. A byte-order mark where SQLite reads it as a blank (where
+// a word may start) is passed over; a line that is not UTF-8 and holds a
+// byte that windows-1251 does not define is refused.
 //
 // Everything the table's work does is bounded, so that a stop (the window's
 // Close) and the bounds act within about a second at every moment of it:
@@ -69,7 +70,14 @@
 //    SQLite, seconds for a large one); the sizes are counted with SQLite's
 //    dbstat (the build asks for it), else the file's pages in use stand for
 //    them and the refusal says so;
-//  - a wait for another program's lock ends at the stop.
+//  - the table's statements together may take at most kHandbookTableMillis
+//    of their thread's processor time and write at most
+//    kHandbookTableWrittenBytes to the database file (what its page cache
+//    writes out as they run: a reply of many cheap statements that each
+//    change a large dictionary ends there);
+//  - another program's lock is waited for once in the table, whichever of
+//    its statements, their writes or its commit meets it (as long as the
+//    program waits for any lock), and the wait ends at the stop.
 // After every statement that made the table, and after the last one, the
 // table must have the structure it had before (HandbookStructure.h: its
 // columns, their types, its key and constraints; it may gain plain columns
@@ -77,7 +85,9 @@
 // bound met or a structure changed roll the whole table back. Statements
 // that changed no row and no structure end without a commit, which would
 // wait for every other program that reads the file. Defensive mode is on
-// and extension loading off while they run.
+// and extension loading off while they run; the connection's temporary
+// storage is kept in memory, which drops its temporary tables, if it had
+// any (the program's update runs on a connection of its own).
 
 #include <QByteArray>
 #include <QString>
@@ -90,10 +100,20 @@ namespace kt {
 class Database;
 struct HandbookBlock;
 
-// The most work one statement of a directory may take (steps of SQLite's
-// virtual machine; a real one takes a few thousand, deleting a whole large
-// dictionary a few million).
-inline constexpr int kHandbookStatementSteps = 100'000'000;
+// The bounds of a directory's statements. Those of one statement are chosen
+// from the dictionaries' bounds: a legitimate statement over a dictionary as
+// large as they allow (a copy of its rows sorted, grouped or numbered, an
+// update or delete through a subquery, several statements that change every
+// row, rows deleted and copied back) takes at most about half of each on the
+// slowest machine the program is measured on, so that neither the machine's
+// speed nor its load decides its fate (the README gives the measurements);
+// a statement over them owes it to its shape. Those of a table together
+// end a reply of many statements each within its own.
+//
+// The most work one statement may take (steps of SQLite's virtual machine:
+// numbering the rows of a 64 MB dictionary of short rows takes about 100
+// million).
+inline constexpr int kHandbookStatementSteps = 250'000'000;
 // The longest value, or row, a statement of a directory may write.
 inline constexpr int kHandbookValueLimitBytes = 1024 * 1024;
 // The longest line of a reply's block, in bytes as the reply holds it (a
@@ -115,11 +135,20 @@ inline constexpr qint64 kHandbookUpdatedTableLimitBytes = 256 * 1024 * 1024;
 inline constexpr qint64 kHandbookTablesLimitBytes = 128 * 1024 * 1024;
 // The most one statement of a directory may hold at once while it is
 // compiled and run (SQLite's allocations less what it freed): its values,
-// registers, sort keys, compiled form and the pages it reads. A real one
-// holds a few megabytes; updating 300,000 rows through a subquery, 9 MB.
-inline constexpr qint64 kHandbookStatementHeldBytes = 32 * 1024 * 1024;
-// The longest one statement of a directory may run (milliseconds).
-inline constexpr int kHandbookStatementMillis = 1000;
+// registers, sort keys, compiled form, the pages it reads and what it keeps
+// in temporary storage (a sort's rows, a statement journal). Sorting the
+// rows of a 64 MB dictionary of short rows holds about 120 MB.
+inline constexpr qint64 kHandbookStatementHeldBytes = 256 * 1024 * 1024;
+// The longest one statement of a directory may run: its thread's processor
+// time, in milliseconds (numbering the rows of a 64 MB dictionary takes 3.5 to
+// 5 seconds here).
+inline constexpr int kHandbookStatementMillis = 20 * 1000;
+// The most processor time the statements of one directory may take
+// together (milliseconds), and the most they may write to the database file
+// together (the pages its page cache writes out as they run, and at the
+// commit; the rollback journal holds each page the file had before once).
+inline constexpr int kHandbookTableMillis = 120 * 1000;
+inline constexpr qint64 kHandbookTableWrittenBytes = 1024LL * 1024 * 1024;
 // The most function calls one statement of a directory may hold, the
 // longest LIKE or GLOB pattern it may use (bytes), and the most
 // instructions of SQLite's virtual machine it may compile to: with the
@@ -132,9 +161,18 @@ inline constexpr int kHandbookStatementCalls = 8;
 inline constexpr int kHandbookLikePatternBytes = 32;
 inline constexpr int kHandbookStatementInstructions = 1024;
 inline constexpr int kHandbookLiteralInstructions = 32768;
-// The bound in force (kHandbookStatementMillis unless set otherwise), and
-// how a test sets it for the whole process; the setter returns the bound
-// before.
+
+// The bounds in force: the constants above unless a test sets others for
+// the whole process (the setters return the bounds before).
+struct HandbookBounds {
+    int statementSteps = kHandbookStatementSteps;
+    int statementMillis = kHandbookStatementMillis;
+    qint64 statementHeldBytes = kHandbookStatementHeldBytes;
+    int tableMillis = kHandbookTableMillis;
+    qint64 tableWrittenBytes = kHandbookTableWrittenBytes;
+};
+HandbookBounds HandbookBoundsInForce();
+HandbookBounds SetHandbookBounds(const HandbookBounds& bounds);
 int HandbookStatementMillis();
 int SetHandbookStatementMillis(int ms);
 

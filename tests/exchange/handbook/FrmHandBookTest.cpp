@@ -500,6 +500,20 @@ private:
     std::thread m_thread;
 };
 
+// Makes s_town a dictionary of the given rows (45 bytes or so each), in a transaction of its own.
+void FillTowns(const QString& dbPath, int rows)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(dbPath).constData(), &db), SQLITE_OK);
+    const QByteArray sql = QStringLiteral("DELETE FROM s_town; WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+                                          "WHERE x < %1) INSERT INTO s_town (id, name, name_ru, name_en) SELECT x, 'Town ' || x, "
+                                          "'Gorod ' || (%1 - x), 'City ' || (x * 7 % 100000) FROM c")
+                               .arg(rows)
+                               .toUtf8();
+    EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
 // What every section's list, editor and view show of every ad.
 QStringList ShownAds(const QString& dbPath)
 {
@@ -638,6 +652,7 @@ TEST_F(DemoHandbookWindowTest, AStatementWhoseFunctionsWouldRunForMinutesIsRefus
 
 TEST_F(DemoHandbookWindowTest, TheWindowIsServedWhileAStatementRuns)
 {
+    const StatementTimeBound bound(StatementTimeBound::kForTime);
     // A statement of few but slow steps, which runs until the time bound stops it.
     fakesite::InstallHandbookService(site, "s_color", "slow");
     int ticks = 0;   // of a timer on the window's thread, while the statements of s_color run
@@ -804,6 +819,7 @@ TEST_F(DemoHandbookWindowTest, WhateverTheShapeOfAReplyTheWindowAnswersAndCloseA
     struct Case {
         const char* kind;   // as KtFakeSite takes it
         const char* told;   // part of the refusal when the run is left alone ("a|b": either; "" when the table is updated)
+        int refusedWithinMs = 3000;   // of the program's own time
     };
     const Case cases[] = {
         // One line of 24 MB: 20 s and 2 GB in SQLite's compiler before any bound acted.
@@ -822,11 +838,17 @@ TEST_F(DemoHandbookWindowTest, WhateverTheShapeOfAReplyTheWindowAnswersAndCloseA
         {"andor", "instructions"},
         // 3 KB that held 700 MB and kept Close deaf for 9-17 s: 600 sort keys, each a copy of a 1 MB value.
         {"sortkeys", "held at once"},
-        // 1,000 rows of 30 KB, then lines that each sort 60 MB of them: the sorter kept 2 MB in memory and wrote
-        // the rest to temporary files, 7.2 GB in 18-20 s.
+        // 1,000 rows of 30 KB, then lines that each sort 300 MB of them: the sorter kept 2 MB in memory and wrote
+        // the rest to temporary files, 7.2 GB in 18-20 s for 60 MB each.
         {"spill", "held at once"},
+        // 3,000 statements that each change every row of 30 MB, each far within its bounds: 119 s and 90 GB written.
+        // Its refusal comes once a gigabyte has been written through the file system (1.2-1.5 s here).
+        {"rewrites", "written to the database file", 20000},
         // Subqueries, a compound INSERT of 500 arms, an insert-if-missing: refused before, and the dictionary with them.
         {"subqueries", ""},
+        // The rows of a dictionary of 24 MB copied grouped, sorted and numbered, changed and deleted through
+        // subqueries: refused before for their time or for what they held.
+        {"legitimate", ""},
     };
     const QString colorsStatus = QStringLiteral("Updating directory:\"Colors\"");
     std::vector<std::string> fields;
@@ -838,6 +860,8 @@ TEST_F(DemoHandbookWindowTest, WhateverTheShapeOfAReplyTheWindowAnswersAndCloseA
     const SqliteTempFolder temp(folder.folder());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
+        if (qstrcmp(c.kind, "legitimate") == 0)
+            FillTowns(folder.dbPath(), 520000);   // about 24 MB
         std::vector<std::string> statements = fakesite::HandbookStatementsFor("s_color", fields);
         for (std::string& s : fakesite::HostileStatements(c.kind, "s_color"))
             statements.push_back(std::move(s));
@@ -866,10 +890,11 @@ TEST_F(DemoHandbookWindowTest, WhateverTheShapeOfAReplyTheWindowAnswersAndCloseA
         EXPECT_LT(watch.programWritesDuringTable(), kHandbookGrowthLimitBytes + 2 * qint64(reply->size()))
             << watch.programWritesDuringTable() / (1024 * 1024) << " MB";
         if (*c.told) {
-            EXPECT_LT(watch.tableMs(), 3000);
+            EXPECT_LT(watch.tableMs(), c.refusedWithinMs);
         }
         if (peakGrowth >= 0) {
-            EXPECT_LT(peakGrowth, std::max(kPeakPerReplyByte * qint64(reply->size()), kPeakPerLineBytes) + kPeakBesideReplyBytes)
+            EXPECT_LT(peakGrowth, std::max(kPeakPerReplyByte * qint64(reply->size()), kHandbookStatementHeldBytes + kPeakPerLineBytes) +
+                                      kPeakBesideReplyBytes)
                 << peakGrowth / (1024 * 1024) << " MB for a reply of " << reply->size() / 1024 << " KB";
         }
         if (*c.told && messages.texts().size() != 2) {
@@ -893,6 +918,8 @@ TEST_F(DemoHandbookWindowTest, WhateverTheShapeOfAReplyTheWindowAnswersAndCloseA
         // Close as soon as the table is under way, and a moment later (while it may still run, or
         // commit): the run ends within about a second of it, and what it tells is what happened.
         for (const int closeMs : {0, 300}) {
+            if (qstrcmp(c.kind, "legitimate") == 0)
+                FillTowns(folder.dbPath(), 520000);   // as the first run found it
             messages.clear();
             TFrmHandBook closing;
             closing.show();

@@ -304,6 +304,10 @@ TEST_F(ApplyTest, AStatementOverItsWorkOrLengthLimitIsInterruptedAndRolledBack)
          "WHERE a.id < 150 AND length(hex(zeroblob(450000 + a.id + b.id))) > 0) > 0",
          "1 second of processor time"},
     };
+    // The step bound at 10 million, met in a fraction of a second.
+    HandbookBounds steps = HandbookBoundsInForce();
+    steps.statementSteps = 10'000'000;
+    const BoundsInForce fewSteps(steps);
     for (const Case& c : cases) {
         const StatementTimeBound bound(TimeBoundFor(c.why));
         const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_town"), {"DELETE FROM s_town WHERE id = 7", c.statement});
@@ -650,8 +654,7 @@ TEST_F(ApplyTest, CompilingALineIsBoundedWhateverItsShape)
         QStringList lines;   // after "DELETE FROM s_color"; the last one is refused
         const char* says;    // part of the refusal ("a|b": either)
     };
-    // What the gate ends at: what these hold, long before their time (each takes at most about a tenth of the
-    // time bound of the thread's work).
+    // What the gate ends at: what these hold, long before any time bound.
     const char* const held = "held at once";
     const Case cases[] = {
         // 47 s and 1.3 GB in SQLite's compiler before any bound acted.
@@ -682,6 +685,8 @@ TEST_F(ApplyTest, CompilingALineIsBoundedWhateverItsShape)
          {megabyteRow, "INSERT INTO s_color (name) SELECT name FROM s_color ORDER BY name" + Joined(",name", 244, "")},
          held},
     };
+    // What a statement holds bounded at 32 MB: every shape meets it within a fraction of a second.
+    const BoundsInForce heldBound(HeldBoundOf(32 * 1024 * 1024));
     const auto before = Dump(folder.dbPath());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -694,8 +699,9 @@ TEST_F(ApplyTest, CompilingALineIsBoundedWhateverItsShape)
         peak.start();
         const qint64 cpu = ThreadCpuMs();
         const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_color"), lines);
-        // The thread's own work: what SQLite did, whatever the machine's load; no shape comes near the time bound.
-        EXPECT_LT(ThreadCpuMs() - cpu, kHandbookStatementMillis);
+        // The thread's own work: what SQLite did, whatever the machine's load (at most about a tenth of a second
+        // here).
+        EXPECT_LT(ThreadCpuMs() - cpu, 5000);
         if (peak.growth() >= 0) {
             EXPECT_LT(peak.growth(), kPeakPerLineBytes) << peak.growth() / (1024 * 1024) << " MB";
         }
@@ -754,6 +760,8 @@ TEST_F(ApplyTest, AStatementMeetsItsTimeBoundAfterTheSameWorkWhateverTheMachines
     // A dictionary copied with a window function. The case is made from the statement's work as measured here
     // alone: rows enough for about a tenth of the bound, then busy loops sharing the thread's processor, enough
     // for the time that passes to come to about three times the bound.
+    constexpr int kBound = StatementTimeBound::kForTime;
+    const StatementTimeBound bound(kBound);
     const QStringList lines{"INSERT INTO s_town (id, name, name_ru) SELECT id + 1000000, name, "
                             "row_number() OVER (ORDER BY name_ru DESC) FROM s_marks"};
     const auto fill = [&](int rows) {
@@ -770,7 +778,7 @@ TEST_F(ApplyTest, AStatementMeetsItsTimeBoundAfterTheSameWorkWhateverTheMachines
         db.exec(QStringLiteral("DELETE FROM s_town WHERE id > 1000000"));
         return std::max<qint64>(work, 1);
     };
-    const qint64 aim = kHandbookStatementMillis / 10;
+    const qint64 aim = kBound / 10;
     int rows = 25000;
     fill(rows);
     qint64 alone = workAlone();
@@ -780,10 +788,10 @@ TEST_F(ApplyTest, AStatementMeetsItsTimeBoundAfterTheSameWorkWhateverTheMachines
         fill(rows);
         alone = workAlone();
     }
-    if (alone > kHandbookStatementMillis / 4)
+    if (alone > kBound / 4)
         GTEST_SKIP() << "the statement alone takes " << alone << " ms of work here, too close to the bound of "
-                     << kHandbookStatementMillis << " ms for the case";
-    const int loops = int(std::clamp<qint64>(3 * kHandbookStatementMillis / alone, 3, 300));
+                     << kBound << " ms for the case";
+    const int loops = int(std::clamp<qint64>(3 * kBound / alone, 3, 300));
 
     // This thread shares one processor with the loops: the bound passes on the wall clock long before the work
     // is done.
@@ -802,8 +810,8 @@ TEST_F(ApplyTest, AStatementMeetsItsTimeBoundAfterTheSameWorkWhateverTheMachines
     EXPECT_EQ(SecondConnection(folder.dbPath()).count(QStringLiteral("select * from s_town where id > 1000000")), rows);
     // What the case is about: the work far under the bound (sharing a processor costs it a little more), the time
     // that passed over it.
-    EXPECT_LT(work, kHandbookStatementMillis / 2);
-    if (passed <= kHandbookStatementMillis)
+    EXPECT_LT(work, kBound / 2);
+    if (passed <= kBound)
         GTEST_SKIP() << "the shared processor did not slow the statement past the bound here (" << passed << " ms passed, "
                      << work << " ms of work, " << loops << " loops); the case shows nothing";
 }
@@ -822,6 +830,7 @@ TEST_F(ApplyTest, WhatAStatementKeepsInTemporaryStorageIsBoundedAsWhatItHolds)
     for (int i = 0; i < 10; ++i)
         lines << QStringLiteral("DELETE FROM s_color WHERE id = -1 - (SELECT count(*) FROM (SELECT a.name FROM s_color a, "
                                 "s_color b WHERE a.id > 990000 AND b.id BETWEEN 990001 AND 990002 ORDER BY a.name))");
+    const BoundsInForce held(HeldBoundOf(32 * 1024 * 1024));
     const auto before = Dump(folder.dbPath());
     PeakMemory peak;
     peak.start();
@@ -852,6 +861,7 @@ TEST_F(ApplyTest, ARefusalOfTheGateFailsItsStatementWhateverAFunctionMadeOfIt)
     const QString compare = QStringLiteral("INSERT INTO s_color (id, name) SELECT 5, CASE WHEN t LIKE '0%' THEN 'hit' "
                                            "ELSE 'miss' END FROM (SELECT ") +
                             copies + QStringLiteral("(SELECT name FROM s_color WHERE id = 990001) AS t)");
+    const BoundsInForce held(HeldBoundOf(32 * 1024 * 1024));
     const auto before = Dump(folder.dbPath());
     int refused = 0;
     for (int length = 400000; length <= 470000; length += 5000) {
@@ -1043,6 +1053,149 @@ TEST_F(ApplyTest, WhatARefusalQuotesOfALineIsBoundedWhateverSqliteQuotes)
     }
     const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_color"), {lines[0]});
     EXPECT_TRUE(r.error.endsWith(QStringLiteral("syntax error"))) << r.error.right(300).toStdString();
+}
+
+namespace {
+
+// What SQLite holds at its most while the run goes (its allocations less what it freed, as it counts them), above
+// what it held before.
+class SqlitePeak {
+public:
+    SqlitePeak()
+    {
+        sqlite3_int64 current = 0;
+        sqlite3_int64 peak = 0;
+        sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &current, &peak, 1);
+        m_before = current;
+    }
+    qint64 growth() const
+    {
+        sqlite3_int64 current = 0;
+        sqlite3_int64 peak = 0;
+        sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &current, &peak, 0);
+        return peak - m_before;
+    }
+
+private:
+    qint64 m_before = 0;
+};
+
+} // namespace
+
+TEST_F(ApplyTest, LegitimateStatementsOverTheLargestDictionariesAreApplied)
+{
+    // A dictionary of 60 MB, near the most one may hold: 1.3 million makes. Before, grouping, sorting or numbering
+    // its rows was refused for its time or for what it held, and much smaller ones were on a slower machine.
+    constexpr int kRows = 1300000;
+    db.exec(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < %1) "
+                           "INSERT INTO s_marks (id, id_s_firms, name, name_ru, name_en) SELECT x, x %% 500, 'Mark ' || x, "
+                           "'Make ' || (%1 - x), 'Model ' || (x * 7 %% 100000) FROM c")
+                .arg(kRows)
+                .replace(QStringLiteral("%%"), QStringLiteral("%")));
+    db.exec(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 250) "
+                           "INSERT INTO s_firms (id, name) SELECT x, 'Firm ' || x FROM c"));
+    ASSERT_GT(SecondConnection(folder.dbPath()).count(QStringLiteral("select * from dbstat where name = 's_marks'")) * 4096,
+              56LL * 1024 * 1024);
+    // What they take of the time bound is measured apart (bench/handbook.cpp): a test does not time the machine.
+    const StatementTimeBound bound(StatementTimeBound::kUnbounded);
+    const int kept = SecondConnection(folder.dbPath()).count(QStringLiteral("select * from s_marks where id_s_firms between 1 and 250"));
+    struct Case {
+        const char* table;
+        QStringList reply;
+        int rows;   // the table's rows after it
+    };
+    const Case cases[] = {
+        // Copies grouped, sorted and numbered, each cleared again, in one reply.
+        {"s_town",
+         {"INSERT INTO s_town (id, name, name_ru) SELECT min(id) + 1000000, name, count(*) FROM s_marks GROUP BY name",
+          "DELETE FROM s_town WHERE id > 1000000",
+          "INSERT INTO s_town (id, name, name_ru) SELECT id + 1000000, upper(name), name_ru FROM s_marks ORDER BY name",
+          "DELETE FROM s_town WHERE id > 1000000",
+          "INSERT INTO s_town (id, name, name_ru) SELECT id + 1000000, name, row_number() OVER (ORDER BY name_ru DESC) "
+          "FROM s_marks"},
+         kRows + 1},
+        // Changed through a subquery, changed whole twice, deleted through a subquery: in one reply.
+        {"s_marks",
+         {"UPDATE s_marks SET name_jp = 'a' WHERE id IN (SELECT id FROM s_marks WHERE id_s_firms < 250)",
+          "UPDATE s_marks SET name_en = 'b'", "UPDATE s_marks SET name_en = 'c'",
+          "DELETE FROM s_marks WHERE NOT EXISTS (SELECT 1 FROM s_firms WHERE s_firms.id = s_marks.id_s_firms)"},
+         kept},
+        // Deleted and copied back.
+        {"s_town", {"DELETE FROM s_town", "INSERT INTO s_town (id, name, name_ru) SELECT id, name, name_ru FROM s_marks"}, kept},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply.join(QStringLiteral("; ")).left(120).toStdString());
+        const SqlitePeak peak;
+        const HandbookResult r = ApplyHandbookStatements(db, QLatin1String(c.table), c.reply);
+        EXPECT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(SecondConnection(folder.dbPath()).count(QStringLiteral("select * from %1").arg(QLatin1String(c.table))), c.rows);
+        // What the statements held: at most about half of what one may hold (the page cache beside it).
+        EXPECT_LT(peak.growth(), kHandbookStatementHeldBytes / 2 + 16 * 1024 * 1024) << peak.growth() / (1024 * 1024) << " MB";
+    }
+}
+
+TEST_F(ApplyTest, WhatATablesStatementsWriteTogetherIsBounded)
+{
+    // 30,000 rows of 1 KB: each statement that changes every row writes the 30 MB out of the page cache again.
+    db.exec(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 30000) "
+                           "INSERT INTO s_color (id, name) SELECT x + 10, hex(zeroblob(500)) FROM c"));
+    const auto before = Dump(folder.dbPath());
+    // 3,000 lines of 73 bytes, each far within every bound of a statement. Before, they ran for two minutes and
+    // wrote some 90 GB through the file system.
+    const QStringList lines(3000, QStringLiteral("UPDATE s_color SET name_en = CASE WHEN name_en = 'a' THEN 'b' ELSE 'a' END"));
+    const qint64 written = ThreadWrittenThroughFiles();
+    const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_color"), lines);
+    const qint64 wrote = ThreadWrittenThroughFiles() - written;
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("written to the database file"))) << r.error.toStdString();
+    // The bound on the file's pages, its rollback journal (each page the file had, once) and what the last
+    // statement wrote before it was looked at.
+    if (written >= 0) {
+        EXPECT_LT(wrote, kHandbookTableWrittenBytes + 128 * 1024 * 1024) << wrote / (1024 * 1024) << " MB";
+    }
+    EXPECT_EQ(Dump(folder.dbPath()), before);
+}
+
+TEST_F(ApplyTest, WhatATablesStatementsTakeTogetherIsBounded)
+{
+    // Statements of a tenth of a second or so each, under a bound of a second for them all (the program's is two
+    // minutes).
+    HandbookBounds bounds = HandbookBoundsInForce();
+    bounds.tableMillis = 1000;
+    const BoundsInForce tight(bounds);
+    db.exec(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 12) "
+                           "INSERT INTO s_month (id, name) SELECT x, 'Month ' || x FROM c"));
+    const QString slowish = QStringLiteral("DELETE FROM s_color WHERE (SELECT count(*) FROM s_month a, s_month b "
+                                           "WHERE length(hex(zeroblob(400000 + a.id + b.id))) > 0) < 0");
+    const auto before = Dump(folder.dbPath());
+    const qint64 cpu = ThreadCpuMs();
+    const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_color"), QStringList(200, slowish));
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("of processor time in all"))) << r.error.toStdString();
+    EXPECT_LT(ThreadCpuMs() - cpu, 1000 + 2000) << "the bound came late";
+    EXPECT_EQ(Dump(folder.dbPath()), before);
+}
+
+TEST_F(ApplyTest, ALookAtANameThatMeetsTheGateIsToldInTheGatesWords)
+{
+    // A common table expression whose rows are only counted: the authorizer asks a connection of its own whether
+    // SQLite itself offers the name as a table, which allocates as the statement does. Where that meets what the
+    // statement may hold, the refusal is the bound's (before, "reading table c").
+    const QString line = QStringLiteral("INSERT INTO s_color (id, name) WITH c(x) AS (SELECT 1) SELECT 5, 'a' "
+                                        "WHERE EXISTS (SELECT 1 FROM c)");
+    int refused = 0;
+    for (qint64 bytes = 16 * 1024; bytes <= 1024 * 1024; bytes += 16 * 1024) {
+        SCOPED_TRACE(bytes);
+        const BoundsInForce held(HeldBoundOf(bytes));
+        const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_color"), {line});
+        if (r.ok) {
+            db.exec(QStringLiteral("DELETE FROM s_color WHERE id = 5"));
+            continue;
+        }
+        ++refused;
+        EXPECT_TRUE(r.error.contains(QStringLiteral("held at once"))) << r.error.toStdString();
+    }
+    EXPECT_GT(refused, 0) << "no bound was met; the case shows nothing";
 }
 
 TEST_F(ApplyTest, SqlitesSchemaTableIsReadLikeNoDictionary)

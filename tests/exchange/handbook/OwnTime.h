@@ -65,6 +65,22 @@ inline qint64 ThreadWriteBytes()
 {
     return WriteBytesOf("/proc/thread-self/io");
 }
+// The bytes this thread has handed to the file system to write ("wchar":
+// every write, also of a page written again), -1 when it cannot be read.
+inline qint64 ThreadWrittenThroughFiles()
+{
+    char text[1024];
+    const int fd = ::open("/proc/thread-self/io", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0)
+        return -1;
+    text[n] = '\0';
+    const char* at = std::strstr(text, "wchar: ");
+    return at ? std::strtoll(at + std::strlen("wchar: "), nullptr, 10) : -1;
+}
 inline qint64 ProcessWriteBytes()
 {
     return WriteBytesOf("/proc/self/io");

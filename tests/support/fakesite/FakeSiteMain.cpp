@@ -24,9 +24,11 @@
 //   valuesfrom ... with an UPDATE ... FROM (VALUES ...) naming a 100 KB value 14,000 times
 //   andor      ... with a balanced tree of AND and OR over 16,384 comparisons (229 KB)
 //   sortkeys   ... with a 1 MB value deleted through an ORDER BY of 600 keys
-//   spill      ... with 1,000 rows of 30 KB, then 60 lines that each sort 60 MB of them
+//   spill      ... with 1,000 rows of 30 KB, then 60 lines that each sort 300 MB of them
+//   rewrites   ... with 30,000 rows of 1 KB, then 3,000 lines that each change every one of them
 //   nul        ... with an INSERT, a NUL byte and a DELETE on one line
 //   subqueries ... with lines that are applied (subqueries, a compound INSERT, an insert-if-missing)
+//   legitimate ... with lines that copy, change and delete the rows of s_town as a site may (applied)
 #include "tests/support/fakesite/FakeSite.h"
 #include "tests/support/fakesite/HandbookService.h"
 

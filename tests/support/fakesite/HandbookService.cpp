@@ -307,15 +307,42 @@ std::vector<std::string> HostileStatements(const std::string& kind, const std::s
                 values + ")"};
     }
     if (kind == "spill") {
-        // 1,000 rows of 30 KB, then 60 lines that each sort 2,000 copies of them (60 MB).
+        // 1,000 rows of 30 KB, then 60 lines that each sort 10,000 copies of them (300 MB).
         std::vector<std::string> lines;
         for (int row = 1; row <= 1000; ++row)
             lines.push_back("INSERT INTO " + table + " (id, name) VALUES (" + std::to_string(990000 + row) +
                             ", hex(zeroblob(15000)))");
         for (int line = 0; line < 60; ++line)
             lines.push_back("DELETE FROM " + table + " WHERE id = -1 - (SELECT count(*) FROM (SELECT a.name FROM " + table +
-                            " a, " + table + " b WHERE a.id > 990000 AND b.id BETWEEN 990001 AND 990002 ORDER BY a.name))");
+                            " a, " + table + " b WHERE a.id > 990000 AND b.id BETWEEN 990001 AND 990010 ORDER BY a.name))");
         return lines;
+    }
+    if (kind == "rewrites") {
+        // 30,000 rows of 1 KB (30 MB), then 3,000 lines that each change every one of them: each statement
+        // writes the dictionary out of the page cache again.
+        std::vector<std::string> lines;
+        for (int row = 1; row <= 30000; ++row)
+            lines.push_back("INSERT INTO " + table + " (id, name) VALUES (" + std::to_string(1000000 + row) +
+                            ", hex(zeroblob(500)))");
+        for (int line = 0; line < 3000; ++line)
+            lines.push_back("UPDATE " + table + " SET name_en = CASE WHEN name_en = 'a' THEN 'b' ELSE 'a' END");
+        return lines;
+    }
+    if (kind == "legitimate") {
+        // What a site may send over a large dictionary (s_town, which the database holds, and which the update
+        // comes to after this table): its rows copied grouped, sorted and numbered, updated and deleted through
+        // subqueries, changed whole, deleted and copied back. What is left of them is the last copy's rows of
+        // even ids.
+        return {"INSERT INTO " + table + " (id, name, name_ru) SELECT min(id) + 2000000, name, count(*) FROM s_town GROUP BY name",
+                "DELETE FROM " + table + " WHERE id > 2000000",
+                "INSERT INTO " + table + " (id, name, name_ru) SELECT id + 2000000, upper(name), name_ru FROM s_town ORDER BY name",
+                "UPDATE " + table + " SET name_en = 'a' WHERE id IN (SELECT id + 2000000 FROM s_town WHERE id % 2 = 0)",
+                "UPDATE " + table + " SET name_jp = 'b' WHERE id > 2000000",
+                "DELETE FROM " + table + " WHERE id > 2000000",
+                "INSERT INTO " + table + " (id, name, name_ru) SELECT id + 2000000, name, row_number() OVER (ORDER BY name_ru DESC) "
+                "FROM s_town",
+                "DELETE FROM " + table + " WHERE id > 2000000 AND NOT EXISTS (SELECT 1 FROM s_town WHERE s_town.id = " + table +
+                    ".id - 2000000 AND s_town.id % 2 = 0)"};
     }
     if (kind == "nul")
         return {"INSERT INTO " + table + " (id, name) VALUES (990201, 'n')" + std::string(1, '\0') + "; DELETE FROM " +
@@ -327,7 +354,7 @@ bool IsHostileKind(const std::string& kind)
 {
     static const char* const kKinds[] = {"recursive", "filling", "slow",  "reshaping", "longline",   "statements", "linebreaks",
                                          "nested",    "named",   "aliased", "valuesfrom", "andor",     "nul",
-                                         "sortkeys",  "subqueries", "spill"};
+                                         "sortkeys",  "subqueries", "spill", "rewrites", "legitimate"};
     return std::find(std::begin(kKinds), std::end(kKinds), kind) != std::end(kKinds);
 }
 

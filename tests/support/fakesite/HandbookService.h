@@ -49,14 +49,21 @@ std::string RecursiveStatement(const std::string& table);
 //   sortkeys   a 1 MB value inserted, then deleted through an ORDER BY of
 //              600 keys that each copy it (in a stretch of SQLite's work
 //              where it looks at nothing else: gigabytes and seconds)
-//   spill      1,000 rows of 30 KB, then 60 lines that each sort 2,000
-//              copies of them (60 MB of sort, which SQLite would write to
+//   spill      1,000 rows of 30 KB, then 60 lines that each sort 10,000
+//              copies of them (300 MB of sort, which SQLite would write to
 //              temporary files beyond a few megabytes)
+// and lines each far within every bound of a statement:
+//   rewrites   30,000 rows of 1 KB, then 3,000 lines that each change every
+//              one of them (each writes the 30 MB out of the page cache)
 // and lines that a dictionary's update applies, for a site that sends its
 // rows so (each adds rows with ids from 990090 or changes nothing):
 //   subqueries an insert-if-missing, a compound INSERT of 500 arms, an
 //              UPDATE and a DELETE with subqueries reading s_firms, an
 //              INSERT ... SELECT * FROM (VALUES ...) of 600 rows
+//   legitimate the rows of s_town (a later table of the update) copied
+//              grouped, sorted and numbered (ids from 2,000,001), updated
+//              and deleted through subqueries, changed whole, deleted and
+//              copied back
 // and a line that SQLite would read only in part:
 //   nul        an INSERT, a NUL byte, then "; DELETE FROM <table> WHERE id=1"
 // Nothing for any other kind.
