@@ -9,6 +9,12 @@
 //   its record, and marked. Floor: the records (the base as a JSON object,
 //   naming the car ads the copy then makes in the same order), the copy and
 //   the mark, three statements.
+// - The first move into many runs of free ids: the same, on a file whose
+//   record table already names every other id above the car ads (60,000
+//   records of constructor ads no longer in the file), so that each copy
+//   takes a run of one id. Floor: the records (at every other id, as the
+//   rule gives them), the copy at the ids they name and the mark, three
+//   statements.
 // - A move that carries edits: after the first move, every listed
 //   constructor ad (sent without confirmation) was edited (its note, and
 //   one in three its body too), about 5,300 ads. The move writes onto each
@@ -138,6 +144,7 @@ void MakeDatabase(const QString& path, int ads)
 struct Program {
     QTemporaryDir dir;
     QString pristine;   // the file every first move starts from
+    QString scattered;  // the same with records naming every other id above the car ads
     QString edited;     // the file every carrying move starts from
     QString work;        // the program's copy
     QString floorWork;   // the floor's
@@ -149,6 +156,7 @@ struct Program {
         for (const char* folder : {"photo/constr", "photo/auto"})
             QDir(dir.path()).mkpath(QString::fromLatin1(folder));
         pristine = dir.filePath(QStringLiteral("pristine.kdb"));
+        scattered = dir.filePath(QStringLiteral("scattered.kdb"));
         edited = dir.filePath(QStringLiteral("edited.kdb"));
         work = dir.filePath(QStringLiteral("work.kdb"));
         floorWork = dir.filePath(QStringLiteral("floor.kdb"));
@@ -161,6 +169,18 @@ struct Program {
             LoggedUserIdent = user[0][2];
         }
         SetMessageHandler([](const MessageRecord&) { return int(mrYes); });
+        QFile::remove(scattered);
+        if (!QFile::copy(pristine, scattered))
+            throw std::runtime_error("cannot copy the database");
+        {
+            Raw db(scattered);
+            db.exec(QStringLiteral("create table constr_moved (constr_id integer primary key, car_id integer not null, "
+                                   "base text not null)"));
+            db.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                                   "insert into constr_moved select 1000000 + i, (select max(id) from autobase) + 2 * i, "
+                                   "'{}' from n")
+                        .arg(kAds));
+        }
         // The carrying move's file: after a first move, every listed
         // constructor ad edited.
         Open(pristine, work);
@@ -196,7 +216,7 @@ Program* g_program = nullptr;
 struct Times {
     std::vector<double> wall, cpu;
 };
-Times g_first, g_firstFloor, g_carry, g_carryFloor;
+Times g_first, g_firstFloor, g_runs, g_runsFloor, g_carry, g_carryFloor;
 
 double CpuMs()
 {
@@ -293,9 +313,10 @@ const QString kMark = QStringLiteral(
     "update constrbase set local_param = 'del', local_value = case when local_param = 'add' and local_value = '0' "
     "then '1' else '0' end where local_param <> 'del' and local_value <> '1' and id_user = ?1");
 
-// The records first, naming the car ads the copy then makes in the same
-// order (each new car ad takes the next id), then the copy and the mark.
-QStringList FirstMoveFloor()
+// The copy: a car ad for each live constructor ad of the user's, in the
+// order of their ids; `id` its id (empty: the next one SQLite gives), `join`
+// what it is read from beside constrbase bs.
+QString CopyFloor(const QString& id, const QString& join)
 {
     QStringList carColumns;
     QStringList values;
@@ -303,19 +324,40 @@ QStringList FirstMoveFloor()
         carColumns << QLatin1String(car);
         values << QStringLiteral("bs.") + QLatin1String(constr);
     }
+    return QStringLiteral("insert into autobase (%3datein, l_ktuser, id_trv, id_user, hash, local_param, local_value, "
+                          "pricein, priceout, run, status, volume, enginetype, helmtype, l_s_type, amonth, "
+                          "l_autobase_driving_gear, l_autobase_color, id_s_typecurrency, run_by_russia, pts_record, %1) "
+                          "select %4bs.datein, bs.l_ktuser, bs.id_trv, bs.id_user, bs.hash, 'add', '0', '0', '0', '0', "
+                          "'0', '0', '1', '1', '1', '0', '1', '1', '1', '2', '0', %2 from constrbase bs %5"
+                          "where bs.local_param <> 'del' and bs.id_user = ?1 order by bs.id")
+        .arg(carColumns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")),
+             id.isEmpty() ? QString() : QStringLiteral("id, "), id.isEmpty() ? QString() : id + QStringLiteral(", "),
+             join);
+}
+
+// The records first, naming the car ads the copy then makes in the same
+// order (each new car ad takes the next id), then the copy and the mark.
+QStringList FirstMoveFloor()
+{
     return {QStringLiteral("create table constr_moved (constr_id integer primary key, car_id integer not null, "
                            "base text not null)"),
             QStringLiteral("insert into constr_moved select bs.id, (select max(id) from autobase) + "
                            "row_number() over (order by bs.id), %1 from constrbase bs "
                            "where bs.local_param <> 'del' and bs.id_user = ?1")
                 .arg(BaseOfBs()),
-            QStringLiteral("insert into autobase (datein, l_ktuser, id_trv, id_user, hash, local_param, local_value, "
-                           "pricein, priceout, run, status, volume, enginetype, helmtype, l_s_type, amonth, "
-                           "l_autobase_driving_gear, l_autobase_color, id_s_typecurrency, run_by_russia, pts_record, %1) "
-                           "select bs.datein, bs.l_ktuser, bs.id_trv, bs.id_user, bs.hash, 'add', '0', '0', '0', '0', "
-                           "'0', '0', '1', '1', '1', '0', '1', '1', '1', '2', '0', %2 from constrbase bs "
-                           "where bs.local_param <> 'del' and bs.id_user = ?1 order by bs.id")
-                .arg(carColumns.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))),
+            CopyFloor(QString(), QString()), kMark};
+}
+
+// On the file whose records name every other id above the car ads: the
+// records at the ids between them, the copy at the ids its records name,
+// the mark.
+QStringList ManyRunsFloor()
+{
+    return {QStringLiteral("insert into constr_moved select bs.id, (select max(id) from autobase) + "
+                           "2 * row_number() over (order by bs.id) - 1, %1 from constrbase bs "
+                           "where bs.local_param <> 'del' and bs.id_user = ?1")
+                .arg(BaseOfBs()),
+            CopyFloor(QStringLiteral("m.car_id"), QStringLiteral("join constr_moved m on m.constr_id = bs.id ")),
             kMark};
 }
 
@@ -372,6 +414,18 @@ void BM_FirstMove(benchmark::State& state)
                                    .toDouble();
 }
 
+void BM_FirstMoveManyRuns(benchmark::State& state)
+{
+    TimeInTurn(state, g_program->scattered, ManyRunsFloor(), g_runs, g_runsFloor);
+    Raw db(g_program->work);
+    state.counters["copied"] =
+        db.rows(QStringLiteral("select count(*) from autobase where id > ") + QString::number(kAds))[0][0].toDouble();
+    // Each copy in a run of its own: the ids between the records' ones.
+    state.counters["runs"] =
+        db.rows(QStringLiteral("select count(*) from autobase where id > %1 and (id - %1) % 2 = 1").arg(kAds))[0][0]
+            .toDouble();
+}
+
 void BM_CarryMove(benchmark::State& state)
 {
     TimeInTurn(state, g_program->edited, CarryMoveFloor(), g_carry, g_carryFloor);
@@ -395,6 +449,7 @@ void Summary(const char* what, const Times& program, const Times& floor)
 } // namespace
 
 BENCHMARK(BM_FirstMove)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK(BM_FirstMoveManyRuns)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 BENCHMARK(BM_CarryMove)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 
 int main(int argc, char** argv)
@@ -435,6 +490,7 @@ int main(int argc, char** argv)
         benchmark::Shutdown();
         std::printf("\n");
         Summary(qPrintable(QStringLiteral("First move of %1 ads").arg(kAds)), g_first, g_firstFloor);
+        Summary(qPrintable(QStringLiteral("First move of %1 ads into runs of one id").arg(kAds)), g_runs, g_runsFloor);
         Summary(qPrintable(QStringLiteral("Move carrying %1 edits").arg(program.edits)), g_carry, g_carryFloor);
         TDtModMain::Instance().DB1.close();
         g_program = nullptr;

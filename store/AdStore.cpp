@@ -296,7 +296,7 @@ bool AdStore::AddAd(int section, const AdFields& fields, QString* hash, const Al
     if (addedId > maxId)
         appendRowsAfter(section, maxId);
     else
-        appendRow(section, addedId);   // an id beneath the largest (the top of the range was taken)
+        insertRow(section, addedId);   // an id beneath the largest (the top of the range was taken)
     return true;
 }
 
@@ -668,12 +668,37 @@ void AdStore::appendRowsAfter(int section, qint64 maxId)
     appendRows(section, QStringLiteral(" bs.id > ? ORDER BY bs.id"), {maxId});
 }
 
-void AdStore::appendRow(int section, qint64 adId)
+void AdStore::insertRow(int section, qint64 adId)
 {
-    appendRows(section, QStringLiteral(" bs.id = ?"), {adId});
+    appendRows(section, QStringLiteral(" bs.id = ?"), {adId}, m_states ? placeOfNewAd(section, adId) : -1);
 }
 
-void AdStore::appendRows(int section, const QString& condition, const SqlParams& params)
+int AdStore::placeOfNewAd(int section, qint64 adId) const
+{
+    const SectionState& state = (*m_states)[section];
+    const int end = state.rows.count();
+    const int idColumn = IdCols[section];
+    if (idColumn < 0)
+        return end;
+    // The first term decides: ids are unique.
+    const QString first = state.sortOrder.OrderText.section(QLatin1Char(','), 0, 0).simplified();
+    int direction = 0;
+    if (first.compare(QLatin1String("bs.id Asc"), Qt::CaseInsensitive) == 0)
+        direction = 1;
+    else if (first.compare(QLatin1String("bs.id Desc"), Qt::CaseInsensitive) == 0)
+        direction = -1;
+    else
+        return end;
+    for (int r = 0; r < end; ++r) {
+        bool isNumber = false;
+        const qint64 id = state.rows.cell(r, idColumn).toLongLong(&isNumber);
+        if (isNumber && (direction > 0 ? id > adId : id < adId))
+            return r;
+    }
+    return end;
+}
+
+void AdStore::appendRows(int section, const QString& condition, const SqlParams& params, int at)
 {
     if (!m_states)
         return;
@@ -689,12 +714,13 @@ void AdStore::appendRows(int section, const QString& condition, const SqlParams&
         return;
     }
     auto& rows = (*m_states)[section].rows;
-    const int first = static_cast<int>(rows.size());
+    const int first = at >= 0 && at < rows.count() ? at : rows.count();
     const int last = first + static_cast<int>(added.size()) - 1;
     if (m_observer)
         m_observer->rowsAboutToBeInserted(section, first, last);
+    int row = first;
     for (QStringList& r : added)
-        rows.push_back(std::move(r));
+        rows.insert(row++, std::move(r));
     if (m_observer)
         m_observer->rowsInserted(section, first, last);
     viewChanged(section);

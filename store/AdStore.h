@@ -121,8 +121,11 @@ public:
     // "0", a new hash, datein now, l_ktuser the logged-in user, id_user the
     // program ID; these override any value the caller gives them), writes
     // its history row "add", and appends the rows with an id above the
-    // previous highest to the section's list. True when saved; *hash then
-    // receives the new hash. Refused or failed: false, *hash untouched.
+    // previous highest to the section's list; a new ad whose id is beneath
+    // the highest (the top of the range is held) goes where the list's
+    // order puts it when the list is in the order of the ids (else at the
+    // bottom, as every new ad). True when saved; *hash then receives the new
+    // hash. Refused or failed: false, *hash untouched.
     bool AddAd(int section, const AdFields& fields, QString* hash, const AlsoWrite& alsoWrite = {});
     bool AddAd(int section, const QString& fields, const QString& values, QString& hash);
 
@@ -199,10 +202,15 @@ private:
     bool markSold(int section, qint64 adId, bool sold);
     bool listRows(int section, const QString& condition, const SqlParams& params, std::vector<QStringList>* rows);
     void appendRowsAfter(int section, qint64 maxId);
-    void appendRow(int section, qint64 adId);
-    // Appends the list rows the condition gives (or lists the section afresh
-    // when they cannot be read).
-    void appendRows(int section, const QString& condition, const SqlParams& params);
+    // The list row of an ad whose id is beneath the highest, in its place.
+    void insertRow(int section, qint64 adId);
+    // The row before which the list's order puts a new ad: where the list
+    // is in the order of the ids (as nobody sorted it, or by the id), before
+    // the first row whose id comes after it; otherwise the end.
+    int placeOfNewAd(int section, qint64 adId) const;
+    // Puts the list rows the condition gives before row `at` (-1: at the
+    // end), or lists the section afresh when they cannot be read.
+    void appendRows(int section, const QString& condition, const SqlParams& params, int at = -1);
     void refreshRow(int section, int row, qint64 adId);
     void removeRow(int section, int row);
     void viewChanged(int section);

@@ -310,7 +310,8 @@ ConstructorMoveResult RunConstructorMove(Database& db, const QString& owner, con
     }
 
     // What an ad whose copy cannot be told holds now is its record's base:
-    // it is named again only when it changes again.
+    // it is named again only when it changes again, and left unchanged it is
+    // moved at the next move like any other ad.
     db.exec(QStringLiteral("update constr_moved set base = %1 from temp.move_pair p join constrbase bs on bs.id = p.constr_id "
                            "where constr_moved.constr_id = p.constr_id and p.kind = %2 and p.changed")
                 .arg(columns.baseObject())
@@ -408,11 +409,29 @@ ConstructorMoveResult RunConstructorMove(Database& db, const QString& owner, con
     if (newAds > 0) {
         db.exec(QStringLiteral("create temp table move_ids (k_from integer primary key, k_to integer not null, "
                                "id_from integer not null)"));
+        // A file may give as many runs as ads: they go in by a few hundred
+        // rows a statement.
+        constexpr int kRunsAtOnce = 500;
         qint64 given = 0;
+        SqlParams values;
+        int rows = 0;
+        const auto insertRuns = [&] {
+            if (rows == 0)
+                return;
+            QStringList marks(rows, QStringLiteral("(?, ?, ?)"));
+            db.exec(QStringLiteral("insert into temp.move_ids values %1").arg(marks.join(QLatin1Char(','))), values);
+            values.clear();
+            rows = 0;
+        };
         for (const CarIdRun& run : NewCarIds(db, newAds)) {
-            db.exec(QStringLiteral("insert into temp.move_ids values (?, ?, ?)"), {given + 1, given + run.count, run.first});
+            values.push_back(given + 1);
+            values.push_back(given + run.count);
+            values.push_back(run.first);
             given += run.count;
+            if (++rows == kRunsAtOnce)
+                insertRuns();
         }
+        insertRuns();
         if (given < newAds) {
             db.exec(QStringLiteral("insert into temp.move_unplaced select id from temp.move_new where k > ?"), {given});
             Query unplaced(db);
@@ -429,8 +448,12 @@ ConstructorMoveResult RunConstructorMove(Database& db, const QString& owner, con
             newAds = static_cast<int>(given);
         }
     }
-    // The k-th ad's id, in a statement that joins temp.move_new n with kIdOfK.
-    const QLatin1String kIdOfK("join temp.move_ids r on n.k between r.k_from and r.k_to");
+    // The k-th ad's id, in a statement that joins temp.move_new n with
+    // kIdOfK: its run is the one with the largest k_from not above k, one
+    // seek in the runs' key for each ad (a range join on k_from and k_to
+    // would read half the runs for each).
+    const QLatin1String kIdOfK("join temp.move_ids r on r.k_from = (select max(k_from) from temp.move_ids "
+                               "where k_from <= n.k) and n.k <= r.k_to");
     const QLatin1String kCopyId("r.id_from + (n.k - r.k_from)");
 
     // The new copies: each ad to copy is recorded with its car ad and the

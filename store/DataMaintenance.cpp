@@ -42,7 +42,9 @@ const char* const kCopyMissing =
 const char* const kCopyNotKnown = QT_TRANSLATE_NOOP(
     "KtOffline", "an earlier version copied it with other ads of the same hash, and which car ad is its copy "
                  "cannot be told, so what changed in it is not carried onto a car ad: where one of your car ads is "
-                 "its copy, change that car ad in the section \"Cars\"; it is named again only when it changes again");
+                 "its copy, change that car ad in the section \"Cars\"; it is named again only when it changes again: "
+                 "left unchanged, it is moved at the next move like any other ad, leaving the section "
+                 "\"Constructors\" as they do, with nothing of it carried");
 const char* const kNoIdLeft =
     QT_TRANSLATE_NOOP("KtOffline", "no id is left for a new car ad, so it is not copied; it is not moved");
 const char* const kOthersCar = QT_TRANSLATE_NOOP(

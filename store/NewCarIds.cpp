@@ -1,8 +1,12 @@
 #include "store/NewCarIds.h"
 
+#include "sections/SectionRegistry.h"
+#include "store/StoreSql.h"
+
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <optional>
 
 namespace kt {
 
@@ -10,16 +14,65 @@ namespace {
 
 std::atomic<qint64> g_top{std::numeric_limits<qint64>::max()};
 
-// Whether the file holds the move's record table.
-bool HasRecords(Database& db)
+// The declared type of a column of a table of the file, without regard to
+// case; nullopt when the file holds no such table or the table no such
+// column.
+std::optional<QString> ColumnType(Database& db, const QString& table, const QString& column)
 {
-    return db.scalar(QStringLiteral("select exists (select 1 from sqlite_master where type = 'table' "
-                                    "and lower(name) = 'constr_moved')"))
-           == QLatin1String("1");
+    Query q(db);
+    q.open(QStringLiteral("select type from pragma_table_info(?1) where lower(name) = lower(?2) and exists "
+                          "(select 1 from sqlite_master where type = 'table' and lower(name) = lower(?1))"),
+           {table, column});
+    if (q.isEmpty())
+        return std::nullopt;
+    return q.text(0, 0);
 }
 
-// The ids the records name, as SQLite reads a car_id as a number.
-const QLatin1String kNamedIds("select cast(car_id as integer) as id from constr_moved");
+// Where the ids that new car ads pass over are named, beside the car ads'
+// own: the records of the move (their car_id, as SQLite reads it as a
+// number), and the cars' change history (its par_id: the History viewer
+// shows the versions of the ad whose id it holds, and its restore writes
+// them onto that ad). A table of either name that lacks the column (made by
+// something else) names none. The history is read through its par_id
+// index, as a number; a par_id declared as text compares as text, and is
+// then read whole and cast.
+struct NamedIds {
+    bool records = false;
+    bool history = false;
+    bool historyAsText = false;
+    QString historyTable;
+
+    explicit NamedIds(Database& db)
+        : historyTable(ToQString(ResTables[Auto]))
+    {
+        records = ColumnType(db, QStringLiteral("constr_moved"), QStringLiteral("car_id")).has_value();
+        if (const auto type = ColumnType(db, historyTable, QStringLiteral("par_id"))) {
+            history = true;
+            const QString t = type->toUpper();
+            historyAsText = !t.contains(QLatin1String("INT"))
+                            && (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CLOB"))
+                                || t.contains(QLatin1String("TEXT")));
+        }
+    }
+
+    // "select id ... where id > ?1 and id <= ?2" over every source, ids as
+    // numbers (repeated where several name one).
+    QString between() const
+    {
+        QStringList parts;
+        if (records)
+            parts << QStringLiteral("select cast(car_id as integer) as id from constr_moved");
+        if (history)
+            parts << (historyAsText ? QStringLiteral("select cast(par_id as integer) as id from %1")
+                                    : QStringLiteral("select cast(par_id as integer) as id from %1 "
+                                                     "where par_id > ?1 and par_id <= ?2"))
+                         .arg(QuoteIdent(historyTable));
+        if (parts.isEmpty())
+            return QString();
+        return QStringLiteral("select id from (%1) where id > ?1 and id <= ?2")
+            .arg(parts.join(QStringLiteral(" union all ")));
+    }
+};
 
 // Adds the ids of [from, to] (none when from > to), up to what is still wanted.
 void Take(std::vector<CarIdRun>& runs, qint64& wanted, qint64 from, qint64 to)
@@ -53,18 +106,18 @@ std::vector<CarIdRun> NewCarIds(Database& db, qint64 count)
     if (wanted == 0)
         return runs;
     const qint64 top = CarIdTop();
-    const bool records = HasRecords(db);
+    const NamedIds named(db);
+    const QString namedBetween = named.between();
     const qint64 largest = db.scalar(QStringLiteral("select ifnull(max(id), 0) from autobase")).toLongLong();
 
-    // Above the largest car ad: between the ids the records name there.
+    // Above the largest car ad, and above 0: between the ids named there.
     if (largest < top) {
-        qint64 from = largest;   // the ids after it are free but for the records'
-        if (records) {
-            Query named(db);
-            named.open(QStringLiteral("select distinct id from (%1) where id > ?1 and id <= ?2 order by id").arg(kNamedIds),
-                       {largest, top});
-            for (int r = 0; r < named.recordCount() && wanted > 0; ++r) {
-                const qint64 id = named.text(r, 0).toLongLong();
+        qint64 from = std::max<qint64>(largest, 0);   // the ids after it are free but for the named ones
+        if (!namedBetween.isEmpty()) {
+            Query ids(db);
+            ids.open(QStringLiteral("select distinct id from (%1) order by id").arg(namedBetween), {from, top});
+            for (int r = 0; r < ids.recordCount() && wanted > 0; ++r) {
+                const qint64 id = ids.text(r, 0).toLongLong();
                 Take(runs, wanted, from + 1, id - 1);
                 from = id;
             }
@@ -74,24 +127,25 @@ std::vector<CarIdRun> NewCarIds(Database& db, qint64 count)
     }
 
     // Beneath it, where the top left too few: the gaps from 1 up between the
-    // ids car ads hold and records name (up to the top, where the largest
+    // ids car ads hold and the named ones (up to the top, where the largest
     // car ad stands above it).
-    if (wanted > 0) {
+    if (wanted > 0 && largest > 0) {
         const qint64 limit = std::min(largest, top);
-        const QString held = records ? QStringLiteral("select id from autobase union select id from (%1)").arg(kNamedIds)
-                                     : QStringLiteral("select id from autobase");
-        qint64 last = 0;   // the last id held or named, as the gaps are read
+        const QString held = namedBetween.isEmpty()
+                                 ? QStringLiteral("select id from autobase where id > ?1 and id <= ?2")
+                                 : QStringLiteral("select id from autobase where id > ?1 and id <= ?2 union %1")
+                                       .arg(namedBetween);
         Query gaps(db);
-        gaps.open(QStringLiteral("select before + 1, id - 1, id from (select id, lag(id, 1, 0) over (order by id) as before "
-                                 "from (%1) where id > 0 and id <= ?1) where id - before > 1 order by id")
+        gaps.open(QStringLiteral("select before + 1, id - 1 from (select id, lag(id, 1, 0) over (order by id) as before "
+                                 "from (%1)) where id - before > 1 order by id")
                       .arg(held),
-                  {limit});
+                  {qint64(0), limit});
         for (int r = 0; r < gaps.recordCount() && wanted > 0; ++r)
             Take(runs, wanted, gaps.text(r, 0).toLongLong(), gaps.text(r, 1).toLongLong());
         if (wanted > 0 && largest > top) {
             // Past the last id held or named up to the top.
-            last = db.scalar(QStringLiteral("select ifnull(max(id), 0) from (%1) where id > 0 and id <= ?").arg(held), {top})
-                       .toLongLong();
+            const qint64 last =
+                db.scalar(QStringLiteral("select ifnull(max(id), 0) from (%1)").arg(held), {qint64(0), top}).toLongLong();
             Take(runs, wanted, last + 1, top);
         }
     }

@@ -583,6 +583,10 @@ TEST_F(MoveTest, PairsAnEarlierVersionLeftAreNotCrossedWhenTwoAdsShareAHash)
     // (Before, it sent the user to a delete the constructors section does not have.)
     EXPECT_TRUE(LinesNaming(closing, 7)[0].contains("change that car ad in the section \"Cars\"")) << closing.toStdString();
     EXPECT_FALSE(closing.contains("delete it")) << closing.toStdString();
+    // And that, left unchanged, it leaves the constructors at the next move (as it does below).
+    EXPECT_TRUE(LinesNaming(closing, 7)[0].contains(
+        "left unchanged, it is moved at the next move like any other ad, leaving the section \"Constructors\""))
+        << closing.toStdString();
 
     // Changed again before the next move, it is named again; nothing is carried, nothing written to the cars.
     const auto carsAfter = db2.rows("select * from autobase order by id");
@@ -821,27 +825,35 @@ TEST_F(MoveTest, ADeletedCarCopyRestoredFromItsHistory)
         << messages.texts().back().toStdString();
 }
 
-TEST_F(MoveTest, NewCarAdsTakeIdsThatNoCarAdHoldsAndNoRecordNames)
+TEST_F(MoveTest, NewCarAdsTakeIdsThatNoCarAdHoldsAndNoRecordOrCarHistoryNames)
 {
     constexpr qint64 kTop = std::numeric_limits<qint64>::max();
     constexpr qint64 kBottom = std::numeric_limits<qint64>::min();
     struct Case {
         const char* name;
-        std::vector<qint64> cars, named;
+        std::vector<qint64> cars, named, history;   // history: the par_id of a version of the cars' history
         qint64 count;
         std::vector<qint64> ids;
     };
     const Case cases[] = {
-        {"an ordinary file: above the largest", {1, 2, 3}, {2}, 2, {4, 5}},
-        {"past the ids records name above the cars", {1, 2, 3}, {4, 6}, 3, {5, 7, 8}},
-        {"the top held: the lowest free beneath", {1, 3, kTop}, {2, 5}, 3, {4, 6, 7}},
-        {"the top named: what is left above, then beneath", {2, kTop - 2}, {kTop}, 3, {kTop - 1, 1, 3}},
-        {"car ads only at the bottom of the range: above the largest", {kBottom}, {}, 2, {kBottom + 1, kBottom + 2}},
-        {"nothing free", {}, {}, 0, {}},
+        {"an ordinary file: above the largest", {1, 2, 3}, {2}, {1, 3}, 2, {4, 5}},
+        {"past the ids records name above the cars", {1, 2, 3}, {4, 6}, {}, 3, {5, 7, 8}},
+        {"past the ids the history names above the cars (rows removed by hand)", {1, 2, 3}, {}, {4, 6, 6}, 3,
+         {5, 7, 8}},
+        {"the top held: the lowest free beneath", {1, 3, kTop}, {2, 5}, {}, 3, {4, 6, 7}},
+        {"the top held: beneath, past what the history names", {1, 3, kTop}, {5}, {2, 4}, 3, {6, 7, 8}},
+        {"the top named: what is left above, then beneath", {2, kTop - 2}, {kTop}, {}, 3, {kTop - 1, 1, 3}},
+        {"the top named by the history", {2, kTop - 2}, {}, {kTop - 1}, 2, {kTop, 1}},
+        // 0 is what a record keeps for a copy that cannot be told; an id below 1 no ad can be edited at.
+        {"car ads only below 1: from 1", {-1}, {}, {}, 2, {1, 2}},
+        {"car ads only below 1, a record's mark among the history", {-3, -2}, {}, {0}, 2, {1, 2}},
+        {"car ads only at the bottom of the range: from 1", {kBottom}, {}, {}, 2, {1, 2}},
+        {"nothing free", {}, {}, {}, 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dm.DB1.exec("delete from autobase");
+        dm.DB1.exec("delete from autobase_res");
         dm.DB1.exec("create table if not exists constr_moved (constr_id integer primary key, car_id integer not null, "
                     "base text not null)");
         dm.DB1.exec("delete from constr_moved");
@@ -849,12 +861,119 @@ TEST_F(MoveTest, NewCarAdsTakeIdsThatNoCarAdHoldsAndNoRecordNames)
             dm.DB1.exec("insert into autobase (id) values (?)", {id});
         for (size_t i = 0; i < c.named.size(); ++i)
             dm.DB1.exec("insert into constr_moved values (?, ?, '{}')", {qint64(100 + i), c.named[i]});
+        for (qint64 id : c.history)
+            dm.DB1.exec("insert into autobase_res (par_id, pr) values (?, 'edit')", {id});
         std::vector<qint64> ids;
         for (const CarIdRun& run : NewCarIds(dm.DB1, c.count))
             for (qint64 i = 0; i < run.count; ++i)
                 ids.push_back(run.first + i);
         EXPECT_EQ(ids, c.ids);
     }
+
+    // A history made elsewhere whose par_id compares as text ('10' < '9'): read as the History viewer reads it.
+    dm.DB1.exec("delete from autobase");
+    dm.DB1.exec("drop table autobase_res");
+    dm.DB1.exec("create table autobase_res (id integer primary key, par_id varchar(20), pr varchar(32))");
+    dm.DB1.exec("insert into autobase_res (par_id, pr) values ('10', 'edit')");
+    dm.DB1.exec("with recursive c(x) as (select 1 union all select x + 1 from c where x < 9) "
+                "insert into autobase (id) select x from c");
+    const std::vector<CarIdRun> runs = NewCarIds(dm.DB1, 2);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].first, 11);
+    EXPECT_EQ(runs[0].count, 2);
+}
+
+TEST_F(MoveTest, ACarAdIsSavedBesideARecordTableMadeWithoutItsCarColumn)
+{
+    // A table of the record's name made by something else, without car_id. Before, the car editor refused every
+    // new car ad ("Record is not added", no reason) until a move mended the table.
+    dm.DB1.exec("create table constr_moved (constr_id integer primary key, base text)");
+    dm.DB1.exec("insert into constr_moved values (70, '{}')");
+    const qint64 mine = Add(Auto, {{"note", "my own car"}});
+    EXPECT_EQ(mine, 1) << messages.texts().join('\n').toStdString();
+    EXPECT_TRUE(messages.messages().empty()) << messages.texts().join('\n').toStdString();
+
+    // The move mends the table as before; the copies come after the editor's ad.
+    ASSERT_TRUE(MoveConstructorsToCars(store));
+    EXPECT_EQ(db2.rows("select constr_id, car_id from constr_moved order by constr_id"),
+              std::vector<QStringList>({{"1", "2"}, {"2", "3"}, {"3", "4"}, {"70", "<NULL>"}}));
+    ASSERT_EQ(Add(Auto, {{"note", "another car"}}), 5) << messages.texts().join('\n').toStdString();
+}
+
+TEST_F(MoveTest, NoNewCarAdTakesTheIdARecordKeepsForACopyThatCannotBeTold)
+{
+    // Every car ad below id 1 (a file made elsewhere). Before, the car editor and the move gave out id 0, and the
+    // record of a copy placed there read as "its copy cannot be told": its edits were never carried.
+    dm.DB1.exec("insert into autobase (id, note) values (-1, 'below')");
+    ASSERT_TRUE(MoveConstructorsToCars(store));
+    EXPECT_EQ(db2.rows("select constr_id, car_id from constr_moved order by constr_id"),
+              std::vector<QStringList>({{"1", "1"}, {"2", "2"}, {"3", "3"}}));
+    ASSERT_TRUE(store.UpdateAd(Constr, 3, {{"note", "carried"}}, false));
+    messages.clear();
+    ASSERT_TRUE(MoveConstructorsToCars(store));
+    EXPECT_EQ(Row("autobase", 3, "model, note"), QStringList({"Body 3", "carried"}));
+    EXPECT_EQ(LinesNaming(messages.texts().back(), 3).size(), 0) << messages.texts().back().toStdString();
+
+    // The car editor alike.
+    dm.DB1.exec("delete from autobase where id > 0");
+    dm.DB1.exec("delete from constr_moved");
+    EXPECT_EQ(Add(Auto, {{"note", "my own car"}}), 1) << messages.texts().join('\n').toStdString();
+}
+
+TEST_F(MoveTest, ACarAdMadeInTheEditorTakesNoIdThatTheCarsHistoryNames)
+{
+    // A car ad with versions whose row was removed by hand (the program only marks an ad deleted). Before, the
+    // next new car ad took its id, and the History viewer showed the removed ad's versions as the new ad's own.
+    const qint64 removed = Add(Auto, {{"note", "removed by hand"}});
+    ASSERT_TRUE(store.UpdateAd(Auto, removed, {{"note", "edited"}}, false));
+    dm.DB1.exec("delete from autobase where id = ?", {removed});
+    const qint64 mine = Add(Auto, {{"note", "my own car"}});
+    EXPECT_EQ(mine, removed + 1);
+    EXPECT_EQ(History("autobase_res", mine, "pr, note"), std::vector<QStringList>({{"add", "my own car"}}));
+
+    // The move's copies pass over it too.
+    dm.DB1.exec("delete from autobase where id = ?", {mine});
+    ASSERT_TRUE(MoveConstructorsToCars(store));
+    EXPECT_EQ(db2.rows("select car_id from constr_moved order by constr_id"),
+              std::vector<QStringList>({{QString::number(mine + 1)}, {QString::number(mine + 2)},
+                                        {QString::number(mine + 3)}}));
+}
+
+TEST_F(MoveTest, CopiesIntoManyRunsOfFreeIdsTakeTheIdsTheRuleGives)
+{
+    // Records of ads long gone name every other id above the cars: each copy takes a run of one id, in the order
+    // of the constructor ads' ids, as the rule gives them and as the car editor would.
+    const QString mine = kDisk + "100a1_EN";
+    for (int id = 10; id < 40; ++id)
+        dm.DB1.exec("insert into constrbase (id, body, local_param, local_value, id_user, hash, saled, photo) "
+                    "values (?, ?, 'add', '0', ?, ?, 0, ?)",
+                    {id, QString("New %1").arg(id), mine, QString("NEW%1").arg(id), id == 39 ? "c4.jpg" : ""});
+    dm.DB1.exec("create table constr_moved (constr_id integer primary key, car_id integer not null, base text not null)");
+    dm.DB1.exec("with recursive c(i) as (select 1 union all select i + 1 from c where i < 40) "
+                "insert into constr_moved select 1000 + i, 2 * i, '{}' from c");
+    std::vector<qint64> expected;
+    for (const CarIdRun& run : NewCarIds(dm.DB1, 33)) {
+        ASSERT_EQ(run.count, 1);
+        expected.push_back(run.first);
+    }
+    ASSERT_EQ(expected.front(), 1);
+    ASSERT_EQ(expected.back(), 65);
+
+    ASSERT_TRUE(MoveConstructorsToCars(store));
+    std::vector<QStringList> records;
+    std::vector<QStringList> cars;
+    std::vector<int> constr{1, 2, 3};
+    for (int id = 10; id < 40; ++id)
+        constr.push_back(id);
+    for (size_t i = 0; i < constr.size(); ++i) {
+        records.push_back({QString::number(constr[i]), QString::number(expected[i])});
+        cars.push_back({QString::number(expected[i]), constr[i] < 10 ? QString("Body %1").arg(constr[i])
+                                                                     : QString("New %1").arg(constr[i])});
+    }
+    EXPECT_EQ(db2.rows("select constr_id, car_id from constr_moved where constr_id < 1000 order by constr_id"), records);
+    EXPECT_EQ(db2.rows("select id, model from autobase order by id"), cars);
+    EXPECT_EQ(Row("autobase", expected.back(), "photo"), QStringList({"c4.jpg"}));
+    EXPECT_EQ(CarPhotos(), QStringList({"c1.jpg", "c2.jpeg", "c3.jpg", "c4.jpg"}));
 }
 
 TEST_F(MoveTest, ACarAdMadeInTheEditorNeverTakesTheIdOfARecordsCopy)

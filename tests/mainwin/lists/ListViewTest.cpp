@@ -15,6 +15,7 @@
 #include <QScrollBar>
 
 #include <functional>
+#include <limits>
 
 using namespace kt;
 using namespace kt::test;
@@ -309,5 +310,54 @@ TEST_F(ListViewTest, TheStoresChangesReachTheListAndKeepTheCurrentRow)
     EXPECT_EQ(w.Page(Half)->CountLabel->text(), "(2 ads)");
     ASSERT_TRUE(store.DeleteCurrentAd(Half));   // the last row: the one before becomes current
     EXPECT_EQ(store.currentAdId(Half), first);
+    store.setHost(nullptr);
+}
+
+TEST_F(ListViewTest, ANewCarAdUnderTheLargestIdTakesItsPlaceInTheList)
+{
+    // A car ad holds the top of the range, so a new car ad takes the lowest free id beneath. Before, its row was
+    // put at the bottom of the list until the list was loaded again.
+    constexpr qint64 kTop = std::numeric_limits<qint64>::max();
+    for (const qint64 id : {qint64(1), qint64(4), kTop})
+        addAd(Auto, {{"id", id}, {"model", QString("Car %1").arg(id)}});
+    TFrmMain& w = loaded();
+    CurrentSection = Auto;
+    LoggedUserId = QStringLiteral("0");   // the starter database has no users: the user of every right
+    EngineHost host(*w.Lists);
+    AdStore& store = AdStore::Program();
+    store.setHost(&host);
+    const auto ids = [&] {
+        QStringList out;
+        for (int r = 0; r < w.States[Auto].rows.count(); ++r)
+            out << w.States[Auto].rows.cell(r, IdCols[Auto]);
+        return out;
+    };
+    const QString top = QString::number(kTop);
+    struct Case {
+        const char* order;
+        QStringList before, after;
+    };
+    const Case cases[] = {
+        {"bs.id Asc", {"1", "4", top}, {"1", "2", "4", top}},   // as nobody sorted it
+        {"bs.id Desc, bs.id Asc", {top, "4", "2", "1"}, {top, "4", "3", "2", "1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order);
+        w.States[Auto].sortOrder.OrderText = QString::fromLatin1(c.order);
+        ASSERT_TRUE(w.Lists->LoadSection(Auto));
+        ASSERT_EQ(ids(), c.before);
+        w.Lists->setCurrentRow(Auto, 1);   // ad 4 current
+        QString hash;
+        ASSERT_TRUE(store.AddAd(Auto, {{"model", "new"}}, &hash));
+        EXPECT_EQ(ids(), c.after);
+        EXPECT_EQ(store.currentAdId(Auto), 4);
+        const SectionListModel& model = *w.Lists->model(Auto);
+        ASSERT_EQ(model.rowCount(), int(c.after.size()));
+        for (int r = 0; r < model.rowCount(); ++r)
+            EXPECT_EQ(model.data(model.index(r, IdCols[Auto])).toString(), c.after[r]) << r;
+        // A load shows the same.
+        ASSERT_TRUE(w.Lists->LoadSection(Auto));
+        EXPECT_EQ(ids(), c.after);
+    }
     store.setHost(nullptr);
 }
