@@ -28,14 +28,19 @@ bool LoadEditForm(TAdEditor& form)
     const qint64 adId = store.currentAdId(form.section());
     if (adId < 0)
         return false;
+    Database& db = TDtModMain::Instance().DB1;
     RowValues row;
+    // Another program's lock is told as everywhere else: the file in use by
+    // another program, by its name.
+    QString why;
     try {
-        row = ReadAdRow(TDtModMain::Instance().DB1, form.section(), adId);
-    } catch (const DbError&) {
+        row = ReadAdRow(db, form.section(), adId);
+    } catch (const DbError& e) {
         row.clear();
+        why = LockFailureNote(e, db.path());
     }
     if (row.isEmpty()) {
-        SkinMessageDlg(QStringLiteral("The ad cannot be read from the database."), MsgDlgType::Error, mbOK);
+        SkinMessageDlg(QStringLiteral("The ad cannot be read from the database.") + why, MsgDlgType::Error, mbOK);
         return false;
     }
     form.LoadAd(adId, row);

@@ -16,7 +16,9 @@ class Database;
 RowValues ReadAdRow(Database& db, int section, qint64 adId);
 
 // Fills the form from the section's current ad. False (with a message when
-// the row cannot be read) when there is no current ad or no row.
+// the row cannot be read, naming the file as in use by another program when
+// that program's lock kept it from being read) when there is no current ad
+// or no row.
 bool LoadEditForm(TAdEditor& form);
 
 } // namespace kt

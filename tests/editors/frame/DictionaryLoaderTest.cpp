@@ -5,6 +5,8 @@
 
 #include <QStandardItemModel>
 
+#include <sqlite3.h>
+
 namespace kt::test {
 namespace {
 
@@ -149,6 +151,35 @@ TEST_F(DictionaryLoaderTest, ValuesThatSelectNothing)
     EXPECT_EQ(MessageUnder(f, "CBMarks"), QStringLiteral("field is not filled"));
     EXPECT_EQ(MessageUnder(f, "rb_ontheway"), QStringLiteral("specify one of variants"));
     EXPECT_EQ(Count(QStringLiteral("autobase_res")), 0);
+}
+
+// While another program holds the file whole, the ad cannot be read: the
+// user is told that the file is in use by that other program, by its name,
+// and no form opens.
+TEST_F(DictionaryLoaderTest, AnAdKeptFromBeingReadByAnotherProgramsLockIsToldAsTheFileInUse)
+{
+    StoreCar({{"l_s_firms", "2"}});
+    // A short wait for the lock keeps the test quick; the connection takes it when it opens.
+    const int savedTimeout = BusyTimeoutMs();
+    SetBusyTimeoutMs(200);
+    TDtModMain& dm = TDtModMain::Instance();
+    dm.DB1.close();
+    ASSERT_TRUE(OpenDatabase(Settings::Program(), dm));
+    SetBusyTimeoutMs(savedTimeout);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(folder.dbPath().toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+    messages.clear();
+    EXPECT_FALSE(OpenEditAdEditor(0));
+    sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(modalShows, 0);
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("The ad cannot be read from the database.\n\n"
+                                                           "The database file %1 is in use by another program.")
+                                                .arg(folder.dbPath())});
+    // Once that program lets go, the ad opens.
+    EXPECT_TRUE(OpenEditAdEditor(0));
+    EXPECT_EQ(modalShows, 1);
 }
 
 TEST_F(DictionaryLoaderTest, NoCurrentAdOpensNothing)
