@@ -372,8 +372,13 @@ void TForm1::CalcUploadSize()
     if (count.cancelled)
         return;
     if (!count.error.isEmpty()) {
-        // The count stays unfinished: nothing is offered for upload.
-        SkinMessageDlg(count.error, MsgDlgType::Error, mbOK);
+        // Nothing can be offered for upload: the window says so, tells why
+        // and closes; the next opening counts again.
+        SndProcLabel->setText(Tr("The ads were not counted"));
+        SkinMessageDlg(Tr("The ads to send could not be counted.") + QStringLiteral("\n\n") + count.error,
+                       MsgDlgType::Error, mbOK);
+        if (isVisible())
+            QDialog::reject();
         return;
     }
     m_adsToSend = count.ads;

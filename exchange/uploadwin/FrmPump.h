@@ -8,7 +8,10 @@
 // upload (closing during an upload asks "Cancel uploading?").
 //
 // The pre-count runs on this thread and keeps the window responsive; Close
-// (or Escape) during it ends it at the next ad. Closing during an upload
+// (or Escape) during it ends it at the next ad. A count that cannot read the
+// ads (another program holding the file: the file named as in use) is told,
+// and the window closes: nothing can be offered for upload until the next
+// opening counts again. Closing during an upload
 // asks first; a stopped upload ends at its next step, or once the reply to
 // a request already written has come (a few seconds at most): the window
 // stays until then and closes when the upload has ended, after telling an

@@ -1,5 +1,6 @@
 #include "exchange/uploadwin/UploadPreCount.h"
 
+#include "core/db/Database.h"
 #include "exchange/upload/UploadWorker.h"
 
 namespace kt {
@@ -28,6 +29,9 @@ PreCountResult CountUpload(Database& db, const UploadJob& job, const PreCountSte
                 ++result.ads;
             }
         }
+    } catch (const DbError& e) {
+        // Another program's lock is told as everywhere else, not in SQLite's words.
+        result.error = IsLockCode(e.code()) ? DatabaseInUseText(db.path()) + QLatin1Char('.') : e.message();
     } catch (const std::exception& e) {
         result.error = QString::fromUtf8(e.what());
     }

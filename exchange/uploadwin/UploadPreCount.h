@@ -15,7 +15,10 @@ struct PreCountResult {
     int ads = 0;
     qint64 bytes = 0;
     bool cancelled = false;
-    QString error;           // a selection or row that could not be read ends the count
+    // A selection or row that could not be read ends the count: why (the
+    // file in use by another program when that program's lock kept it from
+    // being read).
+    QString error;
 };
 
 // Called before each ad with the counts so far; false cancels the count.

@@ -28,6 +28,7 @@
 #include <QTimer>
 
 #include <httplib.h>
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +154,48 @@ TEST_F(FrmPumpTest, ClosingDuringTheCountEndsIt)
     EXPECT_FALSE(w.WholeSizeLabel->text().startsWith(QStringLiteral("40 ")));
     EXPECT_FALSE(w.BPumpWork->isEnabled());
     EXPECT_EQ(w.Worker(), nullptr);
+}
+
+// While another program holds the file whole, the count cannot read the
+// ads: the window says so, names the file as in use by another program (not
+// in SQLite's words) and closes, rather than standing at its count with
+// nothing to upload; the next opening, once that program has let go, counts.
+TEST_F(FrmPumpTest, ACountThatAnotherProgramsLockKeepsFromTheAdsIsToldAndTheWindowCloses)
+{
+    AddAd(0);
+    // A short wait for the lock keeps the test quick; the connection takes it when it opens.
+    const int savedTimeout = BusyTimeoutMs();
+    SetBusyTimeoutMs(200);
+    db.close();
+    db.open(folder.dbPath());
+    SetBusyTimeoutMs(savedTimeout);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(folder.dbPath().toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+    QStringList statusAtTheBox;
+    SetMessageHandler([&](const MessageRecord& m) {
+        messages << m.text;
+        statusAtTheBox << w.SndProcLabel->text();
+        return int(mrOk);
+    });
+    w.show();
+    const bool told = QTest::qWaitFor([&] { return !messages.isEmpty() && !w.Counting(); }, test::kPatienceMs);
+    sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    ASSERT_TRUE(told);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("The ads to send could not be counted.\n\n"
+                                                   "The database file %1 is in use by another program.")
+                                        .arg(folder.dbPath())});
+    EXPECT_EQ(statusAtTheBox, QStringList{QStringLiteral("The ads were not counted")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, test::kPatienceMs));
+    EXPECT_FALSE(w.BPumpWork->isEnabled());
+    EXPECT_EQ(w.CountsDone(), 0);
+
+    messages.clear();
+    Open();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_EQ(w.FileCountLabel->text(), QStringLiteral("0  from  1"));
+    EXPECT_TRUE(w.BPumpWork->isEnabled());
 }
 
 TEST_F(FrmPumpTest, UploadMarksEveryAdAndTheListsAreTold)
