@@ -587,8 +587,10 @@ void TFrmMain::focusWindowChanged(QWindow* window)
             FormActivate();
         return;
     }
-    // A modal window handing the focus back is no activation either.
-    m_focusFromOwnWindow = window->modality() == Qt::NonModal;
+    // A modal window handing the focus back is no activation either; nor is
+    // a window that closed before its focus was read (a modal one's run has
+    // ended by then and given its modality back).
+    m_focusFromOwnWindow = window->modality() == Qt::NonModal && window->isVisible();
 }
 
 void TFrmMain::closeEvent(QCloseEvent* e)

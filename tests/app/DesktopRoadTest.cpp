@@ -15,7 +15,10 @@
 // - a window closed while it was iconified is modal for the window manager
 //   again at its next opening;
 // - a window that the user did not move opens at the same place at every
-//   opening, its frame and all.
+//   opening, its frame and all;
+// - a window closed before the program read that it took the focus hands
+//   the main window no activation: the upload is offered at the start and
+//   on the way out only, never while the program runs on.
 // And what a desktop test starts ends with it, even when it is killed.
 #include "app/ProgramMain.h"
 #include "editors/frame/AdEditor.h"
@@ -184,14 +187,39 @@ private:
     bool m_minimized = false;
 };
 
+// Each showing of the offer to send the unsent ads ("Send ads on Torvane?")
+// from the moment the watch is made, answered "Not now" at once.
+class OfferWatch : public QObject {
+public:
+    OfferWatch() { qApp->installEventFilter(this); }
+    ~OfferWatch() override { qApp->removeEventFilter(this); }
+    int offers() const { return m_offers; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && !e->spontaneous() && watched->objectName() == QLatin1String("frmUpdate")) {
+            ++m_offers;
+            auto* offer = static_cast<QDialog*>(watched);
+            QTimer::singleShot(0, offer, [offer] { offer->done(2); });
+        }
+        return false;
+    }
+
+private:
+    int m_offers = 0;
+};
+
 // The program on a copy of the demo database; what its start asks (the
 // send prompt, "not now"; a notice, "OK") answered, then the script; the
-// program closed at the end without a prompt.
+// program closed at the end without a prompt. The upload is offered at the
+// start and on the way out only: an offer during the script fails the test.
 void RunOnDesktop(Script& script)
 {
     ProgramRun run;
     run.modal = nullptr;   // every modal window runs its own loop, as in the program
     run.safetyExitMs = 200000;
+    std::unique_ptr<OfferWatch> offers;
     QTimer start;
     QObject::connect(&start, &QTimer::timeout, [&] {
         QWidget* top = TopModal();
@@ -202,12 +230,14 @@ void RunOnDesktop(Script& script)
                 ok->click();
         } else if (!top && FrmMain && FrmMain->StartupDone && FrmMain->isEnabled() && OnScreen(FrmMain)) {
             start.stop();
+            offers = std::make_unique<OfferWatch>();
             script.Start();
         }
     });
     start.start(50);
     EXPECT_EQ(RunProgram(run).exitCode, 0);
     EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(offers ? offers->offers() : 0, 0) << "the upload offered while the program ran on";
 }
 
 void CloseTheProgram()
@@ -538,6 +568,61 @@ void WindowsClosedWhileIconifiedOpenModal()
     RunOnDesktop(s);
 }
 
+// A window closed before the program has read that it took the focus: the
+// server's focus moved to the main window and back to the window, then the
+// window closed at once, so that the program reads both moves after the
+// window's run has ended. The main window taking the focus next is no
+// activation: no upload is offered (RunOnDesktop).
+void AWindowClosedBeforeItsFocusIsReadOffersNothing()
+{
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    int counts = 0;
+    const std::vector<ClosedWhileIconified> windows = {
+        {"Connection setup", [] { FrmMain->N7->trigger(); },
+         [] { return TopModal() && TopModal()->objectName() == QLatin1String("FrmParam") ? TopModal() : nullptr; },
+         [](QWidget* w) { w->close(); }},
+        {"the new ad's editor", [] { FrmMain->AddNoticeBtn->click(); },
+         [] { return static_cast<QWidget*>(qobject_cast<TAdEditor*>(TopModal())); },
+         [](QWidget* w) { static_cast<TAdEditor*>(w)->CancelClick(); }},
+        {"the upload window",
+         [&counts] {
+             counts = Form1 ? Form1->CountsDone() : 0;
+             FrmMain->towwwBtn->click();
+         },
+         [&counts] { return TopModal() == Form1 && Form1->CountsDone() > counts ? static_cast<QWidget*>(Form1) : nullptr; },
+         [](QWidget*) { Form1->Button1->click(); }},   // "Close"
+        {"the directories window", [] { FrmMain->N1->trigger(); },
+         [] { return FrmHandBook && TopModal() == FrmHandBook ? static_cast<QWidget*>(FrmHandBook) : nullptr; },
+         [](QWidget*) { FrmHandBook->bsSkinButton2->click(); }},   // "Close"
+    };
+    constexpr int kRounds = 3;
+
+    QWidget* window = nullptr;
+    Script s;
+    for (int round = 1; round <= kRounds; ++round) {
+        for (const ClosedWhileIconified& c : windows) {
+            const std::string name = c.name + ", round " + std::to_string(round);
+            s.Then(name + ": the command",
+                   [] { return OnScreen(FrmMain) && !TopModal() && QGuiApplication::focusWindow() == FrmMain->windowHandle(); },
+                   c.open);
+            s.Then(name, [&window, &c] {
+                window = c.opened();
+                return Shown(window) && WmActiveWindow() == Id(window)
+                       && QGuiApplication::focusWindow() == window->windowHandle();
+            }, [&window, &c] {
+                GiveFocus(Id(FrmMain));
+                GiveFocus(Id(window));
+                c.close(window);
+            });
+            s.Then(name + ": closed", [&window] { return !window->isVisible(); });
+        }
+    }
+    s.Then("back to the main window",
+           [] { return OnScreen(FrmMain) && !TopModal() && QGuiApplication::focusWindow() == FrmMain->windowHandle(); },
+           &CloseTheProgram);
+    RunOnDesktop(s);
+}
+
 // A window that the main window's command opens, and that blocks it.
 struct OpenedFromTheMainWindow {
     std::string name;
@@ -571,14 +656,12 @@ void AWindowOpensAtTheSamePlaceEveryTime()
         for (int opening = 1; opening <= kOpenings; ++opening) {
             const std::string name = w.name + ", opening " + std::to_string(opening);
             s.Then(name + ": the command", [] { return OnScreen(FrmMain) && !TopModal(); }, w.open);
-            // Given the focus by the window manager, and seen to have it by
-            // the program: a window closed before the program has seen it
-            // take the focus hands the main window a focus that reads as an
-            // activation (and the program offers to send the unsent ads).
+            // Given the focus by the window manager (closed at once, maybe
+            // before the program has read that).
             s.Then(name, [&w] {
                 QWidget* top = TopModal();
                 return top && top->objectName() == QLatin1String(w.objectName) && Shown(top)
-                       && WmActiveWindow() == Id(top) && QGuiApplication::focusWindow() == top->windowHandle();
+                       && WmActiveWindow() == Id(top);
             }, [&first, name, opening] {
                 const QRect at = ScreenRectOf(Id(TopModal()));
                 if (opening == 1)
@@ -626,6 +709,7 @@ bool Runs(qint64 pid)
     RegisterDesktopScenario("TheStopQuestionOpensOverItsUploadWindow", &TheStopQuestionOpensOverItsUploadWindow);
     RegisterDesktopScenario("WindowsClosedWhileIconifiedOpenModal", &WindowsClosedWhileIconifiedOpenModal);
     RegisterDesktopScenario("AWindowOpensAtTheSamePlaceEveryTime", &AWindowOpensAtTheSamePlaceEveryTime);
+    RegisterDesktopScenario("AWindowClosedBeforeItsFocusIsReadOffersNothing", &AWindowClosedBeforeItsFocusIsReadOffersNothing);
     RegisterDesktopScenario("HoldsADesktop", &HoldsADesktop);
     return true;
 }();
@@ -661,6 +745,11 @@ TEST(DesktopRoad, AWindowClosedWhileIconifiedIsModalAtItsNextOpening)
 TEST(DesktopRoad, AWindowThatWasNotMovedOpensAtTheSamePlaceEveryTime)
 {
     RunScenario("AWindowOpensAtTheSamePlaceEveryTime");
+}
+
+TEST(DesktopRoad, AWindowClosedBeforeTheProgramReadItsFocusOffersNoUpload)
+{
+    RunScenario("AWindowClosedBeforeItsFocusIsReadOffersNothing");
 }
 
 // The server and the window manager of a desktop end with the test process

@@ -252,4 +252,9 @@ void WmMove(unsigned long long window, QPoint to)
                                     QStringLiteral("0,%1,%2,-1,-1").arg(to.x()).arg(to.y())});
 }
 
+void GiveFocus(unsigned long long window)
+{
+    Tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window)});
+}
+
 } // namespace kt::test

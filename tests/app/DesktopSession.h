@@ -82,5 +82,9 @@ void WmActivate(unsigned long long window);
 // Through the window manager, as the user drags a window by its title bar:
 // the window's client area to that place of the screen.
 void WmMove(unsigned long long window, QPoint to);
+// The server's input focus put on a window, as a window manager puts it;
+// back once the server has it there (the program hears of it later, when
+// it reads its events).
+void GiveFocus(unsigned long long window);
 
 } // namespace kt::test

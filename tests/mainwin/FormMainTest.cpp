@@ -330,6 +330,13 @@ TEST_F(MainWindowTest, ActivationWhenTheFocusComesFromAnotherWindowOfTheProgram)
     QDialog modal;
     modal.setModal(true);
     modal.show();
+    // A modal window closed before the program read that it took the focus:
+    // its run has ended and given its modality back when that focus is read.
+    QDialog closed;
+    closed.setModal(true);
+    closed.show();
+    closed.hide();
+    closed.setAttribute(Qt::WA_ShowModal, false);   // as the end of its run leaves it
     QWidget popup(nullptr, Qt::Popup);
     popup.show();
     QWindow* main = w.windowHandle();
@@ -341,6 +348,7 @@ TEST_F(MainWindowTest, ActivationWhenTheFocusComesFromAnotherWindowOfTheProgram)
     const Case cases[] = {
         {"from a non-modal window", tool.windowHandle(), 1},
         {"from a modal window that closed", modal.windowHandle(), 0},
+        {"from a window closed before its focus was read", closed.windowHandle(), 0},
         {"back from another program", nullptr, 0},
     };
     for (const Case& c : cases) {
