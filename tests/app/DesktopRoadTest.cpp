@@ -497,23 +497,20 @@ void TheStopQuestionOpensOverItsUploadWindow()
     RunOnDesktop(s);
 }
 
-// A window of the program that the user closes while it is iconified
-// with the main window (its close given from the program), then opens again.
-struct ClosedWhileIconified {
+// A modal window that a command of the main window opens, and that the
+// program closes (as its own Close or Cancel does).
+struct ClosableWindow {
     std::string name;
     std::function<void()> open;          // the user's command in the main window
     std::function<QWidget*()> opened;    // the window, once it is open and ready
     std::function<void(QWidget*)> close;
 };
 
-// Each opening marks the window modal for the window manager and owned by
-// the main window, normal: the first one and each one after a close while
-// it was iconified alike.
-void WindowsClosedWhileIconifiedOpenModal()
+// The new ad's editor, the upload window (once it has counted; `counts`
+// keeps the count of counts at its opening) and the directories window.
+std::vector<ClosableWindow> EditorUploadAndDirectories(int& counts)
 {
-    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
-    int counts = 0;
-    const std::vector<ClosedWhileIconified> windows = {
+    return {
         {"the new ad's editor", [] { FrmMain->AddNoticeBtn->click(); },
          [] { return static_cast<QWidget*>(qobject_cast<TAdEditor*>(TopModal())); },
          [](QWidget* w) { static_cast<TAdEditor*>(w)->CancelClick(); }},
@@ -528,12 +525,22 @@ void WindowsClosedWhileIconifiedOpenModal()
          [] { return FrmHandBook && TopModal() == FrmHandBook ? static_cast<QWidget*>(FrmHandBook) : nullptr; },
          [](QWidget*) { FrmHandBook->bsSkinButton2->click(); }},   // "Close"
     };
+}
+
+// Each opening marks the window modal for the window manager and owned by
+// the main window, normal: the first one and each one after a close while
+// it was iconified alike.
+void WindowsClosedWhileIconifiedOpenModal()
+{
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    int counts = 0;
+    const std::vector<ClosableWindow> windows = EditorUploadAndDirectories(counts);
     constexpr int kOpenings = 5;
 
     QWidget* window = nullptr;
     QElapsedTimer asked;
     Script s;
-    for (const ClosedWhileIconified& c : windows) {
+    for (const ClosableWindow& c : windows) {
         for (int opening = 1; opening <= kOpenings; ++opening) {
             const std::string name = c.name + ", opening " + std::to_string(opening);
             const bool last = opening == kOpenings;
@@ -577,30 +584,17 @@ void AWindowClosedBeforeItsFocusIsReadOffersNothing()
 {
     TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
     int counts = 0;
-    const std::vector<ClosedWhileIconified> windows = {
-        {"Connection setup", [] { FrmMain->N7->trigger(); },
-         [] { return TopModal() && TopModal()->objectName() == QLatin1String("FrmParam") ? TopModal() : nullptr; },
-         [](QWidget* w) { w->close(); }},
-        {"the new ad's editor", [] { FrmMain->AddNoticeBtn->click(); },
-         [] { return static_cast<QWidget*>(qobject_cast<TAdEditor*>(TopModal())); },
-         [](QWidget* w) { static_cast<TAdEditor*>(w)->CancelClick(); }},
-        {"the upload window",
-         [&counts] {
-             counts = Form1 ? Form1->CountsDone() : 0;
-             FrmMain->towwwBtn->click();
-         },
-         [&counts] { return TopModal() == Form1 && Form1->CountsDone() > counts ? static_cast<QWidget*>(Form1) : nullptr; },
-         [](QWidget*) { Form1->Button1->click(); }},   // "Close"
-        {"the directories window", [] { FrmMain->N1->trigger(); },
-         [] { return FrmHandBook && TopModal() == FrmHandBook ? static_cast<QWidget*>(FrmHandBook) : nullptr; },
-         [](QWidget*) { FrmHandBook->bsSkinButton2->click(); }},   // "Close"
-    };
+    std::vector<ClosableWindow> windows = EditorUploadAndDirectories(counts);
+    windows.insert(windows.begin(),
+                   {"Connection setup", [] { FrmMain->N7->trigger(); },
+                    [] { return TopModal() && TopModal()->objectName() == QLatin1String("FrmParam") ? TopModal() : nullptr; },
+                    [](QWidget* w) { w->close(); }});
     constexpr int kRounds = 3;
 
     QWidget* window = nullptr;
     Script s;
     for (int round = 1; round <= kRounds; ++round) {
-        for (const ClosedWhileIconified& c : windows) {
+        for (const ClosableWindow& c : windows) {
             const std::string name = c.name + ", round " + std::to_string(round);
             s.Then(name + ": the command",
                    [] { return OnScreen(FrmMain) && !TopModal() && QGuiApplication::focusWindow() == FrmMain->windowHandle(); },

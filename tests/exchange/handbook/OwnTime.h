@@ -43,11 +43,9 @@ inline long ThisThreadId()
     return static_cast<long>(::syscall(SYS_gettid));
 }
 
-// The bytes the kernel counts as written to storage ("write_bytes": file
-// pages made dirty) by this thread, or by the whole process (threads that
-// ended included), from the file given; -1 when it cannot be read. Neither
-// count follows the machine's load, only what the thread or process wrote.
-inline qint64 WriteBytesOf(const char* ioFile)
+// One count of a /proc "io" file (its line that starts "\n<name>: "), or -1
+// when it cannot be read.
+inline qint64 IoCountOf(const char* ioFile, const char* line)
 {
     char text[1024];
     const int fd = ::open(ioFile, O_RDONLY | O_CLOEXEC);
@@ -58,8 +56,16 @@ inline qint64 WriteBytesOf(const char* ioFile)
     if (n <= 0)
         return -1;
     text[n] = '\0';
-    const char* at = std::strstr(text, "\nwrite_bytes: ");
-    return at ? std::strtoll(at + std::strlen("\nwrite_bytes: "), nullptr, 10) : -1;
+    const char* at = std::strstr(text, line);
+    return at ? std::strtoll(at + std::strlen(line), nullptr, 10) : -1;
+}
+// The bytes the kernel counts as written to storage ("write_bytes": file
+// pages made dirty) by this thread, or by the whole process (threads that
+// ended included), from the file given; -1 when it cannot be read. Neither
+// count follows the machine's load, only what the thread or process wrote.
+inline qint64 WriteBytesOf(const char* ioFile)
+{
+    return IoCountOf(ioFile, "\nwrite_bytes: ");
 }
 inline qint64 ThreadWriteBytes()
 {
@@ -69,17 +75,7 @@ inline qint64 ThreadWriteBytes()
 // every write, also of a page written again), -1 when it cannot be read.
 inline qint64 ThreadWrittenThroughFiles()
 {
-    char text[1024];
-    const int fd = ::open("/proc/thread-self/io", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    const ssize_t n = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
-    if (n <= 0)
-        return -1;
-    text[n] = '\0';
-    const char* at = std::strstr(text, "wchar: ");
-    return at ? std::strtoll(at + std::strlen("wchar: "), nullptr, 10) : -1;
+    return IoCountOf("/proc/thread-self/io", "\nwchar: ");
 }
 inline qint64 ProcessWriteBytes()
 {
