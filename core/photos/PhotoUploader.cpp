@@ -1,6 +1,7 @@
 #include "core/photos/PhotoUploader.h"
 
 #include "core/photos/PhotoList.h"
+#include "core/widgets/ModalRunner.h"
 
 #include "platform/Skin.h"
 
@@ -139,7 +140,7 @@ int TPhotoWindow::ShowModal()
     if (!Form)
         return 0;
     FormShow();
-    return Form->exec();
+    return kt::ShowModal(*Form);
 }
 
 void TPhotoWindow::FormShow()
@@ -262,6 +263,9 @@ void TIPhoto::SetSkinDataName(const QString& element)
 
 void TIPhoto::LinkClick()
 {
+    // The window of a click before this one may still be ending its run.
+    if (Window && Window->Form && ModalRunUnderWay(*Window->Form))
+        return;
     delete Window;
     Window = new TPhotoWindow(Owner);
     Window->OnResult = [this](TPhotoWindow* w, bool accepted) { WindowResult(w, accepted); };

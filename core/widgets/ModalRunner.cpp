@@ -1,14 +1,23 @@
 #include "core/widgets/ModalRunner.h"
 
 #include <QDialog>
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <vector>
 
 namespace kt {
 namespace {
 ModalRunner g_runner;
+std::vector<const QDialog*> g_running;   // innermost last
 } // namespace
 
 int ShowModal(QDialog& dialog)
 {
+    if (ModalRunUnderWay(dialog))
+        return QDialog::Rejected;
+    g_running.push_back(&dialog);
+    const auto ended = qScopeGuard([&dialog] { g_running.erase(std::find(g_running.begin(), g_running.end(), &dialog)); });
     if (g_runner)
         return g_runner(dialog);
     return dialog.exec();
@@ -18,6 +27,16 @@ ModalRunner SetModalRunner(ModalRunner runner)
 {
     std::swap(g_runner, runner);
     return runner;
+}
+
+bool ModalRunUnderWay(const QDialog& dialog)
+{
+    return std::find(g_running.begin(), g_running.end(), &dialog) != g_running.end();
+}
+
+int ModalRunsUnderWay()
+{
+    return int(g_running.size());
 }
 
 } // namespace kt

@@ -21,6 +21,7 @@
 //   on the way out only, never while the program runs on.
 // And what a desktop test starts ends with it, even when it is killed.
 #include "app/ProgramMain.h"
+#include "core/widgets/ModalRunner.h"
 #include "editors/frame/AdEditor.h"
 #include "exchange/handbook/FrmHandBook.h"
 #include "exchange/uploadwin/FrmPump.h"
@@ -69,6 +70,14 @@ namespace {
 QWidget* TopModal()
 {
     return QApplication::activeModalWidget();
+}
+
+// No modal window up, and none whose run is still ending (a window that has
+// gone returns from its run a moment later): what a command of the main
+// window needs to open its own.
+bool NoModalRun()
+{
+    return !TopModal() && ModalRunsUnderWay() == 0;
 }
 
 // What a user at the keyboard does, step by step: each step waits until
@@ -292,7 +301,7 @@ void UploadWindowClosedWhileMinimized()
     MinimizedAtClose atClose;
     Script s;
     const auto openUpload = [&](const char* what) {
-        s.Then(what, [] { return OnScreen(FrmMain) && !TopModal(); }, [&] {
+        s.Then(what, [] { return OnScreen(FrmMain) && NoModalRun(); }, [&] {
             counts = Form1 ? Form1->CountsDone() : 0;
             FrmMain->towwwBtn->click();   // "Upload ads to Torvane"
         });
@@ -351,7 +360,7 @@ void UploadWindowClosedWhileMinimized()
     stopMinimizeAndClose(1, false);
     s.Then("the upload window closed", [] { return !Form1->Stopping() && !Form1->UploadRunning(); },
            [] { Form1->Button1->click(); });
-    s.Then("back to the main window", [] { return !Form1->isVisible() && !TopModal(); }, &CloseTheProgram);
+    s.Then("back to the main window", [] { return !Form1->isVisible() && NoModalRun(); }, &CloseTheProgram);
     RunOnDesktop(s);
     EXPECT_TRUE(closedMinimized[0]);
     EXPECT_TRUE(closedMinimized[1]);
@@ -387,14 +396,14 @@ void WindowsThatBlockTheMainWindowBelongToIt()
     s.Then("the viewer in front", [&] { return WmActiveWindow() == Id(viewer); },
            [&] { viewer->findChild<QPushButton*>(QStringLiteral("spSkinButton2"))->click(); });   // its close
 
-    s.Then("back to the main window", [] { return !TopModal(); }, [] { FrmMain->N5->trigger(); });   // User management
+    s.Then("back to the main window", [] { return NoModalRun(); }, [] { FrmMain->N5->trigger(); });   // User management
     s.Then("User management", [] { return TopModal() && TopModal()->objectName() == QLatin1String("FrmUsers") && Shown(TopModal()); },
            [] {
                EXPECT_EQ(WmWindowOf(Id(TopModal())).transientFor, Id(FrmMain));
                TopModal()->close();
            });
 
-    s.Then("back to the main window", [] { return !TopModal(); }, [] {
+    s.Then("back to the main window", [] { return NoModalRun(); }, [] {
         QTableView* list = FrmMain->SectionGrid(CurrentSection);
         list->setCurrentIndex(list->model()->index(0, 1));
         FrmMain->SeldNoticeBtn->click();   // "Sold"
@@ -409,7 +418,7 @@ void WindowsThatBlockTheMainWindowBelongToIt()
            [] { WmActivate(Id(FrmMain)); });
     s.Then("the confirmation back in front", [] { return OnScreen(FrmMes) && WmActiveWindow() == Id(FrmMes); },
            [] { FrmMes->spSkinButton1->click(); });   // "No"
-    s.Then("back to the main window", [] { return !TopModal(); }, &CloseTheProgram);
+    s.Then("back to the main window", [] { return NoModalRun(); }, &CloseTheProgram);
     RunOnDesktop(s);
 }
 
@@ -455,7 +464,7 @@ void TheStopQuestionOpensOverItsUploadWindow()
     Script s;
     for (int showing = 1; showing <= static_cast<int>(places.size()); ++showing) {
         const QPoint place = places[static_cast<std::size_t>(showing - 1)];
-        s.Then("\"Upload ads to Torvane\"", [] { return OnScreen(FrmMain) && !TopModal(); }, [&counts] {
+        s.Then("\"Upload ads to Torvane\"", [] { return OnScreen(FrmMain) && NoModalRun(); }, [&counts] {
             counts = Form1 ? Form1->CountsDone() : 0;
             FrmMain->towwwBtn->click();
         });
@@ -493,7 +502,7 @@ void TheStopQuestionOpensOverItsUploadWindow()
                [] { TopModal()->findChild<QPushButton*>(QStringLiteral("OK"))->click(); });
         s.Then("the upload window closed", [] { return !Form1->isVisible(); });
     }
-    s.Then("back to the main window", [] { return !TopModal(); }, &CloseTheProgram);
+    s.Then("back to the main window", [] { return NoModalRun(); }, &CloseTheProgram);
     RunOnDesktop(s);
 }
 
@@ -544,7 +553,7 @@ void WindowsClosedWhileIconifiedOpenModal()
         for (int opening = 1; opening <= kOpenings; ++opening) {
             const std::string name = c.name + ", opening " + std::to_string(opening);
             const bool last = opening == kOpenings;
-            s.Then(name + ": the command", [] { return OnScreen(FrmMain) && !TopModal(); }, c.open);
+            s.Then(name + ": the command", [] { return OnScreen(FrmMain) && NoModalRun(); }, c.open);
             s.Then(name, [&window, &c] {
                 window = c.opened();
                 return Shown(window) && WmActiveWindow() == Id(window);
@@ -571,7 +580,7 @@ void WindowsClosedWhileIconifiedOpenModal()
                    [] { WmActivate(Id(FrmMain)); });   // the program back from the taskbar
         }
     }
-    s.Then("back to the main window", [] { return OnScreen(FrmMain) && !TopModal(); }, &CloseTheProgram);
+    s.Then("back to the main window", [] { return OnScreen(FrmMain) && NoModalRun(); }, &CloseTheProgram);
     RunOnDesktop(s);
 }
 
@@ -597,7 +606,7 @@ void AWindowClosedBeforeItsFocusIsReadOffersNothing()
         for (const ClosableWindow& c : windows) {
             const std::string name = c.name + ", round " + std::to_string(round);
             s.Then(name + ": the command",
-                   [] { return OnScreen(FrmMain) && !TopModal() && QGuiApplication::focusWindow() == FrmMain->windowHandle(); },
+                   [] { return OnScreen(FrmMain) && NoModalRun() && QGuiApplication::focusWindow() == FrmMain->windowHandle(); },
                    c.open);
             s.Then(name, [&window, &c] {
                 window = c.opened();
@@ -612,7 +621,7 @@ void AWindowClosedBeforeItsFocusIsReadOffersNothing()
         }
     }
     s.Then("back to the main window",
-           [] { return OnScreen(FrmMain) && !TopModal() && QGuiApplication::focusWindow() == FrmMain->windowHandle(); },
+           [] { return OnScreen(FrmMain) && NoModalRun() && QGuiApplication::focusWindow() == FrmMain->windowHandle(); },
            &CloseTheProgram);
     RunOnDesktop(s);
 }
@@ -649,7 +658,7 @@ void AWindowOpensAtTheSamePlaceEveryTime()
     for (const OpenedFromTheMainWindow& w : windows) {
         for (int opening = 1; opening <= kOpenings; ++opening) {
             const std::string name = w.name + ", opening " + std::to_string(opening);
-            s.Then(name + ": the command", [] { return OnScreen(FrmMain) && !TopModal(); }, w.open);
+            s.Then(name + ": the command", [] { return OnScreen(FrmMain) && NoModalRun(); }, w.open);
             // Given the focus by the window manager (closed at once, maybe
             // before the program has read that).
             s.Then(name, [&w] {
@@ -665,7 +674,7 @@ void AWindowOpensAtTheSamePlaceEveryTime()
             });
         }
     }
-    s.Then("back to the main window", [] { return OnScreen(FrmMain) && !TopModal(); }, &CloseTheProgram);
+    s.Then("back to the main window", [] { return OnScreen(FrmMain) && NoModalRun(); }, &CloseTheProgram);
     RunOnDesktop(s);
 }
 

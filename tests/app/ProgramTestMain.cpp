@@ -3,6 +3,7 @@
 // by a desktop test on its display, the one scenario it asks for.
 #include "app/ProgramApplication.h"
 #include "core/db/SqliteMemoryGate.h"
+#include "tests/support/FreshMemory.h"
 #include "tests/app/DesktopSession.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv)
 {
+    kt::test::InstallFreshMemoryLayer();   // below the gate: a test may make fresh memory slow
     kt::SqliteMemoryGate::Install();   // as the program does first
     ::testing::InitGoogleTest(&argc, argv);
     if (!std::getenv("QT_QPA_PLATFORM"))

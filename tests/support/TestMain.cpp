@@ -2,6 +2,7 @@
 // functions on every connection (as the program puts them on its own at
 // start), then the tests.
 #include "core/db/SqliteMemoryGate.h"
+#include "tests/support/FreshMemory.h"
 #include "core/db/TextFunctions.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv)
 {
+    kt::test::InstallFreshMemoryLayer();   // below the gate: a test may make fresh memory slow
     kt::SqliteMemoryGate::Install();   // as the program does first
     ::testing::InitGoogleTest(&argc, argv);
     if (!std::getenv("QT_QPA_PLATFORM"))

@@ -294,7 +294,6 @@ TEST_F(DatabaseTest, OneWaitIsSharedByEveryStatementOfAPieceOfWork)
     {
         const OneLockWait one(db);
         hold("begin immediate; update ads set name = name");
-        const test::ThreadTime took;
         EXPECT_TRUE(lockedOut());
         hold("rollback");
         // Seen free by the connection: outside one wait, a new lock would be waited for again.
@@ -303,8 +302,10 @@ TEST_F(DatabaseTest, OneWaitIsSharedByEveryStatementOfAPieceOfWork)
         while (db.lockWaitGivenUp() && seen.elapsed() < test::kPatienceMs)
             QThread::msleep(10);
         hold("begin immediate; update ads set name = name");
+        // Refused at once: the wait is not begun again (its run-out is counted once).
+        const test::ThreadTime took;
         EXPECT_TRUE(lockedOut());
-        EXPECT_LT(took.ownMs(), 2 * 200) << took.wallMs() << " ms on the clock";
+        EXPECT_LT(took.ownMs(), 200) << took.wallMs() << " ms on the clock";
         EXPECT_EQ(LockWaitsRunOut() - before, 1u);
     }
     EXPECT_TRUE(lockedOut());   // a new piece of work, a new wait

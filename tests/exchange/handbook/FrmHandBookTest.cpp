@@ -14,7 +14,9 @@
 #include "tests/support/fakesite/DispatcherService.h"
 #include "tests/support/fakesite/FakeSite.h"
 #include "tests/support/fakesite/HandbookService.h"
+#include "tests/support/LikeWork.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TimeAllowance.h"
 
 #include <httplib.h>
 
@@ -816,10 +818,13 @@ private:
 
 TEST_F(DemoHandbookWindowTest, WhateverTheShapeOfAReplyTheWindowAnswersAndCloseActsWithinASecond)
 {
+    // What a refusal's time is made of beside the processor's work: fresh memory (a statement that comes to hold
+    // what one may hold, a reply read and decoded) or writes through the file system.
+    enum class Cost { Memory, Writes };
     struct Case {
         const char* kind;   // as KtFakeSite takes it
         const char* told;   // part of the refusal when the run is left alone ("a|b": either; "" when the table is updated)
-        int refusedWithinMs = 3000;   // of the program's own time
+        Cost cost = Cost::Memory;
     };
     const Case cases[] = {
         // One line of 24 MB: 20 s and 2 GB in SQLite's compiler before any bound acted.
@@ -843,7 +848,7 @@ TEST_F(DemoHandbookWindowTest, WhateverTheShapeOfAReplyTheWindowAnswersAndCloseA
         {"spill", "held at once"},
         // 3,000 statements that each change every row of 30 MB, each far within its bounds: 119 s and 90 GB written.
         // Its refusal comes once a gigabyte has been written through the file system (1.2-1.5 s here).
-        {"rewrites", "written to the database file", 20000},
+        {"rewrites", "written to the database file", Cost::Writes},
         // Subqueries, a compound INSERT of 500 arms, an insert-if-missing: refused before, and the dictionary with them.
         {"subqueries", ""},
         // The rows of a dictionary of 24 MB copied grouped, sorted and numbered, changed and deleted through
@@ -858,8 +863,17 @@ TEST_F(DemoHandbookWindowTest, WhateverTheShapeOfAReplyTheWindowAnswersAndCloseA
     // What the window's thread and the program write is counted by the kernel, SQLite's temporary files too.
     ASSERT_EQ(WritesUnseenIn(folder.folder()), QString());
     const SqliteTempFolder temp(folder.folder());
+    // The program's own time a refusal or a Close may take, made from like work measured here: what any machine
+    // does at once, and a multiple of taking what a statement may hold of fresh memory, or of writing a quarter
+    // of the written bound through the file system (the rewrites' statements' processor work beside it: some
+    // 20 s on a machine several times slower than this one).
+    TimeAllowance memoryAllowance(3000, 4, [] { return FreshMemoryMs(kHandbookStatementHeldBytes); });
+    TimeAllowance writesAllowance(20000, 4 * 4, [this] { return FileWritesMs(folder.folder(), kHandbookTableWrittenBytes / 4); });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
+        TimeAllowance& allowed = c.cost == Cost::Writes ? writesAllowance : memoryAllowance;
+        // What an update the site may send takes of the time bound is measured apart (bench/handbook_bounds.cpp).
+        const StatementTimeBound bound(*c.told ? HandbookBoundsInForce().statementMillis : StatementTimeBound::kUnbounded);
         if (qstrcmp(c.kind, "legitimate") == 0)
             FillTowns(folder.dbPath(), 520000);   // about 24 MB
         std::vector<std::string> statements = fakesite::HandbookStatementsFor("s_color", fields);
@@ -890,7 +904,8 @@ TEST_F(DemoHandbookWindowTest, WhateverTheShapeOfAReplyTheWindowAnswersAndCloseA
         EXPECT_LT(watch.programWritesDuringTable(), kHandbookGrowthLimitBytes + 2 * qint64(reply->size()))
             << watch.programWritesDuringTable() / (1024 * 1024) << " MB";
         if (*c.told) {
-            EXPECT_LT(watch.tableMs(), c.refusedWithinMs);
+            const qint64 took = watch.tableMs();
+            EXPECT_TRUE(allowed.admits(took)) << took << " ms, " << allowed.describe();
         }
         if (peakGrowth >= 0) {
             EXPECT_LT(peakGrowth, std::max(kPeakPerReplyByte * qint64(reply->size()), kHandbookStatementHeldBytes + kPeakPerLineBytes) +
@@ -928,7 +943,8 @@ TEST_F(DemoHandbookWindowTest, WhateverTheShapeOfAReplyTheWindowAnswersAndCloseA
             EXPECT_LT(watch.longestGapMs(), 3000) << closeMs;
             if (!watch.closed())
                 continue;   // the table had ended
-            EXPECT_LT(watch.sinceCloseMs(), 3000) << closeMs;
+            const qint64 sinceClose = watch.sinceCloseMs();
+            EXPECT_TRUE(memoryAllowance.admits(sinceClose)) << closeMs << ": " << sinceClose << " ms, " << memoryAllowance.describe();
             EXPECT_FALSE(closing.isVisible());
             // The reply makes the table again as the run left alone made it.
             EXPECT_EQ(colors(), after);

@@ -10,6 +10,8 @@
 #include "tests/exchange/handbook/StatementTimeBound.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/fakesite/HandbookService.h"
+#include "tests/support/LikeWork.h"
+#include "tests/support/TimeAllowance.h"
 
 #include <QElapsedTimer>
 #include <QDir>
@@ -471,17 +473,28 @@ TEST_F(ApplyTest, ADictionaryMayHoldAtMost64MBAfterItsUpdate)
         {{"DROP TABLE s_color", made, "INSERT INTO s_color (id, name) VALUES (1, 'white')"}, 1},
     };
     ASSERT_EQ(WritesUnseenIn(folder.folder()), QString());
+    // The time allowed for emptying the dictionary, or for the count of its pages that refuses it: the work of
+    // reading every page of it once, as another connection counts them here (this thread's processor time, the
+    // measure of the checks), a few times over.
+    const auto readingItsPages = [this] {
+        const SecondConnection other(folder.dbPath());
+        const qint64 cpu = ThreadCpuMs();
+        other.scalar(QStringLiteral("select count(*) from dbstat where name = 's_color'"));
+        return ThreadCpuMs() - cpu;
+    };
     for (const Case& c : accepted) {
         if (colors() < 81)
             grownElsewhere(81 - colors());
         EXPECT_EQ(Dump(folder.dbPath(), QStringLiteral("s_color")), before);
+        TimeAllowance allowed(500, 4, readingItsPages);
         const qint64 cpu = ThreadCpuMs();
         const qint64 written = ThreadWriteBytes();
         r = ApplyHandbookStatements(db, QStringLiteral("s_color"), c.reply);
+        const qint64 took = ThreadCpuMs() - cpu;
         // Emptying 80 MB takes a fraction of a second of this thread (a Close waits for no more), and its
         // freed pages are not overwritten: with each of them written over with zeros (and kept in the
         // journal first) it wrote some 100 MB and took ten times as long, in one step nothing ends.
-        EXPECT_LT(ThreadCpuMs() - cpu, 1000) << c.reply.join(';').toStdString();
+        EXPECT_TRUE(allowed.admits(took)) << c.reply.join(';').toStdString() << ": " << took << " ms, " << allowed.describe();
         EXPECT_LT(ThreadWriteBytes() - written, 8 * 1024 * 1024) << c.reply.join(';').toStdString();
         EXPECT_TRUE(r.ok) << c.reply.join(';').toStdString() << ": " << r.error.toStdString();
         EXPECT_EQ(colors(), c.rows) << c.reply.join(';').toStdString();
@@ -493,9 +506,11 @@ TEST_F(ApplyTest, ADictionaryMayHoldAtMost64MBAfterItsUpdate)
     const auto huge = Dump(folder.dbPath());
     for (const QStringList& reply : {QStringList{"DELETE FROM s_color", "INSERT INTO s_color (id, name) VALUES (1, 'white')"},
                                      QStringList{"DROP TABLE s_color"}}) {
+        TimeAllowance allowed(500, 4, readingItsPages);
         const qint64 cpu = ThreadCpuMs();
         r = ApplyHandbookStatements(db, QStringLiteral("s_color"), reply);
-        EXPECT_LT(ThreadCpuMs() - cpu, 1000);
+        const qint64 took = ThreadCpuMs() - cpu;
+        EXPECT_TRUE(allowed.admits(took)) << took << " ms, " << allowed.describe();
         EXPECT_FALSE(r.ok) << reply.join(';').toStdString();
         EXPECT_TRUE(r.error.contains(QStringLiteral("more than 256 MB"))) << r.error.toStdString();
         EXPECT_TRUE(r.error.contains(QStringLiteral("nothing of the reply was run"))) << r.error.toStdString();
@@ -770,50 +785,65 @@ TEST_F(ApplyTest, AStatementMeetsItsTimeBoundAfterTheSameWorkWhateverTheMachines
                                "INSERT INTO s_marks (id, name, name_ru) SELECT x, 'Mark ' || x, 'Make ' || (%1 - x) FROM c")
                     .arg(rows));
     };
+    const auto clear = [&] { db.exec(QStringLiteral("DELETE FROM s_town WHERE id > 1000000")); };
+    // The less of two runs: the first statement of a process also pays for what is done once (the first use of
+    // its memory, the checks of the library).
     const auto workAlone = [&] {
-        const qint64 cpu = ThreadCpuMs();
-        const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_town"), lines);
-        const qint64 work = ThreadCpuMs() - cpu;
-        EXPECT_TRUE(r.ok) << r.error.toStdString();
-        db.exec(QStringLiteral("DELETE FROM s_town WHERE id > 1000000"));
-        return std::max<qint64>(work, 1);
+        qint64 least = -1;
+        for (int run = 0; run < 2; ++run) {
+            const qint64 cpu = ThreadCpuMs();
+            const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_town"), lines);
+            const qint64 work = ThreadCpuMs() - cpu;
+            EXPECT_TRUE(r.ok) << r.error.toStdString();
+            clear();
+            least = least < 0 ? work : std::min(least, work);
+        }
+        return std::max<qint64>(least, 1);
     };
     const qint64 aim = kBound / 10;
     int rows = 25000;
     fill(rows);
     qint64 alone = workAlone();
-    if (alone < aim / 2) {
-        // What the statement holds grows with its rows: no more than its bound allows with room to spare.
-        rows = int(std::min<qint64>(qint64(rows) * aim / alone, 200000));
+    if (alone < aim / 2 || alone > 2 * aim) {
+        // The rows in proportion; what the statement holds grows with them, no more than its bound allows with
+        // room to spare.
+        rows = int(std::clamp<qint64>(qint64(rows) * aim / alone, 1000, 200000));
         fill(rows);
         alone = workAlone();
     }
     if (alone > kBound / 4)
-        GTEST_SKIP() << "the statement alone takes " << alone << " ms of work here, too close to the bound of "
-                     << kBound << " ms for the case";
-    const int loops = int(std::clamp<qint64>(3 * kBound / alone, 3, 300));
+        GTEST_SKIP() << "the statement alone takes " << alone << " ms of work here over " << rows
+                     << " rows, too close to the bound of " << kBound << " ms for the case";
 
     // This thread shares one processor with the loops: the bound passes on the wall clock long before the work
-    // is done.
-    SharedProcessor shared(loops);
-    ASSERT_TRUE(shared.pinned());
-    const qint64 cpu = ThreadCpuMs();
-    QElapsedTimer wall;
-    wall.start();
-    const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_town"), lines);
-    const qint64 work = ThreadCpuMs() - cpu;
-    const qint64 passed = wall.elapsed();
-    shared.end();
-    // Before, the bound was read on the wall clock, and the statement was refused "longer than 1 second".
-    EXPECT_TRUE(r.ok) << r.error.toStdString() << " (" << rows << " rows, " << loops << " loops, work alone " << alone
-                      << " ms, shared " << work << " ms, " << passed << " ms passed)";
-    EXPECT_EQ(SecondConnection(folder.dbPath()).count(QStringLiteral("select * from s_town where id > 1000000")), rows);
-    // What the case is about: the work far under the bound (sharing a processor costs it a little more), the time
-    // that passed over it.
-    EXPECT_LT(work, kBound / 2);
-    if (passed <= kBound)
-        GTEST_SKIP() << "the shared processor did not slow the statement past the bound here (" << passed << " ms passed, "
-                     << work << " ms of work, " << loops << " loops); the case shows nothing";
+    // is done. Where it did not pass (the loops got less of the processor than their share), once more with
+    // twice as many.
+    int loops = int(std::clamp<qint64>(3 * kBound / alone, 3, 300));
+    for (int attempt = 0;; ++attempt) {
+        SharedProcessor shared(loops);
+        ASSERT_TRUE(shared.pinned());
+        const qint64 cpu = ThreadCpuMs();
+        QElapsedTimer wall;
+        wall.start();
+        const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_town"), lines);
+        const qint64 work = ThreadCpuMs() - cpu;
+        const qint64 passed = wall.elapsed();
+        shared.end();
+        // Before, the bound was read on the wall clock, and the statement was refused "longer than 1 second".
+        EXPECT_TRUE(r.ok) << r.error.toStdString() << " (" << rows << " rows, " << loops << " loops, work alone " << alone
+                          << " ms, shared " << work << " ms, " << passed << " ms passed)";
+        EXPECT_EQ(SecondConnection(folder.dbPath()).count(QStringLiteral("select * from s_town where id > 1000000")), rows);
+        // What the case is about: the work far under the bound (sharing a processor costs it a little more), the
+        // time that passed over it.
+        EXPECT_LT(work, kBound / 2);
+        if (passed > kBound || HasFailure())
+            return;
+        if (attempt == 1)
+            GTEST_SKIP() << "the shared processor did not slow the statement past the bound here (" << passed
+                         << " ms passed, " << work << " ms of work, " << loops << " loops); the case shows nothing";
+        clear();
+        loops *= 2;
+    }
 }
 
 TEST_F(ApplyTest, WhatAStatementKeepsInTemporaryStorageIsBoundedAsWhatItHolds)
@@ -1016,12 +1046,20 @@ TEST_F(ApplyTest, AnotherProgramsLockIsWaitedForOnceWhicheverStatementSpillOrCom
     // cache holds a few megabytes), and that write needs the file whole, which a reader keeps from it.
     db.exec(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 30000) "
                            "INSERT INTO s_color (id, name) SELECT x + 10, hex(zeroblob(500)) FROM c"));
+    constexpr int kWaitMs = 1000;   // the program's 5 s, shortened for the test's time
+    db.setLockWaitMs(kWaitMs);
+    // The time allowed: the one wait, and the same work without the lock (every row written again, values as
+    // they are), measured here, with room.
+    TimeAllowance allowed(kWaitMs + 250, 2, [this] {
+        const ThreadTime alone;
+        const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_color"), {"UPDATE s_color SET name_en = name_en"});
+        EXPECT_TRUE(r.ok) << r.error.toStdString();
+        return alone.ownMs();
+    });
     const auto before = Dump(folder.dbPath());
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(folder.dbPath()).constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN; SELECT count(*) FROM s_color", nullptr, nullptr, nullptr), SQLITE_OK);
-    constexpr int kWaitMs = 1000;   // the program's 5 s, shortened for the test's time
-    db.setLockWaitMs(kWaitMs);
     const quint64 waits = LockWaitsRunOut();
     const ThreadTime took;
     // Before, the spill, the statements after it and the commit each waited: three waits.
@@ -1032,9 +1070,9 @@ TEST_F(ApplyTest, AnotherProgramsLockIsWaitedForOnceWhicheverStatementSpillOrCom
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.error.contains(DatabaseInUseText(folder.dbPath()))) << r.error.toStdString();
     EXPECT_EQ(LockWaitsRunOut() - waits, 1u);
-    // One wait, and the statement's own work (a fraction of a second here).
-    EXPECT_LT(ownMs, 2 * kWaitMs) << took.wallMs() << " ms on the clock";
     EXPECT_EQ(Dump(folder.dbPath()), before);
+    // One wait, and the statement's own work (a fraction of a second here).
+    EXPECT_TRUE(allowed.admits(ownMs)) << ownMs << " ms (" << took.wallMs() << " ms on the clock), " << allowed.describe();
     // The next table waits again.
     EXPECT_TRUE(ApplyHandbookStatements(db, QStringLiteral("s_color"), {"UPDATE s_color SET name_en = 'y'"}).ok);
 }
@@ -1168,11 +1206,19 @@ TEST_F(ApplyTest, WhatATablesStatementsTakeTogetherIsBounded)
     const QString slowish = QStringLiteral("DELETE FROM s_color WHERE (SELECT count(*) FROM s_month a, s_month b "
                                            "WHERE length(hex(zeroblob(400000 + a.id + b.id))) > 0) < 0");
     const auto before = Dump(folder.dbPath());
+    // The bound, and what one statement may run on past it before it is looked at: a few times one of them
+    // alone, measured here.
+    TimeAllowance allowed(bounds.tableMillis + 500, 3, [&] {
+        const qint64 cpu = ThreadCpuMs();
+        EXPECT_TRUE(ApplyHandbookStatements(db, QStringLiteral("s_color"), {slowish}).ok);
+        return ThreadCpuMs() - cpu;
+    });
     const qint64 cpu = ThreadCpuMs();
     const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_color"), QStringList(200, slowish));
+    const qint64 took = ThreadCpuMs() - cpu;
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.error.contains(QStringLiteral("of processor time in all"))) << r.error.toStdString();
-    EXPECT_LT(ThreadCpuMs() - cpu, 1000 + 2000) << "the bound came late";
+    EXPECT_TRUE(allowed.admits(took)) << "the bound came late: " << took << " ms, " << allowed.describe();
     EXPECT_EQ(Dump(folder.dbPath()), before);
 }
 

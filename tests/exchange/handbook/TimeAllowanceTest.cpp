@@ -1,0 +1,44 @@
+// The time allowances of the directories tests follow the machine they are
+// measured on.
+#include "tests/support/TimeAllowance.h"
+
+#include "tests/support/FreshMemory.h"
+#include "tests/support/LikeWork.h"
+
+#include <gtest/gtest.h>
+
+using namespace kt::test;
+
+// Where taking fresh memory is ten times as slow, the like work takes about
+// ten times as long, and so does what the allowance adds to its fixed part
+// (here a little less: the slow machine's extra memory is taken beside the
+// allocator, whose own way of taking it costs a little more).
+TEST(TimeAllowance, FollowsItsMeasurementOfLikeWork)
+{
+    constexpr qint64 kFixedMs = 1000;
+    const auto likeWork = [] { return FreshMemoryMs(64 * 1024 * 1024); };
+    const TimeAllowance here(kFixedMs, 4, likeWork);
+    const TimeAllowance slower = [&] {
+        const SlowFreshMemory slow(10);
+        return TimeAllowance(kFixedMs, 4, likeWork);
+    }();
+    const double ratio = double(slower.ms() - kFixedMs) / double(here.ms() - kFixedMs);
+    EXPECT_GT(ratio, 5) << here.describe() << "; ten times slower: " << slower.describe();
+    EXPECT_LT(ratio, 20) << here.describe() << "; ten times slower: " << slower.describe();
+}
+
+// A judgement over the allowance measures the like work again, so that a
+// machine that grew slower since the first measurement is judged by what it
+// is now.
+TEST(TimeAllowance, WorkOverItIsJudgedAfterTheLikeWorkIsMeasuredAgain)
+{
+    int measured = 0;
+    TimeAllowance allowance(100, 2, [&measured] { return ++measured == 1 ? 50 : 500; });
+    EXPECT_EQ(allowance.ms(), 200);
+    EXPECT_TRUE(allowance.admits(150));
+    EXPECT_EQ(measured, 1);
+    EXPECT_TRUE(allowance.admits(1000));
+    EXPECT_EQ(measured, 2);
+    EXPECT_EQ(allowance.ms(), 1100);
+    EXPECT_FALSE(allowance.admits(5000));
+}

@@ -1,0 +1,44 @@
+#pragma once
+// Fresh memory as SQLite takes it: what it costs on this machine, and a
+// machine on which it costs more, made from this one.
+//
+// Taking memory the process has not touched before is the kernel's work
+// (a page fault for every page, the page cleared), and on some machines it
+// is many times slower than here while the processor is not: a virtual
+// machine whose host backs each new page, memory-hungry work beside the
+// tests. A time a test allows for work that takes much memory is therefore
+// made from a measurement of like work in the same run (LikeWork.h,
+// TimeAllowance.h), never sized on one machine.
+//
+// The layer below SQLite's allocations (installed by the test programs'
+// main, before the program's gate, which then wraps it) lets a test make
+// the machine slower: while a SlowFreshMemory lives, every large
+// allocation of SQLite's (16 KB or more; the small ones mostly reuse what
+// was freed) first takes its size of fresh memory again and writes it,
+// times - 1 times over, on the thread that asks, as a slow machine's page
+// faults are paid.
+// SQLite's statements and FreshMemoryMs() (LikeWork.h) pass through it.
+// KT_SLOW_FRESH_MEMORY=N in the environment makes every test of the program
+// run so, N times over, from the start.
+
+#include <QtGlobal>
+
+namespace kt::test {
+
+// Puts the layer below SQLite's allocator; before SQLite is first used
+// (and before SqliteMemoryGate::Install). True when it is in place.
+bool InstallFreshMemoryLayer();
+
+// For its lifetime, fresh memory taken through SQLite costs times as much.
+class SlowFreshMemory {
+public:
+    explicit SlowFreshMemory(int times);
+    ~SlowFreshMemory();
+    SlowFreshMemory(const SlowFreshMemory&) = delete;
+    SlowFreshMemory& operator=(const SlowFreshMemory&) = delete;
+
+private:
+    int m_before;
+};
+
+} // namespace kt::test
