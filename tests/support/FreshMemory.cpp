@@ -2,12 +2,11 @@
 
 #include <sqlite3.h>
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace kt::test {
 namespace {
@@ -16,28 +15,34 @@ sqlite3_mem_methods g_base{};
 std::atomic<int> g_times{1};
 constexpr int kLarge = 16 * 1024;
 
-// n bytes of memory the process never had, written whole, given back.
-void TakeFresh(size_t n)
+long long ThreadCpuNs()
 {
-    void* p = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED)
-        return;
-    std::memset(p, 0x5a, n);
-    ::munmap(p, n);
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (long long)t.tv_sec * 1000000000 + t.tv_nsec;
 }
 
-void PayFor(int bytes)
+// Takes the pages of n bytes at p now (SQLite writes what it allocates, and
+// relies on nothing in new memory), as the caller would have, then works on
+// until that has cost times as much of the thread's time: a page the
+// process had already costs little more, a fresh one times as much.
+void PayFor(void* p, int n)
 {
     const int times = g_times.load(std::memory_order_relaxed);
-    if (times > 1 && bytes >= kLarge)
-        for (int i = 1; i < times; ++i)
-            TakeFresh(size_t(bytes));
+    if (!p || times <= 1 || n < kLarge)
+        return;
+    const long long start = ThreadCpuNs();
+    std::memset(p, 0, size_t(n));
+    const long long until = start + (ThreadCpuNs() - start) * times;
+    while (ThreadCpuNs() < until) {
+    }
 }
 
 void* Malloc(int n)
 {
-    PayFor(n);
-    return g_base.xMalloc(n);
+    void* p = g_base.xMalloc(n);
+    PayFor(p, n);
+    return p;
 }
 void Free(void* p)
 {
@@ -45,8 +50,11 @@ void Free(void* p)
 }
 void* Realloc(void* p, int n)
 {
-    PayFor(n - g_base.xSize(p));
-    return g_base.xRealloc(p, n);
+    const int before = g_base.xSize(p);
+    void* q = g_base.xRealloc(p, n);
+    if (q && n > before)
+        PayFor(static_cast<char*>(q) + before, n - before);
+    return q;
 }
 int Size(void* p)
 {
@@ -82,7 +90,10 @@ bool InstallFreshMemoryLayer()
     return installed;
 }
 
-SlowFreshMemory::SlowFreshMemory(int times) : m_before(g_times.exchange(std::max(times, 1))) {}
+SlowFreshMemory::SlowFreshMemory(int times) : m_before(g_times.load())
+{
+    g_times.store(m_before * std::max(times, 1));
+}
 
 SlowFreshMemory::~SlowFreshMemory()
 {

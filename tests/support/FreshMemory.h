@@ -13,10 +13,10 @@
 // The layer below SQLite's allocations (installed by the test programs'
 // main, before the program's gate, which then wraps it) lets a test make
 // the machine slower: while a SlowFreshMemory lives, every large
-// allocation of SQLite's (16 KB or more; the small ones mostly reuse what
-// was freed) first takes its size of fresh memory again and writes it,
-// times - 1 times over, on the thread that asks, as a slow machine's page
-// faults are paid.
+// allocation of SQLite's (16 KB or more) takes its pages at once and then
+// costs the thread that asks times as much as that took, as a slow
+// machine's page faults are paid: memory the process had already costs
+// little more, fresh memory times as much.
 // SQLite's statements and FreshMemoryMs() (LikeWork.h) pass through it.
 // KT_SLOW_FRESH_MEMORY=N in the environment makes every test of the program
 // run so, N times over, from the start.
@@ -29,7 +29,8 @@ namespace kt::test {
 // (and before SqliteMemoryGate::Install). True when it is in place.
 bool InstallFreshMemoryLayer();
 
-// For its lifetime, fresh memory taken through SQLite costs times as much.
+// For its lifetime, fresh memory taken through SQLite costs times as much
+// as before it.
 class SlowFreshMemory {
 public:
     explicit SlowFreshMemory(int times);

@@ -1209,6 +1209,9 @@ TEST_F(ApplyTest, WhatATablesStatementsTakeTogetherIsBounded)
     // The bound, and what one statement may run on past it before it is looked at: a few times one of them
     // alone, measured here.
     TimeAllowance allowed(bounds.tableMillis + 500, 3, [&] {
+        HandbookBounds unbounded = HandbookBoundsInForce();
+        unbounded.tableMillis = StatementTimeBound::kUnbounded;
+        const BoundsInForce alone(unbounded);
         const qint64 cpu = ThreadCpuMs();
         EXPECT_TRUE(ApplyHandbookStatements(db, QStringLiteral("s_color"), {slowish}).ok);
         return ThreadCpuMs() - cpu;

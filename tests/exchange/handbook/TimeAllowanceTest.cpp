@@ -10,13 +10,11 @@
 using namespace kt::test;
 
 // Where taking fresh memory is ten times as slow, the like work takes about
-// ten times as long, and so does what the allowance adds to its fixed part
-// (here a little less: the slow machine's extra memory is taken beside the
-// allocator, whose own way of taking it costs a little more).
+// ten times as long, and so does what the allowance adds to its fixed part.
 TEST(TimeAllowance, FollowsItsMeasurementOfLikeWork)
 {
     constexpr qint64 kFixedMs = 1000;
-    const auto likeWork = [] { return FreshMemoryMs(64 * 1024 * 1024); };
+    const auto likeWork = [] { return FreshMemoryMs(128 * 1024 * 1024); };
     const TimeAllowance here(kFixedMs, 4, likeWork);
     const TimeAllowance slower = [&] {
         const SlowFreshMemory slow(10);
