@@ -577,6 +577,11 @@ bool Database::lockWaitGivenUp() const
     return m_lockWait && m_lockWait->givenUp();
 }
 
+bool Database::oneLockWaitRunOut() const
+{
+    return m_lockWait && m_lockWait->oneWait.load() && m_lockWait->oneWaitOver.load();
+}
+
 LockWaitShare Database::lockWaitShare() const
 {
     return m_lockWait;

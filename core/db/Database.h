@@ -135,6 +135,10 @@ public:
     // Whether a wait for another connection's lock ran out and the file has
     // not been seen free since: statements that meet a lock fail at once.
     bool lockWaitGivenUp() const;
+    // Whether, within one wait (setOneLockWait), that wait has run out: no
+    // write of the piece of work can reach the file any more. Reads only
+    // atomics: it may be asked from inside SQLite's allocator.
+    bool oneLockWaitRunOut() const;
     // This connection's lock wait, for a reader of the same file on a
     // connection of its own (WaitForLocksAs); null when it was not opened here.
     LockWaitShare lockWaitShare() const;

@@ -83,6 +83,35 @@ private:
     int m_instructions = 0;
 };
 
+// The program's own look at the file in the middle of a reply (the table's
+// structure after a statement that may have made it) for its lifetime: the
+// rules and bounds of the reply's statements (the authorizer, the progress
+// handler, the instruction limit of the last statement) stand aside, and
+// are back afterwards. Only the program's own constant statements run
+// meanwhile, never a text of the reply.
+class OwnLook {
+public:
+    OwnLook(sqlite3* db, Scope& scope) : m_db(db), m_scope(scope)
+    {
+        sqlite3_set_authorizer(m_db, nullptr, nullptr);
+        sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+        m_instructions = sqlite3_limit(m_db, SQLITE_LIMIT_VDBE_OP, scope.instructions);
+    }
+    ~OwnLook()
+    {
+        sqlite3_limit(m_db, SQLITE_LIMIT_VDBE_OP, m_instructions);
+        sqlite3_progress_handler(m_db, kStepsPerTick, &OnProgress, &m_scope);
+        sqlite3_set_authorizer(m_db, &Authorize, &m_scope);
+    }
+    OwnLook(const OwnLook&) = delete;
+    OwnLook& operator=(const OwnLook&) = delete;
+
+private:
+    sqlite3* m_db;
+    Scope& m_scope;
+    int m_instructions = 0;
+};
+
 // Lets the main database file grow by at most kHandbookGrowthLimitBytes
 // (pages on its free list are used first) for its lifetime: SQLite's page
 // limit, set back to what it was however the update ends. A statement that

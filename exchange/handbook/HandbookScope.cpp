@@ -46,6 +46,8 @@ int OnProgress(void* data)
     if (scope->stop && (*scope->stop)()) {
         scope->stopped = true;
         why = QStringLiteral("stopped");
+    } else if (scope->lockLost()) {
+        why = scope->inUse;
     } else if (++scope->ticks > scope->bounds.statementSteps / kStepsPerTick) {
         why = QStringLiteral("more work than %1 million steps, the most a statement of a directory may take")
                   .arg(scope->bounds.statementSteps / 1000000);

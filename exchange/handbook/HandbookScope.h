@@ -78,6 +78,11 @@ struct Scope {
     qint64 writtenAtStart = 0;   // PagesWritten when the table began
     const std::function<bool()>* stop = nullptr;   // asked every few steps
     bool stopped = false;    // the last statement was stopped by it
+    // Whether the table's one wait for another program's lock has run out
+    // (none of its writes can reach the file any more: it ends at once),
+    // asked where the stop is; and what the table is then refused for.
+    std::function<bool()> lockWaitRunOut;
+    QString inUse;
     int instructions = 0;    // the connection's own instruction limit
     SqliteMemoryGate* gate = nullptr;   // armed while a statement is compiled and run
     QSet<QByteArray> fileTables;   // the tables and views of the file, in lower case
@@ -85,6 +90,7 @@ struct Scope {
     LibraryTables library;           // what SQLite itself names as tables
 
     bool stopAsked() const { return stop && *stop && (*stop)(); }
+    bool lockLost() const { return lockWaitRunOut && lockWaitRunOut(); }
     // Whether the table's statements have written more than they may together.
     bool wroteTooMuch() const
     {
@@ -110,6 +116,12 @@ struct Scope {
         case SqliteMemoryGate::Refusal::None:
             return;
         case SqliteMemoryGate::Refusal::Stop:
+            // The gate's stop is Close, or the lock wait run out.
+            if (!stopAsked() && lockLost()) {
+                if (refusal.isEmpty())
+                    refusal = inUse;
+                return;
+            }
             stopped = true;
             return;
         case SqliteMemoryGate::Refusal::Held:

@@ -40,7 +40,7 @@ QSet<QByteArray> TablesOfTheFile(sqlite3* db)
     }
     sqlite3_finalize(stmt);
     if (rc != SQLITE_DONE)
-        throw DbError(QStringLiteral("the tables of the database cannot be read: %1").arg(QString::fromUtf8(sqlite3_errmsg(db))),
+        throw DbError(QStringLiteral("the program could not read the names of the file's tables: %1").arg(QString::fromUtf8(sqlite3_errmsg(db))),
                       rc);
     return names;
 }
@@ -86,7 +86,7 @@ HandbookTableStructure StructureOf(sqlite3* db, const QByteArray& table)
     if (rc != SQLITE_DONE) {
         const QString why = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_finalize(stmt);
-        throw DbError(QStringLiteral("the table's structure cannot be read: %1").arg(why), rc);
+        throw DbError(QStringLiteral("the program could not read the directory's structure: %1").arg(why), rc);
     }
     sqlite3_finalize(stmt);
     return structure;
@@ -251,6 +251,8 @@ QString RunLine(sqlite3* db, Scope& scope, const HandbookTableStructure& before,
             scope.stopped = true;
             return QStringLiteral("stopped");
         }
+        if (scope.lockLost())
+            return scope.inUse;
         if (const QString spent = scope.tableSpent(); !spent.isEmpty())
             return spent;
         scope.ticks = 0;
@@ -310,6 +312,7 @@ QString RunLine(sqlite3* db, Scope& scope, const HandbookTableStructure& before,
         // statement writes it: whatever else it would evaluate for them
         // (a default, a check) is not shown to the authorizer.
         if (scope.madeTable) {
+            const OwnLook look(db, scope);
             const QString change = HandbookStructureChange(before, StructureOf(db, scope.table));
             if (!change.isEmpty())
                 return change;
@@ -380,7 +383,12 @@ HandbookResult RunTable(Database& db, const QString& table, LineSource& lines, c
             scope.tableTime.start(scope.bounds.tableMillis);
             scope.fileTables = TablesOfTheFile(db.handle());
             scope.stop = stop ? &stop : nullptr;
-            SqliteMemoryGate gate(scope.bounds.statementHeldBytes, scope.stop);
+            scope.lockWaitRunOut = [&db] { return db.oneLockWaitRunOut(); };
+            scope.inUse = DatabaseInUseText(db.path()) + QLatin1Char('.');
+            // The gate's allocations end the statement at Close, or once no
+            // write of the table can reach the file.
+            const std::function<bool()> gateStop = [&] { return asked() || db.oneLockWaitRunOut(); };
+            SqliteMemoryGate gate(scope.bounds.statementHeldBytes, &gateStop);
             scope.gate = &gate;
             ScopeGuard guard(db.handle(), scope);
             HandbookLineReader::Line line;

@@ -73,11 +73,14 @@
 //  - the table's statements together may take at most kHandbookTableMillis
 //    of their thread's processor time and write at most
 //    kHandbookTableWrittenBytes to the database file (what its page cache
-//    writes out as they run: a reply of many cheap statements that each
-//    change a large dictionary ends there);
+//    writes out as they run, not the commit: a reply of many cheap
+//    statements that each change a large dictionary ends there);
 //  - another program's lock is waited for once in the table, whichever of
 //    its statements, their writes or its commit meets it (as long as the
-//    program waits for any lock), and the wait ends at the stop.
+//    program waits for any lock), and the wait ends at the stop; once it
+//    has run out, no write of the table can reach the file, and the table
+//    ends at once (at the next look of the progress handler, of the gate
+//    or before the next statement), told as the file in use.
 // After every statement that made the table, and after the last one, the
 // table must have the structure it had before (HandbookStructure.h: its
 // columns, their types, its key and constraints; it may gain plain columns
@@ -104,9 +107,10 @@ struct HandbookBlock;
 // from the dictionaries' bounds: a legitimate statement over a dictionary as
 // large as they allow (a copy of its rows sorted, grouped or numbered, an
 // update or delete through a subquery, several statements that change every
-// row, rows deleted and copied back) takes at most about half of each on the
-// slowest machine the program is measured on, so that neither the machine's
-// speed nor its load decides its fate (the README gives the measurements);
+// row, rows deleted and copied back) takes at most about half of each here,
+// and a little over half of the time bound on the slowest machine the
+// program has been measured on, so that neither the machine's speed nor its
+// load decides its fate (the README gives the measurements);
 // a statement over them owes it to its shape. Those of a table together
 // end a reply of many statements each within its own.
 //
@@ -145,8 +149,11 @@ inline constexpr qint64 kHandbookStatementHeldBytes = 256 * 1024 * 1024;
 inline constexpr int kHandbookStatementMillis = 20 * 1000;
 // The most processor time the statements of one directory may take
 // together (milliseconds), and the most they may write to the database file
-// together (the pages its page cache writes out as they run, and at the
-// commit; the rollback journal holds each page the file had before once).
+// together: the pages its page cache writes out as they run, counted before
+// each statement, as they run and after the last one (the commit's own
+// writes are not counted: they are the pages the statements changed, which
+// the growth bound holds, and the rollback journal holds each page the file
+// had before once).
 inline constexpr int kHandbookTableMillis = 120 * 1000;
 inline constexpr qint64 kHandbookTableWrittenBytes = 1024LL * 1024 * 1024;
 // The most function calls one statement of a directory may hold, the

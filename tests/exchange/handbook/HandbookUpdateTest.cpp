@@ -248,6 +248,33 @@ TEST_F(ApplyTest, TheTableMayBeMadeAgainOnlyWithTheStructureItHad)
     EXPECT_EQ(towns(), (std::vector<QStringList>{{"5", "E"}}));
 }
 
+// A creation "if not exists" of the dictionary the file holds makes nothing and changes nothing: the program's
+// own look at the table's structure after it is its own, not one of the reply's statements (before, the look met
+// the rule that keeps the reply from SQLite's schema table, and the dictionary was refused).
+TEST_F(ApplyTest, ACreationIfNotExistsOfTheDictionaryTheFileHoldsIsApplied)
+{
+    const QString made = SecondConnection(folder.dbPath()).scalar(QStringLiteral("select sql from sqlite_master where name = 's_color'"));
+    struct Case {
+        QStringList reply;
+        std::vector<QStringList> colors;   // the dictionary after it
+    };
+    const Case cases[] = {
+        {{QString(made).replace(QStringLiteral("CREATE TABLE"), QStringLiteral("CREATE TABLE IF NOT EXISTS")),
+          "INSERT OR REPLACE INTO s_color (id, name, name_ru) VALUES (7, 'green', 'зелёный')"},
+         {{"1", "white", ""}, {"7", "green", "зелёный"}}},
+        // Another structure, which is not made: nothing changes.
+        {{"CREATE TABLE IF NOT EXISTS s_color (id integer)"}, {{"1", "white", ""}, {"7", "green", "зелёный"}}},
+    };
+    for (const Case& c : cases) {
+        const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_color"), c.reply);
+        EXPECT_TRUE(r.ok) << c.reply.join(';').toStdString() << ": " << r.error.toStdString();
+        EXPECT_EQ(SecondConnection(folder.dbPath()).rows(QStringLiteral("select id, name, name_ru from s_color order by id")),
+                  c.colors);
+        EXPECT_EQ(SecondConnection(folder.dbPath()).scalar(QStringLiteral("select sql from sqlite_master where name = 's_color'")),
+                  made);
+    }
+}
+
 TEST_F(ApplyTest, OnlyTheKindsOfStatementADictionaryNeedsRun)
 {
     struct Case {
@@ -1075,6 +1102,41 @@ TEST_F(ApplyTest, AnotherProgramsLockIsWaitedForOnceWhicheverStatementSpillOrCom
     EXPECT_TRUE(allowed.admits(ownMs)) << ownMs << " ms (" << took.wallMs() << " ms on the clock), " << allowed.describe();
     // The next table waits again.
     EXPECT_TRUE(ApplyHandbookStatements(db, QStringLiteral("s_color"), {"UPDATE s_color SET name_en = 'y'"}).ok);
+}
+
+// Once the table's one wait for another program's lock has run out, none of its writes can reach the file:
+// SQLite would keep every page the statements change in memory and run them all before the commit is refused.
+// The table ends at once instead, rolled back, told as the file in use by another program.
+TEST_F(ApplyTest, ATableEndsOnceItsLockWaitHasRunOut)
+{
+    db.exec(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 30000) "
+                           "INSERT INTO s_color (id, name) SELECT x + 10, hex(zeroblob(500)) FROM c"));
+    db.setLockWaitMs(500);
+    // One statement like those that follow the first, alone: the processor time each takes.
+    const QString rewrite = QStringLiteral("UPDATE s_color SET name_en = name_en || ''");
+    TimeAllowance allowed(300, 2, [&] {
+        const qint64 cpu = ThreadCpuMs();
+        EXPECT_TRUE(ApplyHandbookStatements(db, QStringLiteral("s_color"), {rewrite}).ok);
+        return ThreadCpuMs() - cpu;
+    });
+    const auto before = Dump(folder.dbPath());
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(folder.dbPath()).constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN; SELECT count(*) FROM s_color", nullptr, nullptr, nullptr), SQLITE_OK);
+    // The first statement's pages must be written out before it ends, and the reader keeps them from the file.
+    // Before, the twenty after it ran too, and the last line's refusal was what the table was told for.
+    const QStringList reply = QStringList{QStringLiteral("UPDATE s_color SET name_en = 'x'")} + QStringList(20, rewrite) +
+                              QStringList{QStringLiteral("DROP TABLE users")};
+    const qint64 cpu = ThreadCpuMs();
+    const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_color"), reply);
+    const qint64 took = ThreadCpuMs() - cpu;
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.startsWith(QStringLiteral("line 1 of the reply's block"))) << r.error.toStdString();
+    EXPECT_TRUE(r.error.contains(DatabaseInUseText(folder.dbPath()))) << r.error.toStdString();
+    EXPECT_EQ(Dump(folder.dbPath()), before);
+    EXPECT_TRUE(allowed.admits(took)) << took << " ms of processor time, " << allowed.describe();
 }
 
 TEST_F(ApplyTest, WhatARefusalQuotesOfALineIsBoundedWhateverSqliteQuotes)
