@@ -37,6 +37,25 @@ WriteProbe ProbeDatabaseWrites(Database& db, int busyWaitMs, const std::function
     return probe;
 }
 
+WriteProbe OpenAndProbeDatabaseWrites(Database& db, const QString& path, int busyWaitMs,
+                                      const std::function<bool()>& stop)
+{
+    WriteProbe probe;
+    db.setLockWaitStop(stop ? &stop : nullptr);
+    try {
+        db.open(path);
+    } catch (const DbError& e) {
+        db.setLockWaitStop(nullptr);
+        // A lock that kept the open from reading the file was waited for
+        // there: it is told as the probe tells a lock, not waited for again.
+        probe.refusal = IsLockCode(e.code()) ? WriteRefusal::Locked : WriteRefusal::Unwritable;
+        probe.detail = e.message();
+        return probe;
+    }
+    db.setLockWaitStop(nullptr);
+    return ProbeDatabaseWrites(db, busyWaitMs, stop);
+}
+
 QString DatabaseWriteRefusalText(const QString& path, const WriteProbe& probe)
 {
     const QString file = QDir::toNativeSeparators(path);

@@ -36,6 +36,14 @@ struct WriteProbe {
 // for a lock.
 WriteProbe ProbeDatabaseWrites(Database& db, int busyWaitMs, const std::function<bool()>& stop = {});
 
+// Opens db on the file at path, then probes it as above. A file that another
+// connection holds whole cannot even be read: the open's first read waits
+// for the lock as a new connection's statements do (BusyTimeoutMs), or
+// until stop, and then the probe says Locked without waiting again. Any
+// other failed open says Unwritable, with SQLite's words.
+WriteProbe OpenAndProbeDatabaseWrites(Database& db, const QString& path, int busyWaitMs,
+                                      const std::function<bool()>& stop = {});
+
 // What the user is told: the file and why it cannot take writes now
 // ("" for None).
 QString DatabaseWriteRefusalText(const QString& path, const WriteProbe& probe);

@@ -39,7 +39,8 @@ struct UploadJob {
     long timeoutSeconds = 90;
     // How long the upload waits for another connection's write lock: before
     // it starts (the database must take its marks) and at each row update.
-    int busyWaitMs = 10000;
+    // The program's one wait for a lock, as at every other save.
+    int busyWaitMs = BusyTimeoutMs();
 
     QString connectingText = QStringLiteral("Connecting to server...");
     qint64 preCountBytes = 0;       // the overall bar's maximum; 0: the worker counts ads instead

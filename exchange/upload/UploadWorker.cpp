@@ -246,14 +246,8 @@ struct UploadWorker::Run {
     // window is told why, and nothing is sent.
     bool databaseWritable()
     {
-        WriteProbe probe;
-        try {
-            db.open(job.dbPath);
-            probe = ProbeDatabaseWrites(db, job.busyWaitMs, [this] { return stopped(); });
-        } catch (const DbError& e) {
-            probe.refusal = WriteRefusal::Unwritable;
-            probe.detail = e.message();
-        }
+        const WriteProbe probe =
+            OpenAndProbeDatabaseWrites(db, job.dbPath, job.busyWaitMs, [this] { return stopped(); });
         if (probe.refusal == WriteRefusal::None || stopped())
             return probe.refusal == WriteRefusal::None;
         const QString why = DatabaseWriteRefusalText(job.dbPath, probe) +

@@ -115,10 +115,70 @@ TEST_F(DatabaseWritableTest, AStopEndsTheWaitForAnotherConnectionsLock)
     const WriteProbe probe = ProbeDatabaseWrites(db, 3600 * 1000, [&asked] { return ++asked > 3; });
     EXPECT_EQ(probe.refusal, WriteRefusal::Locked);
     EXPECT_GT(asked, 3);
+    // Held whole, the file cannot be opened: the stop ends the open's wait too.
+    ASSERT_EQ(sqlite3_exec(other, "rollback; begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+    const int savedTimeout = BusyTimeoutMs();
+    SetBusyTimeoutMs(3600 * 1000);
+    Database opening;
+    asked = 0;
+    const WriteProbe atOpen = OpenAndProbeDatabaseWrites(opening, path, 3600 * 1000, [&asked] { return ++asked > 3; });
+    SetBusyTimeoutMs(savedTimeout);
+    EXPECT_EQ(atOpen.refusal, WriteRefusal::Locked);
+    EXPECT_GT(asked, 3);
+    EXPECT_FALSE(opening.isOpen());
     sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     // Once the other connection lets go, the file takes writes.
     EXPECT_EQ(ProbeDatabaseWrites(db, 100).refusal, WriteRefusal::None);
+    EXPECT_EQ(OpenAndProbeDatabaseWrites(opening, path, 100).refusal, WriteRefusal::None);
+}
+
+// The probe that opens the file first: another connection that holds the
+// file whole keeps the open from reading it, which is the lock, told once
+// after one wait as the probe tells it; an open that fails for any other
+// reason is told in SQLite's words.
+TEST_F(DatabaseWritableTest, AnOpenThatFailsIsToldAsTheProbeTellsIt)
+{
+    const QString notADatabase = dir.filePath(QStringLiteral("text.kdb"));
+    QFile text(notADatabase);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write(QByteArray(4096, 'x'));
+    text.close();
+    struct Case {
+        const char* name;
+        const char* lock;   // what another connection holds the file by ("": nothing)
+        QString file;
+        WriteRefusal refusal;
+        const char* text;   // what the message says after the file's name
+        quint64 waits;      // waits for a lock that ran out
+    };
+    const Case cases[] = {
+        {"held whole by another connection", "begin exclusive", path, WriteRefusal::Locked,
+         " is in use by another program", 1},
+        {"held for writing by another connection", "begin immediate", path, WriteRefusal::Locked,
+         " is in use by another program", 1},
+        {"a file that is no database", "", notADatabase, WriteRefusal::Unwritable,
+         " cannot be written: file is not a database", 0},
+    };
+    const int savedTimeout = BusyTimeoutMs();
+    SetBusyTimeoutMs(100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, c.lock, nullptr, nullptr, nullptr), SQLITE_OK);
+        Database db;
+        const quint64 before = LockWaitsRunOut();
+        const WriteProbe probe = OpenAndProbeDatabaseWrites(db, c.file, 100);
+        EXPECT_EQ(LockWaitsRunOut() - before, c.waits);
+        sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        EXPECT_EQ(probe.refusal, c.refusal);
+        const QString told = DatabaseWriteRefusalText(c.file, probe);
+        EXPECT_TRUE(told.startsWith(QStringLiteral("The database file ") + QDir::toNativeSeparators(c.file) + QLatin1String(c.text)))
+            << told.toStdString();
+    }
+    SetBusyTimeoutMs(savedTimeout);
 }
 
 } // namespace

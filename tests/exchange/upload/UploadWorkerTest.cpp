@@ -2,6 +2,7 @@
 
 #include "core/activation/SectionModel.h"
 #include "core/db/DatabaseDamage.h"
+#include "core/db/DatabaseWritable.h"
 #include "core/settings/Settings.h"
 #include "exchange/upload/PhotoEncoding.h"
 #include "exchange/upload/ServerReply.h"
@@ -9,6 +10,7 @@
 #include "tests/exchange/upload/UploadFixture.h"
 #include "tests/support/fakesite/FakeSite.h"
 #include "tests/support/fakesite/UploadService.h"
+#include "tests/support/TimeAllowance.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -590,6 +592,96 @@ TEST_F(UploadWorkerTest, ADatabaseThatCannotTakeTheMarksSendsNothing)
         test::SecondConnection check(path);
         EXPECT_EQ(check.scalar(QStringLiteral("select local_value from autobase where id = %1").arg(id)), "0");
     }
+}
+
+// Another program holds the file as the upload starts: whole (a program
+// writing its changes out: the check cannot even read the file), for
+// writing, or as the writer of a file in WAL mode. The check waits for the
+// lock once, the program's wait, and names the file as in use by another
+// program, as everywhere else, never in SQLite's words; the site hears
+// nothing.
+TEST_F(UploadWorkerTest, AnotherProgramsLockAtTheStartIsWaitedForOnceAndNamed)
+{
+    const qint64 id = AddAd(0);
+    struct Case {
+        const char* name;
+        bool wal;
+        const char* lock;
+    };
+    const Case cases[] = {
+        {"held whole", false, "begin exclusive"},
+        {"held for writing", false, "begin immediate; update def set value_ = value_"},
+        {"held by the writer of a file in WAL mode", true, "begin immediate; update def set value_ = value_"},
+    };
+    // The program's wait for a lock, shortened for the test's time; the job
+    // takes it as the window makes it. Two waits would pass the time allowed.
+    constexpr int kWaitMs = 1000;
+    const int savedTimeout = BusyTimeoutMs();
+    SetBusyTimeoutMs(kWaitMs);
+    int n = 0;
+    const auto copy = [&] {
+        const QString sub = folder.path(QStringLiteral("copy%1").arg(++n));
+        EXPECT_TRUE(QDir().mkpath(sub));
+        const QString path = sub + QStringLiteral("/copy.kdb");
+        EXPECT_TRUE(QFile::copy(folder.dbPath(), path));
+        return path;
+    };
+    // The time allowed: the one wait, and an upload refused at once (its
+    // file marked damaged) measured here, with room.
+    test::TimeAllowance allowed(kWaitMs + 250, 2, [&] {
+        const QString path = copy();
+        {
+            Database marked;
+            marked.open(path);
+            MarkDatabaseDamaged(marked.handle(), QStringLiteral("database disk image is malformed"), false);
+        }
+        UploadJob job = Job();
+        job.dbPath = path;
+        RecordingUi ui;
+        UploadWorker worker(job, &ui);
+        const test::ThreadTime alone;
+        RunToEnd(worker);
+        const qint64 ms = alone.ownMs();
+        ForgetDatabaseDamage();
+        EXPECT_TRUE(ui.refusal.contains(QStringLiteral(" is damaged"))) << ui.refusal.toStdString();
+        return ms;
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        site.clearRequests();
+        const QString path = copy();
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        if (c.wal) {
+            ASSERT_EQ(sqlite3_exec(other, "pragma journal_mode = wal", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        ASSERT_EQ(sqlite3_exec(other, c.lock, nullptr, nullptr, nullptr), SQLITE_OK);
+        UploadJob job = Job();
+        job.dbPath = path;
+        RecordingUi ui;
+        UploadWorker worker(job, &ui);
+        const quint64 waits = LockWaitsRunOut();
+        const test::ThreadTime took;
+        RunToEnd(worker);
+        const qint64 ownMs = took.ownMs();
+        sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+
+        EXPECT_TRUE(site.requests().empty());
+        EXPECT_EQ(ui.messagesTaken, 0);
+        EXPECT_EQ(ui.finishedCalls, 0);
+        WriteProbe locked;
+        locked.refusal = WriteRefusal::Locked;
+        EXPECT_TRUE(ui.refusal.startsWith(DatabaseWriteRefusalText(path, locked))) << ui.refusal.toStdString();
+        EXPECT_TRUE(ui.refusal.contains(QStringLiteral("Nothing is sent"))) << ui.refusal.toStdString();
+        EXPECT_FALSE(ui.refusal.contains(QStringLiteral("database is locked"))) << ui.refusal.toStdString();
+        EXPECT_EQ(LockWaitsRunOut() - waits, 1u);
+        EXPECT_TRUE(allowed.admits(ownMs)) << ownMs << " ms (" << took.wallMs() << " ms on the clock), "
+                                           << allowed.describe();
+        test::SecondConnection check(path);
+        EXPECT_EQ(check.scalar(QStringLiteral("select local_value from autobase where id = %1").arg(id)), "0");
+    }
+    SetBusyTimeoutMs(savedTimeout);
 }
 
 // The site holds the ad, but its row takes no mark: the upload stops at
