@@ -2,6 +2,7 @@
 
 #include "core/text/Translate.h"
 #include "core/widgets/ApplicationTitle.h"
+#include "core/widgets/MessageText.h"
 #include "platform/Skin.h"
 
 #include <QApplication>
@@ -13,7 +14,6 @@
 #include <QMutex>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollArea>
 #include <QStyle>
 
 #include <array>
@@ -131,37 +131,6 @@ protected:
     }
 };
 
-// The text with a place to break after every character of each word wider
-// than width (a zero-width space), so that the box can wrap it.
-QString Breakable(const QString& text, const QFontMetrics& fm, int width)
-{
-    QString out;
-    qsizetype start = 0;
-    const auto flush = [&](qsizetype end) {
-        const QStringView word = QStringView(text).mid(start, end - start);
-        // A word of few characters cannot be wider than a line; the rest is measured.
-        if (word.size() * fm.maxWidth() <= width || fm.horizontalAdvance(word.toString()) <= width) {
-            out += word;
-            return;
-        }
-        out.reserve(out.size() + 2 * word.size());
-        for (const QChar c : word) {
-            out += c;
-            if (!c.isHighSurrogate())
-                out += QChar(0x200B);
-        }
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isSpace()) {
-            flush(i);
-            out += text[i];
-            start = i + 1;
-        }
-    }
-    flush(text.size());
-    return out;
-}
-
 void CentreOnScreen(QWidget* w, const QRect& screen)
 {
     w->move(screen.left() + screen.width() / 2 - w->width() / 2, screen.top() + screen.height() / 2 - w->height() / 2);
@@ -224,15 +193,10 @@ QDialog* CreateSkinMessageDialog(const QString& text, MsgDlgType type, MsgDlgBut
     // The text wraps at half the screen width (a word longer than that where
     // it must); tabs are expanded. Taller than two thirds of the screen, it
     // scrolls.
-    const int wrapWidth = screen.width() / 2;
-    const QString shown = Breakable(text, fm, wrapWidth);
-    const QRect textRect = fm.boundingRect(QRect(0, 0, wrapWidth, 0),
-                                           Qt::AlignLeft | Qt::TextWordWrap | Qt::TextExpandTabs, shown);
-    const int maxTextHeight = screen.height() * 2 / 3;
-    const bool scrolls = textRect.height() > maxTextHeight;
-    const int scrollBar = scrolls ? form->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4 : 0;
-    const int textWidth = textRect.width() + scrollBar;
-    const int textHeight = std::min(textRect.height(), maxTextHeight);
+    const MessageTextLayout textLayout = LayOutMessageText(text, fm, screen.width() / 2, screen.height() * 2 / 3,
+                                                           *form->style());
+    const int textWidth = textLayout.area.width();
+    const int textHeight = textLayout.area.height();
     QStyle::StandardPixmap iconKind = QStyle::SP_MessageBoxInformation;
     const bool hasIcon = KindIcon(type, &iconKind);
     int blockWidth = textWidth;
@@ -257,34 +221,18 @@ QDialog* CreateSkinMessageDialog(const QString& text, MsgDlgType type, MsgDlgBut
         image->setGeometry(hMargin, vMargin, 32, 32);
     }
 
-    QScrollArea* scroll = nullptr;
-    if (scrolls) {
-        scroll = new QScrollArea(panel);
-        scroll->setObjectName(QStringLiteral("MessageScroll"));
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        scroll->setWidgetResizable(false);
-    }
-    auto* label = new QLabel(scroll ? nullptr : panel);
+    auto* label = new QLabel(panel);
     label->setObjectName(QStringLiteral("Message"));
     SetSkinElement(label, QStringLiteral("kt_stdlabel"));
     label->setFont(PixelFont(11));
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setText(shown);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
     int left = blockWidth - textWidth + hMargin;
     if (label->layoutDirection() == Qt::RightToLeft)
         left = clientWidth - left - textWidth;
-    if (scroll) {
-        label->setGeometry(0, 0, textRect.width(), textRect.height());
-        scroll->setWidget(label);
-        scroll->setGeometry(left, vMargin, textWidth, textHeight);
-    } else {
-        label->setGeometry(left, vMargin, textRect.width(), textRect.height());
-    }
+    PlaceMessageText(label, panel, textLayout, QPoint(left, vMargin));
     form->Message = label;
     form->messageText = text;
 
@@ -367,19 +315,7 @@ void PlainMessage(const QString& text, MsgDlgType type)
     // Its notices are a few lines; a text of more (a path or a message of
     // somebody else's) is shown in part, a long word broken, so that the box
     // fits the screen.
-    constexpr qsizetype kShownCharacters = 1000;
-    constexpr qsizetype kShownLines = 20;
-    QString part = text.left(kShownCharacters);
-    for (qsizetype at = 0, line = 0; (at = part.indexOf(QLatin1Char('\n'), at)) >= 0; ++at)
-        if (++line == kShownLines) {
-            part.truncate(at);
-            break;
-        }
-    if (part.size() < text.size())
-        part += QStringLiteral("…");
-    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
-                                                          : QRect(0, 0, 1024, 768);
-    box.setText(Breakable(part, QFontMetrics(QApplication::font("QMessageBox")), screen.width() / 3));
+    SetPlainMessageText(box, text);
     box.setIcon(type == MsgDlgType::Warning ? QMessageBox::Warning
                 : type == MsgDlgType::Error ? QMessageBox::Critical
                                             : QMessageBox::Information);

@@ -1,5 +1,6 @@
 #include "plugins/common/PlugMessages.h"
 
+#include "core/widgets/MessageText.h"
 #include "core/widgets/ModalRunner.h"
 
 #include <QGuiApplication>
@@ -96,11 +97,22 @@ void TFrmMes::SetText(const QString& text)
     // The texts carry "\r\n" line breaks; a label breaks at "\n" alone.
     QString shown = text;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    LbText->setText(shown);
-    const int width = kClientWidth - 2 * kTextLeft;
-    const int textHeight = LbText->heightForWidth(width);
-    LbText->setGeometry(kTextLeft, kTextTop, width, textHeight);
-    const int buttonsTop = std::max(kButtonsTop, kTextTop + textHeight + 12);
+    // Held within the screen as the program's message box is: a word longer
+    // than the line breaks, and a text taller than two thirds of the
+    // screen scrolls, the window then wider by the scroll bar.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int maxTextHeight = screen ? screen->availableGeometry().height() * 2 / 3 : 512;
+    const int lineWidth = kClientWidth - 2 * kTextLeft;
+    LbText->ensurePolished();
+    MessageTextLayout layout = LayOutMessageText(shown, LbText->fontMetrics(), lineWidth, maxTextHeight, *style());
+    // The text takes the whole line however short it is, its scroll bar at
+    // the window's right.
+    const int rest = std::max(0, lineWidth - layout.size.width());
+    layout.size.rwidth() += rest;
+    layout.area.rwidth() += rest;
+    PlaceMessageText(LbText, this, layout, QPoint(kTextLeft, kTextTop));
+    const int clientWidth = std::max(kClientWidth, layout.area.width() + 2 * kTextLeft);
+    const int buttonsTop = std::max(kButtonsTop, kTextTop + layout.area.height() + 12);
     // "Ok" at the left, "Ок" in the middle, "Отмена" at the right, each as
     // wide as the look in force makes it.
     for (QPushButton* button : {BtnOk, BtnBtn, BtnNo}) {
@@ -108,9 +120,9 @@ void TFrmMes::SetText(const QString& text)
         button->resize(std::max(75, button->sizeHint().width()), kButtonHeight);
     }
     BtnOk->move(8, buttonsTop);
-    BtnBtn->move((kClientWidth - BtnBtn->width()) / 2, buttonsTop);
-    BtnNo->move(kClientWidth - 8 - BtnNo->width(), buttonsTop);
-    setFixedSize(kClientWidth, std::max(kClientHeight, buttonsTop + kButtonHeight + 1));
+    BtnBtn->move((clientWidth - BtnBtn->width()) / 2, buttonsTop);
+    BtnNo->move(clientWidth - 8 - BtnNo->width(), buttonsTop);
+    setFixedSize(clientWidth, std::max(kClientHeight, buttonsTop + kButtonHeight + 1));
     CentreOnDesktop(*this);
 }
 
@@ -149,8 +161,12 @@ void ShowStdError(QWidget* owner, const QString& text)
         Handler()({PlugMessageKind::Error, QString(), text});
         return;
     }
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Ошибка"), text, QMessageBox::Ok, owner);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Ошибка"), QString(), QMessageBox::Ok, owner);
     box.setObjectName(QStringLiteral("StdError"));
+    // It shows the beginning of a long text, as the program's plain box does;
+    // the whole text is then in its details, which scroll.
+    if (!SetPlainMessageText(box, text))
+        box.setDetailedText(text);
     box.exec();
 }
 

@@ -14,10 +14,11 @@ class QPushButton;
 namespace kt::plug {
 
 // The message window: client area 268 by 106 (taller when the text needs
-// it), centred on the desktop, caption "Ошибка" unless one is given; the
-// text, and the buttons "Ok" (answer 1), "Ок" (answer untouched) and
-// "Отмена" (answer 0), all hidden until a caller shows one. Closing hides
-// the three again.
+// it; a text taller than two thirds of the screen scrolls, and the window
+// widens by the scroll bar), centred on the desktop, caption "Ошибка" unless
+// one is given; the text, and the buttons "Ok" (answer 1), "Ок" (answer
+// untouched) and "Отмена" (answer 0), all hidden until a caller shows one.
+// Closing hides the three again.
 class TFrmMes : public QDialog {
 public:
     explicit TFrmMes(QWidget* owner = nullptr);
@@ -52,7 +53,8 @@ void ShowNotice(QWidget* owner, const QString& caption, const QString& text);
 // A question in a fresh TFrmMes with "Ok" and "Отмена": 1 for Ok, 0 for
 // Cancel or a window closed otherwise.
 int AskConfirmation(QWidget* owner, const QString& caption, const QString& text);
-// The standard error dialog with one OK button.
+// The standard error dialog with one OK button. A long text shows its
+// beginning, the whole of it in the dialog's details.
 void ShowStdError(QWidget* owner, const QString& text);
 
 } // namespace kt::plug

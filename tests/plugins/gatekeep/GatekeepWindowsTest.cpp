@@ -12,13 +12,21 @@
 #include "plugins/gatekeep/FrmUsers.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +52,82 @@ void Select(QTableWidget* grid, const QString& text)
     const int row = static_cast<int>(Texts(grid).indexOf(text));
     ASSERT_GE(row, 0) << text.toStdString();
     grid->setCurrentCell(row, 0);
+}
+
+std::string Describe(const QRect& r)
+{
+    return QStringLiteral("%1x%2 at %3,%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()).toStdString();
+}
+
+// What a message window shows of its text, without the places it may break.
+QString Unbroken(QString text)
+{
+    return text.remove(QChar(0x200B));
+}
+
+// A message window as the operator sees it is held within the screen: its
+// frame inside the screen's free area, the buttons shown on it clear of the
+// text, and all of the text within reach, in the window or by scrolling.
+// The standard error dialog may show the beginning of a long text, the
+// whole text then a click away in its details.
+void ExpectHeldWithinTheScreen(QDialog& box, const QString& text)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto expectFits = [&] {
+        EXPECT_TRUE(screen.contains(box.frameGeometry()))
+            << Describe(box.frameGeometry()) << " on " << Describe(screen);
+    };
+    const auto placed = [&](const QWidget* w) { return QRect(w->mapTo(&box, QPoint(0, 0)), w->size()); };
+    // The texts carry "\r\n" line breaks; what shows them breaks at "\n".
+    const QString lines = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    expectFits();
+    QRect textArea;
+    if (auto* mes = dynamic_cast<plug::TFrmMes*>(&box)) {
+        QLabel* label = mes->LbText;
+        EXPECT_EQ(Unbroken(label->text()), lines);
+        // The room the text takes wrapped at the label's width: a word that
+        // cannot be broken runs out of it.
+        const QSize needed = label->fontMetrics()
+                                 .boundingRect(QRect(0, 0, label->width(), 0),
+                                               Qt::AlignLeft | Qt::TextWordWrap | Qt::TextExpandTabs, label->text())
+                                 .size();
+        EXPECT_LE(needed.width(), label->width());
+        EXPECT_LE(needed.height(), label->height());
+        const QScrollArea* scroll = mes->findChild<QScrollArea*>();
+        if (scroll && scroll->widget() == label) {
+            EXPECT_LE(label->width(), scroll->viewport()->width());
+            EXPECT_GE(scroll->verticalScrollBar()->maximum(), label->height() - scroll->viewport()->height());
+            textArea = placed(scroll);
+        } else {
+            textArea = placed(label);
+        }
+        EXPECT_TRUE(box.rect().contains(textArea)) << Describe(textArea);
+    } else {
+        auto* message = qobject_cast<QMessageBox*>(&box);
+        ASSERT_NE(message, nullptr);
+        if (message->detailedText().isEmpty()) {
+            EXPECT_EQ(Unbroken(message->text()), text);
+        } else {
+            EXPECT_EQ(message->detailedText(), lines);
+            for (QAbstractButton* button : message->buttons())
+                if (message->buttonRole(button) == QMessageBox::ActionRole)
+                    button->click();
+            const QTextEdit* details = message->findChild<QTextEdit*>();
+            ASSERT_NE(details, nullptr);
+            EXPECT_TRUE(details->isVisible());
+            EXPECT_TRUE(box.rect().contains(placed(details))) << Describe(placed(details));
+            expectFits();
+        }
+    }
+    int buttons = 0;
+    for (const QPushButton* button : box.findChildren<QPushButton*>()) {
+        if (!button->isVisible())
+            continue;
+        ++buttons;
+        EXPECT_TRUE(box.rect().contains(placed(button))) << Describe(placed(button));
+        EXPECT_FALSE(textArea.intersects(placed(button))) << Describe(placed(button));
+    }
+    EXPECT_GT(buttons, 0);
 }
 
 class Windows : public ::testing::Test {
@@ -292,6 +376,26 @@ TEST_F(Windows, ARenamedRuleStaysSelectedWhereverTheOrderPutsIt)
     EXPECT_EQ(Texts(w->GridRights).last(), QStringLiteral("Zz ads"));
 }
 
+// The question before a user is deleted quotes the login, whose field takes
+// 32,767 characters.
+TEST_F(Windows, TheDeleteQuestionOfTheLongestLoginIsHeldWithinTheScreen)
+{
+    const QString login(32767, QLatin1Char('x'));
+    AddUser(login);
+    auto w = Open(QStringLiteral("1"));
+    Select(w->Grid, login);
+    plug::SetPlugMessageHandler({});   // the window itself
+    dialogs.push_back([&](QDialog& d) {
+        d.show();
+        ExpectHeldWithinTheScreen(d, QStringLiteral("Пользователь ") + login
+                                         + QStringLiteral(" будет удален.\r\nПродолжить?"));
+        static_cast<plug::TFrmMes&>(d).BtnNo->click();
+    });
+    w->DeleteUser();
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(Texts(w->Grid).contains(login));
+}
+
 TEST_F(Windows, TheRightsWindowShowsEveryUserAndWritesItsBoxes)
 {
     const qint64 a = AddUser(QStringLiteral("a"));
@@ -331,6 +435,42 @@ TEST(MessageWindow, AConfirmationClosedByTheWindowCountsAsCancel)
     EXPECT_EQ(buttonsShown, (std::vector<bool>{true, false, true}));
     EXPECT_EQ(plug::AskConfirmation(nullptr, QString(), QStringLiteral("Продолжить?")), 0);
     SetModalRunner(saved);
+}
+
+// The notice, the question and the standard error dialog, each with a
+// short text, one word as long as the longest login, 5,000 short lines, and
+// both.
+TEST(MessageWindow, EveryBoxIsHeldWithinTheScreenWhateverItsText)
+{
+    const QString word(32767, QLatin1Char('x'));
+    QString lines;
+    for (int i = 0; i < 5000; ++i)
+        lines += QStringLiteral("line %1\r\n").arg(i);
+    const QString texts[] = {QStringLiteral("Продолжить?"), word, lines, word + QStringLiteral("\r\n") + lines};
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> show;
+    } boxes[] = {
+        {"notice", [](const QString& text) { plug::ShowNotice(nullptr, QString(), text); }},
+        {"question", [](const QString& text) { plug::AskConfirmation(nullptr, QString(), text); }},
+        {"error", [](const QString& text) { plug::ShowStdError(nullptr, text); }},
+    };
+    for (const auto& box : boxes) {
+        for (const QString& text : texts) {
+            SCOPED_TRACE(std::string(box.name) + ", " + std::to_string(text.size()) + " characters");
+            bool seen = false;
+            QTimer::singleShot(0, [&] {
+                auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                if (!dialog)
+                    return;
+                const auto close = qScopeGuard([dialog] { dialog->done(QDialog::Rejected); });
+                seen = true;
+                ExpectHeldWithinTheScreen(*dialog, text);
+            });
+            box.show(text);
+            EXPECT_TRUE(seen);
+        }
+    }
 }
 
 TEST(PlugSkin, TheExtensionChoosesHowTheFileIsRead)
