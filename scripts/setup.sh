@@ -4,7 +4,7 @@
 # manager and ask it through xprop, xdotool and wmctrl).
 # Idempotent and quick when everything is already present.
 set -e
-PKGS="build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev libsqlite3-dev sqlite3 \
+PKGS="build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev libxcb1-dev libsqlite3-dev sqlite3 \
 libjpeg62-turbo-dev libcurl4-openssl-dev libgtest-dev libgmock-dev libbenchmark-dev \
 libcpp-httplib-dev libssl-dev xvfb xauth fonts-dejavu-core openbox xdotool wmctrl x11-utils"
 missing=""

@@ -1,6 +1,7 @@
 #include "core/widgets/WindowOpening.h"
 
 #include "platform/UserMessage.h"
+#include "platform/WindowManagerFrame.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -13,6 +14,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace kt {
@@ -90,10 +92,21 @@ void ForgetMinimized(QWidget& window)
 }
 
 // The frame the window manager puts around a window: the window's own once
-// it has been on screen, else the one it put around the window it opens over.
+// it has been on screen, else the one the window manager says it will put
+// around it, else (a window manager that does not say) the one it put around
+// the window it opens over. That one need not be the window's: a main window
+// that the user may resize has a grip along its bottom that a dialog of
+// fixed size has not, and kept on screen with it, a dialog that reached past
+// the screen's bottom edge stood that much higher at its first opening than
+// at every later one.
 QMargins FrameOf(const QWidget& window, const QWidget* over)
 {
-    return WindowFrame(window.frameGeometry() != window.geometry() || !over ? window : *over);
+    if (window.frameGeometry() != window.geometry())
+        return WindowFrame(window);
+    if (const QWindow* handle = window.windowHandle())
+        if (const std::optional<QMargins> frame = AskWindowManagerFrame(*handle))
+            return *frame;
+    return WindowFrame(over ? *over : window);
 }
 
 // A dialog's place at its opening: centred over the window given (the

@@ -15,7 +15,8 @@
 // - a window closed while it was iconified is modal for the window manager
 //   again at its next opening;
 // - a window that the user did not move opens at the same place at every
-//   opening, its frame and all;
+//   opening, its frame and all, its frame on the screen also over a main
+//   window dragged partly below the screen's edge;
 // - a window closed before the program read that it took the focus hands
 //   the main window no activation: the upload is offered at the start and
 //   on the way out only, never while the program runs on.
@@ -45,6 +46,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTableView>
 #include <QThread>
 #include <QTimer>
@@ -60,6 +62,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -633,11 +636,26 @@ struct OpenedFromTheMainWindow {
     const char* objectName;       // the window, once it is on top
 };
 
+// Where the main window stands while its windows open: where it started,
+// or where the user dragged it (the screen is 1280x1024).
+struct MainWindowPlace {
+    std::string name;
+    std::optional<QPoint> draggedTo;
+};
+
 // Opened, closed and opened again, a window that the user did not move
-// stands where it stood at its first opening, frame and all.
+// stands where it stood at its first opening, frame and all, its frame on
+// the screen: over the main window where it started, and over the main
+// window dragged partly below the screen's bottom edge, where a window
+// centred over it would reach past that edge and is kept above it. Each
+// place in a run of the program of its own, so that each window's first
+// opening is its first ever.
 void AWindowOpensAtTheSamePlaceEveryTime()
 {
-    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    const std::vector<MainWindowPlace> mainPlaces = {
+        {"the main window where it started", std::nullopt},
+        {"the main window partly below the screen", QPoint(245, 700)},
+    };
     const std::vector<OpenedFromTheMainWindow> windows = {
         {"Connection setup", [] { FrmMain->N7->trigger(); }, "FrmParam"},
         {"Program ID", [] { FrmMain->N8->trigger(); }, "FrmProgramcode"},
@@ -653,29 +671,57 @@ void AWindowOpensAtTheSamePlaceEveryTime()
     };
     constexpr int kOpenings = 3;
 
-    QRect first;
-    Script s;
-    for (const OpenedFromTheMainWindow& w : windows) {
-        for (int opening = 1; opening <= kOpenings; ++opening) {
-            const std::string name = w.name + ", opening " + std::to_string(opening);
-            s.Then(name + ": the command", [] { return OnScreen(FrmMain) && NoModalRun(); }, w.open);
-            // Given the focus by the window manager (closed at once, maybe
-            // before the program has read that).
-            s.Then(name, [&w] {
-                QWidget* top = TopModal();
-                return top && top->objectName() == QLatin1String(w.objectName) && Shown(top)
-                       && WmActiveWindow() == Id(top);
-            }, [&first, name, opening] {
-                const QRect at = ScreenRectOf(Id(TopModal()));
-                if (opening == 1)
-                    first = at;
-                EXPECT_EQ(at, first) << name << " at " << Text(at) << ", at the first opening " << Text(first);
-                TopModal()->close();
+    for (const MainWindowPlace& main : mainPlaces) {
+        TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+        QRect first;
+        QElapsedTimer asked;
+        Script s;
+        if (main.draggedTo) {
+            const QPoint place = *main.draggedTo;
+            s.Then(main.name, [] { return OnScreen(FrmMain) && NoModalRun(); }, [&asked, place] {
+                WmMove(Id(FrmMain), place);
+                asked.start();
+            });
+            // Past the screen's bottom edge for the window manager, and there
+            // for the program alike; a request the window manager let go by
+            // is made again.
+            s.Then(main.name + ": dragged there", [&asked, place] {
+                const QRect at = ScreenRectOf(Id(FrmMain));
+                if (at.bottom() > FrmMain->screen()->geometry().bottom())
+                    return FrmMain->geometry() == at;
+                if (asked.elapsed() > 3000) {
+                    WmMove(Id(FrmMain), place);
+                    asked.restart();
+                }
+                return false;
             });
         }
+        for (const OpenedFromTheMainWindow& w : windows) {
+            for (int opening = 1; opening <= kOpenings; ++opening) {
+                const std::string name = main.name + ": " + w.name + ", opening " + std::to_string(opening);
+                s.Then(name + ": the command", [] { return OnScreen(FrmMain) && NoModalRun(); }, w.open);
+                // Given the focus by the window manager (closed at once, maybe
+                // before the program has read that).
+                s.Then(name, [&w] {
+                    QWidget* top = TopModal();
+                    return top && top->objectName() == QLatin1String(w.objectName) && Shown(top)
+                           && WmActiveWindow() == Id(top);
+                }, [&first, name, opening] {
+                    const QRect at = ScreenRectOf(Id(TopModal()));
+                    if (opening == 1)
+                        first = at;
+                    EXPECT_EQ(at, first) << name << " at " << Text(at) << ", at the first opening " << Text(first);
+                    const QRect frame = FrameRectOf(Id(TopModal()));
+                    const QRect screen = TopModal()->screen()->availableGeometry();
+                    EXPECT_TRUE(screen.contains(frame)) << name << ": its frame at " << Text(frame) << ", the screen "
+                                                        << Text(screen);
+                    TopModal()->close();
+                });
+            }
+        }
+        s.Then("back to the main window", [] { return OnScreen(FrmMain) && NoModalRun(); }, &CloseTheProgram);
+        RunOnDesktop(s);
     }
-    s.Then("back to the main window", [] { return OnScreen(FrmMain) && NoModalRun(); }, &CloseTheProgram);
-    RunOnDesktop(s);
 }
 
 constexpr const char* kDesktopProcesses = "desktop processes:";

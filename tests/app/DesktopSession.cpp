@@ -234,6 +234,16 @@ QRect ScreenRectOf(unsigned long long window)
     return QRect(value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height"));
 }
 
+QRect FrameRectOf(unsigned long long window)
+{
+    const QString text = Tool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window),
+                                                        QStringLiteral("_NET_FRAME_EXTENTS")});
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral(
+        R"(_NET_FRAME_EXTENTS\(CARDINAL\) = ([0-9]+), ([0-9]+), ([0-9]+), ([0-9]+))")).match(text);
+    const auto extent = [&m](int i) { return m.captured(i).toInt(); };
+    return ScreenRectOf(window).marginsAdded(QMargins(extent(1), extent(3), extent(2), extent(4)));
+}
+
 void WmIconify(unsigned long long window)
 {
     Tool(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QString::number(window)});

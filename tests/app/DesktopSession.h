@@ -76,6 +76,9 @@ WmWindow WmWindowOf(unsigned long long window);
 unsigned long long WmActiveWindow();
 // Where a client window is on the screen, as the server has it.
 QRect ScreenRectOf(unsigned long long window);
+// Where the frame that the window manager put around a client window is on
+// the screen, as the window manager tells (the client area without one).
+QRect FrameRectOf(unsigned long long window);
 // Through the window manager, as the user's title-bar button and taskbar do.
 void WmIconify(unsigned long long window);
 void WmActivate(unsigned long long window);
