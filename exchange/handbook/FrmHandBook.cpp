@@ -371,7 +371,10 @@ void TFrmHandBook::UpdateAll()
     for (; next < HandbookTables.size() && !g_updateStopped; ++next)
         UpdateTable(ToQString(HandbookTables[next].Table));
     const bool complete = !g_updateStopped && m_notUpdated.isEmpty();
-    setStatus(complete ? QStringLiteral("Updating directories completed") : QStringLiteral("Updating directories"));
+    // Until the next run the status tells how this one ended.
+    setStatus(complete            ? QStringLiteral("Updating directories completed")
+              : g_updateStopped   ? QStringLiteral("Updating directories stopped")
+                                  : QStringLiteral("Updating directories not completed"));
     bsSkinGauge1->hide();
     // What the run left undone: the tables without data and, after a
     // refused table or Close, the table under way and every table after it.

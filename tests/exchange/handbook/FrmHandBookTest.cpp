@@ -150,7 +150,7 @@ TEST_F(HandbookWindowTest, AnEmptyReplyStopsTheRunAfterItsTable)
     EXPECT_EQ(marker(QStringLiteral("s_color")), QStringLiteral("1"));
     EXPECT_EQ(marker(QStringLiteral("s_driving_gear")), QStringLiteral("0"));
     EXPECT_EQ(marker(QStringLiteral("s_typepower")), QStringLiteral("<none>"));
-    EXPECT_EQ(window.UpdProc->text(), QStringLiteral("Updating directories"));
+    EXPECT_EQ(window.UpdProc->text(), QStringLiteral("Updating directories stopped"));
     EXPECT_TRUE(window.bsSkinButton1->isEnabled());
     EXPECT_EQ(window.bsSkinButton2->text(), QStringLiteral("Close"));
     // "Close" then only closes the window.
@@ -282,7 +282,7 @@ TEST_F(HandbookWindowTest, TablesWithoutDataAreNamedAndTheRunIsNotComplete)
     EXPECT_TRUE(text.contains(QStringLiteral("(table s_month)"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("s_firms"))) << text.toStdString();
     // Not the completion: the update may be run again, and "Close" only closes.
-    EXPECT_EQ(window.UpdProc->text(), QStringLiteral("Updating directories"));
+    EXPECT_EQ(window.UpdProc->text(), QStringLiteral("Updating directories not completed"));
     EXPECT_TRUE(window.bsSkinButton1->isEnabled());
     EXPECT_EQ(window.bsSkinButton2->text(), QStringLiteral("Close"));
     window.bsSkinButton2->click();
@@ -305,7 +305,7 @@ TEST_F(HandbookWindowTest, AReplyBeyondTheSizeLimitIsRefusedNamingTheTable)
         EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("larger than 64 MB"))) << messages.texts()[0].toStdString();
         EXPECT_EQ(gets().size(), 1u);
         EXPECT_EQ(marker(QStringLiteral("s_typeauto")), QStringLiteral("0"));
-        EXPECT_EQ(window.UpdProc->text(), QStringLiteral("Updating directories"));
+        EXPECT_EQ(window.UpdProc->text(), QStringLiteral("Updating directories stopped"));
         EXPECT_TRUE(window.bsSkinButton1->isEnabled());
     }
 }
@@ -1019,6 +1019,10 @@ TEST_F(DemoHandbookWindowTest, AnotherProgramsLockIsWaitedForOnceAndCloseActsDur
                                           : QStringLiteral("Updating directory:\"Colors\""),
                            c.closeMs);
             run.bsSkinButton1->click();
+            // Told as stopped until the next run (before, it read "Updating directories", as while one runs).
+            if (c.outcome == Outcome::InUse) {
+                EXPECT_EQ(run.UpdProc->text(), QStringLiteral("Updating directories stopped"));
+            }
             if (c.closeMs >= 0) {
                 EXPECT_TRUE(watch.closed());
                 if (watch.closed()) {
