@@ -127,6 +127,24 @@ QString NotRecorded(const QString& idColumn)
     return QStringLiteral("not exists (select 1 from constr_moved rec where rec.constr_id = %1)").arg(idColumn);
 }
 
+QString RecordedCarId(const QString& carIdColumn)
+{
+    // The text compared byte for byte, whatever collation the column has.
+    return QStringLiteral(
+               "(case typeof(%1) when 'integer' then %1 "
+               "when 'text' then iif(cast(%1 as text) = cast(cast(%1 as integer) as text) collate binary, "
+               "cast(%1 as integer), null) "
+               "when 'real' then iif(%1 >= -9223372036854775808.0 and %1 < 9223372036854775808.0 "
+               "and %1 = cast(%1 as integer), cast(%1 as integer), null) end)")
+        .arg(carIdColumn);
+}
+
+QString NamesCar(const QString& carIdColumn, const QString& id)
+{
+    return QStringLiteral("(%1 in (%2, cast(%2 as text)) and %3 = %2)")
+        .arg(carIdColumn, id, RecordedCarId(carIdColumn));
+}
+
 bool PrepareRecordTable(Database& db)
 {
     db.exec(kMakeRecordTable);

@@ -25,6 +25,22 @@ struct MoveColumns;
 // "The constructor ad of this id column has no record", as SQL.
 QString NotRecorded(const QString& idColumn);
 
+// The car ad a record names, as SQL over its car_id column: the id, or NULL
+// when the record cannot be read. The move writes ids as integers, and the
+// table keeps them as its column's declared type makes them: a table made
+// elsewhere with car_id declared text keeps the integer's text ('8'), one
+// declared real a real (8.0). So an integer, an integer's own text (its
+// digits, '-' before a negative one, no leading zero, within the integer
+// range) and a real of an integral value within that range are the ids
+// they are; anything else ('car', '8.5', '08', ' 8', '', 8.5) names none.
+QString RecordedCarId(const QString& carIdColumn);
+
+// "The record of this car_id column names the car ad of this id" (an
+// integer expression), as SQL: found through the index on car_id in each
+// form the column may keep the id in (a column without a type keeps what
+// it is given, an integer or a text).
+QString NamesCar(const QString& carIdColumn, const QString& id);
+
 // Makes the record table when it is missing. A table of that name that
 // lacks one of the three columns (made by something else) gains it, empty:
 // its rows are then records that cannot be read, each affecting only its
