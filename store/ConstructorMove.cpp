@@ -412,6 +412,7 @@ ConstructorMoveResult RunConstructorMove(Database& db, const QString& owner, con
     // given, in temp.move_ids (k_from, k_to, id_from: a run of ids). An ad
     // that no id is left for is not copied and stays listed, named.
     db.exec(QStringLiteral("create temp table move_unplaced (id integer primary key)"));
+    qint64 highest = 0;   // the highest id given
     if (newAds > 0) {
         db.exec(QStringLiteral("create temp table move_ids (k_from integer primary key, k_to integer not null, "
                                "id_from integer not null)"));
@@ -434,6 +435,7 @@ ConstructorMoveResult RunConstructorMove(Database& db, const QString& owner, con
             values.push_back(given + run.count);
             values.push_back(run.first);
             given += run.count;
+            highest = std::max(highest, run.first + (run.count - 1));
             if (++rows == kRunsAtOnce)
                 insertRuns();
         }
@@ -471,6 +473,9 @@ ConstructorMoveResult RunConstructorMove(Database& db, const QString& owner, con
                     .arg(columns.baseObject(), kCopyId, kIdOfK));
         if (db.changes() != newAds)
             throw DbError(QStringLiteral("The new car ads could not be recorded"), 1);
+        if (highest > kIdsExactInReal)   // a table that keeps ids as reals may keep these as others
+            CheckRecordedIds(db, QStringLiteral("select n.id as constr_id, %1 as car_id from temp.move_new n %2")
+                                     .arg(kCopyId, kIdOfK));
         db.exec(QStringLiteral("insert into autobase (id, %1) select %3, %2 from temp.move_new n %4 "
                                "join constrbase bs on bs.id = n.id order by n.k")
                     .arg(columns.targets.join(QStringLiteral(", ")), columns.values.join(QStringLiteral(", ")), kCopyId,

@@ -145,6 +145,16 @@ QString NamesCar(const QString& carIdColumn, const QString& id)
         .arg(carIdColumn, id, RecordedCarId(carIdColumn));
 }
 
+void CheckRecordedIds(Database& db, const QString& written)
+{
+    if (db.scalar(QStringLiteral("select exists (select 1 from (%1) w join constr_moved m on m.constr_id = w.constr_id "
+                                 "where w.car_id not between ?1 and ?2 and %2 is not w.car_id)")
+                      .arg(written, RecordedCarId(QStringLiteral("m.car_id"))),
+                  {-kIdsExactInReal, kIdsExactInReal})
+        == QLatin1String("1"))
+        throw DbError(QStringLiteral("The record table cannot hold the ids of the car ads"), 1);
+}
+
 bool PrepareRecordTable(Database& db)
 {
     db.exec(kMakeRecordTable);
@@ -257,6 +267,7 @@ int RecordEarlierCopies(Database& db, const QString& owner, const MoveColumns& c
     const int recorded = db.changes();
     if (recorded != db.scalar(QStringLiteral("select count(*) from temp.move_earlier")).toInt())
         throw DbError(QStringLiteral("The copies of an earlier version could not be recorded"), 1);
+    CheckRecordedIds(db, QStringLiteral("select constr_id, car_id from temp.move_earlier"));
     for (const char* table : {"move_uc", "move_uk", "move_earlier", "move_cv"})
         db.exec(QStringLiteral("drop table if exists temp.%1").arg(QLatin1String(table)));
     return recorded;

@@ -41,6 +41,16 @@ QString RecordedCarId(const QString& carIdColumn);
 // it is given, an integer or a text).
 QString NamesCar(const QString& carIdColumn, const QString& id);
 
+// A real holds every integer up to this one exactly. A record table made
+// elsewhere with car_id declared real keeps a larger id as the nearest
+// real, which is another id.
+constexpr qint64 kIdsExactInReal = qint64(1) << 53;
+
+// Throws DbError unless the records just written, of written (SQL giving
+// constr_id and car_id, the id each was written with), read back as those
+// ids where they are beyond kIdsExactInReal.
+void CheckRecordedIds(Database& db, const QString& written);
+
 // Makes the record table when it is missing. A table of that name that
 // lacks one of the three columns (made by something else) gains it, empty:
 // its rows are then records that cannot be read, each affecting only its

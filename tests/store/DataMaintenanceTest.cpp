@@ -511,7 +511,7 @@ namespace {
 
 // A copy of constructor ad constrId as an earlier version made it: car ad
 // carId with the constructor ad's values and hash, and no record of the pair.
-void EarlierCopy(Database& db, int constrId, int carId)
+void EarlierCopy(Database& db, int constrId, qint64 carId)
 {
     db.exec("insert into autobase (id, datein, ayear, model, engine, photo, note, contact, l_s_town, l_s_firms, "
             "l_s_marks, l_ktuser, transtype, l_firms, saled, maincontact, local_param, local_value, id_trv, id_user, "
@@ -851,6 +851,44 @@ INSTANTIATE_TEST_SUITE_P(MoveTest, RecordTableTest,
                                            RecordTable{"real", nullptr, "real"},
                                            RecordTable{"", "update constr_moved set car_id = cast(car_id as text)",
                                                        "text"}));
+
+TEST_F(MoveTest, NoRecordIsWrittenThatItsTableKeepsAsAnotherId)
+{
+    // A record table whose car_id keeps reals, and a car ad of the user's at
+    // 2^60, where a real holds only every 256th integer: a record of a copy
+    // at 2^60 + 1 would name that car ad, and a later move would write the
+    // constructor ad's edits onto it. The move writes nothing, for new
+    // copies as for a copy an earlier version made.
+    constexpr qint64 kHigh = qint64(1) << 60;
+    dm.DB1.exec("create table constr_moved (constr_id integer primary key, car_id real not null, base text not null)");
+    dm.DB1.exec("insert into autobase (id, note, local_param, local_value, id_user, hash) "
+                "values (?, 'mine', 'add', '0', ?, 'MINE')",
+                {kHigh, kDisk + "100a1_EN"});
+    const auto tables = [this] {
+        return std::vector<std::vector<QStringList>>({db2.rows("select * from autobase order by id"),
+                                                      db2.rows("select * from constrbase order by id"),
+                                                      db2.rows("select * from constr_moved order by constr_id")});
+    };
+    const auto expectRefused = [&] {
+        const auto before = tables();
+        messages.clear();
+        EXPECT_FALSE(MoveConstructorsToCars(store));
+        EXPECT_EQ(tables(), before);
+        ASSERT_FALSE(messages.messages().empty());
+        EXPECT_EQ(messages.messages().back().type, MsgDlgType::Error);
+    };
+    {
+        SCOPED_TRACE("new copies");
+        expectRefused();
+    }
+    // Ad 3 alone to copy, and its copy as an earlier version made it, above that car ad.
+    dm.DB1.exec("update constrbase set local_param = 'del' where id in (1, 2)");
+    EarlierCopy(dm.DB1, 3, kHigh + 1);
+    {
+        SCOPED_TRACE("an earlier version's copy");
+        expectRefused();
+    }
+}
 
 TEST_F(MoveTest, ARecordNeverLeadsTheMoveToAnotherProgramIdsCarAd)
 {
