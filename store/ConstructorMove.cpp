@@ -97,9 +97,10 @@ int CollectNewAds(Database& db, const QString& owner, const QString& toCopy)
 void CollectCarsOfNewAds(Database& db, const QString& owner)
 {
     db.exec(QStringLiteral("create temp table move_cars as select a.id, a.hash, a.local_param is not 'del' as live, "
-                           "exists (select 1 from constr_moved m where m.car_id = a.id) as paired "
+                           "exists (select 1 from constr_moved m where %1) as paired "
                            "from autobase a where a.id_user = ?1 and ifnull(a.hash, '') <> '' "
-                           "and exists (select 1 from temp.move_new n where n.hash = a.hash)"),
+                           "and exists (select 1 from temp.move_new n where n.hash = a.hash)")
+                .arg(NamesCar(QStringLiteral("m.car_id"), QStringLiteral("a.id"))),
             {owner});
 }
 
@@ -197,7 +198,8 @@ ConstructorMoveResult RunConstructorMove(Database& db, const QString& owner, con
 
     // The records of the user's listed constructor ads that need a look:
     // those whose ad changed since its base, and those that lead nowhere
-    // the move may write (whether the ad changed or not).
+    // the move may write (whether the ad changed or not); each with the car
+    // ad it names (MoveRecords.h), NULL when it cannot be read.
     QStringList outcomeColumns;
     for (int i = 0; i < n; ++i)
         outcomeColumns << QStringLiteral("o%1 integer").arg(i);
@@ -213,9 +215,9 @@ ConstructorMoveResult RunConstructorMove(Database& db, const QString& owner, con
                 "insert or ignore into temp.move_pair (constr_id, car_id, kind, unconfirmed) "
                 "select constr_id, car_id, kind, unconfirmed from (select m.constr_id, m.car_id, "
                 "bs.local_value = '1' as unconfirmed, case %1"
-                "  when typeof(m.car_id) is not 'integer' then %2 "
+                "  when m.car_id is null then %2 "
                 "  when m.car_id = 0 then %3 "
-                "  when exists (select 1 from constr_moved o where o.car_id = m.car_id "
+                "  when exists (select 1 from constr_moved o where %11 "
                 "    and o.constr_id is not m.constr_id) then %4 "
                 "  when a.id is not null and a.id_user is not ?1 then %5 "
                 "  when m.base is %6 then null "
@@ -225,7 +227,8 @@ ConstructorMoveResult RunConstructorMove(Database& db, const QString& owner, con
                 "  when json_type(m.base) is not 'object' then %7 "
                 "  when a.id is null or a.local_param = 'del' then %8 "
                 "  else %9 end as kind "
-                "  from constr_moved m join constrbase bs on bs.id = m.constr_id left join autobase a on a.id = m.car_id "
+                "  from (select constr_id, %12 as car_id, base from constr_moved) m "
+                "  join constrbase bs on bs.id = m.constr_id left join autobase a on a.id = m.car_id "
                 "  where bs.id_user = ?1 and bs.local_param <> 'del') "
                 "where kind is not null")
                 .arg(twoRecords)
@@ -237,7 +240,9 @@ ConstructorMoveResult RunConstructorMove(Database& db, const QString& owner, con
                 .arg(kBaseUnreadable)
                 .arg(kCopyGone)
                 .arg(kLiveCopy)
-                .arg(kBaseMissing),
+                .arg(kBaseMissing)
+                .arg(NamesCar(QStringLiteral("o.car_id"), QStringLiteral("m.car_id")),
+                     RecordedCarId(QStringLiteral("car_id"))),
             {owner});
 
     // The pairs whose constructor ad changed since its base (since it was
@@ -266,12 +271,13 @@ ConstructorMoveResult RunConstructorMove(Database& db, const QString& owner, con
     }
     db.exec(QStringLiteral("update temp.move_pair set clp = a.local_param, clv = a.local_value, %1 "
                            "from constr_moved m join constrbase bs on bs.id = m.constr_id "
-                           "left join autobase a on a.id = m.car_id "
+                           "left join autobase a on a.id = %5 "
                            "where m.constr_id = move_pair.constr_id and move_pair.kind in (%2, %3, %4)")
                 .arg(outcomes.join(QStringLiteral(", ")))
                 .arg(kLiveCopy)
                 .arg(kCopyGone)
-                .arg(kCopyNotKnown));
+                .arg(kCopyNotKnown)
+                .arg(RecordedCarId(QStringLiteral("m.car_id"))));
     db.exec(QStringLiteral("update temp.move_pair set changed = %1, carries = %2, conflicts = %3, settles = %4 "
                            "where o0 is not null")
                 .arg(AnyOutcome(n, {kSettled, kCarried, kBothChanged}), AnyOutcome(n, {kCarried}),
@@ -406,6 +412,7 @@ ConstructorMoveResult RunConstructorMove(Database& db, const QString& owner, con
     // given, in temp.move_ids (k_from, k_to, id_from: a run of ids). An ad
     // that no id is left for is not copied and stays listed, named.
     db.exec(QStringLiteral("create temp table move_unplaced (id integer primary key)"));
+    qint64 highest = 0;   // the highest id given
     if (newAds > 0) {
         db.exec(QStringLiteral("create temp table move_ids (k_from integer primary key, k_to integer not null, "
                                "id_from integer not null)"));
@@ -428,6 +435,7 @@ ConstructorMoveResult RunConstructorMove(Database& db, const QString& owner, con
             values.push_back(given + run.count);
             values.push_back(run.first);
             given += run.count;
+            highest = std::max(highest, run.first + (run.count - 1));
             if (++rows == kRunsAtOnce)
                 insertRuns();
         }
@@ -465,6 +473,9 @@ ConstructorMoveResult RunConstructorMove(Database& db, const QString& owner, con
                     .arg(columns.baseObject(), kCopyId, kIdOfK));
         if (db.changes() != newAds)
             throw DbError(QStringLiteral("The new car ads could not be recorded"), 1);
+        if (highest > kIdsExactInReal)   // a table that keeps ids as reals may keep these as others
+            CheckRecordedIds(db, QStringLiteral("select n.id as constr_id, %1 as car_id from temp.move_new n %2")
+                                     .arg(kCopyId, kIdOfK));
         db.exec(QStringLiteral("insert into autobase (id, %1) select %3, %2 from temp.move_new n %4 "
                                "join constrbase bs on bs.id = n.id order by n.k")
                     .arg(columns.targets.join(QStringLiteral(", ")), columns.values.join(QStringLiteral(", ")), kCopyId,

@@ -127,6 +127,34 @@ QString NotRecorded(const QString& idColumn)
     return QStringLiteral("not exists (select 1 from constr_moved rec where rec.constr_id = %1)").arg(idColumn);
 }
 
+QString RecordedCarId(const QString& carIdColumn)
+{
+    // The text compared byte for byte, whatever collation the column has.
+    return QStringLiteral(
+               "(case typeof(%1) when 'integer' then %1 "
+               "when 'text' then iif(cast(%1 as text) = cast(cast(%1 as integer) as text) collate binary, "
+               "cast(%1 as integer), null) "
+               "when 'real' then iif(%1 >= -9223372036854775808.0 and %1 < 9223372036854775808.0 "
+               "and %1 = cast(%1 as integer), cast(%1 as integer), null) end)")
+        .arg(carIdColumn);
+}
+
+QString NamesCar(const QString& carIdColumn, const QString& id)
+{
+    return QStringLiteral("(%1 in (%2, cast(%2 as text)) and %3 = %2)")
+        .arg(carIdColumn, id, RecordedCarId(carIdColumn));
+}
+
+void CheckRecordedIds(Database& db, const QString& written)
+{
+    if (db.scalar(QStringLiteral("select exists (select 1 from (%1) w join constr_moved m on m.constr_id = w.constr_id "
+                                 "where w.car_id not between ?1 and ?2 and %2 is not w.car_id)")
+                      .arg(written, RecordedCarId(QStringLiteral("m.car_id"))),
+                  {-kIdsExactInReal, kIdsExactInReal})
+        == QLatin1String("1"))
+        throw DbError(QStringLiteral("The record table cannot hold the ids of the car ads"), 1);
+}
+
 bool PrepareRecordTable(Database& db)
 {
     db.exec(kMakeRecordTable);
@@ -239,6 +267,7 @@ int RecordEarlierCopies(Database& db, const QString& owner, const MoveColumns& c
     const int recorded = db.changes();
     if (recorded != db.scalar(QStringLiteral("select count(*) from temp.move_earlier")).toInt())
         throw DbError(QStringLiteral("The copies of an earlier version could not be recorded"), 1);
+    CheckRecordedIds(db, QStringLiteral("select constr_id, car_id from temp.move_earlier"));
     for (const char* table : {"move_uc", "move_uk", "move_earlier", "move_cv"})
         db.exec(QStringLiteral("drop table if exists temp.%1").arg(QLatin1String(table)));
     return recorded;

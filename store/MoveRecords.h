@@ -25,6 +25,32 @@ struct MoveColumns;
 // "The constructor ad of this id column has no record", as SQL.
 QString NotRecorded(const QString& idColumn);
 
+// The car ad a record names, as SQL over its car_id column: the id, or NULL
+// when the record cannot be read. The move writes ids as integers, and the
+// table keeps them as its column's declared type makes them: a table made
+// elsewhere with car_id declared text keeps the integer's text ('8'), one
+// declared real a real (8.0). So an integer, an integer's own text (its
+// digits, '-' before a negative one, no leading zero, within the integer
+// range) and a real of an integral value within that range are the ids
+// they are; anything else ('car', '8.5', '08', ' 8', '', 8.5) names none.
+QString RecordedCarId(const QString& carIdColumn);
+
+// "The record of this car_id column names the car ad of this id" (an
+// integer expression), as SQL: found through the index on car_id in each
+// form the column may keep the id in (a column without a type keeps what
+// it is given, an integer or a text).
+QString NamesCar(const QString& carIdColumn, const QString& id);
+
+// A real holds every integer up to this one exactly. A record table made
+// elsewhere with car_id declared real keeps a larger id as the nearest
+// real, which is another id.
+constexpr qint64 kIdsExactInReal = qint64(1) << 53;
+
+// Throws DbError unless the records just written, of written (SQL giving
+// constr_id and car_id, the id each was written with), read back as those
+// ids where they are beyond kIdsExactInReal.
+void CheckRecordedIds(Database& db, const QString& written);
+
 // Makes the record table when it is missing. A table of that name that
 // lacks one of the three columns (made by something else) gains it, empty:
 // its rows are then records that cannot be read, each affecting only its

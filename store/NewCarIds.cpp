@@ -30,12 +30,13 @@ std::optional<QString> ColumnType(Database& db, const QString& table, const QStr
 
 // Where the ids that new car ads pass over are named, beside the car ads'
 // own: the records of the move (their car_id, as SQLite reads it as a
-// number), and the cars' change history (its par_id: the History viewer
-// shows the versions of the ad whose id it holds, and its restore writes
-// them onto that ad). A table of either name that lacks the column (made by
-// something else) names none. The history is read through its par_id
-// index, as a number; a par_id declared as text compares as text, and is
-// then read whole and cast.
+// number: the id the move reads a record as naming, MoveRecords.h, also
+// where the table keeps it as a text or a real), and the cars' change
+// history (its par_id: the History viewer shows the versions of the ad
+// whose id it holds, and its restore writes them onto that ad). A table of
+// either name that lacks the column (made by something else) names none.
+// The history is read through its par_id index, as a number; a par_id
+// declared as text compares as text, and is then read whole and cast.
 struct NamedIds {
     bool records = false;
     bool history = false;

@@ -511,7 +511,7 @@ namespace {
 
 // A copy of constructor ad constrId as an earlier version made it: car ad
 // carId with the constructor ad's values and hash, and no record of the pair.
-void EarlierCopy(Database& db, int constrId, int carId)
+void EarlierCopy(Database& db, int constrId, qint64 carId)
 {
     db.exec("insert into autobase (id, datein, ayear, model, engine, photo, note, contact, l_s_town, l_s_firms, "
             "l_s_marks, l_ktuser, transtype, l_firms, saled, maincontact, local_param, local_value, id_trv, id_user, "
@@ -682,15 +682,20 @@ TEST_F(MoveTest, WhatTheCarCopyOfAnEarlierVersionChangedIsReadFromItsHistory)
     }
 }
 
-// What is done to ad 3's record, and what the closing message says of ad 3.
+// What is done to ad 3's record, and what the closing message says of ad 3;
+// first, when carType is set, the record table is made again as another
+// program might have made it, with car_id declared of that type.
 struct BadRecord {
     const char* sql;
     const char* said;
+    const char* carType = nullptr;
 };
 
 void PrintTo(const BadRecord& record, std::ostream* os)
 {
     *os << record.sql;
+    if (record.carType)
+        *os << " (car_id " << record.carType << ")";
 }
 
 class UnreadableRecordTest : public MoveTest, public ::testing::WithParamInterface<BadRecord> {};
@@ -704,6 +709,14 @@ TEST_P(UnreadableRecordTest, AffectsOnlyItsOwnAd)
     ASSERT_TRUE(MoveConstructorsToCars(store));
     const qint64 copy = db2.scalar("select id from autobase where hash = 'HASH3'").toLongLong();
     ASSERT_TRUE(store.UpdateAd(Constr, 3, {{"note", "edited"}}, false));
+    if (const char* type = GetParam().carType) {
+        dm.DB1.exec("alter table constr_moved rename to moved_before");
+        dm.DB1.exec(QString("create table constr_moved (constr_id integer primary key, car_id %1 not null, "
+                            "base text not null)")
+                        .arg(type));
+        dm.DB1.exec("insert into constr_moved select * from moved_before");
+        dm.DB1.exec("drop table moved_before");
+    }
     for (const QString& sql : QString::fromUtf8(GetParam().sql).split(';'))
         dm.DB1.exec(sql);
     dm.DB1.exec("insert into constrbase (id, body, local_param, local_value, id_user, hash) "
@@ -742,6 +755,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadRecord{"update constr_moved set base = 'no json' where constr_id = 3", "cannot be read"},
                       BadRecord{"update constr_moved set base = '[1, 2]' where constr_id = 3", "cannot be read"},
                       BadRecord{"update constr_moved set car_id = 'car' where constr_id = 3", "cannot be read"},
+                      // a table whose car_id keeps texts: only an integer's own text is that id
+                      BadRecord{"update constr_moved set car_id = '3.5' where constr_id = 3", "cannot be read", "text"},
+                      BadRecord{"update constr_moved set car_id = '03' where constr_id = 3", "cannot be read", "text"},
+                      BadRecord{"update constr_moved set car_id = '' where constr_id = 3", "cannot be read", "text"},
+                      BadRecord{"update constr_moved set car_id = '  ' where constr_id = 3", "cannot be read", "text"},
+                      BadRecord{"update constr_moved set car_id = '9223372036854775808' where constr_id = 3",
+                                "cannot be read", "text"},
+                      // one whose car_id keeps reals: only an integral one within the integer range
+                      BadRecord{"update constr_moved set car_id = 3.5 where constr_id = 3", "cannot be read", "real"},
+                      BadRecord{"update constr_moved set car_id = 1e19 where constr_id = 3", "cannot be read", "real"},
                       // the table as another program might have left it: no base
                       BadRecord{"alter table constr_moved rename to moved_before;"
                                 "create table constr_moved (constr_id integer primary key, car_id integer);"
@@ -759,6 +782,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BadRecord{"update constr_moved set car_id = (select car_id from constr_moved where constr_id = 1) "
                                 "where constr_id = 3",
                                 "which the record of another ad names too"},
+                      // the same in a table whose car_id has no type: ad 3's id kept as an integer, ad 1's as a text
+                      BadRecord{"update constr_moved set car_id = (select car_id from constr_moved where constr_id = 1) "
+                                "where constr_id = 3;"
+                                "update constr_moved set car_id = cast(car_id as text) where constr_id = 1",
+                                "which the record of another ad names too", ""},
                       // ad 3's record names an id no car ad holds: just above the car ads (no new
                       // copy may take it), and at the top of SQLite's integer range
                       BadRecord{"update constr_moved set car_id = (select max(id) + 1 from autobase) where constr_id = 3",
@@ -767,6 +795,100 @@ INSTANTIATE_TEST_SUITE_P(
                                 "names the car ad № 9223372036854775806, which is not in the database"},
                       BadRecord{"update constr_moved set car_id = 9223372036854775807 where constr_id = 3",
                                 "names the car ad № 9223372036854775807, which is not in the database"}));
+
+// A record table made elsewhere before the first move, with car_id declared
+// of this type; rewrite, when set, what another program then did to its
+// ids; kept, how the table keeps them.
+struct RecordTable {
+    const char* carType;
+    const char* rewrite;
+    const char* kept;
+};
+
+void PrintTo(const RecordTable& table, std::ostream* os)
+{
+    *os << "car_id " << table.carType << (table.rewrite ? ", rewritten" : "");
+}
+
+class RecordTableTest : public MoveTest, public ::testing::WithParamInterface<RecordTable> {};
+
+TEST_P(RecordTableTest, TheMoveReadsTheIdsItRecordsAsTheyAreKept)
+{
+    // Before, a table whose car_id keeps texts or reals held each record of
+    // the move as one that cannot be read: the edits of listed ads never
+    // reached their car copies.
+    dm.DB1.exec(QString("create table constr_moved (constr_id integer primary key, car_id %1 not null, "
+                        "base text not null)")
+                    .arg(GetParam().carType));
+    ASSERT_TRUE(MoveConstructorsToCars(store));
+    ASSERT_EQ(db2.rows("select id, hash from autobase order by id"),
+              std::vector<QStringList>({{"1", "HASH1"}, {"2", "HASH2"}, {"3", "HASH3"}}));
+    // The record of an ad no longer in the file names the id above the copies.
+    dm.DB1.exec("insert into constr_moved values (70, 4, '{}')");
+    if (GetParam().rewrite)
+        dm.DB1.exec(GetParam().rewrite);
+    ASSERT_EQ(db2.rows("select distinct typeof(car_id) from constr_moved"),
+              std::vector<QStringList>({{GetParam().kept}}));
+
+    // Listed ad 3 edited, and a new ad: the edit reaches ad 3's copy, and the
+    // new ad's copy passes over the id the record names.
+    ASSERT_TRUE(store.UpdateAd(Constr, 3, {{"note", "carried"}}, false));
+    dm.DB1.exec("insert into constrbase (id, body, local_param, local_value, id_user, hash, saled) "
+                "values (6, 'Body 6', 'add', '0', ?, 'HASH6', 0)",
+                {kDisk + "100a1_EN"});
+    messages.clear();
+    ASSERT_TRUE(MoveConstructorsToCars(store));
+    const QString closing = messages.texts().back();
+    EXPECT_EQ(Row("autobase", 3, "note"), QStringList({"carried"}));
+    EXPECT_EQ(Constructors()[2], QStringList({"3", "del", "0"}));
+    EXPECT_TRUE(LinesNaming(closing, 3).isEmpty()) << closing.toStdString();
+    EXPECT_EQ(db2.rows("select id from autobase where hash = 'HASH6'"), std::vector<QStringList>({{"5"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(MoveTest, RecordTableTest,
+                         ::testing::Values(RecordTable{"integer", nullptr, "integer"},
+                                           RecordTable{"text", nullptr, "text"},
+                                           RecordTable{"real", nullptr, "real"},
+                                           RecordTable{"", "update constr_moved set car_id = cast(car_id as text)",
+                                                       "text"}));
+
+TEST_F(MoveTest, NoRecordIsWrittenThatItsTableKeepsAsAnotherId)
+{
+    // A record table whose car_id keeps reals, and a car ad of the user's at
+    // 2^60, where a real holds only every 256th integer: a record of a copy
+    // at 2^60 + 1 would name that car ad, and a later move would write the
+    // constructor ad's edits onto it. The move writes nothing, for new
+    // copies as for a copy an earlier version made.
+    constexpr qint64 kHigh = qint64(1) << 60;
+    dm.DB1.exec("create table constr_moved (constr_id integer primary key, car_id real not null, base text not null)");
+    dm.DB1.exec("insert into autobase (id, note, local_param, local_value, id_user, hash) "
+                "values (?, 'mine', 'add', '0', ?, 'MINE')",
+                {kHigh, kDisk + "100a1_EN"});
+    const auto tables = [this] {
+        return std::vector<std::vector<QStringList>>({db2.rows("select * from autobase order by id"),
+                                                      db2.rows("select * from constrbase order by id"),
+                                                      db2.rows("select * from constr_moved order by constr_id")});
+    };
+    const auto expectRefused = [&] {
+        const auto before = tables();
+        messages.clear();
+        EXPECT_FALSE(MoveConstructorsToCars(store));
+        EXPECT_EQ(tables(), before);
+        ASSERT_FALSE(messages.messages().empty());
+        EXPECT_EQ(messages.messages().back().type, MsgDlgType::Error);
+    };
+    {
+        SCOPED_TRACE("new copies");
+        expectRefused();
+    }
+    // Ad 3 alone to copy, and its copy as an earlier version made it, above that car ad.
+    dm.DB1.exec("update constrbase set local_param = 'del' where id in (1, 2)");
+    EarlierCopy(dm.DB1, 3, kHigh + 1);
+    {
+        SCOPED_TRACE("an earlier version's copy");
+        expectRefused();
+    }
+}
 
 TEST_F(MoveTest, ARecordNeverLeadsTheMoveToAnotherProgramIdsCarAd)
 {
