@@ -1,6 +1,7 @@
 #include "store/AdStore.h"
 
 #include "core/db/DataModule.h"
+#include "core/db/DatabaseWritable.h"
 #include "core/login/Login.h"
 #include "core/login/Rights.h"
 #include "core/text/TextHelpers.h"
@@ -55,12 +56,12 @@ bool IsStampedOnEdit(const QString& name)
 class ColumnValues {
 public:
     // The table's description; throws DbError when it cannot be read or the
-    // table has no columns.
+    // file holds no such table.
     ColumnValues(Database& db, const QString& table)
         : m_fields(TableFields::Read(db, table))
     {
         if (m_fields.isEmpty())
-            throw DbError(QStringLiteral("The table %1 cannot be read").arg(table), 1);
+            throw NoSuchTableError(table);
     }
     // The caller's columns, each normalised for the table, except those the
     // store stamps itself.
@@ -238,7 +239,7 @@ int AdStore::rowOfAd(int section, qint64 adId) const
 bool AdStore::fail(const QString& text, const std::exception& e)
 {
     m_lastError = QString::fromUtf8(e.what());
-    SkinMessageDlg(text + LockFailureNote(e, m_dm.DB1.path()), MsgDlgType::Error, mbOK);
+    SkinMessageDlg(text + WriteFailureNote(e, m_dm.DB1.path()), MsgDlgType::Error, mbOK);
     return false;
 }
 
@@ -360,6 +361,21 @@ bool AdStore::UpdateAd(int section, qint64 adId, const AdFields& fields, std::op
 bool AdStore::UpdateAd(int section, const QString& fields, const QString& values, int /*reserved*/)
 {
     return UpdateAd(section, AdFieldsFromText(fields, values));
+}
+
+bool AdStore::CheckAdToUpdate(int section, qint64 adId)
+{
+    if (!IsSection(section))
+        return false;
+    try {
+        Query q(m_dm.DB1);
+        q.open(QStringLiteral("select id from %1 where id = ?").arg(QuoteIdent(BaseTable(section))), {adId});
+        if (q.isEmpty())
+            throw DbError(QStringLiteral("The ad %1 is no longer in the table").arg(adId), 1);
+        return true;
+    } catch (const std::exception& e) {
+        return fail(Tr(kNotUpdated), e);
+    }
 }
 
 // --- Single columns -----------------------------------------------------------
@@ -785,7 +801,7 @@ void InsertNameValues(Database& db, const QString& table, const QStringList& lin
 {
     const QStringList columns = TableColumnNames(db, table);
     if (columns.isEmpty())
-        throw DbError(QStringLiteral("No table %1").arg(table), 1);
+        throw NoSuchTableError(table);
     QStringList names;
     QStringList marks;
     SqlParams values;

@@ -7,7 +7,8 @@
 // is written whole or not at all. A failure is reported to the user in the
 // message box (for example "Record is not updated", with the file named as
 // in use by another program when that program's lock made the write fail
-// after the busy wait), leaves no trace in the
+// after the busy wait, as read-only when it cannot be written, or as
+// lacking the table the write needed), leaves no trace in the
 // database and makes the function return false; nothing is reported as
 // saved that was not. Values are bound, never put into the SQL text; column
 // names are checked against the table's own description.
@@ -144,6 +145,11 @@ public:
     bool UpdateAd(int section, const AdFields& fields, std::optional<bool> photosChanged = std::nullopt,
                   const AlsoWrite& alsoWrite = {});
     bool UpdateAd(int section, const QString& fields, const QString& values, int reserved = 0);
+    // Whether ad adId is still in the section's table, asked by a form
+    // before it saves an edit of the ad (and copies its photos). When it is
+    // not, or the table cannot be read, the user is told as a failed update
+    // is ("Record is not updated", with the cause) and the answer is false.
+    bool CheckAdToUpdate(int section, qint64 adId);
 
     // The current ad's column, read from the table (decoded by
     // DecodeCharRefs). "|" when the ad is no longer in the table, the
