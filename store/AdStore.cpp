@@ -260,7 +260,6 @@ bool AdStore::AddAd(int section, const AdFields& fields, QString* hash, const Al
     Database& db = m_dm.DB1;
     const QString table = BaseTable(section);
     const QString newHash = NewAdHash();
-    qint64 maxId = 0;
     qint64 addedId = 0;
     try {
         ColumnValues values(db, table);
@@ -275,7 +274,6 @@ bool AdStore::AddAd(int section, const AdFields& fields, QString* hash, const Al
         values.set(QStringLiteral("l_ktuser"), LoggedUserId);
 
         WriteScope scope(db);
-        maxId = db.scalar(QStringLiteral("select max(id) from %1").arg(QuoteIdent(table))).toLongLong();
         // A car ad takes its id by the rule every new car ad follows (never
         // one that a record of "Move data" names); the others SQLite's.
         if (section == Auto)
@@ -294,10 +292,7 @@ bool AdStore::AddAd(int section, const AdFields& fields, QString* hash, const Al
     }
     if (hash)
         *hash = newHash;
-    if (addedId > maxId)
-        appendRowsAfter(section, maxId);
-    else
-        insertRow(section, addedId);   // an id beneath the largest (the top of the range was taken)
+    insertRow(section, addedId);
     return true;
 }
 
@@ -677,11 +672,6 @@ bool AdStore::listRows(int section, const QString& condition, const SqlParams& p
         m_lastError = QString::fromUtf8(e.what());
         return false;
     }
-}
-
-void AdStore::appendRowsAfter(int section, qint64 maxId)
-{
-    appendRows(section, QStringLiteral(" bs.id > ? ORDER BY bs.id"), {maxId});
 }
 
 void AdStore::insertRow(int section, qint64 adId)

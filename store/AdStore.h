@@ -121,12 +121,12 @@ public:
     // and the new-ad row state (saled "0", local_param "add", local_value
     // "0", a new hash, datein now, l_ktuser the logged-in user, id_user the
     // program ID; these override any value the caller gives them), writes
-    // its history row "add", and appends the rows with an id above the
-    // previous highest to the section's list; a new ad whose id is beneath
-    // the highest (the top of the range is held) goes where the list's
-    // order puts it when the list is in the order of the ids (else at the
-    // bottom, as every new ad). True when saved; *hash then receives the new
-    // hash. Refused or failed: false, *hash untouched.
+    // its history row "add", and puts the ad's row into the section's list:
+    // where the list's order puts it when the list is in the order of the
+    // ids, ascending or descending, whatever its id (beneath the highest when
+    // a car ad holds the top of the range); in any other order at the
+    // bottom. True when saved; *hash then receives the new hash. Refused or
+    // failed: false, *hash untouched.
     bool AddAd(int section, const AdFields& fields, QString* hash, const AlsoWrite& alsoWrite = {});
     bool AddAd(int section, const QString& fields, const QString& values, QString& hash);
 
@@ -207,8 +207,7 @@ public:
 private:
     bool markSold(int section, qint64 adId, bool sold);
     bool listRows(int section, const QString& condition, const SqlParams& params, std::vector<QStringList>* rows);
-    void appendRowsAfter(int section, qint64 maxId);
-    // The list row of an ad whose id is beneath the highest, in its place.
+    // The list row of a new ad, in its place.
     void insertRow(int section, qint64 adId);
     // The row before which the list's order puts a new ad: where the list
     // is in the order of the ids (as nobody sorted it, or by the id), before
