@@ -1,6 +1,7 @@
 #include "store/AdStore.h"
 
 #include "core/db/DataModule.h"
+#include "core/db/DatabaseWritable.h"
 #include "core/login/Login.h"
 #include "core/login/Rights.h"
 #include "core/text/TextHelpers.h"
@@ -55,12 +56,12 @@ bool IsStampedOnEdit(const QString& name)
 class ColumnValues {
 public:
     // The table's description; throws DbError when it cannot be read or the
-    // table has no columns.
+    // file holds no such table.
     ColumnValues(Database& db, const QString& table)
         : m_fields(TableFields::Read(db, table))
     {
         if (m_fields.isEmpty())
-            throw DbError(QStringLiteral("The table %1 cannot be read").arg(table), 1);
+            throw NoSuchTableError(table);
     }
     // The caller's columns, each normalised for the table, except those the
     // store stamps itself.
@@ -238,7 +239,7 @@ int AdStore::rowOfAd(int section, qint64 adId) const
 bool AdStore::fail(const QString& text, const std::exception& e)
 {
     m_lastError = QString::fromUtf8(e.what());
-    SkinMessageDlg(text + LockFailureNote(e, m_dm.DB1.path()), MsgDlgType::Error, mbOK);
+    SkinMessageDlg(text + WriteFailureNote(e, m_dm.DB1.path()), MsgDlgType::Error, mbOK);
     return false;
 }
 
@@ -259,7 +260,6 @@ bool AdStore::AddAd(int section, const AdFields& fields, QString* hash, const Al
     Database& db = m_dm.DB1;
     const QString table = BaseTable(section);
     const QString newHash = NewAdHash();
-    qint64 maxId = 0;
     qint64 addedId = 0;
     try {
         ColumnValues values(db, table);
@@ -274,7 +274,6 @@ bool AdStore::AddAd(int section, const AdFields& fields, QString* hash, const Al
         values.set(QStringLiteral("l_ktuser"), LoggedUserId);
 
         WriteScope scope(db);
-        maxId = db.scalar(QStringLiteral("select max(id) from %1").arg(QuoteIdent(table))).toLongLong();
         // A car ad takes its id by the rule every new car ad follows (never
         // one that a record of "Move data" names); the others SQLite's.
         if (section == Auto)
@@ -293,10 +292,7 @@ bool AdStore::AddAd(int section, const AdFields& fields, QString* hash, const Al
     }
     if (hash)
         *hash = newHash;
-    if (addedId > maxId)
-        appendRowsAfter(section, maxId);
-    else
-        insertRow(section, addedId);   // an id beneath the largest (the top of the range was taken)
+    insertRow(section, addedId);
     return true;
 }
 
@@ -360,6 +356,21 @@ bool AdStore::UpdateAd(int section, qint64 adId, const AdFields& fields, std::op
 bool AdStore::UpdateAd(int section, const QString& fields, const QString& values, int /*reserved*/)
 {
     return UpdateAd(section, AdFieldsFromText(fields, values));
+}
+
+bool AdStore::CheckAdToUpdate(int section, qint64 adId)
+{
+    if (!IsSection(section))
+        return false;
+    try {
+        Query q(m_dm.DB1);
+        q.open(QStringLiteral("select id from %1 where id = ?").arg(QuoteIdent(BaseTable(section))), {adId});
+        if (q.isEmpty())
+            throw DbError(QStringLiteral("The ad %1 is no longer in the table").arg(adId), 1);
+        return true;
+    } catch (const std::exception& e) {
+        return fail(Tr(kNotUpdated), e);
+    }
 }
 
 // --- Single columns -----------------------------------------------------------
@@ -663,11 +674,6 @@ bool AdStore::listRows(int section, const QString& condition, const SqlParams& p
     }
 }
 
-void AdStore::appendRowsAfter(int section, qint64 maxId)
-{
-    appendRows(section, QStringLiteral(" bs.id > ? ORDER BY bs.id"), {maxId});
-}
-
 void AdStore::insertRow(int section, qint64 adId)
 {
     appendRows(section, QStringLiteral(" bs.id = ?"), {adId}, m_states ? placeOfNewAd(section, adId) : -1);
@@ -785,7 +791,7 @@ void InsertNameValues(Database& db, const QString& table, const QStringList& lin
 {
     const QStringList columns = TableColumnNames(db, table);
     if (columns.isEmpty())
-        throw DbError(QStringLiteral("No table %1").arg(table), 1);
+        throw NoSuchTableError(table);
     QStringList names;
     QStringList marks;
     SqlParams values;

@@ -7,7 +7,8 @@
 // is written whole or not at all. A failure is reported to the user in the
 // message box (for example "Record is not updated", with the file named as
 // in use by another program when that program's lock made the write fail
-// after the busy wait), leaves no trace in the
+// after the busy wait, as read-only when it cannot be written, or as
+// lacking the table the write needed), leaves no trace in the
 // database and makes the function return false; nothing is reported as
 // saved that was not. Values are bound, never put into the SQL text; column
 // names are checked against the table's own description.
@@ -120,12 +121,12 @@ public:
     // and the new-ad row state (saled "0", local_param "add", local_value
     // "0", a new hash, datein now, l_ktuser the logged-in user, id_user the
     // program ID; these override any value the caller gives them), writes
-    // its history row "add", and appends the rows with an id above the
-    // previous highest to the section's list; a new ad whose id is beneath
-    // the highest (the top of the range is held) goes where the list's
-    // order puts it when the list is in the order of the ids (else at the
-    // bottom, as every new ad). True when saved; *hash then receives the new
-    // hash. Refused or failed: false, *hash untouched.
+    // its history row "add", and puts the ad's row into the section's list:
+    // where the list's order puts it when the list is in the order of the
+    // ids, ascending or descending, whatever its id (beneath the highest when
+    // a car ad holds the top of the range); in any other order at the
+    // bottom. True when saved; *hash then receives the new hash. Refused or
+    // failed: false, *hash untouched.
     bool AddAd(int section, const AdFields& fields, QString* hash, const AlsoWrite& alsoWrite = {});
     bool AddAd(int section, const QString& fields, const QString& values, QString& hash);
 
@@ -144,6 +145,11 @@ public:
     bool UpdateAd(int section, const AdFields& fields, std::optional<bool> photosChanged = std::nullopt,
                   const AlsoWrite& alsoWrite = {});
     bool UpdateAd(int section, const QString& fields, const QString& values, int reserved = 0);
+    // Whether ad adId is still in the section's table, asked by a form
+    // before it saves an edit of the ad (and copies its photos). When it is
+    // not, or the table cannot be read, the user is told as a failed update
+    // is ("Record is not updated", with the cause) and the answer is false.
+    bool CheckAdToUpdate(int section, qint64 adId);
 
     // The current ad's column, read from the table (decoded by
     // DecodeCharRefs). "|" when the ad is no longer in the table, the
@@ -201,8 +207,7 @@ public:
 private:
     bool markSold(int section, qint64 adId, bool sold);
     bool listRows(int section, const QString& condition, const SqlParams& params, std::vector<QStringList>* rows);
-    void appendRowsAfter(int section, qint64 maxId);
-    // The list row of an ad whose id is beneath the highest, in its place.
+    // The list row of a new ad, in its place.
     void insertRow(int section, qint64 adId);
     // The row before which the list's order puts a new ad: where the list
     // is in the order of the ids (as nobody sorted it, or by the id), before

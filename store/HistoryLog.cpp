@@ -30,9 +30,11 @@ int CopyAdsToHistory(Database& db, int section, const QString& where, const SqlP
     const QString base = ToQString(BaseTables[section]);
     const QString res = ToQString(ResTables[section]);
     const QStringList baseColumns = TableColumnNames(db, base);
+    if (baseColumns.isEmpty())
+        throw NoSuchTableError(base);
     const QStringList resColumns = TableColumnNames(db, res);
-    if (baseColumns.isEmpty() || resColumns.isEmpty())
-        throw DbError(QStringLiteral("The table %1 or %2 cannot be read").arg(base, res), 1);
+    if (resColumns.isEmpty())
+        throw NoSuchTableError(res);
 
     QStringList targets;
     QStringList exprs;

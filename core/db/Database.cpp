@@ -382,6 +382,28 @@ QString LockFailureNote(const std::exception& e, const QString& path)
     return QStringLiteral("\n\n") + DatabaseInUseText(path) + QLatin1Char('.');
 }
 
+DbError NoSuchTableError(const QString& table)
+{
+    return DbError(QStringLiteral("no such table: ") + table, SQLITE_ERROR);
+}
+
+QString MissingTableOf(const std::exception& e)
+{
+    const auto* error = dynamic_cast<const DbError*>(&e);
+    if (!error || (error->code() & 0xff) != SQLITE_ERROR)
+        return QString();
+    const QString words = QStringLiteral("no such table: ");
+    const QString message = error->message();
+    const qsizetype at = message.indexOf(words);
+    if (at < 0)
+        return QString();
+    QString table = message.mid(at + words.size()).trimmed();
+    // SQLite names the schema when the statement did: the program's is "main".
+    if (table.startsWith(QLatin1String("main.")))
+        table.remove(0, 5);
+    return table;
+}
+
 void SetBusyTimeoutMs(int ms)
 {
     g_busyTimeoutMs.store(ms);

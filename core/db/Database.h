@@ -52,6 +52,13 @@ QString DatabaseInUseText(const QString& path);
 // made it fail (DatabaseInUseText as a paragraph of its own), else "".
 QString LockFailureNote(const std::exception& e, const QString& path);
 
+// The failure of work that needs a table the file does not hold, in
+// SQLite's words for it ("no such table: <name>").
+DbError NoSuchTableError(const QString& table);
+// The table a failure says the file does not hold (SQLite's words or
+// NoSuchTableError's); "" for any other failure.
+QString MissingTableOf(const std::exception& e);
+
 // How long a statement of a connection opened from now on waits for another
 // connection's lock before it fails (5000 ms unless changed; tests shorten it).
 void SetBusyTimeoutMs(int ms);

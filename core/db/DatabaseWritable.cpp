@@ -5,6 +5,8 @@
 
 #include <QDir>
 
+#include <sqlite3.h>
+
 namespace kt {
 
 WriteProbe ProbeDatabaseWrites(Database& db, int busyWaitMs, const std::function<bool()>& stop)
@@ -75,6 +77,24 @@ QString DatabaseWriteRefusalText(const QString& path, const WriteProbe& probe)
     case WriteRefusal::Unwritable:
         return QStringLiteral("The database file %1 cannot be written: %2.").arg(file, probe.detail);
     }
+    return QString();
+}
+
+QString WriteFailureNote(const std::exception& e, const QString& path)
+{
+    if (const QString lock = LockFailureNote(e, path); !lock.isEmpty())
+        return lock;
+    const QString paragraph = QStringLiteral("\n\n");
+    if (const auto* error = dynamic_cast<const DbError*>(&e)) {
+        // A folder that cannot be written keeps SQLite from making its
+        // journal, which it tells as read-only or as a file it cannot open.
+        const int primary = error->code() & 0xff;
+        if (primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN)
+            return paragraph + DatabaseWriteRefusalText(path, WriteProbe{WriteRefusal::ReadOnly, QString()});
+    }
+    if (const QString table = MissingTableOf(e); !table.isEmpty())
+        return paragraph
+               + QStringLiteral("The database file %1 has no table %2.").arg(QDir::toNativeSeparators(path), table);
     return QString();
 }
 

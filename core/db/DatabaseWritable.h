@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <functional>
 
 namespace kt {
@@ -47,5 +48,12 @@ WriteProbe OpenAndProbeDatabaseWrites(Database& db, const QString& path, int bus
 // What the user is told: the file and why it cannot take writes now
 // ("" for None).
 QString DatabaseWriteRefusalText(const QString& path, const WriteProbe& probe);
+
+// What to add to the message of a failed write, as LockFailureNote adds
+// another program's lock (which it names the same way): the file named as
+// in use by another program, as read-only (the connection, the file or the
+// folder that must hold its journal), or as lacking the table the write
+// needed, a paragraph of its own; "" for any other failure.
+QString WriteFailureNote(const std::exception& e, const QString& path);
 
 } // namespace kt

@@ -192,10 +192,8 @@ bool TAdEditor::SaveClick()
     // The form saves the ad it was opened on, whatever row of the list is
     // current by now; an ad that is no longer in the table is not written
     // (and no photo is copied for it).
-    if (!isNewAd && store.GetAdField(section(), m_adId, QStringLiteral("id")) != QString::number(m_adId)) {
-        SkinMessageDlg(QStringLiteral("Record is not updated"), MsgDlgType::Error, mbOK);
+    if (!isNewAd && !store.CheckAdToUpdate(section(), m_adId))
         return false;
-    }
     AdFields fields = CollectFields();
     Settings settings = Settings::Program();
     WriteRemembered(settings);

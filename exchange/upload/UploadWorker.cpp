@@ -224,13 +224,13 @@ struct UploadWorker::Run {
         QMetaObject::invokeMethod(target, [target, line] { target->appendLog(line); }, Qt::QueuedConnection);
     }
 
-    // A report that must reach the window even after a stop: handed over
-    // without waiting once a stop is asked.
+    // A failure that stops the upload, which must reach the window even
+    // after a stop: handed over without waiting once a stop is asked.
     void tell(const QString& logLine, const QString& message)
     {
         if (!stopped()) {
             log(logLine);
-            ui([message](UploadUi& u) { u.showErrorText(message); });
+            ui([message](UploadUi& u) { u.showFailure(message); });
             return;
         }
         if (!w.m_ui)
@@ -238,7 +238,7 @@ struct UploadWorker::Run {
         UploadUi* target = w.m_ui;
         QMetaObject::invokeMethod(target, [target, logLine, message] {
             target->appendLog(logLine);
-            target->showErrorText(message);
+            target->showFailure(message);
         }, Qt::QueuedConnection);
     }
 
@@ -489,7 +489,7 @@ struct UploadWorker::Run {
             const QString line = AdLine(a.Id, "Accepted by the site") + number +
                                  QStringLiteral(", but not marked as sent: ") + markError;
             const QString message = QStringLiteral("The site accepted ad №%1 (%2) %3, but the database could not mark "
-                                                   "it as sent: %4\n\rThe upload is stopped. The ad is still marked as "
+                                                   "it as sent: %4\nThe upload is stopped. The ad is still marked as "
                                                    "waiting and would be sent again with the next upload.")
                                         .arg(a.Id)
                                         .arg(job.sectionTitles[s], number, markError);

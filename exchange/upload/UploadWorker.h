@@ -64,6 +64,9 @@ public:
     virtual void showPhotoProgress(bool visible, qint64 value, qint64 max) { (void)visible, (void)value, (void)max; }
     virtual void showProxyInfo(const QString& text) { (void)text; }
     virtual void showErrorText(const QString& text) { (void)text; }
+    // A failure that stops the upload (an ad the site accepted that the
+    // database could not mark as sent).
+    virtual void showFailure(const QString& text) { (void)text; }
     // The main window to the front after a connection failure.
     virtual void showMainWindow() {}
     // "Can't connect to server\n\rCancel uploading?": true stops the upload.

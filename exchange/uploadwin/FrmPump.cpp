@@ -89,6 +89,8 @@ public:
     // A failed request is told in a box; the log gets the ad's result line
     // under the ad's heading afterwards.
     void showErrorText(const QString& text) override { SkinMessageDlg(text, MsgDlgType::Information, mbOK); }
+    // A failure that stops the upload is an error, as its refusals are.
+    void showFailure(const QString& text) override { SkinMessageDlg(text, MsgDlgType::Error, mbOK); }
     void showMainWindow() override
     {
         if (m_w.OnShowMainWindow)

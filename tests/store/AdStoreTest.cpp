@@ -6,6 +6,8 @@
 #include "sections/ListColumns.h"
 #include "store/FieldInfo.h"
 
+#include <cstdio>
+
 using namespace kt;
 using namespace kt::test;
 
@@ -100,6 +102,85 @@ TEST_F(StoreTest, AFailedHistoryRowLeavesNeitherChangeNorHistory)
     dm.DB1.exec("drop trigger fail_history");
     EXPECT_TRUE(store.UpdateAd(Auto, {{"note", "changed"}}));
     EXPECT_EQ(Row("autobase", id, "note"), QStringList({"changed"}));
+}
+
+// A write that the file cannot take, or that needs a table the file does
+// not hold, is told with its cause after the action's words, as another
+// program's lock is, the file named.
+TEST_F(StoreTest, AWriteTheFileCannotTakeIsToldWithItsCause)
+{
+    ASSERT_GT(Add(Auto, {{"note", "kept"}}), 0);
+    const QString path = folder.dbPath();
+    const QString readOnly =
+        QStringLiteral("The database file %1 is read-only: the file, or the folder that holds it, cannot be written.")
+            .arg(path);
+    const auto noTable = [&](const char* table) {
+        return QStringLiteral("The database file %1 has no table %2.").arg(path, QLatin1String(table));
+    };
+    enum class Make { ReadOnlyFile, ReadOnlyFolder, NoAdTable, NoHistoryTable };
+    struct Cause {
+        const char* name;
+        Make make;
+        QString note;
+    };
+    const Cause causes[] = {
+        {"a read-only file", Make::ReadOnlyFile, readOnly},
+        {"a folder that cannot be written", Make::ReadOnlyFolder, readOnly},
+        {"no ad table", Make::NoAdTable, noTable("autobase")},
+        {"no history table", Make::NoHistoryTable, noTable("autobase_res")},
+    };
+    struct Attempt {
+        const char* name;
+        std::function<bool()> run;
+        const char* message;
+    };
+    QString hash = "untouched";
+    const Attempt attempts[] = {
+        {"add", [&] { return store.AddAd(Auto, {{"note", "new"}}, &hash); }, "Record is not added"},
+        {"edit", [&] { return store.UpdateAd(Auto, {{"note", "changed"}}); }, "Record is not updated"},
+        {"sold", [&] { return store.MarkAdSold(Auto); }, "Record is not updated"},
+        {"unsold", [&] { return store.MarkAdUnsold(Auto); }, "Record is not updated"},
+        {"delete", [&] { return store.DeleteCurrentAd(Auto); }, "Record is not deleted"},
+    };
+    const auto loadedBefore = (*states)[Auto].rows;
+    for (const Cause& c : causes) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Unwritable> unwritable;
+        QString away;   // the table taken out of the way, and its name meanwhile
+        switch (c.make) {
+        case Make::ReadOnlyFile:
+        case Make::ReadOnlyFolder:
+            unwritable = std::make_unique<Unwritable>(c.make == Make::ReadOnlyFile ? path : folder.folder());
+            if (!unwritable->bites()) {
+                std::fprintf(stderr, "not tried: %s (this process writes it anyway)\n", c.name);
+                continue;
+            }
+            dm.DB1.open(path);   // as the program opens it
+            break;
+        case Make::NoAdTable:
+            away = QStringLiteral("autobase");
+            break;
+        case Make::NoHistoryTable:
+            away = QStringLiteral("autobase_res");
+            break;
+        }
+        if (!away.isEmpty())
+            dm.DB1.exec(QStringLiteral("alter table %1 rename to %1_away").arg(away));
+        for (const Attempt& a : attempts) {
+            SCOPED_TRACE(a.name);
+            messages.clear();
+            EXPECT_FALSE(a.run());
+            EXPECT_EQ(messages.texts(), QStringList({QString::fromLatin1(a.message) + QStringLiteral("\n\n") + c.note}));
+            ASSERT_EQ(messages.messages().size(), 1u);
+            EXPECT_EQ(messages.messages().at(0).type, MsgDlgType::Error);
+            EXPECT_EQ((*states)[Auto].rows, loadedBefore);
+        }
+        if (!away.isEmpty())
+            dm.DB1.exec(QStringLiteral("alter table %1_away rename to %1").arg(away));
+        unwritable.reset();
+        dm.DB1.open(path);
+    }
+    EXPECT_EQ(hash, "untouched");
 }
 
 TEST_F(StoreTest, RightsAreCheckedForAddEditAndRestore)

@@ -11,7 +11,10 @@
 #include <stdexcept>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <linux/magic.h>
+#include <sys/ioctl.h>
 #include <sys/statfs.h>
 #include <ctime>
 #include <unistd.h>
@@ -169,6 +172,42 @@ QByteArray FileBytes(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+Unwritable::Unwritable(const QString& path)
+    : m_path(path), m_permissions(QFile::permissions(path))
+{
+    const QFile::Permissions writes = QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther;
+    QFile::setPermissions(path, m_permissions & ~writes);
+    if (geteuid() == 0)
+        m_immutable = setImmutable(true);
+}
+
+Unwritable::~Unwritable()
+{
+    if (m_immutable)
+        setImmutable(false);
+    QFile::setPermissions(m_path, m_permissions);
+}
+
+bool Unwritable::bites() const
+{
+    return access(m_path.toLocal8Bit().constData(), W_OK) != 0;
+}
+
+bool Unwritable::setImmutable(bool on)
+{
+    const int fd = open(m_path.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    close(fd);
+    return ok;
 }
 
 ScopedEnv::ScopedEnv(const char* name, const char* value)

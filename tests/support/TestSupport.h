@@ -8,6 +8,7 @@
 // KT_PROGRAM_DEMO_DB (the program folder's demo database as built, which adds
 // a demo user and a few ads), KT_FIRST_SHIPPED_DB (before the structure upgrade).
 
+#include <QFileDevice>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -82,6 +83,27 @@ void DamageRootPage(const QString& dbPath, const QString& name);
 
 // The bytes of a file ("" when it cannot be read).
 QByteArray FileBytes(const QString& path);
+
+// A file or folder that no process may write while this lives: its
+// permissions are taken away, and (as root, whom permissions do not stop)
+// it is made immutable where the file system and the process allow that.
+// bites() tells whether writing is really refused.
+class Unwritable {
+public:
+    explicit Unwritable(const QString& path);
+    ~Unwritable();
+    Unwritable(const Unwritable&) = delete;
+    Unwritable& operator=(const Unwritable&) = delete;
+
+    bool bites() const;
+
+private:
+    bool setImmutable(bool on);
+
+    QString m_path;
+    QFileDevice::Permissions m_permissions;
+    bool m_immutable = false;
+};
 
 // Sets (value) or clears (nullptr) an environment variable for its life and
 // puts back what was there before.

@@ -245,5 +245,41 @@ TEST_F(FrameworkTest, AnEditSavesTheAdItWasOpenedOn)
     form.CancelClick();
 }
 
+// A save that finds the ad table gone says so, the file named, whether it
+// adds an ad or saves an edit; the form stays open with its input.
+TEST_F(FrameworkTest, ASaveWithoutTheAdTableNamesTheCause)
+{
+    TuningProbe form;
+    ASSERT_TRUE(OpenNewAdEditor(7));
+    FillProbe(form);
+    Enter(Edit(form, "fNAME"));
+    form.CancelClick();
+    struct Case {
+        const char* name;
+        bool edit;
+        const char* told;
+    };
+    const Case cases[] = {{"a new ad", false, "Record is not added"}, {"an edit", true, "Record is not updated"}};
+    Database& db = TDtModMain::Instance().DB1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.edit ? OpenEditAdEditor(7) : OpenNewAdEditor(7));
+        if (!c.edit)
+            FillProbe(form);
+        Replace(Edit(form, "fNAME"), QStringLiteral("Bonnet"));
+        db.exec(QStringLiteral("alter table basetuning rename to basetuning_away"));
+        messages.clear();
+        Enter(Edit(form, "fNAME"));
+        db.exec(QStringLiteral("alter table basetuning_away rename to basetuning"));
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(Edit(form, "fNAME")->text(), QStringLiteral("Bonnet"));
+        EXPECT_EQ(messages.texts(), QStringList{QString::fromLatin1(c.told)
+                                                + QStringLiteral("\n\nThe database file %1 has no table basetuning.")
+                                                      .arg(folder.dbPath())});
+        form.CancelClick();
+    }
+    EXPECT_EQ(db2.rows(QStringLiteral("select name from basetuning")), (std::vector<QStringList>{{"Hood"}}));
+}
+
 } // namespace
 } // namespace kt::test

@@ -16,60 +16,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <map>
 
 namespace kt::test {
 
 inline const QString kDemoProgramId = QStringLiteral("DE30000010001a100_EN");
-
-// A file or folder that no process may write while this lives: its
-// permissions are taken away, and (as root, whom permissions do not stop)
-// it is made immutable where the file system and the process allow that.
-// bites() tells whether writing is really refused.
-class Unwritable {
-public:
-    explicit Unwritable(const QString& path) : m_path(path), m_permissions(QFile::permissions(path))
-    {
-        QFile::setPermissions(path, m_permissions & ~(QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther));
-        if (geteuid() == 0)
-            m_immutable = SetImmutable(true);
-    }
-    ~Unwritable()
-    {
-        if (m_immutable)
-            SetImmutable(false);
-        QFile::setPermissions(m_path, m_permissions);
-    }
-    Unwritable(const Unwritable&) = delete;
-    Unwritable& operator=(const Unwritable&) = delete;
-
-    bool bites() const { return access(m_path.toLocal8Bit().constData(), W_OK) != 0; }
-
-private:
-    bool SetImmutable(bool on)
-    {
-        const int fd = open(m_path.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (ok) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        close(fd);
-        return ok;
-    }
-
-    QString m_path;
-    QFile::Permissions m_permissions;
-    bool m_immutable = false;
-};
 
 class UploadFixture : public ::testing::Test {
 protected:

@@ -83,6 +83,7 @@ public:
             onProxyInfo();
     }
     void showErrorText(const QString& text) override { errors << text; }
+    void showFailure(const QString& text) override { failures << text; }
     void showMainWindow() override { ++mainShown; }
     bool askAbort(const QString& question) override
     {
@@ -99,7 +100,7 @@ public:
 
     int messagesTaken = 0;
     QList<bool> locks;
-    QStringList statuses, log, counts, proxyInfos, errors, questions;
+    QStringList statuses, log, counts, proxyInfos, errors, failures, questions;
     std::set<std::pair<int, qint64>> sentRows;
     QString result, refusal;
     int finishedCalls = 0;
@@ -729,18 +730,19 @@ TEST_F(UploadWorkerTest, AnAcceptedAdThatCannotBeMarkedStopsTheUpload)
         const QStringList named = ui.log.filter(QStringLiteral("Ad №%1").arg(second));
         ASSERT_EQ(named.size(), 1) << ui.log.join('\n').toStdString();
         EXPECT_TRUE(named[0].contains(QStringLiteral("as number 700001, but not marked as sent: "))) << named[0].toStdString();
-        ASSERT_EQ(ui.errors.size(), 1);
-        EXPECT_TRUE(ui.errors[0].startsWith(QStringLiteral("The site accepted ad №%1 (%2) as number 700001, but ")
-                                                .arg(second)
-                                                .arg(SectionTitle(0))))
-            << ui.errors[0].toStdString();
+        EXPECT_TRUE(ui.errors.isEmpty());
+        ASSERT_EQ(ui.failures.size(), 1);
+        EXPECT_TRUE(ui.failures[0].startsWith(QStringLiteral("The site accepted ad №%1 (%2) as number 700001, but ")
+                                                  .arg(second)
+                                                  .arg(SectionTitle(0))))
+            << ui.failures[0].toStdString();
         if (byLock) {
             // The file is named as in use by another program, as everywhere else.
             const QString inUse = QStringLiteral("The database file %1 is in use by another program.").arg(folder.dbPath());
             EXPECT_TRUE(named[0].endsWith(QStringLiteral("but not marked as sent: ") + inUse)) << named[0].toStdString();
-            EXPECT_TRUE(ui.errors[0].contains(QStringLiteral("could not mark it as sent: ") + inUse + QStringLiteral("\n\r")))
-                << ui.errors[0].toStdString();
-            EXPECT_FALSE(ui.errors[0].contains(QStringLiteral("database is locked"))) << ui.errors[0].toStdString();
+            EXPECT_TRUE(ui.failures[0].contains(QStringLiteral("could not mark it as sent: ") + inUse + QStringLiteral("\n")))
+                << ui.failures[0].toStdString();
+            EXPECT_FALSE(ui.failures[0].contains(QStringLiteral("database is locked"))) << ui.failures[0].toStdString();
         }
         EXPECT_EQ(ui.result, kMarkFailedText);
         EXPECT_EQ(worker.counts().sent, 1);

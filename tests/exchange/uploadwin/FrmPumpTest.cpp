@@ -385,6 +385,40 @@ TEST_F(FrmPumpTest, AFailedAdIsToldInABoxAndLoggedUnderItsOwnHeading)
     EXPECT_EQ(LocalValue(3, b), QStringLiteral("0"));
 }
 
+// The site accepted an ad whose row takes no mark: the upload stops, and an
+// error box says so, as the upload's other refusals do, each line of it
+// starting with its first word.
+TEST_F(FrmPumpTest, AnAcceptedAdThatCannotBeMarkedIsToldInAnErrorBox)
+{
+    UseProgramSectionModel();
+    fakesite::InstallUploadService(site, service);
+    service.setNextNumber(700000);
+    const qint64 id = AddAd(0);
+    db.exec(QStringLiteral("CREATE TRIGGER refuse_mark BEFORE UPDATE OF local_value ON autobase WHEN NEW.id = %1 "
+                           "BEGIN SELECT RAISE(ABORT, 'the disk refused'); END")
+                .arg(id));
+    QList<MessageRecord> boxes;
+    SetMessageHandler([&](const MessageRecord& m) {
+        boxes << m;
+        return int(mrOk);
+    });
+    Open();
+    w.BPumpWork->click();
+    WaitForEnd();
+    EXPECT_EQ(w.SndProcLabel->text(), QString::fromLatin1(kMarkFailedText));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].type, MsgDlgType::Error);
+    EXPECT_EQ(boxes[0].buttons, MsgDlgButtons(mbOK));
+    EXPECT_EQ(boxes[0].text.split(QLatin1Char('\n')),
+              QStringList({QStringLiteral("The site accepted ad №%1 (%2) as number 700000, but the database could not "
+                                          "mark it as sent: the disk refused")
+                               .arg(id)
+                               .arg(SectionTitle(0)),
+                           QStringLiteral("The upload is stopped. The ad is still marked as waiting and would be sent "
+                                          "again with the next upload.")}));
+    EXPECT_EQ(LocalValue(0, id), QStringLiteral("0"));
+}
+
 TEST_F(FrmPumpTest, OpeningAndClosingLeaveTheProxyBoxSettingAlone)
 {
     AddAd(0);

@@ -5,6 +5,7 @@
 
 #include "mainwin/FormMain.h"
 #include "mainwin/lists/CurrentRow.h"
+#include "mainwin/lists/ListSort.h"
 #include "mainwin/lists/SectionPage.h"
 #include "store/AdStore.h"
 
@@ -358,6 +359,60 @@ TEST_F(ListViewTest, ANewCarAdUnderTheLargestIdTakesItsPlaceInTheList)
         // A load shows the same.
         ASSERT_TRUE(w.Lists->LoadSection(Auto));
         EXPECT_EQ(ids(), c.after);
+    }
+    store.setHost(nullptr);
+}
+
+TEST_F(ListViewTest, ANewAdTakesItsPlaceInAListInTheOrderOfTheIds)
+{
+    // An ordinary new ad takes the largest id + 1: the bottom of a list in
+    // ascending order of the ids, the top of one in descending order. Before,
+    // it went to the bottom whatever the order. In any other order it goes
+    // to the bottom, where a load would not put it.
+    for (const qint64 id : {qint64(1), qint64(4)})
+        addAd(Auto, {{"id", id}, {"pricein", 100 * id}});
+    TFrmMain& w = loaded();
+    CurrentSection = Auto;
+    LoggedUserId = QStringLiteral("0");   // the starter database has no users: the user of every right
+    EngineHost host(*w.Lists);
+    AdStore& store = AdStore::Program();
+    store.setHost(&host);
+    const auto ids = [&] {
+        QStringList out;
+        for (int r = 0; r < w.States[Auto].rows.count(); ++r)
+            out << w.States[Auto].rows.cell(r, IdCols[Auto]);
+        return out;
+    };
+    const QString byPriceDown = BuildOrderText(Auto, {ListSortEntry{PriceCols[Auto], 1, 0}.pack()});
+    struct Case {
+        QString order;
+        QStringList before, after;   // each case adds one ad, priced above the others
+        bool asLoaded;               // a load shows the same
+    };
+    const Case cases[] = {
+        {"bs.id Asc", {"1", "4"}, {"1", "4", "5"}, true},   // as nobody sorted it
+        {"bs.id Desc, bs.id Asc", {"5", "4", "1"}, {"6", "5", "4", "1"}, true},
+        {byPriceDown, {"5", "6", "4", "1"}, {"5", "6", "4", "1", "7"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order.toStdString());
+        w.States[Auto].sortOrder.OrderText = c.order;
+        ASSERT_TRUE(w.Lists->LoadSection(Auto));
+        ASSERT_EQ(ids(), c.before);
+        w.Lists->setCurrentRow(Auto, int(c.before.indexOf("4")));
+        QString hash;
+        ASSERT_TRUE(store.AddAd(Auto, {{"model", "new"}, {"pricein", "900"}}, &hash));
+        EXPECT_EQ(ids(), c.after);
+        EXPECT_EQ(store.currentAdId(Auto), 4);
+        const SectionListModel& model = *w.Lists->model(Auto);
+        QStringList shown;
+        for (int r = 0; r < model.rowCount(); ++r)
+            shown << model.data(model.index(r, IdCols[Auto])).toString();
+        EXPECT_EQ(shown, c.after);
+        if (c.asLoaded) {
+            ASSERT_TRUE(w.Lists->LoadSection(Auto));
+            EXPECT_EQ(ids(), c.after);
+        }
     }
     store.setHost(nullptr);
 }
