@@ -70,22 +70,11 @@ TEST_F(StoreTest, AFailedHistoryRowLeavesNeitherChangeNorHistory)
     const auto loadedBefore = (*states)[Auto].rows;
     dm.DB1.exec("create trigger fail_history before insert on autobase_res begin select raise(abort, 'disk full'); end");
 
-    struct Attempt {
-        const char* name;
-        std::function<bool()> run;
-        const char* message;
-    };
     QString hash = "untouched";
-    const Attempt attempts[] = {
-        {"add", [&] { return store.AddAd(Auto, {{"note", "new"}}, &hash); }, "Record is not added"},
-        {"edit", [&] { return store.UpdateAd(Auto, {{"note", "changed"}}); }, "Record is not updated"},
-        {"sold", [&] { return store.MarkAdSold(Auto); }, "Record is not updated"},
-        {"unsold", [&] { return store.MarkAdUnsold(Auto); }, "Record is not updated"},
-        {"delete", [&] { return store.DeleteCurrentAd(Auto); }, "Record is not deleted"},
-        {"restore", [&] { return store.RestoreAdVersion(Auto, historyBefore.at(0).at(0).toLongLong()); },
-         "Record is not updated"},
-    };
-    for (const Attempt& a : attempts) {
+    std::vector<WriteAttempt> attempts = carAdWrites(&hash);
+    attempts.push_back({"restore", [&] { return store.RestoreAdVersion(Auto, historyBefore.at(0).at(0).toLongLong()); },
+                        "Record is not updated"});
+    for (const WriteAttempt& a : attempts) {
         SCOPED_TRACE(a.name);
         messages.clear();
         EXPECT_FALSE(a.run());
@@ -129,19 +118,8 @@ TEST_F(StoreTest, AWriteTheFileCannotTakeIsToldWithItsCause)
         {"no ad table", Make::NoAdTable, noTable("autobase")},
         {"no history table", Make::NoHistoryTable, noTable("autobase_res")},
     };
-    struct Attempt {
-        const char* name;
-        std::function<bool()> run;
-        const char* message;
-    };
     QString hash = "untouched";
-    const Attempt attempts[] = {
-        {"add", [&] { return store.AddAd(Auto, {{"note", "new"}}, &hash); }, "Record is not added"},
-        {"edit", [&] { return store.UpdateAd(Auto, {{"note", "changed"}}); }, "Record is not updated"},
-        {"sold", [&] { return store.MarkAdSold(Auto); }, "Record is not updated"},
-        {"unsold", [&] { return store.MarkAdUnsold(Auto); }, "Record is not updated"},
-        {"delete", [&] { return store.DeleteCurrentAd(Auto); }, "Record is not deleted"},
-    };
+    const std::vector<WriteAttempt> attempts = carAdWrites(&hash);
     const auto loadedBefore = (*states)[Auto].rows;
     for (const Cause& c : causes) {
         SCOPED_TRACE(c.name);
@@ -166,7 +144,7 @@ TEST_F(StoreTest, AWriteTheFileCannotTakeIsToldWithItsCause)
         }
         if (!away.isEmpty())
             dm.DB1.exec(QStringLiteral("alter table %1 rename to %1_away").arg(away));
-        for (const Attempt& a : attempts) {
+        for (const WriteAttempt& a : attempts) {
             SCOPED_TRACE(a.name);
             messages.clear();
             EXPECT_FALSE(a.run());

@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace kt::test {
 
@@ -102,6 +104,24 @@ protected:
         LoggedUserId = QString::number(id);
         LoggedDiskIdent = kDisk;
         LoggedUserIdent = id == 1 ? QStringLiteral("100a1_EN") : QStringLiteral("200a2_EN");
+    }
+
+    // The store's writes of the current car ad, each with the words a failed
+    // one is told with; an added ad's hash goes to *hash.
+    struct WriteAttempt {
+        const char* name;
+        std::function<bool()> run;
+        const char* message;
+    };
+    std::vector<WriteAttempt> carAdWrites(QString* hash)
+    {
+        return {
+            {"add", [this, hash] { return store.AddAd(Auto, {{"note", "new"}}, hash); }, "Record is not added"},
+            {"edit", [this] { return store.UpdateAd(Auto, {{"note", "changed"}}); }, "Record is not updated"},
+            {"sold", [this] { return store.MarkAdSold(Auto); }, "Record is not updated"},
+            {"unsold", [this] { return store.MarkAdUnsold(Auto); }, "Record is not updated"},
+            {"delete", [this] { return store.DeleteCurrentAd(Auto); }, "Record is not deleted"},
+        };
     }
 
     // Gives user 2 exactly these rights.

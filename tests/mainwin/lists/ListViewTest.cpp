@@ -57,6 +57,14 @@ protected:
         EXPECT_TRUE(w.Lists->WaitForLists()) << w.Lists->lastError().toStdString();
         return w;
     }
+    // The ids of the section's loaded rows, in the list's order.
+    static QStringList ListedIds(const TFrmMain& w, int section)
+    {
+        QStringList out;
+        for (int r = 0; r < w.States[section].rows.count(); ++r)
+            out << w.States[section].rows.cell(r, IdCols[section]);
+        return out;
+    }
 };
 
 TEST_F(ListViewTest, CurrentRowFollowsClicksKeysAndReloads)
@@ -327,12 +335,7 @@ TEST_F(ListViewTest, ANewCarAdUnderTheLargestIdTakesItsPlaceInTheList)
     EngineHost host(*w.Lists);
     AdStore& store = AdStore::Program();
     store.setHost(&host);
-    const auto ids = [&] {
-        QStringList out;
-        for (int r = 0; r < w.States[Auto].rows.count(); ++r)
-            out << w.States[Auto].rows.cell(r, IdCols[Auto]);
-        return out;
-    };
+    const auto ids = [&w] { return ListedIds(w, Auto); };
     const QString top = QString::number(kTop);
     struct Case {
         const char* order;
@@ -377,12 +380,7 @@ TEST_F(ListViewTest, ANewAdTakesItsPlaceInAListInTheOrderOfTheIds)
     EngineHost host(*w.Lists);
     AdStore& store = AdStore::Program();
     store.setHost(&host);
-    const auto ids = [&] {
-        QStringList out;
-        for (int r = 0; r < w.States[Auto].rows.count(); ++r)
-            out << w.States[Auto].rows.cell(r, IdCols[Auto]);
-        return out;
-    };
+    const auto ids = [&w] { return ListedIds(w, Auto); };
     const QString byPriceDown = BuildOrderText(Auto, {ListSortEntry{PriceCols[Auto], 1, 0}.pack()});
     struct Case {
         QString order;
