@@ -1,12 +1,13 @@
 #include "tests/support/FreshMemory.h"
 
+#include "core/db/WorkDeadline.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 namespace kt::test {
 namespace {
@@ -14,13 +15,6 @@ namespace {
 sqlite3_mem_methods g_base{};
 std::atomic<int> g_times{1};
 constexpr int kLarge = 16 * 1024;
-
-long long ThreadCpuNs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return (long long)t.tv_sec * 1000000000 + t.tv_nsec;
-}
 
 // Takes the pages of n bytes at p now (SQLite writes what it allocates, and
 // relies on nothing in new memory), as the caller would have, then works on
