@@ -387,7 +387,7 @@ HandbookResult RunTable(Database& db, const QString& table, LineSource& lines, c
             scope.inUse = DatabaseInUseText(db.path()) + QLatin1Char('.');
             // The gate's allocations end the statement at Close, or once no
             // write of the table can reach the file.
-            const std::function<bool()> gateStop = [&] { return asked() || db.oneLockWaitRunOut(); };
+            const std::function<bool()> gateStop = [&] { return asked() || scope.lockLost(); };
             SqliteMemoryGate gate(scope.bounds.statementHeldBytes, &gateStop);
             scope.gate = &gate;
             ScopeGuard guard(db.handle(), scope);
