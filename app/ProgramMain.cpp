@@ -8,6 +8,7 @@
 #include "core/plugins/PluginHost.h"
 #include "core/settings/Settings.h"
 #include "core/widgets/SkinMessageDlg.h"
+#include "exchange/upload/AcceptedAds.h"
 #include "mainwin/dialogs/Splash.h"
 #include "mainwin/FormMain.h"
 #include "mainwin/lists/ListCellDelegate.h"
@@ -136,6 +137,15 @@ int RunFirstCopy(SingleInstance* instance)
     // The structure upgrade runs to its end; its progress shows on the splash.
     if (FrmMain->Plugs)
         FrmMain->Plugs->RunByName(QStringLiteral("DbWatcher"), PlugKind::Exec);
+    // The site's numbers of ads it accepted that an upload could not write
+    // (stopped while another program held the file, or ended first) go into
+    // their rows before the lists are read. What cannot be written now
+    // stays beside the database: the next upload writes it before it sends
+    // anything, and says why when it cannot.
+    {
+        QString notWritten;
+        AcceptedAdsFile(TDtModMain::Instance().DB1.path()).apply(TDtModMain::Instance().DB1, &notWritten);
+    }
     CreateStartupWindows(SecondGroupWindows());
     // Destroyed, not closed: the splash does not fade out.
     delete Splash;

@@ -140,6 +140,7 @@ void TellDatabaseState(Database& db)
                        MsgDlgType::Warning, mbOK);
         break;
     case Database::WriteAccess::Locked:
+    case Database::WriteAccess::LockedByReader:   // not asked of this probe
         TellDatabaseInUse(db.path(), DatabaseHold::Writing);
         break;
     case Database::WriteAccess::Unwritable:

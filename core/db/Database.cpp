@@ -655,7 +655,8 @@ QString Database::scalar(const QString& sql, const SqlParams& params)
     return q.text(0);
 }
 
-Database::WriteAccess Database::probeWriteAccess(int waitMs, const std::function<bool()>& stop, QString* detail)
+Database::WriteAccess Database::probeWriteAccess(int waitMs, const std::function<bool()>& stop, QString* detail,
+                                                 ProbeDepth depth)
 {
     if (!m_db)
         throw DbError(QStringLiteral("The database is not open"), SQLITE_MISUSE);
@@ -669,11 +670,22 @@ Database::WriteAccess Database::probeWriteAccess(int waitMs, const std::function
     // is told (or until stop), whatever the waits before it found; what it
     // finds stands for the writes after it.
     int rc = SQLITE_OK;
-    QString why;   // SQLite's words for the step that failed
-    const auto probe = [this, &rc, &why] {
-        rc = sqlite3_exec(m_db, "begin immediate transaction", nullptr, nullptr, nullptr);
+    QString why;            // SQLite's words for the step that failed
+    bool readers = false;   // only readers kept the exclusive lock out
+    const bool toCommit = depth == ProbeDepth::ToCommit;
+    const auto probe = [this, &rc, &why, &readers, toCommit] {
+        rc = sqlite3_exec(m_db, toCommit ? "begin exclusive transaction" : "begin immediate transaction", nullptr,
+                          nullptr, nullptr);
         if (rc != SQLITE_OK) {
             why = QString::fromUtf8(sqlite3_errmsg(m_db));
+            // Who held it: a writer keeps the write lock out too, readers
+            // do not. The wait has run out (or was stopped), so this asks
+            // without waiting again.
+            if (toCommit && IsLockCode(rc)
+                && sqlite3_exec(m_db, "begin immediate transaction", nullptr, nullptr, nullptr) == SQLITE_OK) {
+                readers = true;
+                sqlite3_exec(m_db, "rollback transaction", nullptr, nullptr, nullptr);
+            }
             return;
         }
         rc = sqlite3_exec(m_db, "create table kt_write_probe (x)", nullptr, nullptr, nullptr);
@@ -705,7 +717,7 @@ Database::WriteAccess Database::probeWriteAccess(int waitMs, const std::function
     if ((rc & 0xff) == SQLITE_READONLY)
         return WriteAccess::ReadOnly;
     if (IsLockCode(rc))
-        return WriteAccess::Locked;
+        return readers ? WriteAccess::LockedByReader : WriteAccess::Locked;
     return WriteAccess::Unwritable;
 }
 

@@ -108,8 +108,14 @@ public:
     // which no journal can be made). It takes the write lock, writes one
     // page and rolls it back, so nothing changes; detail gets SQLite's words
     // for a refusal.
-    enum class WriteAccess { Writable, ReadOnly, Locked, Unwritable };
-    WriteAccess probeWriteAccess(int waitMs, const std::function<bool()>& stop = {}, QString* detail = nullptr);
+    // With ToCommit it takes what a commit needs: in rollback-journal mode
+    // the file's exclusive lock, which another connection's read keeps out
+    // as well (LockedByReader when only readers hold it); in WAL mode,
+    // where readers keep no commit out, the write lock alone.
+    enum class WriteAccess { Writable, ReadOnly, Locked, LockedByReader, Unwritable };
+    enum class ProbeDepth { ToWrite, ToCommit };
+    WriteAccess probeWriteAccess(int waitMs, const std::function<bool()>& stop = {}, QString* detail = nullptr,
+                                 ProbeDepth depth = ProbeDepth::ToWrite);
     // How long this connection's statements wait for another connection's
     // lock (the busy timeout's value when it was opened).
     void setLockWaitMs(int ms);

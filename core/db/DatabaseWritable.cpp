@@ -21,7 +21,7 @@ WriteProbe ProbeDatabaseWrites(Database& db, int busyWaitMs, const std::function
         probe.refusal = WriteRefusal::Damaged;
         return probe;
     }
-    switch (db.probeWriteAccess(busyWaitMs, stop, &probe.detail)) {
+    switch (db.probeWriteAccess(busyWaitMs, stop, &probe.detail, Database::ProbeDepth::ToCommit)) {
     case Database::WriteAccess::Writable:
         break;
     case Database::WriteAccess::ReadOnly:
@@ -29,6 +29,9 @@ WriteProbe ProbeDatabaseWrites(Database& db, int busyWaitMs, const std::function
         break;
     case Database::WriteAccess::Locked:
         probe.refusal = WriteRefusal::Locked;
+        break;
+    case Database::WriteAccess::LockedByReader:
+        probe.refusal = WriteRefusal::ReadLocked;
         break;
     case Database::WriteAccess::Unwritable:
         // The probe's failure may itself have shown the file damaged.
@@ -74,6 +77,8 @@ QString DatabaseWriteRefusalText(const QString& path, const WriteProbe& probe)
             .arg(file);
     case WriteRefusal::Locked:
         return DatabaseInUseText(path) + QStringLiteral(" that is writing to it.");
+    case WriteRefusal::ReadLocked:
+        return DatabaseInUseText(path) + QStringLiteral(" that is reading it.");
     case WriteRefusal::Unwritable:
         return QStringLiteral("The database file %1 cannot be written: %2.").arg(file, probe.detail);
     }

@@ -3,10 +3,12 @@
 // must be recorded in it (an upload marks every ad the site accepts).
 //
 // The probe refuses a file marked damaged in this run (DatabaseDamage.h), a
-// connection SQLite opened read-only (a read-only file), a write lock that
-// another connection holds past the wait, and a file whose first write
-// fails (a folder in which SQLite cannot make its journal): it takes the
-// write lock, writes one page and rolls it back, so nothing changes.
+// connection SQLite opened read-only (a read-only file), a lock that
+// another connection holds past the wait and that would keep a commit out
+// (its write lock; in rollback-journal mode its read too), and a file whose
+// first write fails (a folder in which SQLite cannot make its journal): it
+// takes what a commit needs, writes one page and rolls it back, so nothing
+// changes.
 
 #include <QString>
 
@@ -22,6 +24,7 @@ enum class WriteRefusal {
     Damaged,      // marked damaged in this run
     ReadOnly,     // the connection or the file is read-only
     Locked,       // another connection holds the write lock past the wait
+    ReadLocked,   // another connection reads the file past the wait (rollback-journal mode)
     Unwritable,   // the first write fails (no journal can be made, no space ...)
 };
 

@@ -1,6 +1,7 @@
 #include "exchange/upload/ServerReply.h"
 
 #include "core/db/Database.h"
+#include "exchange/upload/AcceptedAds.h"
 #include "platform/TextCodec.h"
 #include "sections/SectionRegistry.h"
 
@@ -117,28 +118,8 @@ void AppendReplyLog(QByteArray& log, const QByteArray& reply)
 
 int MarkAdSent(Database& db, const ServerReply& reply, QString* error)
 {
-    if (reply.answer.Error || !reply.malformed.isEmpty() || reply.digits.isEmpty() || reply.user.isEmpty() ||
-        reply.section < 0 || reply.section >= kSectionCount)
-        return 0;
-    bool ok = false;
-    const qlonglong id = reply.digits.toLongLong(&ok, 10);
-    if (!ok)
-        return 0;
-    const QString table = QString::fromLatin1(BaseTables[reply.section].data(), qsizetype(BaseTables[reply.section].size()));
-    try {
-        if (!reply.siteNumber.isEmpty())
-            db.exec(QStringLiteral("UPDATE ") + table +
-                        QStringLiteral(" SET ID_TRV = ?, local_value = 2 WHERE ID = ? and ID_USER = ?"),
-                    {reply.siteNumber, id, reply.user});
-        else
-            db.exec(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET local_value = 1 WHERE ID = ? and ID_USER = ?"),
-                    {id, reply.user});
-        return db.changes();
-    } catch (const DbError& e) {
-        if (error)
-            *error = IsLockCode(e.code()) ? DatabaseInUseText(db.path()) + QLatin1Char('.') : e.message();
-        return -1;
-    }
+    const std::optional<AcceptedAd> ad = AcceptedAdOf(reply);
+    return ad ? MarkAcceptedAd(db, *ad, error) : 0;
 }
 
 } // namespace kt

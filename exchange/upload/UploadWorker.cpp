@@ -2,11 +2,13 @@
 
 #include "core/db/DatabaseWritable.h"
 #include "core/settings/DiagnosticsLog.h"
+#include "exchange/upload/AcceptedAds.h"
 #include "exchange/upload/ReportCall.h"
 #include "exchange/upload/ServerReply.h"
 #include "exchange/upload/UploadAdSender.h"
 #include "sections/SqlTexts.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QSaveFile>
@@ -23,6 +25,7 @@ namespace {
 constexpr qint64 kAdUnits = 1000;          // the overall bar's units per ad when no byte total is known
 constexpr int kProgressIntervalMs = 50;    // at most this often a bar moves
 constexpr int kRowsIntervalMs = 500;       // at most this often the lists are told of sent rows
+constexpr int kMarkRetryMs = 100;          // between two tries of a mark that another program's lock kept out
 
 QString AdLine(qint32 id, const char* what) { return QStringLiteral("\tAd №%1\t\t-\t %2 ").arg(id).arg(QLatin1String(what)); }
 
@@ -53,6 +56,9 @@ struct UploadWorker::Run {
     UploadWorker& w;
     const UploadJob& job;
     Database db;
+    // Every wait of the connection for another program's lock ends at a stop.
+    const std::function<bool()> stopAsked;
+    AcceptedAdsFile accepted;
     UploadAdSender sender;
     bool writeLog = false;     // [TRACE] WRITE_LOG, read at the start and at each ad
     // Set when an ad the site accepted could not be marked: the upload ends
@@ -72,7 +78,12 @@ struct UploadWorker::Run {
     qint64 photoValue = 0;
     qint64 photoMax = 0;
 
-    Run(UploadWorker& worker) : w(worker), job(worker.m_job), sender(worker.m_job), counts(worker.m_counts) {}
+    Run(UploadWorker& worker)
+        : w(worker), job(worker.m_job), stopAsked([this] { return stopped(); }), accepted(worker.m_job.dbPath),
+          sender(worker.m_job), counts(worker.m_counts)
+    {
+    }
+    ~Run() { db.setLockWaitStop(nullptr); }
 
     bool stopped() const { return w.m_stop.load(); }
 
@@ -242,20 +253,62 @@ struct UploadWorker::Run {
         }, Qt::QueuedConnection);
     }
 
-    // Whether the database can take the upload's marks now; otherwise the
+    // Whether the database can take the upload's marks now, and has taken
+    // those of the ads an earlier upload left unmarked; otherwise the
     // window is told why, and nothing is sent.
     bool databaseWritable()
     {
-        const WriteProbe probe =
-            OpenAndProbeDatabaseWrites(db, job.dbPath, job.busyWaitMs, [this] { return stopped(); });
-        if (probe.refusal == WriteRefusal::None || stopped())
-            return probe.refusal == WriteRefusal::None;
-        const QString why = DatabaseWriteRefusalText(job.dbPath, probe) +
-                            QStringLiteral("\n\rNothing is sent: the upload could not record which ads the site "
-                                           "accepted.");
+        const WriteProbe probe = OpenAndProbeDatabaseWrites(db, job.dbPath, job.busyWaitMs, stopAsked);
+        db.setLockWaitStop(&stopAsked);
+        if (stopped())
+            return false;
+        QString why;
+        if (probe.refusal != WriteRefusal::None) {
+            why = DatabaseWriteRefusalText(job.dbPath, probe);
+        } else {
+            // The lists learn of the rows an earlier upload's acceptances marked now.
+            QList<AcceptedAd> marked;
+            const bool applied = accepted.apply(db, &why, &marked);
+            for (const AcceptedAd& ad : marked)
+                pendingRows[ad.section].push_back(ad.id);
+            if (applied)
+                return true;
+            if (stopped())
+                return false;
+        }
+        why += QStringLiteral("\nNothing is sent: the upload could not record which ads the site accepted.");
         logException(QStringLiteral("DbError"), why);
         ui([why](UploadUi& u) { u.refused(why); });
         return false;
+    }
+
+    // Writes the mark of an ad the site accepted, waiting as long as another
+    // program's lock keeps it out (the window told which file it waits for)
+    // or until a stop. The number of rows changed, or -1: error then says
+    // why, and stoppedWaiting whether a stop ended the wait.
+    int markWaiting(const AcceptedAd& ad, QString* error, bool* stoppedWaiting)
+    {
+        *stoppedWaiting = false;
+        bool told = false;
+        for (;;) {
+            bool lock = false;
+            const int changed = MarkAcceptedAd(db, ad, error, &lock);
+            if (changed >= 0 || !lock)
+                return changed;
+            if (stopped()) {
+                *stoppedWaiting = true;
+                return -1;
+            }
+            if (!told) {
+                told = true;
+                status(QStringLiteral("Waiting for the database file %1, in use by another program, to mark ad №%2 "
+                                      "as sent")
+                           .arg(QDir::toNativeSeparators(job.dbPath))
+                           .arg(ad.id));
+            }
+            for (int slept = 0; slept < kMarkRetryMs && !stopped(); slept += 20)
+                QThread::msleep(20);
+        }
     }
 
     void execute()
@@ -371,11 +424,15 @@ struct UploadWorker::Run {
         };
         hooks.post.abortRequested = [this] { return stopped(); };
 
+        // The row's stamp as it goes: a change made after it shows when the mark is written.
+        std::optional<QVariant> sentStamp;
+        if (q.hasField(QStringLiteral("DATEIN")))
+            sentStamp = q.value(QStringLiteral("DATEIN"));
         const AdSendResult sent = sender.send(s, reader, SoundOptionsOf(db), hooks);
         w.m_awaitingReply.store(false);
         if (!sent.attempted)
             return;
-        if (takeReply(s, id, sent))
+        if (takeReply(s, id, sentStamp, sent))
             ++counts.sent;
         addTrace(QStringLiteral("передача окончена"));
         ui([sent = counts.sent, toSend = counts.toSend](UploadUi& u) { u.showCounts(sent, toSend); });
@@ -420,7 +477,7 @@ struct UploadWorker::Run {
 
     // Handles the outcome of the request of the ad with this row id; true
     // when the ad counts as sent.
-    bool takeReply(int s, const QString& id, const AdSendResult& sent)
+    bool takeReply(int s, const QString& id, const std::optional<QVariant>& sentStamp, const AdSendResult& sent)
     {
         const PostResult& posted = sent.posted;
         const UploadRequestSettings& now = sent.settings;
@@ -470,29 +527,59 @@ struct UploadWorker::Run {
         const ServerReply parsed = ParseReply(reply);
         const RServerAns& a = parsed.answer;
         QString markError;
-        const int changed = a.Error ? 0 : MarkAdSent(db, parsed, &markError);
+        int changed = 0;
+        bool kept = false;            // the acceptance is kept beside the database until marked
+        bool stoppedWaiting = false;  // a stop ended the wait for another program's lock
+        std::optional<AcceptedAd> ad = AcceptedAdOf(parsed);
+        if (ad) {
+            if (ad->section == s && QString::number(ad->id) == id && ad->user == job.who.programId) {
+                ad->stampKnown = sentStamp.has_value();
+                ad->sentStamp = sentStamp.value_or(QVariant());
+            }
+            QString keepError;
+            kept = accepted.add(*ad, &keepError);
+            if (!kept)
+                logException(QStringLiteral("FileError"), keepError);
+            changed = markWaiting(*ad, &markError, &stoppedWaiting);
+            if (changed >= 0 && kept && !accepted.remove(*ad, &keepError))
+                logException(QStringLiteral("FileError"), keepError);
+        }
         const bool marked = !a.Error && parsed.malformed.isEmpty() && changed == 1;
         addTrace(QStringLiteral("окончание обработки запроса от сервера"));
 
         addTrace(QStringLiteral("определение текущего раздела"));
         if (s != lastLoggedSection) {
             if (lastLoggedSection >= 0)
-                log(QStringLiteral(" "));
-            log(job.sectionTitles[s]);
+                logEvenAfterStop(QStringLiteral(" "));
+            logEvenAfterStop(job.sectionTitles[s]);
             lastLoggedSection = s;
         }
         addTrace(QStringLiteral("вывод информации о результате передачи объявления"));
+        if (stoppedWaiting && kept) {
+            // The site's number waits beside the database for the file.
+            const QString line = AdLine(a.Id, "Accepted by the site") + SiteNumberText(parsed.siteNumber) +
+                                 QStringLiteral(", not yet marked as sent: ") + markError +
+                                 QStringLiteral(" It is marked at the next start or upload, before anything is sent.");
+            logException(QStringLiteral("DbError"), line);
+            logEvenAfterStop(line);
+            w.m_unmarked.append({s, QString::number(a.Id), parsed.siteNumber});
+            return false;
+        }
         if (changed < 0) {
             // The site holds the ad, but its row does not say so: sent
             // again, it would be there twice. Nothing more is sent.
             const QString number = SiteNumberText(parsed.siteNumber);
             const QString line = AdLine(a.Id, "Accepted by the site") + number +
                                  QStringLiteral(", but not marked as sent: ") + markError;
+            const QString after =
+                kept ? QStringLiteral("The upload is stopped. The site's number is kept beside the database and "
+                                      "written into the ad before the next upload sends anything.")
+                     : QStringLiteral("The upload is stopped. The ad is still marked as waiting and would be sent "
+                                      "again with the next upload.");
             const QString message = QStringLiteral("The site accepted ad №%1 (%2) %3, but the database could not mark "
-                                                   "it as sent: %4\nThe upload is stopped. The ad is still marked as "
-                                                   "waiting and would be sent again with the next upload.")
+                                                   "it as sent: %4\n%5")
                                         .arg(a.Id)
-                                        .arg(job.sectionTitles[s], number, markError);
+                                        .arg(job.sectionTitles[s], number, markError, after);
             logException(QStringLiteral("DbError"), message);
             tell(line, message);
             halted = QString::fromLatin1(kMarkFailedText);

@@ -23,17 +23,24 @@
 // (ReportCall.h), and only when it was given before any stop.
 //
 // Nothing is sent that cannot be recorded: the upload starts only when its
-// database can be written (not marked damaged, not read-only, its write
-// lock to be had within the busy wait); otherwise the window is told why
+// database can commit its marks (not marked damaged, not read-only, no other
+// program's lock that keeps a commit out past the busy wait: its write, or
+// in rollback-journal mode its read too) and has taken the marks an earlier
+// upload left unwritten (AcceptedAds.h); otherwise the window is told why
 // (refused) and the site hears nothing, not even the links request.
 //
 // An ad counts as sent only when the site accepted it and its row update
 // changed exactly one row; anything else is logged as not sent and the ad
-// waits for the next upload. A row update that fails after the site accepted
-// the ad stops the upload at once, and the log and a message name the ad and
-// the site's number for it. Each row update commits at once, so ending the
-// program at any moment leaves every ad either marked with the site's
-// number or still waiting.
+// waits for the next upload. Each acceptance is kept beside the database
+// before its row is marked, and nothing more is sent until the mark is
+// written: while another program's lock keeps it out, the upload waits
+// (the window told which file), however long, until a stop; a stop leaves
+// the acceptance kept, to be written at the next start or upload. A row
+// update that fails for another cause stops the upload at once, and the log
+// and a message name the ad and the site's number for it. Each row update
+// commits at once, so ending the program at any moment leaves every ad
+// marked with the site's number, kept beside the database with it, or
+// still waiting.
 
 #include "exchange/upload/UploadJob.h"
 
@@ -124,6 +131,15 @@ public:
         QString id;
     };
     QList<GivenUpReply> givenUpReplies() const { return m_givenUp; }
+    // The ads the site accepted whose mark a stop kept from being written
+    // while another program held the database file: kept beside it, they
+    // are marked at the next start or upload.
+    struct UnmarkedAd {
+        int section = 0;
+        QString id;
+        QString siteNumber;
+    };
+    QList<UnmarkedAd> unmarkedAds() const { return m_unmarked; }
 
     // Whether the current (or last) ad's request has not failed to connect:
     // set when an ad's request begins, cleared by a connection failure. The
@@ -145,6 +161,7 @@ private:
     std::atomic<bool> m_awaitingReply{false};
     UploadCounts m_counts;
     QList<GivenUpReply> m_givenUp;
+    QList<UnmarkedAd> m_unmarked;
 
     void setConnectionOk(bool ok)
     {

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -161,6 +162,10 @@ TForm1::TForm1(QWidget* parent)
     Button1 = Button(Tr("Close"), "Button1", this);
     spSkinButton1 = Button(Tr("Minimize"), "spSkinButton1", this);
     SndProcLabel = Label(Tr("Not started"), "SndProcLabel", this, "kt_stdlabel_b");
+    // A long status (a file's path, the ads a stop left) wraps within the
+    // window rather than widening it.
+    SndProcLabel->setWordWrap(true);
+    SndProcLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     WholeSizeLabel = Label(Tr("not defined"), "WholeSizeLabel", this, "kt_stdlabel_b");
     FileCountLabel = Label(Tr("not defined"), "FileCountLabel", this, "kt_stdlabel_b");
     CountMesLbl = Label(QStringLiteral("0"), "CountMesLbl", this, "kt_stdlabel_b");
@@ -527,6 +532,22 @@ void TForm1::WorkerEnded()
         SkinMessageDlg(Tr("The upload was stopped before the site answered for %1. The site may already hold it; the "
                           "ad stays waiting to be sent and goes again with the next upload.")
                            .arg(named),
+                       MsgDlgType::Warning, mbOK);
+    }
+    const QList<UploadWorker::UnmarkedAd> unmarked = m_worker->unmarkedAds();
+    if (!unmarked.isEmpty()) {
+        QStringList ids;
+        QStringList ads;
+        for (const UploadWorker::UnmarkedAd& ad : unmarked) {
+            ids << Tr("№%1").arg(ad.id);
+            ads << (ad.siteNumber.isEmpty() ? Tr("ad №%1 (%2)").arg(ad.id, SectionTitle(ad.section))
+                                            : Tr("ad №%1 (%2) as number %3").arg(ad.id, SectionTitle(ad.section), ad.siteNumber));
+        }
+        SndProcLabel->setText(Tr("Stopped: ad %1 is marked as sent at the next start or upload").arg(ids.join(QStringLiteral(", "))));
+        SkinMessageDlg(Tr("The site accepted %1, but the upload was stopped while the database file %2 was in use by "
+                          "another program. The site's number is kept beside the database: the ad is marked as sent "
+                          "at the next start of the program or the next upload, before anything is sent.")
+                           .arg(ads.join(QStringLiteral(", ")), QDir::toNativeSeparators(db().path())),
                        MsgDlgType::Warning, mbOK);
     }
     if (m_closeWhenStopped) {

@@ -1,10 +1,12 @@
 #include "app/ProgramMain.h"
 
 #include "core/db/DataModule.h"
+#include "core/db/Database.h"
 #include "core/plugins/PlugHost.h"
 #include "core/plugins/PluginHost.h"
 #include "core/settings/Settings.h"
 #include "core/widgets/ApplicationTitle.h"
+#include "exchange/upload/AcceptedAds.h"
 #include "mainwin/dialogs/Splash.h"
 #include "mainwin/FormMain.h"
 #include "mainwin/MainWindowHooks.h"
@@ -117,6 +119,32 @@ TEST_F(ProgramBlockTest, NormalStartAndCloseLeaveWhatTheNextStartNeeds)
     EXPECT_EQ(db.scalar(QStringLiteral("select value_ from def where name = 'active_vol'")), QStringLiteral("2"));
     EXPECT_TRUE(lockFree());
     CurrentSection = 0;
+}
+
+// An acceptance of the site that the last upload could not write into its
+// row (the program ended first) is written at the start, before the lists
+// are read: the ad shows as sent with the site's number.
+TEST_F(ProgramBlockTest, TheStartMarksAnAdTheSiteAcceptedThatTheLastRunCouldNotMark)
+{
+    AcceptedAd ad;
+    ad.section = 0;
+    ad.id = 7;
+    ad.user = QStringLiteral("DE30000010001a100_EN");
+    ad.siteNumber = QStringLiteral("912345");
+    {
+        Database before;
+        before.open(folder.dbPath());
+        before.exec(QStringLiteral("insert into autobase (id, id_user, local_param, local_value) values (?, ?, 'add', 0)"),
+                    {ad.id, ad.user});
+    }
+    QString error;
+    ASSERT_TRUE(AcceptedAdsFile(folder.dbPath()).add(ad, &error)) << error.toStdString();
+    MainHooks().formActivate = [](TFrmMain& w) { QTimer::singleShot(0, &w, &QWidget::close); };
+    EXPECT_EQ(RunProgramBlock(), 0);
+    SecondConnection db(folder.dbPath());
+    EXPECT_EQ(db.rows(QStringLiteral("select local_value, id_trv from autobase where id = 7")).at(0),
+              QStringList({"2", "912345"}));
+    EXPECT_FALSE(QFile::exists(AcceptedAdsFile(folder.dbPath()).path()));
 }
 
 TEST_F(ProgramBlockTest, WindowTitlesAreTheirCaptionsAlone)

@@ -36,7 +36,7 @@ protected:
 
 TEST_F(DatabaseWritableTest, EachWayAWriteIsRefusedIsToldAndTheFileStaysAsItWas)
 {
-    enum class Make { Nothing, ReadOnlyConnection, NoJournal, LockedByAnother, MarkedDamaged };
+    enum class Make { Nothing, ReadOnlyConnection, NoJournal, LockedByAnother, ReadByAnother, MarkedDamaged };
     struct Case {
         const char* name;
         Make make;
@@ -50,6 +50,9 @@ TEST_F(DatabaseWritableTest, EachWayAWriteIsRefusedIsToldAndTheFileStaysAsItWas)
          " cannot be written: no journal can be made in the folder that holds it"},
         {"another connection holds the write lock", Make::LockedByAnother, WriteRefusal::Locked,
          " is in use by another program"},
+        // A read keeps a commit out in rollback-journal mode: the marks could not be committed.
+        {"another connection reads the file", Make::ReadByAnother, WriteRefusal::ReadLocked,
+         " is in use by another program that is reading it."},
         {"the file marked damaged in this run", Make::MarkedDamaged, WriteRefusal::Damaged, " is damaged"},
     };
     const QByteArray before = FileBytes(path);
@@ -73,6 +76,11 @@ TEST_F(DatabaseWritableTest, EachWayAWriteIsRefusedIsToldAndTheFileStaysAsItWas)
             ASSERT_EQ(sqlite3_exec(other, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
             db.open(path);
             break;
+        case Make::ReadByAnother:
+            ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &other, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(other, "begin; select count(*) from t", nullptr, nullptr, nullptr), SQLITE_OK);
+            db.open(path);
+            break;
         case Make::MarkedDamaged:
             db.open(path);
             MarkDatabaseDamaged(db.handle(), QStringLiteral("database disk image is malformed"), false);
@@ -91,7 +99,7 @@ TEST_F(DatabaseWritableTest, EachWayAWriteIsRefusedIsToldAndTheFileStaysAsItWas)
                 << text.toStdString();
         // The probe leaves no transaction open and nothing written.
         EXPECT_NE(sqlite3_get_autocommit(db.handle()), 0);
-        if (c.make == Make::LockedByAnother)
+        if (c.make == Make::LockedByAnother || c.make == Make::ReadByAnother)
             sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
         if (c.make == Make::ReadOnlyConnection)
             db.close();
@@ -100,6 +108,37 @@ TEST_F(DatabaseWritableTest, EachWayAWriteIsRefusedIsToldAndTheFileStaysAsItWas)
         QFile::remove(path + QStringLiteral("-journal"));
         ForgetDatabaseDamage();
         EXPECT_EQ(FileBytes(path), before);
+    }
+}
+
+// A reader keeps no commit out of a file in WAL mode; a writer does, and
+// is told as one whatever the mode.
+TEST_F(DatabaseWritableTest, InWalModeAReaderStopsNothingAndAWriterIsToldAsOne)
+{
+    {
+        Database wal;
+        wal.open(path);
+        ASSERT_EQ(wal.scalar(QStringLiteral("pragma journal_mode = wal")), "wal");
+    }
+    struct Case {
+        const char* name;
+        const char* hold;
+        WriteRefusal refusal;
+    };
+    const Case cases[] = {
+        {"a reader", "begin; select count(*) from t", WriteRefusal::None},
+        {"a writer", "begin immediate", WriteRefusal::Locked},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, c.hold, nullptr, nullptr, nullptr), SQLITE_OK);
+        Database db;
+        db.open(path);
+        EXPECT_EQ(ProbeDatabaseWrites(db, 100).refusal, c.refusal);
+        sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
     }
 }
 

@@ -3,6 +3,7 @@
 // The test runs the upload in a copy of this test program and kills it.
 
 #include "core/login/Login.h"
+#include "exchange/upload/AcceptedAds.h"
 #include "exchange/upload/UploadWorker.h"
 #include "platform/ProgramPaths.h"
 #include "tests/exchange/upload/UploadFixture.h"
@@ -12,15 +13,19 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 
 #include <httplib.h>
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <mutex>
 #include <thread>
 
 namespace kt {
@@ -109,6 +114,71 @@ TEST_F(UploadKillTest, EveryAdIsMarkedWithItsNumberOrStillWaiting)
         }
     }
     EXPECT_GE(marked, int(requests.size()) - 1);
+}
+
+// The program ends (killed) after the site has accepted an ad and before
+// its row could be marked (another program reads the file, which keeps the
+// mark's commit out): the next upload marks the ad with the number the site
+// gave before it sends anything, and does not post it again.
+TEST_F(UploadKillTest, AnAdAcceptedBeforeTheKillIsMarkedByTheNextUploadNotPostedAgain)
+{
+    const qint64 first = AddAd(0);
+    const qint64 second = AddAd(0);
+    db.close();
+    fakesite::UploadService service;
+    service.setNextNumber(800000);
+    fakesite::FakeSite site;
+    sqlite3* reader = nullptr;
+    std::mutex readerMutex;
+    site.route("POST", fakesite::kUploadPath, [&](const httplib::Request& req, httplib::Response& res) {
+        if (fakesite::UploadService::field(req.body, "ID") == std::to_string(first)) {
+            std::lock_guard lock(readerMutex);
+            sqlite3_open_v2(folder.dbPath().toUtf8().constData(), &reader, SQLITE_OPEN_READONLY, nullptr);
+            sqlite3_exec(reader, "begin; select count(*) from autobase", nullptr, nullptr, nullptr);
+        }
+        res.set_content(service.reply(req.body), "text/plain");
+    });
+    ASSERT_GT(site.start(), 0);
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KT_UPLOAD_CHILD_FOLDER", folder.folder());
+    env.insert("KTOFFLINE_SITE", QString::fromStdString(site.hostPort()));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=UploadKillChild.Upload"});
+    ASSERT_TRUE(child.waitForStarted());
+    // The acceptance is kept beside the database once the reply has come.
+    const QString kept = folder.dbPath() + QStringLiteral("-accepted");
+    while (!QFile::exists(kept) && child.state() == QProcess::Running)
+        child.waitForFinished(5);
+    child.kill();
+    child.waitForFinished();
+    {
+        std::lock_guard lock(readerMutex);
+        sqlite3_exec(reader, "rollback", nullptr, nullptr, nullptr);
+        sqlite3_close(reader);
+    }
+    ASSERT_EQ(site.requests().size(), 1u);
+    test::SecondConnection check(folder.dbPath());
+    EXPECT_EQ(check.scalar(QStringLiteral("select local_value from autobase where id = %1").arg(first)), "0");
+
+    site.clearRequests();
+    UploadUi ui;
+    UploadWorker next(MakeUploadJob(folder.dbPath(), false), &ui);
+    QEventLoop loop;
+    QObject::connect(&next, &QThread::finished, &loop, &QEventLoop::quit);
+    qputenv("KTOFFLINE_SITE", QByteArray::fromStdString(site.hostPort()));
+    next.start();
+    loop.exec();
+    next.wait();
+    qunsetenv("KTOFFLINE_SITE");
+    const auto requests = site.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(fakesite::UploadService::field(requests[0].body, "ID"), std::to_string(second));
+    EXPECT_EQ(check.rows(QStringLiteral("select local_value, id_trv from autobase where id = %1").arg(first)).at(0),
+              QStringList({"2", "800000"}));
+    EXPECT_FALSE(QFile::exists(kept));
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
+#include <QTimer>
 
 #include <httplib.h>
 
@@ -35,6 +36,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -61,7 +63,12 @@ class RecordingUi : public UploadUi {
 public:
     int takeMessages() override { return ++messagesTaken, 0; }
     void lockControls(bool locked) override { locks << locked; }
-    void showStatus(const QString& text) override { statuses << text; }
+    void showStatus(const QString& text) override
+    {
+        statuses << text;
+        if (onStatus)
+            onStatus(text);
+    }
     void appendLog(const QString& line) override { log << line; }
     void showCounts(int sent, int toSend) override
     {
@@ -110,7 +117,42 @@ public:
     qint64 lastValue = -1, lastMax = -1;
     std::function<void()> onCounts;
     std::function<void()> onProxyInfo;
+    std::function<void(const QString&)> onStatus;
 };
+
+// Another program reading the database file (the sqlite3 shell, a backup
+// tool, a report): a read transaction, held from hold() until letGo(), which
+// in rollback-journal mode keeps every commit out. Either may be called from
+// any thread.
+class HeldReader {
+public:
+    explicit HeldReader(QString path) : m_path(std::move(path)) {}
+    ~HeldReader() { letGo(); }
+    void hold()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_db)
+            return;
+        sqlite3_open_v2(m_path.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
+        EXPECT_EQ(sqlite3_exec(m_db, "begin; select count(*) from autobase", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    void letGo()
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_db)
+            return;
+        sqlite3_exec(m_db, "rollback", nullptr, nullptr, nullptr);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+
+private:
+    QString m_path;
+    std::mutex m_mutex;
+    sqlite3* m_db = nullptr;
+};
+
+const QString kWaitingForTheFile = QStringLiteral("Waiting for the database file ");
 
 class UploadWorkerTest : public test::UploadFixture {
 protected:
@@ -597,10 +639,11 @@ TEST_F(UploadWorkerTest, ADatabaseThatCannotTakeTheMarksSendsNothing)
 
 // Another program holds the file as the upload starts: whole (a program
 // writing its changes out: the check cannot even read the file), for
-// writing, or as the writer of a file in WAL mode. The check waits for the
-// lock once, the program's wait, and names the file as in use by another
-// program, as everywhere else, never in SQLite's words; the site hears
-// nothing.
+// writing, as the writer of a file in WAL mode, or only reading it (which in
+// rollback-journal mode keeps the marks' commits out). The check waits for
+// the lock once, the program's wait, and names the file as in use by
+// another program, as everywhere else, never in SQLite's words; the site
+// hears nothing.
 TEST_F(UploadWorkerTest, AnotherProgramsLockAtTheStartIsWaitedForOnceAndNamed)
 {
     const qint64 id = AddAd(0);
@@ -608,11 +651,14 @@ TEST_F(UploadWorkerTest, AnotherProgramsLockAtTheStartIsWaitedForOnceAndNamed)
         const char* name;
         bool wal;
         const char* lock;
+        WriteRefusal refusal;
     };
     const Case cases[] = {
-        {"held whole", false, "begin exclusive"},
-        {"held for writing", false, "begin immediate; update def set value_ = value_"},
-        {"held by the writer of a file in WAL mode", true, "begin immediate; update def set value_ = value_"},
+        {"held whole", false, "begin exclusive", WriteRefusal::Locked},
+        {"held for writing", false, "begin immediate; update def set value_ = value_", WriteRefusal::Locked},
+        {"held by the writer of a file in WAL mode", true, "begin immediate; update def set value_ = value_",
+         WriteRefusal::Locked},
+        {"read by another program", false, "begin; select count(*) from def", WriteRefusal::ReadLocked},
     };
     // The program's wait for a lock, shortened for the test's time; the job
     // takes it as the window makes it. Two waits would pass the time allowed.
@@ -672,7 +718,7 @@ TEST_F(UploadWorkerTest, AnotherProgramsLockAtTheStartIsWaitedForOnceAndNamed)
         EXPECT_EQ(ui.messagesTaken, 0);
         EXPECT_EQ(ui.finishedCalls, 0);
         WriteProbe locked;
-        locked.refusal = WriteRefusal::Locked;
+        locked.refusal = c.refusal;
         EXPECT_TRUE(ui.refusal.startsWith(DatabaseWriteRefusalText(path, locked))) << ui.refusal.toStdString();
         EXPECT_TRUE(ui.refusal.contains(QStringLiteral("Nothing is sent"))) << ui.refusal.toStdString();
         EXPECT_FALSE(ui.refusal.contains(QStringLiteral("database is locked"))) << ui.refusal.toStdString();
@@ -685,67 +731,181 @@ TEST_F(UploadWorkerTest, AnotherProgramsLockAtTheStartIsWaitedForOnceAndNamed)
     SetBusyTimeoutMs(savedTimeout);
 }
 
-// The site holds the ad, but its row takes no mark: the upload stops at
-// once, and the log names the ad with the site's number for it.
+// The site holds the ad, but its row refuses the mark: the upload stops at
+// once, and the log names the ad with the site's number for it. The number
+// is kept beside the database: the next upload writes it into the row
+// before it sends anything (and sends nothing while the row still refuses
+// it), and never posts the ad again.
 TEST_F(UploadWorkerTest, AnAcceptedAdThatCannotBeMarkedStopsTheUpload)
 {
-    for (const bool byLock : {false, true}) {
-        SCOPED_TRACE(byLock ? "the row locked by another connection" : "the row update refused");
+    const qint64 first = AddAd(0);
+    const qint64 second = AddAd(0);
+    const qint64 third = AddAd(0);
+    service.setNextNumber(700000);
+    db.exec(QStringLiteral("CREATE TRIGGER refuse_mark BEFORE UPDATE OF local_value ON autobase WHEN NEW.id = %1 "
+                           "BEGIN SELECT RAISE(ABORT, 'the disk refused'); END")
+                .arg(second));
+    RecordingUi ui;
+    UploadWorker worker(Job(), &ui);
+    RunToEnd(worker);
+
+    EXPECT_EQ(site.requests().size(), 2u);
+    EXPECT_EQ(Cell("autobase", first, "id_trv"), "700000");
+    EXPECT_EQ(Cell("autobase", second, "local_value"), "0");
+    EXPECT_EQ(Cell("autobase", third, "local_value"), "0");
+    const QStringList named = ui.log.filter(QStringLiteral("Ad №%1").arg(second));
+    ASSERT_EQ(named.size(), 1) << ui.log.join('\n').toStdString();
+    EXPECT_TRUE(named[0].contains(QStringLiteral("as number 700001, but not marked as sent: the disk refused")))
+        << named[0].toStdString();
+    EXPECT_TRUE(ui.errors.isEmpty());
+    ASSERT_EQ(ui.failures.size(), 1);
+    EXPECT_TRUE(ui.failures[0].startsWith(QStringLiteral("The site accepted ad №%1 (%2) as number 700001, but ")
+                                              .arg(second)
+                                              .arg(SectionTitle(0))))
+        << ui.failures[0].toStdString();
+    EXPECT_TRUE(ui.failures[0].endsWith(QStringLiteral("written into the ad before the next upload sends anything.")))
+        << ui.failures[0].toStdString();
+    EXPECT_EQ(ui.result, kMarkFailedText);
+    EXPECT_EQ(worker.counts().sent, 1);
+
+    // While the row still refuses it, the next upload sends nothing and says why.
+    site.clearRequests();
+    RecordingUi refused;
+    UploadWorker again(Job(), &refused);
+    RunToEnd(again);
+    EXPECT_TRUE(site.requests().empty());
+    EXPECT_TRUE(refused.refusal.startsWith(QStringLiteral("The site accepted ad №%1 (%2) as number 700001, but the "
+                                                          "database could not mark it as sent: the disk refused")
+                                               .arg(second)
+                                               .arg(SectionTitle(0))))
+        << refused.refusal.toStdString();
+    EXPECT_TRUE(refused.refusal.contains(QStringLiteral("\nNothing is sent"))) << refused.refusal.toStdString();
+
+    // Once it takes the mark, the ad has the site's number and is not posted again.
+    db.exec(QStringLiteral("DROP TRIGGER refuse_mark"));
+    RecordingUi next;
+    UploadWorker last(Job(), &next);
+    RunToEnd(last);
+    ASSERT_EQ(site.requests().size(), 1u);
+    EXPECT_EQ(UploadService::field(site.requests()[0].body, "ID"), std::to_string(third));
+    EXPECT_EQ(Cell("autobase", second, "id_trv"), "700001");
+    EXPECT_EQ(Cell("autobase", second, "local_value"), "2");
+    EXPECT_EQ(next.sentRows, (std::set<std::pair<int, qint64>>{{0, second}, {0, third}}));
+    EXPECT_FALSE(QFile::exists(folder.dbPath() + QStringLiteral("-accepted")));
+}
+
+// Another program reads the database file (rollback journal) from the
+// moment the site takes an ad, for longer than the program's wait for a
+// lock: the upload waits for the file, says so and names it, sends nothing
+// meanwhile, and marks the ad once the file is let go; every ad goes once.
+TEST_F(UploadWorkerTest, AnAcceptedAdIsMarkedOnceAReaderLetsTheFileGoAndNothingIsSentMeanwhile)
+{
+    const qint64 first = AddAd(0);
+    const qint64 second = AddAd(0);
+    service.setNextNumber(700000);
+    HeldReader reader(folder.dbPath());
+    site.route("POST", fakesite::kUploadPath, [&](const httplib::Request& req, httplib::Response& res) {
+        if (UploadService::field(req.body, "ID") == std::to_string(first))
+            reader.hold();
+        res.set_content(service.reply(req.body), "text/plain");
+    });
+    constexpr int kWaitMs = 200;
+    RecordingUi ui;
+    size_t requestsWhileWaiting = 0;
+    ui.onStatus = [&](const QString& text) {
+        if (!text.startsWith(kWaitingForTheFile) || requestsWhileWaiting)
+            return;
+        requestsWhileWaiting = site.requests().size();
+        // Held for several of the program's waits more.
+        QTimer::singleShot(4 * kWaitMs, [&reader] { reader.letGo(); });
+    };
+    UploadJob job = Job();
+    job.busyWaitMs = kWaitMs;
+    UploadWorker worker(job, &ui);
+    RunToEnd(worker);
+
+    EXPECT_EQ(requestsWhileWaiting, 1u);
+    EXPECT_TRUE(ui.statuses.contains(QStringLiteral("Waiting for the database file %1, in use by another program, to "
+                                                    "mark ad №%2 as sent")
+                                         .arg(folder.dbPath())
+                                         .arg(first)))
+        << ui.statuses.join('\n').toStdString();
+    const auto requests = site.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(UploadService::field(requests[0].body, "ID"), std::to_string(first));
+    EXPECT_EQ(UploadService::field(requests[1].body, "ID"), std::to_string(second));
+    EXPECT_EQ(Cell("autobase", first, "id_trv"), "700000");
+    EXPECT_EQ(Cell("autobase", first, "local_value"), "2");
+    EXPECT_EQ(Cell("autobase", second, "id_trv"), "700001");
+    EXPECT_EQ(ui.result, kUploadDoneText);
+    EXPECT_TRUE(ui.failures.isEmpty());
+    EXPECT_FALSE(QFile::exists(folder.dbPath() + QStringLiteral("-accepted")));
+}
+
+// A stop while the upload waits for a reader to let the file go: the site's
+// number stays beside the database, and the next upload writes it into the
+// row before it sends anything, never posting the ad as new again. An ad
+// changed in between (edited, sold) keeps the number and goes again as the
+// change of a sent ad.
+TEST_F(UploadWorkerTest, AStopWhileAReaderHoldsTheFileKeepsTheSiteNumberForTheNextUpload)
+{
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "the ad changed before the next upload" : "the ad as it was sent");
         site.clearRequests();
-        const qint64 first = AddAd(0);
-        const qint64 second = AddAd(0);
-        const qint64 third = AddAd(0);
+        const qint64 first = AddAd(0, {{"datein", 46000.5}});
+        const qint64 second = AddAd(0, {{"datein", 46000.5}});
         service.setNextNumber(700000);
-        sqlite3* writer = nullptr;
-        if (byLock) {
-            // Another program takes the write lock while the site answers the second ad.
-            site.route("POST", fakesite::kUploadPath, [&](const httplib::Request& req, httplib::Response& res) {
-                if (UploadService::field(req.body, "ID") == std::to_string(second)) {
-                    sqlite3_open_v2(folder.dbPath().toUtf8().constData(), &writer, SQLITE_OPEN_READWRITE, nullptr);
-                    sqlite3_exec(writer, "begin immediate", nullptr, nullptr, nullptr);
-                }
-                res.set_content(service.reply(req.body), "text/plain");
-            });
-        } else {
-            db.exec(QStringLiteral("CREATE TRIGGER refuse_mark BEFORE UPDATE OF local_value ON autobase WHEN NEW.id = %1 "
-                                   "BEGIN SELECT RAISE(ABORT, 'the disk refused'); END")
-                        .arg(second));
-        }
+        HeldReader reader(folder.dbPath());
+        site.route("POST", fakesite::kUploadPath, [&](const httplib::Request& req, httplib::Response& res) {
+            if (UploadService::field(req.body, "ID") == std::to_string(first))
+                reader.hold();
+            res.set_content(service.reply(req.body), "text/plain");
+        });
         RecordingUi ui;
         UploadJob job = Job();
         job.busyWaitMs = 200;
         UploadWorker worker(job, &ui);
+        ui.onStatus = [&](const QString& text) {
+            if (text.startsWith(kWaitingForTheFile))
+                worker.requestStop();
+        };
         RunToEnd(worker);
-        if (writer) {
-            sqlite3_exec(writer, "rollback", nullptr, nullptr, nullptr);
-            sqlite3_close(writer);
-        }
-        fakesite::InstallUploadService(site, service);
-        db.exec(QStringLiteral("DROP TRIGGER IF EXISTS refuse_mark"));
+        ASSERT_EQ(site.requests().size(), 1u);
+        ASSERT_EQ(worker.unmarkedAds().size(), 1);
+        EXPECT_EQ(worker.unmarkedAds()[0].id, QString::number(first));
+        EXPECT_EQ(worker.unmarkedAds()[0].siteNumber, "700000");
+        EXPECT_TRUE(QFile::exists(folder.dbPath() + QStringLiteral("-accepted")));
+        EXPECT_EQ(Cell("autobase", first, "local_value"), "0");
+        QCoreApplication::processEvents();
+        const QStringList told = ui.log.filter(QStringLiteral("Ad №%1").arg(first));
+        ASSERT_EQ(told.size(), 1) << ui.log.join('\n').toStdString();
+        EXPECT_TRUE(told[0].contains(QStringLiteral("as number 700000, not yet marked as sent: The database file %1 is "
+                                                    "in use by another program. It is marked at the next start or "
+                                                    "upload, before anything is sent.")
+                                         .arg(folder.dbPath())))
+            << told[0].toStdString();
+        reader.letGo();
+        if (changed)
+            db.exec(QStringLiteral("UPDATE autobase SET note = 'new words', datein = 46001.25 WHERE id = ?"), {first});
 
-        EXPECT_EQ(site.requests().size(), 2u);
-        EXPECT_EQ(Cell("autobase", first, "id_trv"), "700000");
-        EXPECT_EQ(Cell("autobase", second, "local_value"), "0");
-        EXPECT_EQ(Cell("autobase", third, "local_value"), "0");
-        const QStringList named = ui.log.filter(QStringLiteral("Ad №%1").arg(second));
-        ASSERT_EQ(named.size(), 1) << ui.log.join('\n').toStdString();
-        EXPECT_TRUE(named[0].contains(QStringLiteral("as number 700001, but not marked as sent: "))) << named[0].toStdString();
-        EXPECT_TRUE(ui.errors.isEmpty());
-        ASSERT_EQ(ui.failures.size(), 1);
-        EXPECT_TRUE(ui.failures[0].startsWith(QStringLiteral("The site accepted ad №%1 (%2) as number 700001, but ")
-                                                  .arg(second)
-                                                  .arg(SectionTitle(0))))
-            << ui.failures[0].toStdString();
-        if (byLock) {
-            // The file is named as in use by another program, as everywhere else.
-            const QString inUse = QStringLiteral("The database file %1 is in use by another program.").arg(folder.dbPath());
-            EXPECT_TRUE(named[0].endsWith(QStringLiteral("but not marked as sent: ") + inUse)) << named[0].toStdString();
-            EXPECT_TRUE(ui.failures[0].contains(QStringLiteral("could not mark it as sent: ") + inUse + QStringLiteral("\n")))
-                << ui.failures[0].toStdString();
-            EXPECT_FALSE(ui.failures[0].contains(QStringLiteral("database is locked"))) << ui.failures[0].toStdString();
+        fakesite::InstallUploadService(site, service);
+        site.clearRequests();
+        RecordingUi nextUi;
+        UploadWorker next(Job(), &nextUi);
+        RunToEnd(next);
+        std::map<std::string, std::string> acts;   // the ads posted, with what ACT said
+        for (const auto& r : site.requests())
+            acts[UploadService::field(r.body, "ID")] = UploadService::field(r.body, "ACT");
+        if (changed) {
+            EXPECT_EQ(acts, (std::map<std::string, std::string>{{std::to_string(first), "update_photo"},
+                                                                {std::to_string(second), "add"}}));
+        } else {
+            EXPECT_EQ(acts, (std::map<std::string, std::string>{{std::to_string(second), "add"}}));
+            EXPECT_EQ(Cell("autobase", first, "id_trv"), "700000");
         }
-        EXPECT_EQ(ui.result, kMarkFailedText);
-        EXPECT_EQ(worker.counts().sent, 1);
+        EXPECT_EQ(Cell("autobase", first, "local_value"), "2");
+        EXPECT_EQ(nextUi.result, kUploadDoneText);
+        EXPECT_FALSE(QFile::exists(folder.dbPath() + QStringLiteral("-accepted")));
         db.exec("UPDATE autobase SET local_value = 2");
     }
 }

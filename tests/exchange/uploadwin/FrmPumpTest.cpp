@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <set>
 
@@ -414,8 +415,8 @@ TEST_F(FrmPumpTest, AnAcceptedAdThatCannotBeMarkedIsToldInAnErrorBox)
                                           "mark it as sent: the disk refused")
                                .arg(id)
                                .arg(SectionTitle(0)),
-                           QStringLiteral("The upload is stopped. The ad is still marked as waiting and would be sent "
-                                          "again with the next upload.")}));
+                           QStringLiteral("The upload is stopped. The site's number is kept beside the database and "
+                                          "written into the ad before the next upload sends anything.")}));
     EXPECT_EQ(LocalValue(0, id), QStringLiteral("0"));
 }
 
@@ -755,6 +756,77 @@ TEST_F(FrmPumpTest, AReplyGivenUpAtTheStopIsToldBeforeTheWindowCloses)
         << w.ErrorLog->toPlainText().toStdString();
     EXPECT_EQ(LocalValue(0, id), QStringLiteral("0"));
     EXPECT_EQ(PostedIds().size(), 1u);
+}
+
+// Another program reads the database file (rollback journal) once the site
+// has the first ad: the window says that the upload waits for that file,
+// and keeps its size and place however long the path; a Stop then leaves
+// the site's number beside the database and tells so before the window
+// closes. A new opening's upload marks the ad without posting it again.
+TEST_F(FrmPumpTest, AStopWhileAnotherProgramReadsTheFileKeepsTheSiteNumberAndIsTold)
+{
+    const qint64 first = AddAd(0);
+    const qint64 second = AddAd(0);
+    service.setNextNumber(640000);
+    sqlite3* reader = nullptr;
+    std::mutex readerMutex;
+    const auto letGo = [&] {
+        std::lock_guard lock(readerMutex);
+        if (!reader)
+            return;
+        sqlite3_exec(reader, "rollback", nullptr, nullptr, nullptr);
+        sqlite3_close(reader);
+        reader = nullptr;
+    };
+    site.route("POST", fakesite::kUploadPath, [&](const httplib::Request& req, httplib::Response& res) {
+        if (fakesite::UploadService::field(req.body, "ID") == std::to_string(first)) {
+            std::lock_guard lock(readerMutex);
+            sqlite3_open_v2(folder.dbPath().toUtf8().constData(), &reader, SQLITE_OPEN_READONLY, nullptr);
+            sqlite3_exec(reader, "begin; select count(*) from autobase", nullptr, nullptr, nullptr);
+        }
+        res.set_content(service.reply(req.body), "text/plain");
+    });
+    const int savedTimeout = BusyTimeoutMs();
+    SetBusyTimeoutMs(200);   // the upload's wait for a lock, shortened for the test
+    Open();
+    const QRect opened = w.geometry();
+    modal = [](QDialog&) { return int(TFrmAbort::Stop); };
+    w.BPumpWork->click();
+    const QString waiting = QStringLiteral("Waiting for the database file %1, in use by another program, to mark ad "
+                                           "№%2 as sent")
+                                .arg(folder.dbPath())
+                                .arg(first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.SndProcLabel->text() == waiting; }, test::kPatienceMs))
+        << w.SndProcLabel->text().toStdString();
+    QTest::qWait(50);
+    EXPECT_EQ(w.geometry(), opened);
+    EXPECT_EQ(PostedIds(), std::vector<std::string>{std::to_string(first)});
+    messages.clear();
+    w.close();   // "Stop"
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !w.isVisible(); }, test::kPatienceMs));
+    letGo();
+    SetBusyTimeoutMs(savedTimeout);
+    ASSERT_EQ(messages.size(), 1) << messages.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("The site accepted ad №%1 (%2) as number 640000, but the upload "
+                                                      "was stopped while the database file %3 was in use")
+                                           .arg(first)
+                                           .arg(SectionTitle(0), folder.dbPath())))
+        << messages[0].toStdString();
+    EXPECT_EQ(w.geometry().size(), opened.size());
+    EXPECT_EQ(LocalValue(0, first), QStringLiteral("0"));
+
+    // The next opening's upload writes the number first and sends the rest.
+    fakesite::InstallUploadService(site, service);
+    site.clearRequests();
+    modal = [](QDialog&) { return 2; };
+    Open();
+    w.BPumpWork->click();
+    WaitForEnd();
+    EXPECT_EQ(PostedIds(), std::vector<std::string>{std::to_string(second)});
+    test::SecondConnection check(folder.dbPath());
+    EXPECT_EQ(check.scalar(QStringLiteral("select id_trv from autobase where id = %1").arg(first)), "640000");
+    EXPECT_EQ(LocalValue(0, first), QStringLiteral("2"));
+    EXPECT_TRUE(refreshed.count({0, first}));
 }
 
 } // namespace
