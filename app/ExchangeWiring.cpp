@@ -22,6 +22,9 @@ void AttachExchange()
         hooks.showMessages = [](TFrmMain& w) { ShowNews(false, &w); };
     if (!hooks.showDirectoriesUpdate)
         hooks.showDirectoriesUpdate = [](TFrmMain& w) {
+            // A command queued behind the window's end does nothing.
+            if (ModalRunUnderWay(FrmHandBook))
+                return;
             if (!FrmHandBook)
                 FrmHandBook = new TFrmHandBook(&w);
             // "Exit" after a complete update ends the program without the
@@ -34,6 +37,10 @@ void AttachExchange()
         };
     if (!hooks.showUpload)
         hooks.showUpload = [](TFrmMain& w) {
+            // A command queued behind the window's end does nothing (the
+            // title kept for that run stays).
+            if (ModalRunUnderWay(Form1))
+                return;
             if (!Form1)
                 Form1 = new TForm1(&w);
             Form1->SavedTitle = ApplicationTitle();

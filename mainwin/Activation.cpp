@@ -121,7 +121,7 @@ std::optional<LoginChoice> TMainActivation::ChooseLogin(const QStringList& login
 {
     TFrmSelectUser dialog(&w);
     dialog.SetLogins(logins);
-    const int result = ShowModal(dialog);
+    const std::optional<int> result = ShowModal(dialog);   // a dialog of its own: always shown
     QCoreApplication::processEvents();
     if (result != TFrmSelectUser::SelectResult)
         return std::nullopt;

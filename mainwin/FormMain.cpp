@@ -446,11 +446,15 @@ void TFrmMain::ApplicationEvents1Message(QObject* target, QEvent* event)
 
 int TFrmMain::ShowConfirm(const QString& mode, const QString& adNumber)
 {
+    // Asked again while the window's run ends (a command queued behind its
+    // answer): the operation is not done, and the ending run keeps its question.
+    if (ModalRunUnderWay(FrmMes))
+        return TFrmMes::No;
     ConfirmMode = mode;
     ConfirmAdNumber = adNumber;
     if (!FrmMes)
         FrmMes = new TFrmMes;
-    const int result = ShowModal(*FrmMes);
+    const std::optional<int> result = ShowModal(*FrmMes);
     return result == TFrmMes::Yes ? TFrmMes::Yes : TFrmMes::No;
 }
 
@@ -600,6 +604,17 @@ void TFrmMain::closeEvent(QCloseEvent* e)
     // on the stack until it ends (as with Qt's own refusal of a close that
     // a modal window blocks, whichever way the close came).
     if (!m_closed && Plugs && Plugs->Running()) {
+        e->ignore();
+        return;
+    }
+    // Nor while one of the program's dialogs is in its run: the only close
+    // that reaches the main window then is one queued behind the dialog's
+    // end (its window gone, its run not returned yet). Acted on there, the
+    // close would ask the upload offer inside a run of that offer, or of the
+    // upload it opens, where the offer cannot be shown: the close does
+    // nothing, and a later one asks as ever. A close the program makes on
+    // its own, with nothing to offer, goes on.
+    if (!SkipSendPrompt && ModalRunsUnderWay() > 0) {
         e->ignore();
         return;
     }

@@ -69,6 +69,8 @@ public:
     void ApplicationEvents1Message(QObject* target, QEvent* event);
 
     // Main-window services.
+    // The confirmation window; TFrmMes::Yes or TFrmMes::No. No also when
+    // its run is still under way (nothing shown): the operation is not done.
     int ShowConfirm(const QString& mode, const QString& adNumber);
     bool NeedHandbookUpdate();
     bool CheckDictionaries();

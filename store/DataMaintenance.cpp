@@ -1,6 +1,7 @@
 #include "store/DataMaintenance.h"
 
 #include "core/db/DataModule.h"
+#include "core/db/DatabaseWritable.h"
 #include "core/login/Login.h"
 #include "core/login/Rights.h"
 #include "core/text/TextHelpers.h"
@@ -10,6 +11,10 @@
 #include "store/AdStore.h"
 #include "store/ConstructorMove.h"
 #include "store/StoreSql.h"
+
+#include <QRegularExpression>
+
+#include <sqlite3.h>
 
 #include <vector>
 
@@ -63,6 +68,97 @@ const char* const kBaseMissing = QT_TRANSLATE_NOOP(
 const char* const kBaseUnreadable = QT_TRANSLATE_NOOP(
     "KtOffline", "its record of the move cannot be read (what it holds of the ad is not a JSON object); it is not moved");
 const char* const kMoreLeft = QT_TRANSLATE_NOOP("KtOffline", "and %1 more");
+
+// Why a move failed, when the record table or a constraint is the cause.
+const char* const kRecordIdsNotHeld = QT_TRANSLATE_NOOP(
+    "KtOffline", "The table constr_moved, where the program records the ads it has moved, cannot hold the ids of the "
+                 "new car ads: its column car_id keeps them as real numbers, which cannot hold ids this large exactly "
+                 "(a record would name another car ad).");
+const char* const kRecordRefused = QT_TRANSLATE_NOOP(
+    "KtOffline", "The table constr_moved, where the program records the ads it has moved, refuses the move's records: "
+                 "%1.");
+const char* const kRecordTableRemedy = QT_TRANSLATE_NOOP(
+    "KtOffline", "That table is not as this program makes it (constr_id integer primary key, car_id integer not "
+                 "null, base text not null): give it that structure again with a database tool, keeping its rows, "
+                 "and move the data again.");
+const char* const kTableRefused =
+    QT_TRANSLATE_NOOP("KtOffline", "The table %1 refuses what the move writes into it: %2.");
+const char* const kRowRefused = QT_TRANSLATE_NOOP("KtOffline", "The database refuses what the move writes: %1.");
+const char* const kConstraintFails = QT_TRANSLATE_NOOP("KtOffline", "its %1 constraint \"%2\" fails");
+const char* const kColumnConstraintFails = QT_TRANSLATE_NOOP("KtOffline", "its %1 constraint on %2 fails");
+
+// The words CheckRecordedIds throws with.
+const QLatin1String kRecordIdsNotHeldError("The record table cannot hold the ids of the car ads");
+const QLatin1String kRecordTable("constr_moved");
+
+// The table of the file whose definition holds text, when exactly one does.
+QString TableHolding(Database& db, const QString& text)
+{
+    try {
+        Query q(db);
+        q.open(QStringLiteral("select name from sqlite_schema where type = 'table' and instr(sql, ?) > 0 limit 2"),
+               {text});
+        return q.recordCount() == 1 ? q.text(0, 0) : QString();
+    } catch (const std::exception&) {
+        return QString();
+    }
+}
+
+// A constraint failure in SQLite's words ("CHECK constraint failed: name",
+// "NOT NULL constraint failed: table.column", "UNIQUE constraint failed:
+// table.a, table.b") told as the table that refuses and the constraint
+// that fails; "" for any other failure.
+QString ConstraintCause(Database& db, const DbError& error)
+{
+    if ((error.code() & 0xff) != SQLITE_CONSTRAINT)
+        return QString();
+    static const QRegularExpression words(QStringLiteral("^([A-Z][A-Z ]*) constraint failed: (.+)$"));
+    const QRegularExpressionMatch m = words.match(error.message());
+    if (!m.hasMatch())
+        return QString();
+    const QString kind = m.captured(1);
+    const QString what = m.captured(2);
+    QString table;
+    QString fails;
+    if (kind == QLatin1String("CHECK")) {
+        // The constraint's name, or its expression as the definition writes it.
+        table = TableHolding(db, what);
+        fails = Tr(kConstraintFails).arg(kind, what);
+    } else {
+        QStringList columns;
+        for (const QString& item : what.split(QStringLiteral(", "))) {
+            const qsizetype dot = item.indexOf(QLatin1Char('.'));
+            if (dot <= 0)
+                return QString();
+            if (table.isEmpty())
+                table = item.left(dot);
+            columns << item.mid(dot + 1);
+        }
+        fails = Tr(kColumnConstraintFails).arg(kind, columns.join(QStringLiteral(", ")));
+    }
+    if (table.compare(kRecordTable, Qt::CaseInsensitive) == 0)
+        return Tr(kRecordRefused).arg(fails) + QLatin1Char(' ') + Tr(kRecordTableRemedy);
+    return table.isEmpty() ? Tr(kRowRefused).arg(fails) : Tr(kTableRefused).arg(table, fails);
+}
+
+// What the message of a failed move adds: the file in use, read-only or
+// lacking a table, as every failed write says it; the record table that
+// cannot hold the new ids; a constraint that refuses a row. A paragraph of
+// its own, or "".
+QString MoveFailureNote(Database& db, const std::exception& e)
+{
+    if (const QString note = WriteFailureNote(e, db.path()); !note.isEmpty())
+        return note;
+    const auto* error = dynamic_cast<const DbError*>(&e);
+    if (!error)
+        return QString();
+    QString cause;
+    if (error->message() == kRecordIdsNotHeldError)
+        cause = Tr(kRecordIdsNotHeld) + QLatin1Char(' ') + Tr(kRecordTableRemedy);
+    else
+        cause = ConstraintCause(db, *error);
+    return cause.isEmpty() ? QString() : QStringLiteral("\n\n") + cause;
+}
 
 QString WhyLeft(const LeftListedAd& ad)
 {
@@ -173,7 +269,7 @@ bool MoveConstructorsToCars(AdStore& store)
         HasRight(dm, QString::fromLatin1(right::AdvEdit), true);   // shows the refusal
         return false;
     } catch (const std::exception& e) {
-        SkinMessageDlg(Tr(kMoveFailed) + LockFailureNote(e, db.path()), MsgDlgType::Error, mbOK);
+        SkinMessageDlg(Tr(kMoveFailed) + MoveFailureNote(db, e), MsgDlgType::Error, mbOK);
         return false;
     }
     if (store.host())

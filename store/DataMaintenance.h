@@ -48,7 +48,11 @@ int CountLiveAds(const QString& table, const QString& reserved = QString());
 // existing file) before the move is committed; a copy that fails undoes
 // the move. Then the lists are reloaded, and the closing message says what
 // was moved and names each ad left listed with the reason. False when
-// refused, declined or failed (reported; nothing changed).
+// refused, declined or failed (reported; nothing changed). A failure's
+// message says its cause where it is known (the file in use by another
+// program, read-only or lacking a table; the record table unable to hold
+// the new ids, or a constraint that refuses a row, named with its table)
+// and, for the record table, what the user can do.
 bool MoveConstructorsToCars(AdStore& store);
 bool MoveConstructorsToCars();
 

@@ -1,6 +1,7 @@
 #include "core/activation/StartupChecks.h"
 
 #include "core/db/DataModule.h"
+#include "core/db/DatabaseWritable.h"
 #include "core/text/Translate.h"
 #include "core/widgets/SkinMessageDlg.h"
 
@@ -20,12 +21,13 @@ bool NeedHandbookUpdate(TDtModMain& dm, QString* unrecorded)
             // A row without a value is given one, so that the hint stays a one-time hint.
             ? dm.ExecSql3(QStringLiteral("UPDATE def SET value_ = 0 WHERE name=\"hb_update\""))
             : dm.ExecSql3(QStringLiteral("INSERT INTO def (name,value_) VALUES(\"hb_update\",0)"));
-    if (!recorded && unrecorded)
-        *unrecorded = IsLockCode(dm.lastErrorCode())
-                          ? QStringLiteral("\n\nThis hint could not be recorded, so it is shown again at the next "
-                                           "start.\n\n") + DatabaseInUseText(dm.DB1.path()) + QLatin1Char('.')
-                          : QStringLiteral("\n\nThis hint could not be recorded, so it is shown again at the next "
-                                           "start: ") + dm.lastError() + QLatin1Char('.');
+    if (!recorded && unrecorded) {
+        // Told as every failed write tells it (the file in use by another
+        // program, read-only); SQLite's words only for another cause.
+        const QString note = WriteFailureNote(DbError(dm.lastError(), dm.lastErrorCode()), dm.DB1.path());
+        *unrecorded = QStringLiteral("\n\nThis hint could not be recorded, so it is shown again at the next start")
+                      + (note.isEmpty() ? QStringLiteral(": ") + dm.lastError() + QLatin1Char('.') : QLatin1Char('.') + note);
+    }
     return true;
 }
 

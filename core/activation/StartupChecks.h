@@ -14,7 +14,8 @@ class TDtModMain;
 // cannot be read throws DbError to the caller, with SQLite's code. When the
 // row cannot be written, the answer is True again at the next start, and
 // unrecorded (when given) receives what to add to the hint: that it shows
-// again, and why.
+// again, and why (the file in use or read-only told as every failed write
+// tells it).
 bool NeedHandbookUpdate(TDtModMain& dm, QString* unrecorded = nullptr);
 
 // True when every table of the list can be read and has a row, in list

@@ -135,10 +135,10 @@ TPhotoWindow::~TPhotoWindow()
     }
 }
 
-int TPhotoWindow::ShowModal()
+std::optional<int> TPhotoWindow::ShowModal()
 {
-    if (!Form)
-        return 0;
+    if (!Form || ModalRunUnderWay(*Form))
+        return std::nullopt;
     FormShow();
     return kt::ShowModal(*Form);
 }

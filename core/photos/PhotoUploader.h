@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kt {
 
@@ -56,7 +57,9 @@ public:
     QStringList Files;
     bool Accepted = false;
 
-    int ShowModal();
+    // The window's result; none (nothing done) when the window is gone or
+    // its run is under way.
+    std::optional<int> ShowModal();
     void FormShow();
     // Reads the picked photos (a count that is no whole number leaves the
     // window open and nothing accepted), then closes the window.

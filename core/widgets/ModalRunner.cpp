@@ -12,10 +12,10 @@ ModalRunner g_runner;
 std::vector<const QDialog*> g_running;   // innermost last
 } // namespace
 
-int ShowModal(QDialog& dialog)
+std::optional<int> ShowModal(QDialog& dialog)
 {
     if (ModalRunUnderWay(dialog))
-        return QDialog::Rejected;
+        return std::nullopt;
     g_running.push_back(&dialog);
     const auto ended = qScopeGuard([&dialog] { g_running.erase(std::find(g_running.begin(), g_running.end(), &dialog)); });
     if (g_runner)

@@ -6,12 +6,17 @@
 // A dialog runs once at a time. Its run lasts until its loop has returned,
 // which comes a moment after the window has gone: a command that reaches
 // the program in that moment (the user's second click, queued while the
-// machine was busy) finds the dialog's run still under way, and showing the
-// dialog then does nothing and answers QDialog::Rejected (a second exec()
-// of a dialog inside its own would be refused by Qt all the same, after the
-// caller had prepared the dialog for it).
+// machine was busy) finds the dialog's run still under way. ShowModal then
+// shows nothing and gives no answer (std::nullopt): nobody has answered,
+// so a caller never reads that as the user's choice; the command does
+// nothing at all. A caller that prepares the dialog (fills it, resets it,
+// remembers what it is asked for) asks ModalRunUnderWay first and does
+// nothing when it is, so that the run that is ending keeps what its user
+// chose. (A second exec() of a dialog inside its own would be refused by Qt
+// all the same, after the caller had prepared the dialog for it.)
 
 #include <functional>
+#include <optional>
 
 class QDialog;
 
@@ -19,14 +24,21 @@ namespace kt {
 
 using ModalRunner = std::function<int(QDialog&)>;
 
-// Shows the dialog modally and returns its result.
-int ShowModal(QDialog& dialog);
+// Shows the dialog modally and returns its result; no result when the
+// dialog's run is under way already (nothing shown, nothing answered).
+std::optional<int> ShowModal(QDialog& dialog);
 // Replaces the runner; returns the previous one. An empty runner restores exec().
 ModalRunner SetModalRunner(ModalRunner runner);
 
 // Whether ShowModal's run of the dialog is under way (also once the window
 // has gone, until the run has returned).
 bool ModalRunUnderWay(const QDialog& dialog);
+// The same for a dialog made on first use: one not made yet has no run.
+template <typename Dialog>
+bool ModalRunUnderWay(const Dialog* dialog)
+{
+    return dialog && ModalRunUnderWay(static_cast<const QDialog&>(*dialog));
+}
 // How many of ShowModal's runs are under way, one inside another.
 int ModalRunsUnderWay();
 

@@ -176,6 +176,8 @@ void TFrmSound::ShowOptionsText()
 
 void TFrmSound::btOptionChangeClick()
 {
+    if (ModalRunUnderWay(*m_picker))
+        return;   // a click queued behind the picker's end
     const QString type = GetFieldById(TDtModMain::Instance().DB1, QString::number(m_picker->SoundType),
                                       QStringLiteral("s_sound_type"), QStringLiteral("name"));
     m_picker->ChapterName1->setText(QLatin1Char('"') + type + QLatin1Char('"'));

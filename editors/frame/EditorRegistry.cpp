@@ -64,7 +64,7 @@ bool HasEditor(int section, bool edit)
 bool OpenNewAdEditor(int section, QWidget* parent)
 {
     TAdEditor* form = FindEditor(section, false);
-    if (!form)
+    if (!form || ModalRunUnderWay(*form))
         return false;
     form->SetMode(EditorMode::New);
     form->PrefillContacts(Settings::Program());
@@ -76,7 +76,7 @@ bool OpenNewAdEditor(int section, QWidget* parent)
 bool OpenEditAdEditor(int section, QWidget* parent)
 {
     TAdEditor* form = FindEditor(section, true);
-    if (!form)
+    if (!form || ModalRunUnderWay(*form))
         return false;
     form->SetMode(EditorMode::Edit);
     if (!LoadEditForm(*form))

@@ -20,13 +20,15 @@ bool HasEditor(int section, bool edit);
 
 // "Create new ad" (the command has checked the right "adv_add"): fills the
 // New form's contact fields and town from the settings and shows it
-// modally. False when there is no such editor. The form's Add checks the
-// right again before it writes anything.
+// modally. False when there is no such editor, or when the form's run is
+// still under way (a click queued behind its end: nothing is touched). The
+// form's Add checks the right again before it writes anything.
 bool OpenNewAdEditor(int section, QWidget* parent = nullptr);
 
 // "Edit current ad": reads the section's current ad once, fills the Edit
 // form from it and shows it modally. False when there is no such editor or
-// no current ad (the form is not shown).
+// no current ad, or when the form's run is still under way (the form is not
+// shown, nor touched).
 bool OpenEditAdEditor(int section, QWidget* parent = nullptr);
 
 // Reads every dictionary once into the shared choice-list models and lets

@@ -101,6 +101,9 @@ Database& TFrmNews::db() const
 
 int TFrmNews::ShowNews(bool fetch)
 {
+    // Asked again while the window's run ends: nothing is fetched or shown.
+    if (ModalRunUnderWay(*this))
+        return 0;
     int fetched = 0;
     if (fetch) {
         UpdateLinks();

@@ -28,7 +28,8 @@ public:
 
     // With fetch, refreshes the site links and fetches the new messages
     // first; then shows the window modally. Returns the number of messages
-    // stored by the fetch (0 without one).
+    // stored by the fetch (0 without one). While the window's run is under
+    // way (a command queued behind its end) nothing is fetched or shown.
     int ShowNews(bool fetch);
 
     void FillMessages();

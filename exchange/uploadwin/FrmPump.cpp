@@ -328,14 +328,15 @@ void TForm1::FullSyncCBClick()
 
 void TForm1::label_stateClick()
 {
-    if (!label_state->isEnabled() || m_counting || m_running)
+    // A click that comes while the options' run ends does nothing.
+    if (!label_state->isEnabled() || m_counting || m_running || ModalRunUnderWay(FrmPumpCust))
         return;
     Ensure(FrmPumpCust, this);
     FrmPumpCust->OnChoiceChanged = [this](const QString& text) {
         label_state->setText(text);
         BuildDateFilter();
     };
-    const int r = ShowModal(*FrmPumpCust);
+    const std::optional<int> r = ShowModal(*FrmPumpCust);
     FrmPumpCust->OnChoiceChanged = nullptr;
     FrmPumpCust->LoadOptions();   // the stored choice: a cancelled dialog leaves no trace
     label_state->setText(FrmPumpCust->GetDescription());
@@ -468,6 +469,10 @@ bool TForm1::StopUpload(const QString& msg)
         label_state->setEnabled(FullSyncCB->isChecked());
         return true;
     }
+    // A close that comes while the question's run ends does nothing: that
+    // run's answer decides, and the worker stays as it left it.
+    if (msg.isEmpty() && ModalRunUnderWay(FrmAbort))
+        return false;
     m_worker->setPaused(true);   // the worker waits at its next step
     bool stop;
     if (!msg.isEmpty()) {

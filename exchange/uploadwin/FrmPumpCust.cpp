@@ -99,11 +99,14 @@ TCalendarFrm::TCalendarFrm(QWidget* parent)
     });
 }
 
-int TCalendarFrm::Execute(QDate& date)
+std::optional<int> TCalendarFrm::Execute(QDate& date)
 {
+    // A click that comes while the picker's run ends leaves that run's date as it was picked.
+    if (ModalRunUnderWay(*this))
+        return std::nullopt;
     Cleared = false;
     Calendar->setSelectedDate(QDate::currentDate());   // every showing starts on today
-    const int r = ShowModal(*this);
+    const std::optional<int> r = ShowModal(*this);
     date = Calendar->selectedDate();
     return r;
 }

@@ -14,6 +14,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <optional>
 
 class QCalendarWidget;
 class QCheckBox;
@@ -29,8 +30,9 @@ class TCalendarFrm : public QDialog {
 public:
     explicit TCalendarFrm(QWidget* parent = nullptr);
 
-    // Shows the picker on today's date; date := the picked date.
-    int Execute(QDate& date);
+    // Shows the picker on today's date; date := the picked date. No answer
+    // (and nothing touched) while the picker's run is under way.
+    std::optional<int> Execute(QDate& date);
     bool Cleared = false;
 
     QCalendarWidget* Calendar = nullptr;

@@ -65,7 +65,8 @@ TMainMenus::TMainMenus(TFrmMain& window)
 
 void TMainMenus::N16Click()
 {
-    if (!Allowed(right::ProgTuning))
+    // A click queued behind the window's end leaves its run's fields alone.
+    if (ModalRunUnderWay(FrmParam) || !Allowed(right::ProgTuning))
         return;
     TFrmParam& dialog = EnsureForm(FrmParam, &w);
     dialog.FillFromSettings();

@@ -140,6 +140,9 @@ bool HasUnsentAds(TDtModMain& dm)
 
 bool OfferUnsentUpload(TFrmMain& w)
 {
+    // Asked again while its run ends (the run has its answer): nothing.
+    if (ModalRunUnderWay(frmUpdate))
+        return false;
     TDtModMain& dm = TDtModMain::Instance();
     if (!HasUnsentAds(dm))
         return false;

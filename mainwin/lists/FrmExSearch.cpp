@@ -178,8 +178,12 @@ QComboBox* TFrmExSearch::rowCombo(const QString& column) const
     return spSkinPanel1->findChild<QComboBox*>(QStringLiteral("cmb") + column, Qt::FindDirectChildrenOnly);
 }
 
-int TFrmExSearch::ShowExSearch(int section)
+std::optional<int> TFrmExSearch::ShowExSearch(int section)
 {
+    // A click queued behind the window's end does nothing: its rows stay
+    // those of the run that is ending.
+    if (ModalRunUnderWay(*this))
+        return std::nullopt;
     if (!IsSection(section))
         return QDialog::Rejected;
     FitHeight(section);

@@ -11,6 +11,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -28,8 +30,9 @@ public:
     // Outer height 25 x (captions of the section) + 110.
     void FitHeight(int section);
     // Builds the rows of the section and shows the window modally (through
-    // the modal runner).
-    int ShowExSearch(int section);
+    // the modal runner). No answer, and nothing touched, while the window's
+    // run is under way.
+    std::optional<int> ShowExSearch(int section);
     // Makes and fills the rows of the section (ShowExSearch does it).
     void buildRows(int section);
     void removeRows();

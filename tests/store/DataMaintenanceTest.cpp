@@ -19,6 +19,9 @@ using namespace kt::test;
 
 namespace {
 
+// The record table as the program makes it, as the refusals the table causes name it.
+const char* const kRecordTableAsMade = "constr_id integer primary key, car_id integer not null, base text not null";
+
 class MoveTest : public StoreTest {
 protected:
     void SetUp() override
@@ -852,6 +855,44 @@ INSTANTIATE_TEST_SUITE_P(MoveTest, RecordTableTest,
                                            RecordTable{"", "update constr_moved set car_id = cast(car_id as text)",
                                                        "text"}));
 
+// A record table that another program gave a constraint the move's records
+// fail: nothing is moved, and the message names the table and the
+// constraint, and says what the user can do.
+TEST_F(MoveTest, ARecordTableConstraintTheRecordsFailIsNamed)
+{
+    struct Case {
+        const char* columns;   // after constr_id, car_id and base
+        const char* named;
+    };
+    const Case cases[] = {
+        {", constraint one_car check (car_id < 2)", "its CHECK constraint \"one_car\" fails"},
+        {", check (car_id < 2)", "its CHECK constraint \"car_id < 2\" fails"},
+        {", seller text not null", "its NOT NULL constraint on seller fails"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.columns);
+        dm.DB1.exec("drop table if exists constr_moved");
+        dm.DB1.exec(QString("create table constr_moved (constr_id integer primary key, car_id integer not null, "
+                            "base text not null%1)")
+                        .arg(c.columns));
+        const auto cars = db2.rows("select * from autobase order by id");
+        const auto constr = Constructors();
+        messages.clear();
+        EXPECT_FALSE(MoveConstructorsToCars(store));
+        EXPECT_EQ(db2.rows("select * from autobase order by id"), cars);
+        EXPECT_EQ(Constructors(), constr);
+        EXPECT_EQ(db2.count("select constr_id from constr_moved"), 0);
+        ASSERT_FALSE(messages.messages().empty());
+        EXPECT_EQ(messages.messages().back().type, MsgDlgType::Error);
+        const QString text = messages.texts().back();
+        EXPECT_TRUE(text.startsWith("The data of the section \"Constructors\" is not moved\n\n")) << text.toStdString();
+        EXPECT_TRUE(text.contains("The table constr_moved") && text.contains("refuses the move's records: "
+                                                                             + QString(c.named)))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(kRecordTableAsMade)) << text.toStdString();
+    }
+}
+
 TEST_F(MoveTest, NoRecordIsWrittenThatItsTableKeepsAsAnotherId)
 {
     // A record table whose car_id keeps reals, and a car ad of the user's at
@@ -876,6 +917,13 @@ TEST_F(MoveTest, NoRecordIsWrittenThatItsTableKeepsAsAnotherId)
         EXPECT_EQ(tables(), before);
         ASSERT_FALSE(messages.messages().empty());
         EXPECT_EQ(messages.messages().back().type, MsgDlgType::Error);
+        // Why, and what the user can do.
+        const QString text = messages.texts().back();
+        EXPECT_TRUE(text.startsWith("The data of the section \"Constructors\" is not moved\n\n")) << text.toStdString();
+        EXPECT_TRUE(text.contains("The table constr_moved") && text.contains("cannot hold the ids of the new car ads")
+                    && text.contains("car_id keeps them as real numbers"))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(kRecordTableAsMade)) << text.toStdString();
     };
     {
         SCOPED_TRACE("new copies");

@@ -3,6 +3,8 @@
 #include "core/settings/Settings.h"
 #include "tests/support/TestSupport.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -43,27 +45,72 @@ TEST_F(StartupChecks, HandbookRowWithoutValueIsGivenOne)
     EXPECT_EQ(db.count(QStringLiteral("select 1 from def where name = 'hb_update'")), 1);
 }
 
-// The hint's row cannot be written (another program holds the file for
-// writing): the hint says it shows again, and why; the next start shows it
-// and records it.
+// The hint's row cannot be written: the hint says it shows again, and why,
+// in the words every failed write of the program uses; the next start that
+// can write shows it and records it.
 TEST_F(StartupChecks, AHandbookHintThatCannotBeRecordedSaysSo)
 {
-    dm.DB1.setLockWaitMs(100);
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(folder.dbPath().toUtf8().constData(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "begin immediate; update def set value_ = value_", nullptr, nullptr, nullptr), SQLITE_OK);
-    QString unrecorded;
-    EXPECT_TRUE(NeedHandbookUpdate(dm, &unrecorded));
-    sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
-    EXPECT_EQ(unrecorded, QStringLiteral("\n\nThis hint could not be recorded, so it is shown again at the next start.\n\n"
-                                         "The database file %1 is in use by another program.")
-                              .arg(folder.dbPath()));
+    enum class Make { LockedByAnother, ReadOnlyConnection, NoJournal };
+    struct Case {
+        const char* name;
+        Make make;
+        QString why;
+    };
+    const QString readOnly = QStringLiteral("The database file %1 is read-only: the file, or the folder that holds "
+                                            "it, cannot be written.")
+                                 .arg(folder.dbPath());
+    const Case cases[] = {
+        {"another program holds the file for writing", Make::LockedByAnother,
+         QStringLiteral("The database file %1 is in use by another program.").arg(folder.dbPath())},
+        {"a read-only file", Make::ReadOnlyConnection, readOnly},
+        {"a folder in which no journal can be made", Make::NoJournal, readOnly},
+    };
     SecondConnection db(folder.dbPath());
     const QString rows = QStringLiteral("select value_ from def where name = 'hb_update'");
-    EXPECT_EQ(db.count(rows), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sqlite3* other = nullptr;
+        const QString journal = folder.dbPath() + QStringLiteral("-journal");
+        switch (c.make) {
+        case Make::LockedByAnother:
+            dm.DB1.setLockWaitMs(100);
+            ASSERT_EQ(sqlite3_open(folder.dbPath().toUtf8().constData(), &other), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(other, "begin immediate; update def set value_ = value_", nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+            break;
+        case Make::ReadOnlyConnection: {
+            dm.DB1.close();
+            sqlite3* readOnlyHandle = nullptr;
+            ASSERT_EQ(sqlite3_open_v2(folder.dbPath().toUtf8().constData(), &readOnlyHandle, SQLITE_OPEN_READONLY,
+                                      nullptr),
+                      SQLITE_OK);
+            dm.DB1.adopt(readOnlyHandle);
+            break;
+        }
+        case Make::NoJournal:
+            // What a folder that cannot be written does to SQLite, whoever
+            // runs the test: the journal's name leads nowhere it can be made.
+            ASSERT_TRUE(QFile::link(folder.path(QStringLiteral("missing/journal")), journal));
+            break;
+        }
+        QString unrecorded;
+        EXPECT_TRUE(NeedHandbookUpdate(dm, &unrecorded));
+        EXPECT_EQ(unrecorded,
+                  QStringLiteral("\n\nThis hint could not be recorded, so it is shown again at the next start.\n\n")
+                      + c.why);
+        EXPECT_EQ(db.count(rows), 0);
+        if (other) {
+            sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+        }
+        if (c.make == Make::ReadOnlyConnection) {
+            dm.DB1.close();
+            ASSERT_TRUE(OpenDatabase(Settings::Program(), dm));
+        }
+        QFile::remove(journal);
+    }
 
-    unrecorded.clear();
+    QString unrecorded;
     EXPECT_TRUE(NeedHandbookUpdate(dm, &unrecorded));
     EXPECT_EQ(unrecorded, "");
     EXPECT_EQ(db.count(rows), 1);

@@ -35,9 +35,9 @@ void QueueClick(QWidget* target)
 // The user closes a window and, at once, clicks the command that opens it
 // again: both clicks wait in the queue while the machine is busy, and the
 // second reaches the program while the window's run, its window gone, has
-// not returned yet. The second does nothing (before, Qt was asked for a
-// second run of the dialog inside its first and refused it); the command
-// works again once the run has returned.
+// not returned yet. The second does nothing and gives no answer (before,
+// Qt was asked for a second run of the dialog inside its first and refused
+// it); the command works again once the run has returned.
 TEST(ModalRunner, ACommandThatComesWhileItsDialogsRunEndsDoesNothing)
 {
     QWidget main;
@@ -47,7 +47,7 @@ TEST(ModalRunner, ACommandThatComesWhileItsDialogsRunEndsDoesNothing)
     QPushButton* close = new QPushButton(QStringLiteral("Close"), &dialog);
     QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::reject);
     int runs = 0;
-    std::vector<int> answers;
+    std::vector<std::optional<int>> answers;
     std::vector<int> runsUnderWay;
     QObject::connect(command, &QPushButton::clicked, [&] {
         runsUnderWay.push_back(ModalRunsUnderWay());
@@ -71,7 +71,8 @@ TEST(ModalRunner, ACommandThatComesWhileItsDialogsRunEndsDoesNothing)
     EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join('\n').toStdString();
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(runsUnderWay, (std::vector<int>{0, 1}));
-    EXPECT_EQ(answers, (std::vector<int>{QDialog::Rejected, QDialog::Rejected}));
+    // The second gave no answer (nobody answered it); the first, Close's.
+    EXPECT_EQ(answers, (std::vector<std::optional<int>>{std::nullopt, QDialog::Rejected}));
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_FALSE(ModalRunUnderWay(dialog));
     EXPECT_EQ(ModalRunsUnderWay(), 0);

@@ -8,13 +8,26 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 namespace kt {
 namespace {
+
+// A click as the window system hands it over: queued behind what came
+// before it, delivered when the event loop next reads its queue.
+void QueueClick(QWidget* target)
+{
+    const QPointF at = QRectF(target->rect()).center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        QCoreApplication::postEvent(target, new QMouseEvent(type, at, target->mapToGlobal(at), Qt::LeftButton,
+                                                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                            Qt::NoModifier));
+}
 
 class FrmPumpCustTest : public ::testing::Test {
 protected:
@@ -105,6 +118,34 @@ TEST_F(FrmPumpCustTest, PickedDatesAreOrderedAndClearingBothDisablesSave)
     modal = [](QDialog&) { return 2; };
     d.PickFromDate();
     EXPECT_EQ(d.FromDateLbl->text(), QStringLiteral("date"));
+}
+
+// The user picks a date, clicks "Add" and at once the other date: both
+// clicks wait in the queue while the machine is busy, and the second
+// reaches the options while the picker's run, its window gone, has not
+// returned. The second click does nothing; the date picked is the one taken.
+TEST_F(FrmPumpCustTest, AClickQueuedBehindAddKeepsThePickedDate)
+{
+    TFrmPumpCust d;
+    d.show();
+    d.CustomCB->setChecked(true);
+    d.CustUnDet->setChecked(true);
+    int runs = 0;
+    modal = [&](QDialog& dialog) {
+        auto& picker = dynamic_cast<TCalendarFrm&>(dialog);
+        ++runs;
+        QTimer::singleShot(0, &picker, [&] {
+            picker.Calendar->setSelectedDate(QDate(2009, 5, 10));
+            QueueClick(picker.View_1);
+            QueueClick(d.ToDateLbl);
+        });
+        return picker.exec();
+    };
+    d.PickFromDate();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(d.FromDateLbl->text(), QStringLiteral("10.05.09"));
+    EXPECT_EQ(d.ToDateLbl->text(), QStringLiteral("date"));
+    EXPECT_FALSE(d.CalendarFrm->isVisible());
 }
 
 TEST_F(FrmPumpCustTest, CancelStoresNothingAndSaveStoresTheChoice)

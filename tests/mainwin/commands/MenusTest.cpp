@@ -9,11 +9,14 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 using namespace kt;
 using namespace kt::test;
@@ -193,6 +196,37 @@ TEST_F(MenusTest, SendPromptLooksForUnsentAdsOfTheUserOnly)
     EXPECT_FALSE(OfferUnsentUpload(*window));
     EXPECT_TRUE(dialogs.isEmpty());
     EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+// The user answers the start's upload offer (Escape) and at once clicks the
+// main window's close: both wait in the queue while the machine is busy,
+// and the close reaches the main window while the offer's run, its window
+// gone, has not returned. The close does nothing (the offer could not be
+// shown again inside its own run): the main window stays, and the next
+// close offers the upload.
+TEST_F(MenusTest, ACloseThatComesAsTheStartsUploadOfferEndsDoesNothing)
+{
+    addAd(Auto, "", "0", "add", "0");
+    answer = [this](QDialog& d) {
+        if (d.objectName() != QLatin1String("frmUpdate"))
+            return 2;
+        if (dialogs.size() > 1)
+            return int(TfrmUpdate::Cancel);
+        QTimer::singleShot(0, &d, [this, &d] {
+            QCoreApplication::postEvent(&d, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            QCoreApplication::postEvent(window->windowHandle(), new QCloseEvent);
+        });
+        return d.exec();
+    };
+    work.activation->OfferUnsentUpload();   // as the start offers it
+    EXPECT_EQ(dialogs, QStringList{QStringLiteral("frmUpdate")});
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(plugLog.calls.contains(QStringLiteral("Shutdown")));
+    EXPECT_NE(window->Plugs, nullptr);
+
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(dialogs, (QStringList{QStringLiteral("frmUpdate"), QStringLiteral("frmUpdate")}));
+    EXPECT_TRUE(plugLog.calls.contains(QStringLiteral("Shutdown")));
 }
 
 TEST_F(MenusTest, ViewLinksOpenOnlyWebAddresses)
