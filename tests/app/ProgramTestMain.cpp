@@ -4,6 +4,7 @@
 #include "app/ProgramApplication.h"
 #include "core/db/SqliteMemoryGate.h"
 #include "tests/support/FreshMemory.h"
+#include "tests/support/TestSupport.h"
 #include "tests/app/DesktopSession.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
     kt::test::InstallFreshMemoryLayer();   // below the gate: a test may make fresh memory slow
     kt::SqliteMemoryGate::Install();   // as the program does first
     ::testing::InitGoogleTest(&argc, argv);
+    kt::test::ClearLeftOverUnwritables();   // what a test program killed before left immutable
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     kt::ProgramApplication app(argc, argv);

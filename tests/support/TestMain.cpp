@@ -3,6 +3,7 @@
 // start), then the tests.
 #include "core/db/SqliteMemoryGate.h"
 #include "tests/support/FreshMemory.h"
+#include "tests/support/TestSupport.h"
 #include "core/db/TextFunctions.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
     kt::test::InstallFreshMemoryLayer();   // below the gate: a test may make fresh memory slow
     kt::SqliteMemoryGate::Install();   // as the program does first
     ::testing::InitGoogleTest(&argc, argv);
+    kt::test::ClearLeftOverUnwritables();   // what a test program killed before left immutable
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);

@@ -5,11 +5,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QWidget>
 
 #include <sqlite3.h>
 #include <stdexcept>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -174,30 +177,18 @@ QByteArray FileBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-Unwritable::Unwritable(const QString& path)
-    : m_path(path), m_permissions(QFile::permissions(path))
+namespace {
+
+// Where an immutable file or folder is listed while it is so: one entry per
+// Unwritable, named after its process, holding the path.
+QString UnwritableListFolder()
 {
-    const QFile::Permissions writes = QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther;
-    QFile::setPermissions(path, m_permissions & ~writes);
-    if (geteuid() == 0)
-        m_immutable = setImmutable(true);
+    return QDir::tempPath() + QStringLiteral("/kt-test-unwritable");
 }
 
-Unwritable::~Unwritable()
+bool SetImmutableFlag(const QString& path, bool on)
 {
-    if (m_immutable)
-        setImmutable(false);
-    QFile::setPermissions(m_path, m_permissions);
-}
-
-bool Unwritable::bites() const
-{
-    return access(m_path.toLocal8Bit().constData(), W_OK) != 0;
-}
-
-bool Unwritable::setImmutable(bool on)
-{
-    const int fd = open(m_path.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK);
+    const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
     if (fd < 0)
         return false;
     int flags = 0;
@@ -208,6 +199,66 @@ bool Unwritable::setImmutable(bool on)
     }
     close(fd);
     return ok;
+}
+
+} // namespace
+
+Unwritable::Unwritable(const QString& path)
+    : m_path(path), m_permissions(QFile::permissions(path))
+{
+    const QFile::Permissions writes = QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther;
+    QFile::setPermissions(path, m_permissions & ~writes);
+    if (geteuid() == 0) {
+        // Listed before it is made immutable: a test killed meanwhile
+        // leaves the entry, and the next test program clears the flag.
+        static int count = 0;
+        QDir().mkpath(UnwritableListFolder());
+        m_entry = UnwritableListFolder() + QStringLiteral("/%1-%2").arg(getpid()).arg(++count);
+        QFile entry(m_entry);
+        if (entry.open(QIODevice::WriteOnly) && entry.write(QFile::encodeName(QFileInfo(path).absoluteFilePath())) > 0) {
+            entry.close();
+            m_immutable = SetImmutableFlag(m_path, true);
+        }
+        if (!m_immutable)
+            QFile::remove(m_entry);
+    }
+}
+
+Unwritable::~Unwritable()
+{
+    if (m_immutable) {
+        SetImmutableFlag(m_path, false);
+        QFile::remove(m_entry);
+    }
+    QFile::setPermissions(m_path, m_permissions);
+}
+
+int ClearLeftOverUnwritables()
+{
+    int cleared = 0;
+    const QDir list(UnwritableListFolder());
+    for (const QString& name : list.entryList(QDir::Files)) {
+        bool ok = false;
+        const pid_t pid = pid_t(name.section(QLatin1Char('-'), 0, 0).toLongLong(&ok));
+        // An entry of a process still running is its own to clear.
+        if (!ok || pid <= 0 || kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        QFile entry(list.filePath(name));
+        const QString path = entry.open(QIODevice::ReadOnly) ? QFile::decodeName(entry.readAll()) : QString();
+        entry.close();
+        if (!path.isEmpty() && QFileInfo::exists(path)) {
+            SetImmutableFlag(path, false);
+            QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner | QFile::WriteUser);
+            ++cleared;
+        }
+        QFile::remove(list.filePath(name));
+    }
+    return cleared;
+}
+
+bool Unwritable::bites() const
+{
+    return access(m_path.toLocal8Bit().constData(), W_OK) != 0;
 }
 
 ScopedEnv::ScopedEnv(const char* name, const char* value)

@@ -87,7 +87,11 @@ QByteArray FileBytes(const QString& path);
 // A file or folder that no process may write while this lives: its
 // permissions are taken away, and (as root, whom permissions do not stop)
 // it is made immutable where the file system and the process allow that.
-// bites() tells whether writing is really refused.
+// bites() tells whether writing is really refused. While it is immutable it
+// is listed in a folder of temporary files, so that a test program killed
+// meanwhile leaves nothing no one can remove: ClearLeftOverUnwritables,
+// which every test program runs first, makes what a process no longer
+// running left writable again.
 class Unwritable {
 public:
     explicit Unwritable(const QString& path);
@@ -98,12 +102,15 @@ public:
     bool bites() const;
 
 private:
-    bool setImmutable(bool on);
-
     QString m_path;
     QFileDevice::Permissions m_permissions;
     bool m_immutable = false;
+    QString m_entry;   // its entry in the list while immutable
 };
+
+// Clears what Unwritables of processes no longer running left immutable;
+// the number of files and folders made writable again.
+int ClearLeftOverUnwritables();
 
 // Sets (value) or clears (nullptr) an environment variable for its life and
 // puts back what was there before.

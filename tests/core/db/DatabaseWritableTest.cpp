@@ -6,13 +6,19 @@
 #include "core/db/DatabaseWritable.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 using namespace kt;
 using namespace kt::test;
@@ -218,6 +224,55 @@ TEST_F(DatabaseWritableTest, AnOpenThatFailsIsToldAsTheProbeTellsIt)
             << told.toStdString();
     }
     SetBusyTimeoutMs(savedTimeout);
+}
+
+} // namespace
+
+namespace {
+
+// The child's part of the next test: makes the file it is given unwritable
+// and waits to be killed.
+TEST(UnwritableChild, HoldsAFileUnwritableUntilKilled)
+{
+    const QString path = qEnvironmentVariable("KT_UNWRITABLE_CHILD_FILE");
+    if (path.isEmpty())
+        GTEST_SKIP() << "run by UnwritableLeftOver only";
+    new Unwritable(path);   // never undone: the process is killed
+    std::printf("unwritable\n");
+    std::fflush(stdout);
+    for (;;)
+        QThread::sleep(1);
+}
+
+// A test program killed while it holds a file unwritable (as root: made
+// immutable, which only root can undo) leaves it so; the next test program
+// makes it writable again first, so that it can be removed.
+TEST(UnwritableLeftOver, ATestKilledWhileItHoldsAFileUnwritableLeavesItForTheNextToClear)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("held.kdb"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KT_UNWRITABLE_CHILD_FILE"), path);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=UnwritableChild.*")});
+    ASSERT_TRUE(child.waitForStarted());
+    QByteArray out;
+    while (!out.contains("unwritable\n") && child.state() == QProcess::Running) {
+        child.waitForReadyRead(100);
+        out += child.readAllStandardOutput();
+    }
+    child.kill();
+    child.waitForFinished();
+    ASSERT_TRUE(out.contains("unwritable\n")) << out.constData();
+    if (access(QFile::encodeName(path).constData(), W_OK) == 0)
+        GTEST_SKIP() << "this process writes the file anyway";
+    EXPECT_GE(ClearLeftOverUnwritables(), 1);
+    EXPECT_EQ(access(QFile::encodeName(path).constData(), W_OK), 0);
+    EXPECT_TRUE(QFile::remove(path));
 }
 
 } // namespace
