@@ -118,20 +118,20 @@ std::vector<std::pair<QPointer<QWindow>, OpeningFrame>>& Asked()
 
 void FrameToldLater(const QPointer<QWidget>& window, const QMargins& frame);
 
-// The frame the window manager puts around a window: the window's own once
-// it has been on screen, else the one the window manager says it will put
-// around it, none where no window manager runs, else (a window manager that
-// does not say, or not in time) a guess, which the window manager's frame
-// corrects once it tells it: the one it put around the window it opens
-// over, its bottom border as wide as its side's. That window's bottom may
-// hold a grip for resizing (a main window that the user may resize) that a
-// dialog of fixed size has not: kept on screen with it, a dialog that
-// reached past the screen's bottom edge stood that much higher at its first
-// opening than at every later one.
+// The frame the window manager puts around a window: the one it says it
+// will put around it, none where no window manager runs, else (a window
+// manager that does not say, or not in time) a guess, which the window
+// manager's frame corrects once it tells it: the window's own as Qt last
+// had it, else the one around the window it opens over, its bottom border
+// as wide as its side's. That window's bottom may hold a grip for resizing
+// (a main window that the user may resize) that a dialog of fixed size has
+// not: kept on screen with it, a dialog that reached past the screen's
+// bottom edge stood that much higher at its first opening than at every
+// later one. What Qt last had need not be the window's frame: its closing
+// may leave Qt a frame wider than the window or none, and a dialog kept on
+// screen with that stood below the screen's edge or a title bar higher.
 OpeningFrame FrameOf(QWidget& window, const QWidget* over)
 {
-    if (window.frameGeometry() != window.geometry())
-        return {WindowFrame(window), true};
     QWindow* handle = window.windowHandle();
     if (!handle)
         return {};
@@ -143,11 +143,17 @@ OpeningFrame FrameOf(QWidget& window, const QWidget* over)
     const AskedFrame answer = AskWindowManagerFrame(
         *handle, [w = QPointer<QWidget>(&window)](const QMargins& frame) { FrameToldLater(w, frame); });
     OpeningFrame frame;
+    const QMargins own = WindowFrame(window);
+    const auto plausible = [](const QMargins& m) {
+        return !m.isNull() && m.left() >= 0 && m.top() >= 0 && m.right() >= 0 && m.bottom() >= 0;
+    };
     if (answer.answer != AskedFrame::NotTold) {
         frame = {answer.frame, true};
+    } else if (plausible(own)) {
+        frame = {own, false};
     } else {
-        const QMargins guess = WindowFrame(over ? *over : window);
-        frame = {QMargins(guess.left(), guess.top(), guess.right(), guess.left()), false};
+        const QMargins guess = over ? WindowFrame(*over) : QMargins();
+        frame = {plausible(guess) ? QMargins(guess.left(), guess.top(), guess.right(), guess.left()) : QMargins(), false};
     }
     asked.emplace_back(handle, frame);
     return frame;
@@ -199,6 +205,7 @@ protected:
         // event (and the work of its opening) through.
         if (e->type() == QEvent::Show && watched->isWindowType()) {
             Place(*static_cast<QWindow*>(watched));
+            ForgetAsked(*static_cast<QWindow*>(watched));
             return false;
         }
         if ((e->type() != QEvent::Show && e->type() != QEvent::Hide) || !watched->isWidgetType())
@@ -285,14 +292,11 @@ private:
         const bool centred = !byProgram && qobject_cast<QDialog*>(&window);
         const QScreen* screen = p.over ? p.over->screen() : window.screen();
         if ((!byProgram && !centred) || !screen
-            || (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
-            ForgetAsked(handle);
+            || (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
             return;   // placed by the window manager
-        }
         Placed placed{&window, centred ? CentredPlace(window, p.over, screen->availableGeometry()) : window.geometry(),
                        screen->availableGeometry(), centred, QRect()};
         const OpeningFrame frame = FrameOf(window, p.over);
-        ForgetAsked(handle);
         placed.place = KeptOn(placed.wanted, placed.desk, frame.frame);
         SetPlace(window, placed.place, centred);
         if (!frame.known)
