@@ -84,9 +84,10 @@ QWidget* BlockedWindow(const QWidget* opening = nullptr);
 QMargins WindowFrame(const QWidget& window);
 
 // The frame a window that opens now will have (during the work of its
-// opening): its own once it has been framed, else the one the window
-// manager says it will put around it, none where no window manager runs,
-// else a guess from the window it opens over.
+// opening): the one the window manager says it will put around it, none
+// where no window manager runs, else a guess (the frame Qt last had for the
+// window, else one from the window it opens over), which the window
+// manager's frame corrects once it tells it.
 QMargins FrameAtOpening(QWidget& window);
 
 } // namespace kt
