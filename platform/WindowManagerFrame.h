@@ -7,16 +7,31 @@
 
 #include <QtCore/QMargins>
 
-#include <optional>
+#include <functional>
 
 class QWindow;
 
 namespace kt {
 
-// The margins that frame will leave around the window's inside; nothing
-// where no window manager answers: another window system than X, none
-// running, one that does not offer the answer, or one that has not given it
-// within half a second.
-std::optional<QMargins> AskWindowManagerFrame(const QWindow& window);
+struct AskedFrame {
+    enum Answer {
+        Told,              // the window manager told the frame (in `frame`)
+        NoWindowManager,   // X without a window manager that runs: no frame
+        NotTold,           // another window system than X, a window manager
+                           // that does not offer the answer, or one that has
+                           // not given it within half a second
+    };
+    Answer answer = NotTold;
+    QMargins frame;
+};
+
+// Asks the window manager of the window's frame. A window manager runs when
+// the root window names its check window and that window names itself
+// (EWMH: _NET_SUPPORTING_WM_CHECK); one that was killed leaves its marks on
+// the root window, and is not asked. When a running window manager has not
+// told the frame in time, `toldLater` (when given) is called once, from the
+// event loop, with the frame it tells on the window later, while the native
+// window lasts.
+AskedFrame AskWindowManagerFrame(const QWindow& window, std::function<void(const QMargins&)> toldLater = {});
 
 } // namespace kt

@@ -91,41 +91,92 @@ void ForgetMinimized(QWidget& window)
     window.setWindowState(normal);
 }
 
-// The frame the window manager puts around a window: the window's own once
-// it has been on screen, else the one the window manager says it will put
-// around it, else (a window manager that does not say) the one it put around
-// the window it opens over. That one need not be the window's: a main window
-// that the user may resize has a grip along its bottom that a dialog of
-// fixed size has not, and kept on screen with it, a dialog that reached past
-// the screen's bottom edge stood that much higher at its first opening than
-// at every later one.
-QMargins FrameOf(const QWidget& window, const QWidget* over)
+// The window a window opens over: the window it blocks, or the one it was
+// made for.
+QWidget* OverOf(const QWidget& window)
 {
-    if (window.frameGeometry() != window.geometry())
-        return WindowFrame(window);
-    if (const QWindow* handle = window.windowHandle())
-        if (const std::optional<QMargins> frame = AskWindowManagerFrame(*handle))
-            return *frame;
-    return WindowFrame(over ? *over : window);
+    if (QWidget* blocked = IsModal(&window) ? BlockedWindow(&window) : nullptr)
+        return blocked;
+    return window.parentWidget() ? window.parentWidget()->window() : nullptr;
+}
+
+// The frame a window opening now will have, and whether that is known (and
+// not a guess that the window manager may still correct).
+struct OpeningFrame {
+    QMargins frame;
+    bool known = false;
+};
+
+// What the window manager said of the frame of the windows opening now,
+// until their native windows are put on screen (a window may ask during the
+// work of its opening, and its placing then uses the same answer).
+std::vector<std::pair<QPointer<QWindow>, OpeningFrame>>& Asked()
+{
+    static std::vector<std::pair<QPointer<QWindow>, OpeningFrame>> asked;
+    return asked;
+}
+
+void FrameToldLater(const QPointer<QWidget>& window, const QMargins& frame);
+
+// The frame the window manager puts around a window: the one it says it
+// will put around it, none where no window manager runs, else (a window
+// manager that does not say, or not in time) a guess, which the window
+// manager's frame corrects once it tells it: the window's own as Qt last
+// had it, else the one around the window it opens over, its bottom border
+// as wide as its side's. That window's bottom may hold a grip for resizing
+// (a main window that the user may resize) that a dialog of fixed size has
+// not: kept on screen with it, a dialog that reached past the screen's
+// bottom edge stood that much higher at its first opening than at every
+// later one. What Qt last had need not be the window's frame: its closing
+// may leave Qt a frame wider than the window or none, and a dialog kept on
+// screen with that stood below the screen's edge or a title bar higher.
+OpeningFrame FrameOf(QWidget& window, const QWidget* over)
+{
+    QWindow* handle = window.windowHandle();
+    if (!handle)
+        return {};
+    auto& asked = Asked();
+    std::erase_if(asked, [](const auto& a) { return !a.first; });
+    const auto it = std::find_if(asked.begin(), asked.end(), [handle](const auto& a) { return a.first == handle; });
+    if (it != asked.end())
+        return it->second;
+    const AskedFrame answer = AskWindowManagerFrame(
+        *handle, [w = QPointer<QWidget>(&window)](const QMargins& frame) { FrameToldLater(w, frame); });
+    OpeningFrame frame;
+    const QMargins own = WindowFrame(window);
+    const auto plausible = [](const QMargins& m) {
+        return !m.isNull() && m.left() >= 0 && m.top() >= 0 && m.right() >= 0 && m.bottom() >= 0;
+    };
+    if (answer.answer != AskedFrame::NotTold) {
+        frame = {answer.frame, true};
+    } else if (plausible(own)) {
+        frame = {own, false};
+    } else {
+        const QMargins guess = over ? WindowFrame(*over) : QMargins();
+        frame = {plausible(guess) ? QMargins(guess.left(), guess.top(), guess.right(), guess.left()) : QMargins(), false};
+    }
+    asked.emplace_back(handle, frame);
+    return frame;
+}
+
+// A place kept on the screen `desk`, the frame around it too.
+QRect KeptOn(QRect place, const QRect& desk, const QMargins& frame)
+{
+    const QRect room = desk.marginsRemoved(frame);
+    place.moveLeft(std::max(std::min(place.left(), room.right() + 1 - place.width()), room.left()));
+    place.moveTop(std::max(std::min(place.top(), room.bottom() + 1 - place.height()), room.top()));
+    return place;
 }
 
 // A dialog's place at its opening: centred over the window given (the
-// screen's middle without one), its frame kept on that screen, as QDialog
-// centres it, but set as the place of the dialog's inside, which does not
-// hang on its frame.
-QRect CentredPlace(const QWidget& dialog, const QWidget* over)
+// screen's middle without one), as QDialog centres it, but set as the place
+// of the dialog's inside, which does not hang on its frame.
+QRect CentredPlace(const QWidget& dialog, const QWidget* over, const QRect& desk)
 {
     QRect place(QPoint(), dialog.size());
-    const QScreen* screen = over ? over->screen() : dialog.screen();
-    if (!screen)
-        return dialog.geometry();
-    const QRect desk = screen->availableGeometry();
     const QRect under = over ? over->geometry() : desk;
     const QPoint middle = under.topLeft() + QPoint(under.width() / 2, under.height() / 2);
     place.moveTopLeft(middle - QPoint(place.width() / 2, place.height() / 2));
-    const QRect room = desk.marginsRemoved(FrameOf(dialog, over));
-    place.moveLeft(std::max(std::min(place.left(), room.right() + 1 - place.width()), room.left()));
-    place.moveTop(std::max(std::min(place.top(), room.bottom() + 1 - place.height()), room.top()));
     return place;
 }
 
@@ -133,7 +184,19 @@ QRect CentredPlace(const QWidget& dialog, const QWidget* over)
 // window is put on screen.
 class WindowOpenings : public QObject {
 public:
-    using QObject::QObject;
+    explicit WindowOpenings(QObject* parent) : QObject(parent) { s_rule = this; }
+    ~WindowOpenings() override
+    {
+        if (s_rule == this)
+            s_rule = nullptr;
+    }
+
+    // The frame of a window placed with a guess, told by the window manager.
+    static void FrameToldLater(QWidget* window, const QMargins& frame)
+    {
+        if (s_rule && window)
+            s_rule->Replace(*window, frame);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override
@@ -141,7 +204,8 @@ protected:
         // A native window about to be put on screen, its window's show
         // event (and the work of its opening) through.
         if (e->type() == QEvent::Show && watched->isWindowType()) {
-            Centre(*static_cast<QWindow*>(watched));
+            Place(*static_cast<QWindow*>(watched));
+            ForgetAsked(*static_cast<QWindow*>(watched));
             return false;
         }
         if ((e->type() != QEvent::Show && e->type() != QEvent::Hide) || !watched->isWidgetType())
@@ -179,12 +243,9 @@ private:
         if (blocked && !OwnedBy(blocked->windowHandle(), handle))
             handle->setTransientParent(blocked->windowHandle());
         // A dialog is centred over the window it blocks, or the one it was
-        // made for (see Centre).
-        if (qobject_cast<QDialog*>(&window)) {
-            std::erase_if(m_centring, [&window](const Centring& c) { return !c.dialog || c.dialog == &window; });
-            QWidget* madeFor = window.parentWidget() ? window.parentWidget()->window() : nullptr;
-            m_centring.push_back({&window, blocked ? blocked : madeFor});
-        }
+        // made for, and every window is kept on the screen (see Place).
+        std::erase_if(m_placing, [&window](const Placing& p) { return !p.window || p.window == &window; });
+        m_placing.push_back({&window, OverOf(window)});
         // Qt lets a window's native window go at its close and makes a new
         // one at the next opening, at the place it last had for the old one,
         // which need not be the window's own: the stop's question, frameless,
@@ -212,22 +273,65 @@ private:
     // opening. Once the dialog has done the work of its opening (which may
     // size it) and just before its native window is put on screen, the
     // dialog's inside is set at its place, the same at every opening.
-    void Centre(const QWindow& handle)
+    // Every window that the program places (a dialog centred so, an ad
+    // editor over the main window, a message box in the middle of the
+    // screen) is kept on the screen, its frame too: nothing else keeps it
+    // there where no window manager runs, and a window manager need not.
+    void Place(const QWindow& handle)
     {
-        const auto it = std::find_if(m_centring.begin(), m_centring.end(), [&handle](const Centring& c) {
-            return c.dialog && c.dialog->windowHandle() == &handle;
+        const auto it = std::find_if(m_placing.begin(), m_placing.end(), [&handle](const Placing& p) {
+            return p.window && p.window->windowHandle() == &handle;
         });
-        if (it == m_centring.end())
+        if (it == m_placing.end())
             return;
-        const Centring c = *it;
-        m_centring.erase(it);
-        QWidget& dialog = *c.dialog;
-        if (dialog.testAttribute(Qt::WA_Moved))   // placed by the program
+        const Placing p = *it;
+        m_placing.erase(it);
+        QWidget& window = *p.window;
+        std::erase_if(m_placed, [&window](const Placed& d) { return !d.window || d.window == &window; });
+        const bool byProgram = window.testAttribute(Qt::WA_Moved);
+        const bool centred = !byProgram && qobject_cast<QDialog*>(&window);
+        const QScreen* screen = p.over ? p.over->screen() : window.screen();
+        if ((!byProgram && !centred) || !screen
+            || (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+            return;   // placed by the window manager
+        Placed placed{&window, centred ? CentredPlace(window, p.over, screen->availableGeometry()) : window.geometry(),
+                       screen->availableGeometry(), centred, QRect()};
+        const OpeningFrame frame = FrameOf(window, p.over);
+        placed.place = KeptOn(placed.wanted, placed.desk, frame.frame);
+        SetPlace(window, placed.place, centred);
+        if (!frame.known)
+            m_placed.push_back(placed);
+    }
+
+    // The frame of a window placed with a guess, told as it goes on screen:
+    // the window is placed again with it, as it would have been placed had
+    // the frame been told in time.
+    void Replace(QWidget& window, const QMargins& frame)
+    {
+        const auto it = std::find_if(m_placed.begin(), m_placed.end(), [&window](const Placed& d) { return d.window == &window; });
+        if (it == m_placed.end())
             return;
-        const bool resized = dialog.testAttribute(Qt::WA_Resized);
-        dialog.setGeometry(CentredPlace(dialog, c.over));
-        dialog.setAttribute(Qt::WA_Moved, false);   // not placed by the program: centred again next time
-        dialog.setAttribute(Qt::WA_Resized, resized);
+        const Placed placed = *it;
+        m_placed.erase(it);
+        if (!window.isVisible())
+            return;
+        SetPlace(window, KeptOn(placed.wanted, placed.desk, frame), placed.centred);
+    }
+
+    static void SetPlace(QWidget& window, const QRect& place, bool centred)
+    {
+        if (window.geometry() == place)
+            return;
+        const bool resized = window.testAttribute(Qt::WA_Resized);
+        window.setGeometry(place);
+        // A centred dialog was not placed by the program: centred again next time.
+        window.setAttribute(Qt::WA_Moved, !centred);
+        window.setAttribute(Qt::WA_Resized, resized);
+    }
+
+    static void ForgetAsked(const QWindow& handle)
+    {
+        std::erase_if(Asked(), [&handle](const auto& a) { return !a.first || a.first == &handle; });
     }
 
     static void Closes(QWidget& window)
@@ -240,16 +344,37 @@ private:
             });
     }
 
-    // The dialogs that open, each with the window it opens over, until
+    // The windows that open, each with the window it opens over, until
     // their native windows are put on screen.
-    struct Centring {
-        QPointer<QWidget> dialog;
+    struct Placing {
+        QPointer<QWidget> window;
         QPointer<QWidget> over;
     };
-    std::vector<Centring> m_centring;
+    std::vector<Placing> m_placing;
+    // The windows placed with a guess of their frame, until the window
+    // manager tells it.
+    struct Placed {
+        QPointer<QWidget> window;
+        QRect wanted;   // where the window's inside would be, left alone
+        QRect desk;     // the screen it is kept on
+        bool centred = false;
+        QRect place;    // where it was put
+    };
+    std::vector<Placed> m_placed;
+    static inline WindowOpenings* s_rule = nullptr;
 };
 
+void FrameToldLater(const QPointer<QWidget>& window, const QMargins& frame)
+{
+    WindowOpenings::FrameToldLater(window.data(), frame);
+}
+
 } // namespace
+
+QMargins FrameAtOpening(QWidget& window)
+{
+    return FrameOf(window, OverOf(window)).frame;
+}
 
 QWidget* BlockedWindow(const QWidget* opening)
 {

@@ -68,7 +68,9 @@ private:
 // marks it modal. A dialog that the program does not place itself is
 // centred over the window it blocks (one that blocks none: over the window
 // it was made for), its inside at the same place at each opening, whatever
-// frame the window manager gives it. A window closed while minimized is made
+// frame the window manager gives it and whenever it tells it; every window
+// that the program places is kept on the screen, its frame too, whatever
+// the window manager, or none. A window closed while minimized is made
 // normal once its close is through. The rule is an event filter that the
 // application owns; deleting the object returned ends it.
 QObject* InstallWindowOpenings(QApplication& app);
@@ -80,5 +82,12 @@ QWidget* BlockedWindow(const QWidget* opening = nullptr);
 // The frame the window manager put around a window, as margins around its
 // inside: none before the window has been framed.
 QMargins WindowFrame(const QWidget& window);
+
+// The frame a window that opens now will have (during the work of its
+// opening): the one the window manager says it will put around it, none
+// where no window manager runs, else a guess (the frame Qt last had for the
+// window, else one from the window it opens over), which the window
+// manager's frame corrects once it tells it.
+QMargins FrameAtOpening(QWidget& window);
 
 } // namespace kt

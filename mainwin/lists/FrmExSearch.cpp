@@ -238,15 +238,16 @@ void TFrmExSearch::keyPressEvent(QKeyEvent* e)
 
 void TFrmExSearch::showEvent(QShowEvent* e)
 {
-    // Before the window manager has framed the window (at its first
-    // opening), its height is fitted again as it opens, with the frame of
-    // the window it opens over: its title bar, and a bottom border as wide
-    // as its side's (that window's bottom may hold a grip for resizing,
-    // which a window of fixed size has not). Fitted without a frame, the
-    // window was a frame taller at its first opening than at every later one.
-    if (!e->spontaneous() && frameGeometry() == geometry() && parentWidget()) {
-        const QMargins frame = WindowFrame(*parentWidget()->window());
-        FitHeight(m_section, frame.top() + frame.left());
+    // Its height is fitted again as it opens, with the frame it will have
+    // (FrameAtOpening): the window manager's word for it where it gives one.
+    // Fitted without a frame (at its first opening, before the window
+    // manager has framed it), the window was a frame taller than at every
+    // later one; fitted with the frame of the window it opens over, a
+    // maximised main window without borders, it was taller by that window's
+    // missing borders.
+    if (!e->spontaneous()) {
+        const QMargins frame = FrameAtOpening(*this);
+        FitHeight(m_section, frame.top() + frame.bottom());
     }
     QDialog::showEvent(e);
 }

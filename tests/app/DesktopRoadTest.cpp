@@ -16,7 +16,11 @@
 //   again at its next opening;
 // - a window that the user did not move opens at the same place at every
 //   opening, its frame and all, its frame on the screen also over a main
-//   window dragged partly below the screen's edge;
+//   window dragged partly below the screen's edge, also when the window
+//   manager tells the frame late, and over a maximised main window;
+// - every window opens wholly on the screen whatever the window manager
+//   (openbox, none, or one that was killed, which is not asked);
+// - a window's frame is read only once the window manager has framed it;
 // - a window closed before the program read that it took the focus hands
 //   the main window no activation: the upload is offered at the start and
 //   on the way out only, never while the program runs on.
@@ -48,6 +52,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTableView>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
@@ -66,6 +71,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <xcb/xcb.h>
 
 namespace kt::test {
 namespace {
@@ -149,17 +156,51 @@ std::string Text(const QRect& r)
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
 }
 
+// Whether a window manager runs on the desktop of this scenario.
+bool Managed()
+{
+    static const bool runs = WindowManagerRuns();
+    return runs;
+}
+
+// On screen: taken on by the window manager; mapped where none runs.
 bool Shown(QWidget* w)
 {
-    return w && w->isVisible() && WmWindowOf(Id(w)).managed;
+    return w && w->isVisible() && (Managed() ? WmWindowOf(Id(w)).managed : Viewable(Id(w)));
 }
 
 bool OnScreen(QWidget* w)
 {
     if (!w || !w->isVisible())
         return false;
+    if (!Managed())
+        return Viewable(Id(w));
     const WmWindow wm = WmWindowOf(Id(w));
     return wm.managed && !wm.iconic && !wm.hidden;
+}
+
+// Everything the server told the program up to now handled: a round trip
+// on the program's connection brings in every event sent before it, and the
+// program's event loop handles them (and what they post).
+void HandleWhatTheServerTold()
+{
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (c)
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    for (int i = 0; i < 2; ++i)
+        QCoreApplication::processEvents();
+}
+
+// On screen where the program has it: framed by the window manager (where
+// one runs), and the program, having heard all the server said of it, has
+// it at the place the server has.
+bool Settled(QWidget* w)
+{
+    if (!OnScreen(w) || FrameRectOf(Id(w)).isNull())
+        return false;
+    HandleWhatTheServerTold();
+    return ScreenRectOf(Id(w)) == w->geometry();
 }
 
 bool Iconic(QWidget* w)
@@ -641,20 +682,61 @@ struct OpenedFromTheMainWindow {
 struct MainWindowPlace {
     std::string name;
     std::optional<QPoint> draggedTo;
+    bool maximised = false;
+    // The window manager held back (stopped) at each window's first opening
+    // until the program has put the window on screen, as a busy machine may
+    // hold it: its word on the window's frame comes late.
+    bool lateAnswer = false;
 };
+
+// The window manager's process stopped, or let go on.
+void HoldWindowManager(bool hold)
+{
+    if (const qint64 manager = DesktopManagerProcess())
+        ::kill(static_cast<pid_t>(manager), hold ? SIGSTOP : SIGCONT);
+}
+
+// The main window dragged by the user to that place through the window
+// manager (moved by the program where none runs), past the screen's bottom
+// edge for the server and there for the program alike; a request the
+// window manager let go by is made again.
+void DragTheMainWindow(Script& s, const std::string& name, QPoint place, QElapsedTimer& asked)
+{
+    s.Then(name, [] { return OnScreen(FrmMain) && NoModalRun(); }, [&asked, place] {
+        if (Managed())
+            WmMove(Id(FrmMain), place);
+        else
+            FrmMain->move(place);
+        asked.start();
+    });
+    s.Then(name + ": dragged there", [&asked, place] {
+        const QRect at = ScreenRectOf(Id(FrmMain));
+        if (at.bottom() > FrmMain->screen()->geometry().bottom())
+            return FrmMain->geometry() == at;
+        if (Managed() && asked.elapsed() > 3000) {
+            WmMove(Id(FrmMain), place);
+            asked.restart();
+        }
+        return false;
+    });
+}
 
 // Opened, closed and opened again, a window that the user did not move
 // stands where it stood at its first opening, frame and all, its frame on
-// the screen: over the main window where it started, and over the main
-// window dragged partly below the screen's bottom edge, where a window
-// centred over it would reach past that edge and is kept above it. Each
-// place in a run of the program of its own, so that each window's first
-// opening is its first ever.
+// the screen: over the main window where it started, over the main window
+// dragged partly below the screen's bottom edge, where a window centred
+// over it would reach past that edge and is kept above it, the same when
+// the window manager tells the frame only after the window is on screen,
+// and over a maximised main window, which has no borders. Each place in a
+// run of the program of its own, so that each window's first opening is its
+// first ever.
 void AWindowOpensAtTheSamePlaceEveryTime()
 {
     const std::vector<MainWindowPlace> mainPlaces = {
         {"the main window where it started", std::nullopt},
         {"the main window partly below the screen", QPoint(245, 700)},
+        {"the main window partly below the screen, the window manager late", QPoint(245, 700), false, true},
+        {"the main window maximised", std::nullopt, true},
     };
     const std::vector<OpenedFromTheMainWindow> windows = {
         {"Connection setup", [] { FrmMain->N7->trigger(); }, "FrmParam"},
@@ -676,35 +758,36 @@ void AWindowOpensAtTheSamePlaceEveryTime()
         QRect first;
         QElapsedTimer asked;
         Script s;
-        if (main.draggedTo) {
-            const QPoint place = *main.draggedTo;
-            s.Then(main.name, [] { return OnScreen(FrmMain) && NoModalRun(); }, [&asked, place] {
-                WmMove(Id(FrmMain), place);
-                asked.start();
-            });
-            // Past the screen's bottom edge for the window manager, and there
-            // for the program alike; a request the window manager let go by
-            // is made again.
-            s.Then(main.name + ": dragged there", [&asked, place] {
-                const QRect at = ScreenRectOf(Id(FrmMain));
-                if (at.bottom() > FrmMain->screen()->geometry().bottom())
-                    return FrmMain->geometry() == at;
-                if (asked.elapsed() > 3000) {
-                    WmMove(Id(FrmMain), place);
-                    asked.restart();
-                }
-                return false;
+        if (main.draggedTo)
+            DragTheMainWindow(s, main.name, *main.draggedTo, asked);
+        if (main.maximised) {
+            s.Then(main.name, [] { return OnScreen(FrmMain) && NoModalRun(); }, [] { FrmMain->showMaximized(); });
+            s.Then(main.name + ": maximised", [] {
+                return FrmMain->isMaximized() && Settled(FrmMain)
+                       && FrameRectOf(Id(FrmMain)) == FrmMain->screen()->availableGeometry();
             });
         }
         for (const OpenedFromTheMainWindow& w : windows) {
             for (int opening = 1; opening <= kOpenings; ++opening) {
                 const std::string name = main.name + ": " + w.name + ", opening " + std::to_string(opening);
-                s.Then(name + ": the command", [] { return OnScreen(FrmMain) && NoModalRun(); }, w.open);
+                const bool late = main.lateAnswer && opening == 1;
+                s.Then(name + ": the command", [] { return OnScreen(FrmMain) && NoModalRun(); }, [late, &w] {
+                    if (late)
+                        HoldWindowManager(true);
+                    w.open();
+                });
+                if (late) {
+                    s.Then(name + ": put on screen, the window manager held back", [&w] {
+                        QWidget* top = TopModal();
+                        return top && top->objectName() == QLatin1String(w.objectName) && top->windowHandle()
+                               && top->windowHandle()->isVisible();
+                    }, [] { HoldWindowManager(false); });
+                }
                 // Given the focus by the window manager (closed at once, maybe
                 // before the program has read that).
                 s.Then(name, [&w] {
                     QWidget* top = TopModal();
-                    return top && top->objectName() == QLatin1String(w.objectName) && Shown(top)
+                    return top && top->objectName() == QLatin1String(w.objectName) && Settled(top)
                            && WmActiveWindow() == Id(top);
                 }, [&first, name, opening] {
                     const QRect at = ScreenRectOf(Id(TopModal()));
@@ -721,7 +804,136 @@ void AWindowOpensAtTheSamePlaceEveryTime()
         }
         s.Then("back to the main window", [] { return OnScreen(FrmMain) && NoModalRun(); }, &CloseTheProgram);
         RunOnDesktop(s);
+        HoldWindowManager(false);
     }
+}
+
+// The requests for a window's frame (_NET_REQUEST_FRAME_EXTENTS) that the
+// program sends to the window manager, as they reach the root window.
+class FrameRequests {
+public:
+    FrameRequests() : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        if (xcb_connection_has_error(m_connection))
+            return;
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, screen->root, XCB_CW_EVENT_MASK, &mask);
+        const char name[] = "_NET_REQUEST_FRAME_EXTENTS";
+        xcb_intern_atom_reply_t* atom =
+            xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, false, sizeof name - 1, name), nullptr);
+        m_request = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(atom);
+    }
+    ~FrameRequests() { xcb_disconnect(m_connection); }
+    FrameRequests(const FrameRequests&) = delete;
+    FrameRequests& operator=(const FrameRequests&) = delete;
+
+    bool listening() const { return !xcb_connection_has_error(m_connection) && m_request != XCB_ATOM_NONE; }
+    int count()
+    {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(m_connection)) {
+            if ((e->response_type & 0x7f) == XCB_CLIENT_MESSAGE
+                && reinterpret_cast<const xcb_client_message_event_t*>(e)->type == m_request)
+                ++m_count;
+            std::free(e);
+        }
+        return m_count;
+    }
+
+private:
+    xcb_connection_t* m_connection;
+    xcb_atom_t m_request = XCB_ATOM_NONE;
+    int m_count = 0;
+};
+
+// Over a main window near the screen's bottom-right corner, every window
+// opens wholly on the screen, its frame too, whatever the window manager
+// (openbox, none, or one that was killed): the ad editors, which place
+// themselves over the main window, the dialogs and the confirmations. A
+// window manager that runs is asked for the frame of each window as it
+// opens; one that was killed is not asked.
+void EveryWindowOpensOnTheScreen()
+{
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    FrameRequests requests;
+    ASSERT_TRUE(requests.listening());
+    const auto selectFirstAd = [] {
+        QTableView* list = FrmMain->SectionGrid(CurrentSection);
+        list->setCurrentIndex(list->model()->index(0, 1));
+    };
+    const std::vector<ClosableWindow> windows = {
+        {"\"Create new ad\"", [] { FrmMain->AddNoticeBtn->click(); },
+         [] { return static_cast<QWidget*>(qobject_cast<TAdEditor*>(TopModal())); },
+         [](QWidget* w) { static_cast<TAdEditor*>(w)->CancelClick(); }},
+        {"\"Edit current ad\"", [selectFirstAd] {
+             selectFirstAd();
+             FrmMain->EditNoticeBtn->click();
+         },
+         [] { return static_cast<QWidget*>(qobject_cast<TAdEditor*>(TopModal())); },
+         [](QWidget* w) { static_cast<TAdEditor*>(w)->CancelClick(); }},
+        {"Connection setup", [] { FrmMain->N7->trigger(); },
+         [] { return TopModal() && TopModal()->objectName() == QLatin1String("FrmParam") ? TopModal() : nullptr; },
+         [](QWidget* w) { w->close(); }},
+        {"Extended search", [] { emit FrmMain->Page(CurrentSection)->FindEx->clicked(); },
+         [] { return TopModal() && TopModal()->objectName() == QLatin1String("FrmExSearch") ? TopModal() : nullptr; },
+         [](QWidget* w) { w->close(); }},
+        {"the \"Sold\" confirmation", [selectFirstAd] {
+             selectFirstAd();
+             FrmMain->SeldNoticeBtn->click();
+         },
+         [] { return FrmMes && TopModal() == FrmMes ? static_cast<QWidget*>(FrmMes) : nullptr; },
+         [](QWidget* w) { w->close(); }},
+    };
+
+    QWidget* window = nullptr;
+    QElapsedTimer asked;
+    Script s;
+    DragTheMainWindow(s, "the main window near the screen's bottom-right corner", QPoint(1000, 800), asked);
+    for (const ClosableWindow& c : windows) {
+        s.Then(c.name + ": the command", [] { return OnScreen(FrmMain) && NoModalRun(); }, c.open);
+        s.Then(c.name, [&window, &c] {
+            window = c.opened();
+            return Settled(window);
+        }, [&window, &c] {
+            const QRect frame = FrameRectOf(Id(window));
+            const QRect screen = window->screen()->availableGeometry();
+            EXPECT_TRUE(screen.contains(frame)) << c.name << ": its frame at " << Text(frame) << ", the screen "
+                                                << Text(screen) << ", the main window at " << Text(FrmMain->frameGeometry());
+            c.close(window);
+        });
+        s.Then(c.name + ": closed", [&window] { return !window->isVisible(); });
+    }
+    s.Then("back to the main window", [] { return OnScreen(FrmMain) && NoModalRun(); }, &CloseTheProgram);
+    RunOnDesktop(s);
+    if (Managed())
+        EXPECT_GT(requests.count(), 0) << "the window manager was never asked for a frame";
+    else
+        EXPECT_EQ(requests.count(), 0) << "asked a window manager that does not run";
+}
+
+// A window that the window manager never frames (one that bypasses it) has
+// no frame to read where a window manager runs; a window it frames has its
+// frame once framed; where none runs, a window's frame is its inside.
+void AFrameIsReadOnceTheWindowIsFramed()
+{
+    QWidget bypassing(nullptr, Qt::Window | Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint);
+    bypassing.setGeometry(100, 100, 200, 100);
+    bypassing.show();
+    QWidget framed;
+    framed.setGeometry(400, 300, 200, 100);
+    framed.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Viewable(Id(&bypassing)) && Viewable(Id(&framed)); }, kPatienceMs));
+    if (!Managed()) {
+        EXPECT_EQ(FrameRectOf(Id(&bypassing)), ScreenRectOf(Id(&bypassing)));
+        EXPECT_EQ(FrameRectOf(Id(&framed)), ScreenRectOf(Id(&framed)));
+        return;
+    }
+    EXPECT_TRUE(FrameRectOf(Id(&bypassing)).isNull()) << "read as framed at " << Text(FrameRectOf(Id(&bypassing)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !FrameRectOf(Id(&framed)).isNull(); }, kPatienceMs));
+    const QRect frame = FrameRectOf(Id(&framed));
+    const QRect inside = ScreenRectOf(Id(&framed));
+    EXPECT_TRUE(frame.contains(inside) && frame != inside) << Text(frame) << " around " << Text(inside);
 }
 
 constexpr const char* kDesktopProcesses = "desktop processes:";
@@ -759,17 +971,25 @@ bool Runs(qint64 pid)
     RegisterDesktopScenario("WindowsClosedWhileIconifiedOpenModal", &WindowsClosedWhileIconifiedOpenModal);
     RegisterDesktopScenario("AWindowOpensAtTheSamePlaceEveryTime", &AWindowOpensAtTheSamePlaceEveryTime);
     RegisterDesktopScenario("AWindowClosedBeforeItsFocusIsReadOffersNothing", &AWindowClosedBeforeItsFocusIsReadOffersNothing);
+    RegisterDesktopScenario("EveryWindowOpensOnTheScreen", &EveryWindowOpensOnTheScreen);
+    RegisterDesktopScenario("AFrameIsReadOnceTheWindowIsFramed", &AFrameIsReadOnceTheWindowIsFramed);
     RegisterDesktopScenario("HoldsADesktop", &HoldsADesktop);
     return true;
 }();
 
-void RunScenario(const char* name)
+void RunScenario(const char* name, DesktopManager manager = DesktopManager::Openbox)
 {
-    const DesktopSession desktop;
+    const DesktopSession desktop(manager);
     ASSERT_TRUE(desktop.ready()) << desktop.problem().toStdString();
     QString output;
     EXPECT_TRUE(RunDesktopScenario(desktop, QString::fromLatin1(name), &output)) << output.toStdString();
 }
+
+const std::vector<std::pair<const char*, DesktopManager>> kManagers = {
+    {"openbox", DesktopManager::Openbox},
+    {"no window manager", DesktopManager::None},
+    {"a window manager that was killed", DesktopManager::Killed},
+};
 
 TEST(DesktopRoad, AnUploadWindowClosedWhileMinimizedOpensNormalAndInFront)
 {
@@ -794,6 +1014,22 @@ TEST(DesktopRoad, AWindowClosedWhileIconifiedIsModalAtItsNextOpening)
 TEST(DesktopRoad, AWindowThatWasNotMovedOpensAtTheSamePlaceEveryTime)
 {
     RunScenario("AWindowOpensAtTheSamePlaceEveryTime");
+}
+
+TEST(DesktopRoad, EveryWindowOpensOnTheScreenWhateverTheWindowManager)
+{
+    for (const auto& [name, manager] : kManagers) {
+        SCOPED_TRACE(name);
+        RunScenario("EveryWindowOpensOnTheScreen", manager);
+    }
+}
+
+TEST(DesktopRoad, AFrameIsReadOnlyOnceTheWindowManagerHasFramedTheWindow)
+{
+    for (const auto& [name, manager] : kManagers) {
+        SCOPED_TRACE(name);
+        RunScenario("AFrameIsReadOnceTheWindowIsFramed", manager);
+    }
 }
 
 TEST(DesktopRoad, AWindowClosedBeforeTheProgramReadItsFocusOffersNoUpload)

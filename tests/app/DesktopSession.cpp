@@ -18,6 +18,7 @@ namespace kt::test {
 namespace {
 
 constexpr const char* kScenarioVariable = "KT_DESKTOP_SCENARIO";
+constexpr const char* kManagerVariable = "KT_DESKTOP_MANAGER_PID";
 constexpr int kStartMs = 30000;   // for the server and the window manager to come up
 
 // Runs a desktop tool on this process's display and gives its output.
@@ -69,7 +70,7 @@ void EndsWithThisProcess(QProcess& process)
     });
 }
 
-DesktopSession::DesktopSession()
+DesktopSession::DesktopSession(DesktopManager manager) : m_kind(manager)
 {
     start();
     if (ready())
@@ -90,10 +91,12 @@ void DesktopSession::start()
 {
     EndsWithThisProcess(m_server);
     EndsWithThisProcess(m_manager);
-    // The server picks a free display and writes its number on its output.
+    // The server picks a free display and writes its number on its output;
+    // it keeps what its clients left (the marks of a window manager that was
+    // killed) when the last of them goes.
     m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                             QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                                            QStringLiteral("tcp")});
+                                            QStringLiteral("tcp"), QStringLiteral("-noreset")});
     if (!m_server.waitForStarted()) {
         m_problem = QStringLiteral("Xvfb could not be started (scripts/setup.sh installs it)");
         return;
@@ -113,6 +116,12 @@ void DesktopSession::start()
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), m_display);
+    if (m_kind != DesktopManager::None)
+        startManager(env);
+}
+
+void DesktopSession::startManager(const QProcessEnvironment& env)
+{
     m_manager.setProcessEnvironment(env);
     m_manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     if (!m_manager.waitForStarted()) {
@@ -120,20 +129,40 @@ void DesktopSession::start()
         return;
     }
     // Managing once it has named itself on the root window.
-    QProcess check;
-    check.setProcessEnvironment(env);
-    t.restart();
-    while (t.elapsed() < kStartMs) {
-        check.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-        check.waitForFinished(10000);
-        if (QString::fromUtf8(check.readAllStandardOutput()).contains(QStringLiteral("window id #")))
-            return;
+    const auto xprop = [&env](const QStringList& args) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("xprop"), args);
+        p.waitForFinished(10000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    const QStringList rootCheck = {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")};
+    QElapsedTimer t;
+    t.start();
+    unsigned long long check = 0;
+    while (t.elapsed() < kStartMs && !(check = WindowIdIn(xprop(rootCheck), QStringLiteral("_NET_SUPPORTING_WM_CHECK")))) {
         if (m_manager.state() != QProcess::Running)
             break;
         QThread::msleep(50);
     }
-    m_problem = QStringLiteral("openbox did not come up on ") + m_display + QStringLiteral(": ")
-                + QString::fromUtf8(m_manager.readAllStandardError());
+    if (!check) {
+        m_problem = QStringLiteral("openbox did not come up on ") + m_display + QStringLiteral(": ")
+                    + QString::fromUtf8(m_manager.readAllStandardError());
+        return;
+    }
+    if (m_kind != DesktopManager::Killed)
+        return;
+    // Killed: its check window goes with its connection; what it wrote on
+    // the root window stays.
+    m_manager.kill();
+    m_manager.waitForFinished();
+    const QStringList ownCheck = {QStringLiteral("-id"), QString::number(check), QStringLiteral("_NET_SUPPORTING_WM_CHECK")};
+    t.restart();
+    while (t.elapsed() < kStartMs && WindowIdIn(xprop(ownCheck), QStringLiteral("_NET_SUPPORTING_WM_CHECK")) == check)
+        QThread::msleep(50);
+    if (WindowIdIn(xprop(rootCheck), QStringLiteral("_NET_SUPPORTING_WM_CHECK")) != check
+        || WindowIdIn(xprop(ownCheck), QStringLiteral("_NET_SUPPORTING_WM_CHECK")) == check)
+        m_problem = QStringLiteral("openbox killed on ") + m_display + QStringLiteral(" did not leave its marks alone");
 }
 
 DesktopSession::~DesktopSession()
@@ -167,6 +196,7 @@ bool RunDesktopScenario(const DesktopSession& desktop, const QString& name, QStr
     env.insert(QStringLiteral("DISPLAY"), desktop.display());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QString::fromLatin1(kScenarioVariable), name);
+    env.insert(QString::fromLatin1(kManagerVariable), QString::number(desktop.processIds().value(1)));
     // Under AddressSanitizer: the reports of the C library calls made under
     // the X keyboard library are not ours (DesktopAsan.supp says which).
     const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
@@ -234,14 +264,35 @@ QRect ScreenRectOf(unsigned long long window)
     return QRect(value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height"));
 }
 
+bool Viewable(unsigned long long window)
+{
+    return Tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)})
+        .contains(QStringLiteral("Map State: IsViewable"));
+}
+
+bool WindowManagerRuns()
+{
+    const QString property = QStringLiteral("_NET_SUPPORTING_WM_CHECK");
+    const unsigned long long check = WindowIdIn(Tool(QStringLiteral("xprop"), {QStringLiteral("-root"), property}), property);
+    return check && WindowIdIn(Tool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(check), property}),
+                               property) == check;
+}
+
 QRect FrameRectOf(unsigned long long window)
 {
     const QString text = Tool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window),
-                                                        QStringLiteral("_NET_FRAME_EXTENTS")});
+                                                        QStringLiteral("WM_STATE"), QStringLiteral("_NET_FRAME_EXTENTS")});
     const QRegularExpressionMatch m = QRegularExpression(QStringLiteral(
         R"(_NET_FRAME_EXTENTS\(CARDINAL\) = ([0-9]+), ([0-9]+), ([0-9]+), ([0-9]+))")).match(text);
+    if (!m.hasMatch() || !text.contains(QStringLiteral("window state:")))
+        return WindowManagerRuns() ? QRect() : ScreenRectOf(window);
     const auto extent = [&m](int i) { return m.captured(i).toInt(); };
     return ScreenRectOf(window).marginsAdded(QMargins(extent(1), extent(3), extent(2), extent(4)));
+}
+
+qint64 DesktopManagerProcess()
+{
+    return qEnvironmentVariableIntValue(kManagerVariable);
 }
 
 void WmIconify(unsigned long long window)

@@ -1,7 +1,8 @@
 #pragma once
 // A desktop of the test's own, for the tests that meet the program as a
 // user does, through a real window manager: an X server (Xvfb) on a display
-// it chose itself, the openbox window manager on it, and what the user does
+// it chose itself, the openbox window manager on it (or none, or one that
+// was killed and left its marks on the root window), and what the user does
 // there (iconify a window, bring one back) and what the window manager
 // says of a window (iconic or normal, hidden, whose transient it is, which
 // window is active), through the desktop tools (xprop, xdotool, wmctrl)
@@ -26,14 +27,21 @@
 
 namespace kt::test {
 
+// The window manager of a desktop.
+enum class DesktopManager {
+    Openbox,
+    None,
+    Killed,   // openbox killed once it managed: its marks stay on the root window
+};
+
 class DesktopSession {
 public:
-    DesktopSession();
+    explicit DesktopSession(DesktopManager manager = DesktopManager::Openbox);
     ~DesktopSession();
     DesktopSession(const DesktopSession&) = delete;
     DesktopSession& operator=(const DesktopSession&) = delete;
 
-    // Up with its window manager; otherwise problem() says what failed.
+    // Up with its window manager (as asked); otherwise problem() says what failed.
     bool ready() const { return m_problem.isEmpty(); }
     QString problem() const { return m_problem; }
     QString display() const { return m_display; }
@@ -42,7 +50,9 @@ public:
 
 private:
     void start();
+    void startManager(const QProcessEnvironment& env);
     void end();
+    DesktopManager m_kind;
     QProcess m_server;
     QProcess m_manager;
     QString m_display;
@@ -76,9 +86,19 @@ WmWindow WmWindowOf(unsigned long long window);
 unsigned long long WmActiveWindow();
 // Where a client window is on the screen, as the server has it.
 QRect ScreenRectOf(unsigned long long window);
+// Whether the window is mapped and viewable.
+bool Viewable(unsigned long long window);
+// Whether a window manager runs: the root window names its check window,
+// and that window names itself.
+bool WindowManagerRuns();
 // Where the frame that the window manager put around a client window is on
-// the screen, as the window manager tells (the client area without one).
+// the screen, as the window manager tells; the client area where no window
+// manager runs; a null rectangle where one runs and has not framed the
+// window (yet): not managed, or its frame not told.
 QRect FrameRectOf(unsigned long long window);
+// In the child: the window manager's process (0 where none runs), as the
+// user's busy machine holds it back: stopped, then let go on.
+qint64 DesktopManagerProcess();
 // Through the window manager, as the user's title-bar button and taskbar do.
 void WmIconify(unsigned long long window);
 void WmActivate(unsigned long long window);

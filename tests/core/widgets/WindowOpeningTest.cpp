@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace kt {
 namespace {
 
@@ -130,6 +132,41 @@ TEST(WindowOpening, ADialogOpensCentredOverTheWindowItBlocks)
     }
     upload.hide();
     SetHostWindow(HostWindow::Main, nullptr);
+    delete rule;
+}
+
+// A window that the program placed itself (as the ad editors place
+// themselves over the main window) past a corner of the screen opens wholly
+// on the screen, its frame too, at that corner; one that fits opens where
+// the program put it.
+TEST(WindowOpening, AWindowPlacedPastTheScreensEdgeOpensOnTheScreen)
+{
+    QObject* rule = InstallWindowOpenings(*qApp);
+    const QRect desk = qApp->primaryScreen()->availableGeometry();
+    struct Case {
+        const char* name;
+        QPoint placed;   // where the program puts the window's frame
+        std::function<bool(const QRect&)> holds;
+    };
+    const Case cases[] = {
+        {"past the bottom-right corner", desk.bottomRight() - QPoint(100, 50),
+         [&desk](const QRect& frame) { return frame.bottomRight() == desk.bottomRight(); }},
+        {"past the top-left corner", desk.topLeft() - QPoint(40, 30),
+         [&desk](const QRect& frame) { return frame.topLeft() == desk.topLeft(); }},
+        {"within the screen", desk.topLeft() + QPoint(10, 20),
+         [&desk](const QRect& frame) { return frame.topLeft() == desk.topLeft() + QPoint(10, 20); }},
+    };
+    for (const Case& c : cases) {
+        QDialog editor;
+        editor.setModal(true);
+        editor.resize(300, 200);
+        editor.move(c.placed);
+        editor.show();
+        const QRect frame = editor.frameGeometry();
+        EXPECT_TRUE(desk.contains(frame) && c.holds(frame))
+            << c.name << ": its frame at " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        editor.hide();
+    }
     delete rule;
 }
 
