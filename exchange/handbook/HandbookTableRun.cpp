@@ -15,6 +15,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace kt::handbook {
@@ -308,6 +309,17 @@ QString RunLine(sqlite3* db, Scope& scope, const HandbookTableStructure& before,
             }
             return Failure(db, scope, rc, path);
         }
+        // The pages it changed beyond the cache's own size go out to the file
+        // now, and are charged to it.
+        rc = scope.changedPages ? scope.changedPages->writeOutAfterStatement() : SQLITE_OK;
+        scope.chargeStatement();
+        if (rc != SQLITE_OK) {
+            if (IsLockCode(rc) && scope.stopAsked()) {
+                scope.stopped = true;
+                return QStringLiteral("stopped");
+            }
+            return Failure(db, scope, rc, path);
+        }
         // A table made again must be made as it was before the next
         // statement writes it: whatever else it would evaluate for them
         // (a default, a check) is not shown to the authorizer.
@@ -355,6 +367,7 @@ HandbookResult RunTable(Database& db, const QString& table, LineSource& lines, c
         const ChangeMark changesBefore = ChangesOf(db);
         const GrowthLimit growth(db);
         const FastFreeing freeing(db.handle());
+        const ChangedPagesKept changedPages(db.handle(), growth.pageSize);
         const QByteArray name = table.toUtf8();
         const HandbookTableStructure before = StructureOf(db.handle(), name);
         // The sizes in pages: a dictionary's after the update, one that may still be
@@ -379,7 +392,12 @@ HandbookResult RunTable(Database& db, const QString& table, LineSource& lines, c
             scope.freeAtStart = freeAtStart;
             scope.db = db.handle();
             scope.pageSize = growth.pageSize;
-            scope.writtenAtStart = PagesWritten(db.handle());
+            scope.changedPages = &changedPages;
+            scope.writtenBefore = PagesWritten(db.handle());
+            // The pages the table's statements can change: all the file may
+            // have less those of the other tables (the pages in use less the
+            // table's own).
+            scope.writablePages = std::max<qint64>(growth.pageLimit - (pages.used() - pagesBefore), 1);
             scope.tableTime.start(scope.bounds.tableMillis);
             scope.fileTables = TablesOfTheFile(db.handle());
             scope.stop = stop ? &stop : nullptr;
@@ -427,6 +445,7 @@ HandbookResult RunTable(Database& db, const QString& table, LineSource& lines, c
                                        .arg(QuotedLine(line.text), QuotedWords(why)));
             }
             // What the last statements' pages written out came to.
+            result.writtenBytes = scope.charged() * scope.pageSize;
             if (scope.wroteTooMuch())
                 return refused(WrittenRefusal(scope.bounds.tableWrittenBytes));
         }

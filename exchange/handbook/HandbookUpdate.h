@@ -73,8 +73,10 @@
 //  - the table's statements together may take at most kHandbookTableMillis
 //    of their thread's processor time and write at most
 //    kHandbookTableWrittenBytes to the database file (what its page cache
-//    writes out as they run, not the commit: a reply of many cheap
-//    statements that each change a large dictionary ends there);
+//    writes out as they run, not the commit, each statement charged at most
+//    the pages it can change: a reply of many cheap statements that each
+//    change a large dictionary ends there, a copy whose rows come in any
+//    order does not);
 //  - another program's lock is waited for once in the table, whichever of
 //    its statements, their writes or its commit meets it (as long as the
 //    program waits for any lock), and the wait ends at the stop; once it
@@ -149,11 +151,17 @@ inline constexpr qint64 kHandbookStatementHeldBytes = 256 * 1024 * 1024;
 inline constexpr int kHandbookStatementMillis = 20 * 1000;
 // The most processor time the statements of one directory may take
 // together (milliseconds), and the most they may write to the database file
-// together: the pages its page cache writes out as they run, counted before
-// each statement, as they run and after the last one (the commit's own
-// writes are not counted: they are the pages the statements changed, which
-// the growth bound holds, and the rollback journal holds each page the file
-// had before once).
+// together: the pages its page cache writes out as they run, looked at
+// before each statement, as they run and after the last one (the commit's
+// own writes are not counted: they are the pages the statements changed,
+// which the growth bound holds, and the rollback journal holds each page
+// the file had before once). One statement is charged at most the pages it
+// can change (the table's, the file's free pages and the growth bound's):
+// rows inserted away from the key's order make a cache of a few megabytes
+// write the same pages out again and again (gigabytes for a copy of a
+// 60 MB dictionary in a random order), and what a statement does so is
+// bounded by its time. A copy of a dictionary as large as the bounds allow,
+// in any order, is charged at most about 130 MB.
 inline constexpr int kHandbookTableMillis = 120 * 1000;
 inline constexpr qint64 kHandbookTableWrittenBytes = 1024LL * 1024 * 1024;
 // The most function calls one statement of a directory may hold, the
@@ -205,6 +213,9 @@ struct HandbookResult {
     bool stopped = false;
     bool block = true;   // whether the reply held a block (nothing ran without one)
     QString error;
+    // What the table's statements were charged of the bound on what they
+    // write together, once all of them ran (see kHandbookTableWrittenBytes).
+    qint64 writtenBytes = 0;
 };
 
 // Runs the lines of the reply's block (HandbookReply.h) for the table in
