@@ -318,7 +318,16 @@ QString RunLine(sqlite3* db, Scope& scope, const HandbookTableStructure& before,
                 scope.stopped = true;
                 return QStringLiteral("stopped");
             }
-            return Failure(db, scope, rc, path);
+            const QString why = Failure(db, scope, rc, path);
+            if (!IsLockCode(rc)) {
+                // A write that failed there (a full disk) leaves SQLite unable to take the table's changes back
+                // itself until the file is read again: the rollback journal would stay behind for whoever reads
+                // the file next. Rolled back here, and read once, it is played back and removed at once.
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                const OwnLook look(db, scope);
+                sqlite3_exec(db, "SELECT 1 FROM main.sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
+            }
+            return why;
         }
         // A table made again must be made as it was before the next
         // statement writes it: whatever else it would evaluate for them

@@ -28,8 +28,8 @@
 //    compiled from where the last one ended, never with a copy of the rest
 //    of the line;
 //  - what a statement holds at once while it is compiled and run (its
-//    values, registers, sort keys, compiled form, the pages it reads, and
-//    what it keeps in temporary storage, which the connection keeps in
+//    values, registers, sort keys, compiled form, the pages it reads and
+//    changes, and what it keeps in temporary storage, which the connection keeps in
 //    memory while the statements run) is at most
 //    kHandbookStatementHeldBytes, and its time, compiling included, at most
 //    kHandbookStatementMillis of its thread's processor time (the same
@@ -141,10 +141,14 @@ inline constexpr qint64 kHandbookUpdatedTableLimitBytes = 256 * 1024 * 1024;
 inline constexpr qint64 kHandbookTablesLimitBytes = 128 * 1024 * 1024;
 // The most one statement of a directory may hold at once while it is
 // compiled and run (SQLite's allocations less what it freed): its values,
-// registers, sort keys, compiled form, the pages it reads and what it keeps
-// in temporary storage (a sort's rows, a statement journal). Sorting the
-// rows of a 64 MB dictionary of short rows holds about 120 MB.
-inline constexpr qint64 kHandbookStatementHeldBytes = 256 * 1024 * 1024;
+// registers, sort keys, compiled form, the pages it reads and changes (the
+// page cache keeps as many changed pages as a dictionary may fill until the
+// statement ends) and what it keeps in temporary storage (a sort's rows, a
+// statement journal). Sorting the rows of a 64 MB dictionary of short rows
+// into another holds about 100 MB; deleting half of them and copying the
+// rest back into it, about 160 MB (the copy, the pages changed and the
+// statement journal of the pages the deletion changed).
+inline constexpr qint64 kHandbookStatementHeldBytes = 256 * 1024 * 1024 + kHandbookTableLimitBytes;
 // The longest one statement of a directory may run: its thread's processor
 // time, in milliseconds (numbering the rows of a 64 MB dictionary takes 3.5 to
 // 5 seconds here).
