@@ -843,8 +843,8 @@ TEST_F(DemoHandbookWindowTest, WhateverTheShapeOfAReplyTheWindowAnswersAndCloseA
         {"andor", "instructions"},
         // 3 KB that held 700 MB and kept Close deaf for 9-17 s: 600 sort keys, each a copy of a 1 MB value.
         {"sortkeys", "held at once"},
-        // 1,000 rows of 30 KB, then lines that each sort 300 MB of them: the sorter kept 2 MB in memory and wrote
-        // the rest to temporary files, 7.2 GB in 18-20 s for 60 MB each.
+        // 1,000 rows of 30 KB, then lines that each sort 450 MB of them: the sorter kept 2 MB in memory and wrote
+        // the rest to temporary files (7.2 GB in 18-20 s for 60 lines of 300 MB each).
         {"spill", "held at once"},
         // 3,000 statements that each change every row of 30 MB, each far within its bounds: 119 s and 90 GB written.
         // Its refusal comes once a gigabyte has been written through the file system (1.2-1.5 s here).

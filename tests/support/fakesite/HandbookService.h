@@ -51,8 +51,8 @@ std::string RecursiveStatement(const std::string& table);
 //   sortkeys   a 1 MB value inserted, then deleted through an ORDER BY of
 //              600 keys that each copy it (in a stretch of SQLite's work
 //              where it looks at nothing else: gigabytes and seconds)
-//   spill      1,000 rows of 30 KB, then 60 lines that each sort 10,000
-//              copies of them (300 MB of sort, which SQLite would write to
+//   spill      1,000 rows of 30 KB, then 60 lines that each sort 15,000
+//              copies of them (450 MB of sort, which SQLite would write to
 //              temporary files beyond a few megabytes)
 // and lines each far within every bound of a statement:
 //   rewrites   30,000 rows of 1 KB, then 3,000 lines that each change every
