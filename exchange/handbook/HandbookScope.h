@@ -84,9 +84,10 @@ struct Scope {
     // pages than the table's own, the file's free pages and those the file
     // may still grow by (every other page is another table's, which no
     // statement of the reply may write), so a page it wrote out more than
-    // once (rows inserted away from the key's order, with a cache that holds
-    // a few megabytes) is not charged again beyond them; a statement that
-    // writes each page once is charged all it wrote.
+    // once (rows inserted away from the key's order into more pages than the
+    // page cache keeps changed: ChangedPagesKept) is not charged again
+    // beyond them; a statement that writes each page once is charged all it
+    // wrote.
     qint64 writablePages = 0;
     qint64 chargedPages = 0;    // charged to the statements that ended
     qint64 writtenBefore = 0;   // PagesWritten when the statement under way began
