@@ -151,8 +151,9 @@ inline constexpr qint64 kHandbookTablesLimitBytes = 128 * 1024 * 1024;
 inline constexpr qint64 kHandbookStatementHeldBytes = 256 * 1024 * 1024 + kHandbookTableLimitBytes;
 // The longest one statement of a directory may run: its thread's processor
 // time, in milliseconds (numbering the rows of a 64 MB dictionary takes 3.5 to
-// 5 seconds here).
-inline constexpr int kHandbookStatementMillis = 20 * 1000;
+// 5 seconds here, copying 2.3 million short rows of it in a random order 9
+// to 10, with others' work running beside).
+inline constexpr int kHandbookStatementMillis = 40 * 1000;
 // The most processor time the statements of one directory may take
 // together (milliseconds), and the most they may write to the database file
 // together: the pages its page cache writes out as they run, looked at

@@ -1333,8 +1333,9 @@ TEST_F(ApplyTest, WhatATablesStatementsTakeTogetherIsBounded)
     EXPECT_EQ(Dump(folder.dbPath()), before);
 }
 
-// The stand-in's statement of few but slow steps meets the program's own time bound (20 s of processor time), over
-// the seven firms it sends: before, it was some 12 s of work here, applied, and it deleted every row of the table.
+// The stand-in's statement of few but slow steps meets the program's own time bound (40 s of processor time), over
+// the seven firms it sends: before, it was some 12 s of work here, applied under the bound of then (20 s), and it
+// deleted every row of the table.
 TEST_F(ApplyTest, TheStandInsSlowStatementMeetsTheProgramsOwnTimeBound)
 {
     db.exec(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 7) "
@@ -1343,7 +1344,8 @@ TEST_F(ApplyTest, TheStandInsSlowStatementMeetsTheProgramsOwnTimeBound)
     const auto before = Dump(folder.dbPath());
     const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_color"), HostileLines("slow"));
     EXPECT_FALSE(r.ok);
-    EXPECT_TRUE(r.error.contains(QStringLiteral("more than 20 seconds of processor time"))) << r.error.toStdString();
+    EXPECT_TRUE(r.error.contains(QStringLiteral("more than %1 seconds of processor time").arg(kHandbookStatementMillis / 1000)))
+        << r.error.toStdString();
     EXPECT_EQ(Dump(folder.dbPath()), before);
 }
 

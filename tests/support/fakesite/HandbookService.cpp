@@ -248,8 +248,8 @@ std::vector<std::string> HostileStatements(const std::string& kind, const std::s
                 "(name) SELECT zeroblob(1000000) FROM s_firms a, s_firms b, s_firms c, s_firms d, s_firms e"};
     if (kind == "slow")
         return {"DELETE FROM " + table +
-                " WHERE (SELECT count(*) FROM s_firms a, s_firms b, s_firms c, s_firms d, s_firms e, s_firms f"
-                " WHERE length(hex(zeroblob(450000 + a.id + b.id + c.id + d.id + e.id + f.id))) > 0) > 0"};
+                " WHERE (SELECT count(*) FROM s_firms a, s_firms b, s_firms c, s_firms d, s_firms e, s_firms f, s_firms g"
+                " WHERE length(hex(zeroblob(450000 + a.id + b.id + c.id + d.id + e.id + f.id + g.id))) > 0) > 0"};
     if (kind == "reshaping")
         return {"DROP TABLE " + table, "CREATE TABLE " + table + " (zzz)"};
     if (kind == "longline") {

@@ -32,8 +32,8 @@ std::string RecursiveStatement(const std::string& table);
 //   filling    a megabyte a row into the table, for every row of five
 //              copies of the makes joined (gigabytes, in one line)
 //   slow       a statement of few but slow steps on one line: over the
-//              seven firms the stand-in sends, a minute or more of work,
-//              several times what a statement may take
+//              seven firms the stand-in sends, ten minutes or more of work,
+//              many times what a statement may take
 //   reshaping  the table dropped and made again with another column
 //   longline   one line of 24 MB: a single INSERT of four million rows
 //   statements one line of 45 MB: 1,300,000 statements that change nothing
