@@ -107,11 +107,11 @@ struct HandbookBlock;
 
 // The bounds of a directory's statements. Those of one statement are chosen
 // from the dictionaries' bounds: a legitimate statement over a dictionary as
-// large as they allow (a copy of its rows sorted, grouped or numbered, an
-// update or delete through a subquery, several statements that change every
-// row, rows deleted and copied back) takes at most about half of each here,
-// and a little over half of the time bound on the slowest machine the
-// program has been measured on, so that neither the machine's speed nor its
+// large as they allow (a copy of its rows sorted, grouped or numbered, or in
+// any order of its rows, an update or delete through a subquery, several
+// statements that change every row, rows deleted and copied back) takes at
+// most about half of each here, and about half of the time bound on the
+// slowest machine the program has been measured on, so that neither the machine's speed nor its
 // load decides its fate (the README gives the measurements);
 // a statement over them owes it to its shape. Those of a table together
 // end a reply of many statements each within its own.
