@@ -1118,7 +1118,8 @@ TEST_F(ApplyTest, ATableEndsOnceItsLockWaitHasRunOut)
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(folder.dbPath()).constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN; SELECT count(*) FROM s_color", nullptr, nullptr, nullptr), SQLITE_OK);
-    // The first statement's pages must be written out before it ends, and the reader keeps them from the file.
+    // The first statement's pages must be written out as it ends (more of them than the page cache keeps between
+    // statements), and the reader keeps them from the file.
     // Before, the twenty after it ran too, and the last line's refusal was what the table was told for. Where the
     // table ends is told exactly by the line the refusal names; no time is judged: the statements after the first
     // cost little each with their pages kept in memory, and the processor time of the fault (402 ms) could not be
