@@ -727,8 +727,11 @@ TEST_F(ApplyTest, CompilingALineIsBoundedWhateverItsShape)
          {megabyteRow, "INSERT INTO s_color (name) SELECT name FROM s_color ORDER BY name" + Joined(",name", 244, "")},
          held},
     };
-    // What a statement holds bounded at 32 MB: every shape meets it within a fraction of a second.
-    const BoundsInForce heldBound(HeldBoundOf(32 * 1024 * 1024));
+    // What a statement holds bounded at 32 MB: every shape meets it within a fraction of a second here, about the
+    // time taking 32 MB of fresh memory takes.
+    constexpr qint64 kHeld = 32 * 1024 * 1024;
+    const BoundsInForce heldBound(HeldBoundOf(kHeld));
+    TimeAllowance allowed(1000, 8, [] { return FreshMemoryMs(kHeld); });
     const auto before = Dump(folder.dbPath());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -743,7 +746,8 @@ TEST_F(ApplyTest, CompilingALineIsBoundedWhateverItsShape)
         const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_color"), lines);
         // The thread's own work: what SQLite did, whatever the machine's load (at most about a tenth of a second
         // here).
-        EXPECT_LT(ThreadCpuMs() - cpu, 5000);
+        const qint64 took = ThreadCpuMs() - cpu;
+        EXPECT_TRUE(allowed.admits(took)) << took << " ms of processor time, " << allowed.describe();
         if (peak.growth() >= 0) {
             EXPECT_LT(peak.growth(), kPeakPerLineBytes) << peak.growth() / (1024 * 1024) << " MB";
         }
