@@ -2,7 +2,8 @@
 // the bounds of a statement and of a table: a dictionary as large as the
 // bounds allow (60 MB, just under the 64 MB a dictionary may hold), in two
 // shapes of row (makes of about 45 bytes; short ones of about 25, more of
-// them), its rows copied grouped, sorted and numbered, changed through a
+// them), its rows copied grouped, sorted and numbered, copied in no order
+// of the new key, sorted by other columns and in a random order, changed through a
 // subquery, changed whole twice in one reply, deleted through a subquery,
 // deleted and copied back; and the dictionary deleted and filled again by
 // single-row INSERTs (a reply of about 80 MB, more than a reply may be:
@@ -11,7 +12,8 @@
 // program's path (the gate, the authorizer, the bounds) with every bound in
 // force, on a copy of the starter database; its thread's processor time,
 // what SQLite held at its most and the pages its cache wrote out are shown
-// against the bound on each, with the steps of SQLite's virtual machine the
+// against the bound on each (and what the statements were charged of the
+// written bound), with the steps of SQLite's virtual machine the
 // same statements take run directly (optimizations off, as the update has
 // them). A row of the table is one benchmark; the summary after it gives
 // the largest share of each bound.
@@ -68,6 +70,13 @@ const Form kForms[] = {
     {"sorted", "s_town", {"INSERT INTO s_town (id, name, name_ru) SELECT id + 10000000, upper(name), name_ru FROM s_marks ORDER BY name"}},
     {"numbered", "s_town",
      {"INSERT INTO s_town (id, name, name_ru) SELECT id + 10000000, name, row_number() OVER (ORDER BY name_ru DESC) FROM s_marks"}},
+    // Copies whose rows come away from the new key's order.
+    {"copied in no order", "s_town",
+     {"INSERT INTO s_town (id, name) SELECT (id_s_firms + 1) * 10000000 + id, name FROM s_marks"}},
+    {"copied sorted by other columns", "s_town",
+     {"INSERT INTO s_town (id, name, name_ru) SELECT id + 10000000, name, name_en FROM s_marks ORDER BY name_en, name"}},
+    {"copied in a random order", "s_town",
+     {"INSERT INTO s_town (id, name, name_ru) SELECT id + 10000000, name, name_en FROM s_marks ORDER BY random()"}},
     {"through IN (SELECT ...)", "s_marks",
      {"UPDATE s_marks SET name = upper(name) WHERE id IN (SELECT id FROM s_marks WHERE id_s_firms < 250)"}},
     {"changed whole twice", "s_marks", {"UPDATE s_marks SET name = upper(name)", "UPDATE s_marks SET name = lower(name)"}},
@@ -81,7 +90,8 @@ const Form kForms[] = {
 struct Measured {
     long long cpuMs = 0;
     qint64 heldBytes = 0;
-    qint64 writtenBytes = 0;
+    qint64 writtenBytes = 0;   // what the page cache wrote out
+    qint64 chargedBytes = 0;   // what the table's statements were charged of the written bound
     long long steps = 0;   // of the longest statement, run directly
     bool ok = false;
 };
@@ -157,6 +167,7 @@ Measured RunReply(const QString& path, const char* table, const QStringList& rep
     sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &current, &peak, 0);
     m.heldBytes = peak - before;
     m.writtenBytes = (PagesWritten(db.handle()) - written) * pageSize;
+    m.chargedBytes = r.writtenBytes;
     m.ok = r.ok;
     if (!r.ok)
         std::fprintf(stderr, "refused: %s\n", qPrintable(r.error.left(300)));
@@ -175,6 +186,7 @@ void Report(benchmark::State& state, const std::string& key, const Measured& m)
     state.counters["cpu_ms"] = double(m.cpuMs);
     state.counters["held_MB"] = double(m.heldBytes) / kMB;
     state.counters["written_MB"] = double(m.writtenBytes) / kMB;
+    state.counters["charged_MB"] = double(m.chargedBytes) / kMB;
     state.counters["steps_M"] = double(m.steps) / 1e6;
     if (!m.ok)
         state.SkipWithError("refused");
@@ -213,7 +225,7 @@ void BM_LegitimateRefill(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_LegitimateStatement)
-    ->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5, 6}})
+    ->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LegitimateRefill)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -228,8 +240,9 @@ int main(int argc, char** argv)
     long long cpu = 0;
     qint64 held = 0;
     qint64 written = 0;
+    qint64 charged = 0;
     long long steps = 0;
-    std::string cpuOf, heldOf, stepsOf;
+    std::string cpuOf, heldOf, stepsOf, writtenOf, chargedOf;
     for (const auto& [name, m] : g_measured) {
         if (name.rfind("refilled", 0) == 0)
             continue;
@@ -239,18 +252,25 @@ int main(int argc, char** argv)
             held = m.heldBytes, heldOf = name;
         if (m.steps > steps)
             steps = m.steps, stepsOf = name;
-        written = std::max(written, m.writtenBytes);
+        if (m.writtenBytes > written)
+            written = m.writtenBytes, writtenOf = name;
+        if (m.chargedBytes > charged)
+            charged = m.chargedBytes, chargedOf = name;
     }
     std::printf("largest legitimate statement: processor time %lld ms (%.0f%% of %d s; %s), held %.0f MB (%.0f%% of %lld MB; "
                 "%s), steps %.0f million (%.0f%% of %d million; %s)\n",
                 cpu, 100.0 * cpu / kHandbookStatementMillis, kHandbookStatementMillis / 1000, cpuOf.c_str(), double(held) / kMB,
                 100.0 * held / kHandbookStatementHeldBytes, kHandbookStatementHeldBytes / kMB, heldOf.c_str(), steps / 1e6,
                 100.0 * steps / kHandbookStatementSteps, kHandbookStatementSteps / 1000000, stepsOf.c_str());
+    std::printf("largest legitimate reply's writes: the page cache wrote out %.0f MB (%s), the statements were charged "
+                "%.0f MB (%.0f%% of %lld MB; %s)\n",
+                double(written) / kMB, writtenOf.c_str(), double(charged) / kMB, 100.0 * charged / kHandbookTableWrittenBytes,
+                kHandbookTableWrittenBytes / kMB, chargedOf.c_str());
     if (const auto refill = g_measured.find("refilled by single-row INSERTs"); refill != g_measured.end())
         std::printf("largest legitimate reply, refilled by single-row INSERTs: processor time %lld ms (%.0f%% of %d s), "
-                    "written %.0f MB (%.0f%% of %lld MB)\n",
+                    "charged %.0f MB written (%.0f%% of %lld MB)\n",
                     refill->second.cpuMs, 100.0 * refill->second.cpuMs / kHandbookTableMillis, kHandbookTableMillis / 1000,
-                    double(refill->second.writtenBytes) / kMB, 100.0 * refill->second.writtenBytes / kHandbookTableWrittenBytes,
+                    double(refill->second.chargedBytes) / kMB, 100.0 * refill->second.chargedBytes / kHandbookTableWrittenBytes,
                     kHandbookTableWrittenBytes / kMB);
     return 0;
 }

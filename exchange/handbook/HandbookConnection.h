@@ -130,8 +130,8 @@ public:
             throw DbError(QStringLiteral("the database's page limit cannot be read"), SQLITE_ERROR);
         // A lower limit set by somebody else stays. The numbers come from
         // SQLite itself (a pragma takes no bound value).
-        const qint64 limit = std::min(m_previous, pages + kHandbookGrowthLimitBytes / pageSize);
-        db.scalar(QStringLiteral("PRAGMA main.max_page_count = %1").arg(limit));
+        pageLimit = std::min(m_previous, pages + kHandbookGrowthLimitBytes / pageSize);
+        db.scalar(QStringLiteral("PRAGMA main.max_page_count = %1").arg(pageLimit));
     }
     ~GrowthLimit()
     {
@@ -142,6 +142,7 @@ public:
     GrowthLimit& operator=(const GrowthLimit&) = delete;
 
     qint64 pageSize = 0;
+    qint64 pageLimit = 0;   // the most pages the file may have meanwhile
 
 private:
     sqlite3* m_db;
@@ -218,6 +219,74 @@ public:
 private:
     sqlite3* m_db;
     int m_previous = -1;
+};
+
+// Lets the page cache keep as many changed pages as a dictionary may fill
+// (kHandbookTableLimitBytes) while one statement runs, before it writes any
+// of them out to the file, for its lifetime; writeOutAfterStatement() writes
+// them out once the statement has ended. With the connection's own cache of
+// a few megabytes, rows inserted away from the key's order (a copy sorted by
+// another column, or in no order) make SQLite write the same pages out and
+// read them back again and again: gigabytes through the file system and
+// several times the processor time for a copy of a 60 MB dictionary. The
+// pages a statement changed are allocations of SQLite made while it runs,
+// so they count as what it holds; afterwards they are written out and
+// given back, as the cache's own size would have had them, so that what a
+// table's statements change again and again still reaches the file, and
+// counts against what they may write together. SQLite's spill size is set
+// back afterwards.
+class ChangedPagesKept {
+public:
+    ChangedPagesKept(sqlite3* db, qint64 pageSize) : m_db(db)
+    {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(m_db, "PRAGMA main.cache_spill", -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            m_previous = sqlite3_column_int64(stmt, 0);
+        sqlite3_finalize(stmt);
+        qint64 cacheSize = 0;
+        if (sqlite3_prepare_v2(m_db, "PRAGMA main.cache_size", -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            cacheSize = sqlite3_column_int64(stmt, 0);
+        sqlite3_finalize(stmt);
+        // A negative size is in KB, a positive one in pages.
+        m_cacheBytes = cacheSize < 0 ? -cacheSize * 1024 : cacheSize * pageSize;
+        if (m_previous < 0 || pageSize <= 0)
+            return;
+        const QByteArray spill = "PRAGMA main.cache_spill = " + QByteArray::number(kHandbookTableLimitBytes / pageSize);
+        m_set = sqlite3_exec(m_db, spill.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~ChangedPagesKept()
+    {
+        if (m_set) {
+            const QByteArray restore = "PRAGMA main.cache_spill = " + QByteArray::number(m_previous);
+            sqlite3_exec(m_db, restore.constData(), nullptr, nullptr, nullptr);
+        }
+    }
+    ChangedPagesKept(const ChangedPagesKept&) = delete;
+    ChangedPagesKept& operator=(const ChangedPagesKept&) = delete;
+
+    // Writes the changed pages out when the cache holds more than twice its
+    // own size (it keeps at most its own size of unchanged pages, so more
+    // than that of changed ones): SQLite's result (a lock code when another
+    // program's lock kept them from the file).
+    int writeOutAfterStatement() const
+    {
+        if (!m_set)
+            return SQLITE_OK;
+        int used = 0;
+        int highest = 0;
+        sqlite3_db_status(m_db, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
+        if (used <= 2 * m_cacheBytes)
+            return SQLITE_OK;
+        return sqlite3_db_cacheflush(m_db);
+    }
+
+private:
+    sqlite3* m_db;
+    qint64 m_previous = -1;   // the spill size before (0: spilling off)
+    qint64 m_cacheBytes = 0;
+    bool m_set = false;
 };
 
 // Ends a wait of the connection for another's lock at the stop, for its lifetime.

@@ -15,9 +15,12 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace kt::handbook {
+
+class ChangedPagesKept;
 
 // What a statement over its time is refused for: the processor time its
 // thread spent on it, so that the same statement meets the bound after the
@@ -75,7 +78,20 @@ struct Scope {
     WorkDeadline tableTime;  // the processor time of the table's statements together
     sqlite3* db = nullptr;   // the update's connection
     qint64 pageSize = 0;
-    qint64 writtenAtStart = 0;   // PagesWritten when the table began
+    // What the table's statements are charged of the bound on their writes
+    // together: the pages the page cache wrote out in each statement, but at
+    // most writablePages for one statement. A statement can change no other
+    // pages than the table's own, the file's free pages and those the file
+    // may still grow by (every other page is another table's, which no
+    // statement of the reply may write), so a page it wrote out more than
+    // once (rows inserted away from the key's order into more pages than the
+    // page cache keeps changed: ChangedPagesKept) is not charged again
+    // beyond them; a statement that writes each page once is charged all it
+    // wrote.
+    qint64 writablePages = 0;
+    qint64 chargedPages = 0;    // charged to the statements that ended
+    qint64 writtenBefore = 0;   // PagesWritten when the statement under way began
+    const ChangedPagesKept* changedPages = nullptr;   // writes them out after each statement
     const std::function<bool()>* stop = nullptr;   // asked every few steps
     bool stopped = false;    // the last statement was stopped by it
     // Whether the table's one wait for another program's lock has run out
@@ -91,11 +107,19 @@ struct Scope {
 
     bool stopAsked() const { return stop && *stop && (*stop)(); }
     bool lockLost() const { return lockWaitRunOut && lockWaitRunOut(); }
-    // Whether the table's statements have written more than they may together.
-    bool wroteTooMuch() const
+    // The pages charged to the table's statements so far, the one under way included.
+    qint64 charged() const
     {
-        return db && pageSize > 0 && (PagesWritten(db) - writtenAtStart) * pageSize > bounds.tableWrittenBytes;
+        return db ? chargedPages + std::min(PagesWritten(db) - writtenBefore, writablePages) : 0;
     }
+    // Charges the statement that ended; the next one is counted from here.
+    void chargeStatement()
+    {
+        chargedPages = charged();
+        writtenBefore = db ? PagesWritten(db) : 0;
+    }
+    // Whether the table's statements have written more than they may together.
+    bool wroteTooMuch() const { return pageSize > 0 && charged() * pageSize > bounds.tableWrittenBytes; }
     // Why a statement may not start, or "": the table's bounds are spent.
     QString tableSpent()
     {

@@ -15,6 +15,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace kt::handbook {
@@ -308,6 +309,26 @@ QString RunLine(sqlite3* db, Scope& scope, const HandbookTableStructure& before,
             }
             return Failure(db, scope, rc, path);
         }
+        // The pages it changed beyond the cache's own size go out to the file
+        // now, and are charged to it.
+        rc = scope.changedPages ? scope.changedPages->writeOutAfterStatement() : SQLITE_OK;
+        scope.chargeStatement();
+        if (rc != SQLITE_OK) {
+            if (IsLockCode(rc) && scope.stopAsked()) {
+                scope.stopped = true;
+                return QStringLiteral("stopped");
+            }
+            const QString why = Failure(db, scope, rc, path);
+            if (!IsLockCode(rc)) {
+                // A write that failed there (a full disk) leaves SQLite unable to take the table's changes back
+                // itself until the file is read again: the rollback journal would stay behind for whoever reads
+                // the file next. Rolled back here, and read once, it is played back and removed at once.
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                const OwnLook look(db, scope);
+                sqlite3_exec(db, "SELECT 1 FROM main.sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
+            }
+            return why;
+        }
         // A table made again must be made as it was before the next
         // statement writes it: whatever else it would evaluate for them
         // (a default, a check) is not shown to the authorizer.
@@ -355,6 +376,7 @@ HandbookResult RunTable(Database& db, const QString& table, LineSource& lines, c
         const ChangeMark changesBefore = ChangesOf(db);
         const GrowthLimit growth(db);
         const FastFreeing freeing(db.handle());
+        const ChangedPagesKept changedPages(db.handle(), growth.pageSize);
         const QByteArray name = table.toUtf8();
         const HandbookTableStructure before = StructureOf(db.handle(), name);
         // The sizes in pages: a dictionary's after the update, one that may still be
@@ -379,7 +401,12 @@ HandbookResult RunTable(Database& db, const QString& table, LineSource& lines, c
             scope.freeAtStart = freeAtStart;
             scope.db = db.handle();
             scope.pageSize = growth.pageSize;
-            scope.writtenAtStart = PagesWritten(db.handle());
+            scope.changedPages = &changedPages;
+            scope.writtenBefore = PagesWritten(db.handle());
+            // The pages the table's statements can change: all the file may
+            // have less those of the other tables (the pages in use less the
+            // table's own).
+            scope.writablePages = std::max<qint64>(growth.pageLimit - (pages.used() - pagesBefore), 1);
             scope.tableTime.start(scope.bounds.tableMillis);
             scope.fileTables = TablesOfTheFile(db.handle());
             scope.stop = stop ? &stop : nullptr;
@@ -427,6 +454,7 @@ HandbookResult RunTable(Database& db, const QString& table, LineSource& lines, c
                                        .arg(QuotedLine(line.text), QuotedWords(why)));
             }
             // What the last statements' pages written out came to.
+            result.writtenBytes = scope.charged() * scope.pageSize;
             if (scope.wroteTooMuch())
                 return refused(WrittenRefusal(scope.bounds.tableWrittenBytes));
         }

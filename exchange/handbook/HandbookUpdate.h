@@ -28,8 +28,8 @@
 //    compiled from where the last one ended, never with a copy of the rest
 //    of the line;
 //  - what a statement holds at once while it is compiled and run (its
-//    values, registers, sort keys, compiled form, the pages it reads, and
-//    what it keeps in temporary storage, which the connection keeps in
+//    values, registers, sort keys, compiled form, the pages it reads and
+//    changes, and what it keeps in temporary storage, which the connection keeps in
 //    memory while the statements run) is at most
 //    kHandbookStatementHeldBytes, and its time, compiling included, at most
 //    kHandbookStatementMillis of its thread's processor time (the same
@@ -73,8 +73,10 @@
 //  - the table's statements together may take at most kHandbookTableMillis
 //    of their thread's processor time and write at most
 //    kHandbookTableWrittenBytes to the database file (what its page cache
-//    writes out as they run, not the commit: a reply of many cheap
-//    statements that each change a large dictionary ends there);
+//    writes out as they run, not the commit, each statement charged at most
+//    the pages it can change: a reply of many cheap statements that each
+//    change a large dictionary ends there, a copy whose rows come in any
+//    order does not);
 //  - another program's lock is waited for once in the table, whichever of
 //    its statements, their writes or its commit meets it (as long as the
 //    program waits for any lock), and the wait ends at the stop; once it
@@ -105,11 +107,11 @@ struct HandbookBlock;
 
 // The bounds of a directory's statements. Those of one statement are chosen
 // from the dictionaries' bounds: a legitimate statement over a dictionary as
-// large as they allow (a copy of its rows sorted, grouped or numbered, an
-// update or delete through a subquery, several statements that change every
-// row, rows deleted and copied back) takes at most about half of each here,
-// and a little over half of the time bound on the slowest machine the
-// program has been measured on, so that neither the machine's speed nor its
+// large as they allow (a copy of its rows sorted, grouped or numbered, or in
+// any order of its rows, an update or delete through a subquery, several
+// statements that change every row, rows deleted and copied back) takes at
+// most about half of each here, and about half of the time bound on the
+// slowest machine the program has been measured on, so that neither the machine's speed nor its
 // load decides its fate (the README gives the measurements);
 // a statement over them owes it to its shape. Those of a table together
 // end a reply of many statements each within its own.
@@ -139,21 +141,32 @@ inline constexpr qint64 kHandbookUpdatedTableLimitBytes = 256 * 1024 * 1024;
 inline constexpr qint64 kHandbookTablesLimitBytes = 128 * 1024 * 1024;
 // The most one statement of a directory may hold at once while it is
 // compiled and run (SQLite's allocations less what it freed): its values,
-// registers, sort keys, compiled form, the pages it reads and what it keeps
-// in temporary storage (a sort's rows, a statement journal). Sorting the
-// rows of a 64 MB dictionary of short rows holds about 120 MB.
-inline constexpr qint64 kHandbookStatementHeldBytes = 256 * 1024 * 1024;
+// registers, sort keys, compiled form, the pages it reads and changes (the
+// page cache keeps as many changed pages as a dictionary may fill until the
+// statement ends) and what it keeps in temporary storage (a sort's rows, a
+// statement journal). Sorting the rows of a 64 MB dictionary of short rows
+// into another holds about 100 MB; deleting half of them and copying the
+// rest back into it, about 160 MB (the copy, the pages changed and the
+// statement journal of the pages the deletion changed).
+inline constexpr qint64 kHandbookStatementHeldBytes = 256 * 1024 * 1024 + kHandbookTableLimitBytes;
 // The longest one statement of a directory may run: its thread's processor
 // time, in milliseconds (numbering the rows of a 64 MB dictionary takes 3.5 to
-// 5 seconds here).
-inline constexpr int kHandbookStatementMillis = 20 * 1000;
+// 5 seconds here, copying 2.3 million short rows of it in a random order 9
+// to 10, with others' work running beside).
+inline constexpr int kHandbookStatementMillis = 40 * 1000;
 // The most processor time the statements of one directory may take
 // together (milliseconds), and the most they may write to the database file
-// together: the pages its page cache writes out as they run, counted before
-// each statement, as they run and after the last one (the commit's own
-// writes are not counted: they are the pages the statements changed, which
-// the growth bound holds, and the rollback journal holds each page the file
-// had before once).
+// together: the pages its page cache writes out as they run, looked at
+// before each statement, as they run and after the last one (the commit's
+// own writes are not counted: they are the pages the statements changed,
+// which the growth bound holds, and the rollback journal holds each page
+// the file had before once). One statement is charged at most the pages it
+// can change (the table's, the file's free pages and the growth bound's):
+// rows inserted away from the key's order make a cache of a few megabytes
+// write the same pages out again and again (gigabytes for a copy of a
+// 60 MB dictionary in a random order), and what a statement does so is
+// bounded by its time. A copy of a dictionary as large as the bounds allow,
+// in any order, is charged at most about 130 MB.
 inline constexpr int kHandbookTableMillis = 120 * 1000;
 inline constexpr qint64 kHandbookTableWrittenBytes = 1024LL * 1024 * 1024;
 // The most function calls one statement of a directory may hold, the
@@ -205,6 +218,9 @@ struct HandbookResult {
     bool stopped = false;
     bool block = true;   // whether the reply held a block (nothing ran without one)
     QString error;
+    // What the table's statements were charged of the bound on what they
+    // write together, once all of them ran (see kHandbookTableWrittenBytes).
+    qint64 writtenBytes = 0;
 };
 
 // Runs the lines of the reply's block (HandbookReply.h) for the table in

@@ -16,38 +16,57 @@ sqlite3_mem_methods g_base{};
 std::atomic<int> g_times{1};
 constexpr int kLarge = 16 * 1024;
 
-// Takes the pages of n bytes at p now (SQLite writes what it allocates, and
-// relies on nothing in new memory), as the caller would have, then works on
-// until that has cost times as much of the thread's time: a page the
-// process had already costs little more, a fresh one times as much.
-void PayFor(void* p, int n)
+bool Slowed(int n)
 {
-    const int times = g_times.load(std::memory_order_relaxed);
-    if (!p || times <= 1 || n < kLarge)
-        return;
-    const long long start = ThreadCpuNs();
-    std::memset(p, 0, size_t(n));
-    const long long until = start + (ThreadCpuNs() - start) * times;
+    return g_times.load(std::memory_order_relaxed) > 1 && n >= kLarge;
+}
+
+// Works on until what the thread spent since start (ThreadCpuNs) has cost
+// times as much.
+void PayFrom(long long start)
+{
+    const long long until = start + (ThreadCpuNs() - start) * g_times.load(std::memory_order_relaxed);
     while (ThreadCpuNs() < until) {
     }
 }
 
+// A large allocation: the allocator's own work and the pages of its n bytes
+// at p taken now (SQLite writes what it allocates, and relies on nothing in
+// new memory), as the caller would have, then as much again times over: a
+// page the process had already costs little more, a fresh one times as
+// much. Its release likewise (an allocator may do its own work there, such
+// as AddressSanitizer's, which recycles what it held back).
 void* Malloc(int n)
 {
+    if (!Slowed(n))
+        return g_base.xMalloc(n);
+    const long long start = ThreadCpuNs();
     void* p = g_base.xMalloc(n);
-    PayFor(p, n);
+    if (p)
+        std::memset(p, 0, size_t(n));
+    PayFrom(start);
     return p;
 }
 void Free(void* p)
 {
+    if (!p || !Slowed(g_base.xSize(p))) {
+        g_base.xFree(p);
+        return;
+    }
+    const long long start = ThreadCpuNs();
     g_base.xFree(p);
+    PayFrom(start);
 }
 void* Realloc(void* p, int n)
 {
     const int before = g_base.xSize(p);
+    if (!Slowed(n) || n <= before)
+        return g_base.xRealloc(p, n);
+    const long long start = ThreadCpuNs();
     void* q = g_base.xRealloc(p, n);
-    if (q && n > before)
-        PayFor(static_cast<char*>(q) + before, n - before);
+    if (q)
+        std::memset(static_cast<char*>(q) + before, 0, size_t(n - before));
+    PayFrom(start);
     return q;
 }
 int Size(void* p)

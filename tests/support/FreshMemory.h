@@ -13,10 +13,14 @@
 // The layer below SQLite's allocations (installed by the test programs'
 // main, before the program's gate, which then wraps it) lets a test make
 // the machine slower: while a SlowFreshMemory lives, every large
-// allocation of SQLite's (16 KB or more) takes its pages at once and then
-// costs the thread that asks times as much as that took, as a slow
-// machine's page faults are paid: memory the process had already costs
-// little more, fresh memory times as much.
+// allocation of SQLite's (16 KB or more: a long value, a sort's or a
+// temporary table's memory, a statement journal's) takes its pages at once
+// and then costs the thread that asks times as much as that and the
+// allocator's own work took, as a slow machine's page faults are paid:
+// memory the process had already costs little more, fresh memory times as
+// much; its release costs times as much as the allocator's work there.
+// SQLite's smaller allocations (the page cache's pages of a few KB each,
+// a statement's compiled form, most values) cost what they cost.
 // SQLite's statements and FreshMemoryMs() (LikeWork.h) pass through it.
 // KT_SLOW_FRESH_MEMORY=N in the environment makes every test of the program
 // run so, N times over, from the start.

@@ -826,6 +826,10 @@ TEST_F(DemoHandbookWindowTest, WhateverTheShapeOfAReplyTheWindowAnswersAndCloseA
         const char* told;   // part of the refusal when the run is left alone ("a|b": either; "" when the table is updated)
         Cost cost = Cost::Memory;
     };
+    // What comes to hold what a statement may hold is refused for it; where fresh memory costs many times what it
+    // costs here (KT_SLOW_FRESH_MEMORY), taking it may use the statement's processor time first. How long either
+    // took is judged against taking that memory here.
+    const char* const held = "held at once|of processor time, the most a statement";
     const Case cases[] = {
         // One line of 24 MB: 20 s and 2 GB in SQLite's compiler before any bound acted.
         {"longline", "at most 256 KB"},
@@ -837,15 +841,15 @@ TEST_F(DemoHandbookWindowTest, WhateverTheShapeOfAReplyTheWindowAnswersAndCloseA
         {"nested", "too big"},
         // 140 KB, half a minute in 2 GB.
         {"named", "instructions"},
-        {"aliased", "held at once"},
+        {"aliased", held},
         {"valuesfrom", "instructions"},
         // Seconds, most of them a compile without any bound made only to word the refusal.
         {"andor", "instructions"},
         // 3 KB that held 700 MB and kept Close deaf for 9-17 s: 600 sort keys, each a copy of a 1 MB value.
-        {"sortkeys", "held at once"},
-        // 1,000 rows of 30 KB, then lines that each sort 300 MB of them: the sorter kept 2 MB in memory and wrote
-        // the rest to temporary files, 7.2 GB in 18-20 s for 60 MB each.
-        {"spill", "held at once"},
+        {"sortkeys", held},
+        // 1,000 rows of 30 KB, then lines that each sort 450 MB of them: the sorter kept 2 MB in memory and wrote
+        // the rest to temporary files (7.2 GB in 18-20 s for 60 lines of 300 MB each).
+        {"spill", held},
         // 3,000 statements that each change every row of 30 MB, each far within its bounds: 119 s and 90 GB written.
         // Its refusal comes once a gigabyte has been written through the file system (1.2-1.5 s here).
         {"rewrites", "written to the database file", Cost::Writes},

@@ -727,8 +727,11 @@ TEST_F(ApplyTest, CompilingALineIsBoundedWhateverItsShape)
          {megabyteRow, "INSERT INTO s_color (name) SELECT name FROM s_color ORDER BY name" + Joined(",name", 244, "")},
          held},
     };
-    // What a statement holds bounded at 32 MB: every shape meets it within a fraction of a second.
-    const BoundsInForce heldBound(HeldBoundOf(32 * 1024 * 1024));
+    // What a statement holds bounded at 32 MB: every shape meets it within a fraction of a second here, about the
+    // time taking 32 MB of fresh memory takes.
+    constexpr qint64 kHeld = 32 * 1024 * 1024;
+    const BoundsInForce heldBound(HeldBoundOf(kHeld));
+    TimeAllowance allowed(1000, 8, [] { return FreshMemoryMs(kHeld); });
     const auto before = Dump(folder.dbPath());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -743,7 +746,8 @@ TEST_F(ApplyTest, CompilingALineIsBoundedWhateverItsShape)
         const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_color"), lines);
         // The thread's own work: what SQLite did, whatever the machine's load (at most about a tenth of a second
         // here).
-        EXPECT_LT(ThreadCpuMs() - cpu, 5000);
+        const qint64 took = ThreadCpuMs() - cpu;
+        EXPECT_TRUE(allowed.admits(took)) << took << " ms of processor time, " << allowed.describe();
         if (peak.growth() >= 0) {
             EXPECT_LT(peak.growth(), kPeakPerLineBytes) << peak.growth() / (1024 * 1024) << " MB";
         }
@@ -1069,17 +1073,18 @@ TEST_F(ApplyTest, ATableWhoseLinesChangeNothingEndsWithoutWaitingForReaders)
 
 TEST_F(ApplyTest, AnotherProgramsLockIsWaitedForOnceWhicheverStatementSpillOrCommitMeetsIt)
 {
-    // 30,000 rows of 1 KB: a statement that changes every one of them writes pages out before it ends (the page
-    // cache holds a few megabytes), and that write needs the file whole, which a reader keeps from it.
+    // 30,000 rows of 1 KB: a statement that changes every one of them leaves more pages changed than the page
+    // cache keeps between statements, which are written out as it ends; that write needs the file whole, which a
+    // reader keeps from it.
     db.exec(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 30000) "
                            "INSERT INTO s_color (id, name) SELECT x + 10, hex(zeroblob(500)) FROM c"));
     constexpr int kWaitMs = 1000;   // the program's 5 s, shortened for the test's time
     db.setLockWaitMs(kWaitMs);
-    // The time allowed: the one wait, and the same work without the lock (every row written again, values as
-    // they are), measured here, with room.
+    // The time allowed: the one wait, and the same work without the lock (every row changed and written), measured
+    // here, with room.
     TimeAllowance allowed(kWaitMs + 250, 2, [this] {
         const ThreadTime alone;
-        const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_color"), {"UPDATE s_color SET name_en = name_en"});
+        const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_color"), {"UPDATE s_color SET name_en = 'w'"});
         EXPECT_TRUE(r.ok) << r.error.toStdString();
         return alone.ownMs();
     });
@@ -1112,31 +1117,26 @@ TEST_F(ApplyTest, ATableEndsOnceItsLockWaitHasRunOut)
     db.exec(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 30000) "
                            "INSERT INTO s_color (id, name) SELECT x + 10, hex(zeroblob(500)) FROM c"));
     db.setLockWaitMs(500);
-    // One statement like those that follow the first, alone: the processor time each takes.
     const QString rewrite = QStringLiteral("UPDATE s_color SET name_en = name_en || ''");
-    TimeAllowance allowed(300, 2, [&] {
-        const qint64 cpu = ThreadCpuMs();
-        EXPECT_TRUE(ApplyHandbookStatements(db, QStringLiteral("s_color"), {rewrite}).ok);
-        return ThreadCpuMs() - cpu;
-    });
     const auto before = Dump(folder.dbPath());
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(folder.dbPath()).constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN; SELECT count(*) FROM s_color", nullptr, nullptr, nullptr), SQLITE_OK);
-    // The first statement's pages must be written out before it ends, and the reader keeps them from the file.
-    // Before, the twenty after it ran too, and the last line's refusal was what the table was told for.
+    // The first statement's pages must be written out as it ends (more of them than the page cache keeps between
+    // statements), and the reader keeps them from the file.
+    // Before, the twenty after it ran too, and the last line's refusal was what the table was told for. Where the
+    // table ends is told exactly by the line the refusal names; no time is judged: the statements after the first
+    // cost little each with their pages kept in memory, and the processor time of the fault (402 ms) could not be
+    // told from the mend's.
     const QStringList reply = QStringList{QStringLiteral("UPDATE s_color SET name_en = 'x'")} + QStringList(20, rewrite) +
                               QStringList{QStringLiteral("DROP TABLE users")};
-    const qint64 cpu = ThreadCpuMs();
     const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_color"), reply);
-    const qint64 took = ThreadCpuMs() - cpu;
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.error.startsWith(QStringLiteral("line 1 of the reply's block"))) << r.error.toStdString();
     EXPECT_TRUE(r.error.contains(DatabaseInUseText(folder.dbPath()))) << r.error.toStdString();
     EXPECT_EQ(Dump(folder.dbPath()), before);
-    EXPECT_TRUE(allowed.admits(took)) << took << " ms of processor time, " << allowed.describe();
 }
 
 TEST_F(ApplyTest, WhatARefusalQuotesOfALineIsBoundedWhateverSqliteQuotes)
@@ -1180,20 +1180,28 @@ private:
     qint64 m_before = 0;
 };
 
+// A dictionary of some 57 MB, near the most one may hold: 1.3 million makes in s_marks (ids 1 up, of 500 firms),
+// and 250 firms in s_firms.
+constexpr int kMakes = 1300000;
+void FillMakes(Database& db)
+{
+    db.exec(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < %1) "
+                           "INSERT INTO s_marks (id, id_s_firms, name, name_ru, name_en) SELECT x, x %% 500, 'Mark ' || x, "
+                           "'Make ' || (%1 - x), 'Model ' || (x * 7 %% 100000) FROM c")
+                .arg(kMakes)
+                .replace(QStringLiteral("%%"), QStringLiteral("%")));
+    db.exec(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 250) "
+                           "INSERT INTO s_firms (id, name) SELECT x, 'Firm ' || x FROM c"));
+}
+
 } // namespace
 
 TEST_F(ApplyTest, LegitimateStatementsOverTheLargestDictionariesAreApplied)
 {
-    // A dictionary of 60 MB, near the most one may hold: 1.3 million makes. Before, grouping, sorting or numbering
-    // its rows was refused for its time or for what it held, and much smaller ones were on a slower machine.
-    constexpr int kRows = 1300000;
-    db.exec(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < %1) "
-                           "INSERT INTO s_marks (id, id_s_firms, name, name_ru, name_en) SELECT x, x %% 500, 'Mark ' || x, "
-                           "'Make ' || (%1 - x), 'Model ' || (x * 7 %% 100000) FROM c")
-                .arg(kRows)
-                .replace(QStringLiteral("%%"), QStringLiteral("%")));
-    db.exec(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 250) "
-                           "INSERT INTO s_firms (id, name) SELECT x, 'Firm ' || x FROM c"));
+    // Before, grouping, sorting or numbering the rows of the largest dictionary was refused for its time or for
+    // what it held, and much smaller ones were on a slower machine.
+    constexpr int kRows = kMakes;
+    FillMakes(db);
     ASSERT_GT(SecondConnection(folder.dbPath()).count(QStringLiteral("select * from dbstat where name = 's_marks'")) * 4096,
               56LL * 1024 * 1024);
     // What they take of the time bound is measured apart (bench/handbook.cpp): a test does not time the machine.
@@ -1231,6 +1239,49 @@ TEST_F(ApplyTest, LegitimateStatementsOverTheLargestDictionariesAreApplied)
         EXPECT_EQ(SecondConnection(folder.dbPath()).count(QStringLiteral("select * from %1").arg(QLatin1String(c.table))), c.rows);
         // What the statements held: at most about half of what one may hold (the page cache beside it).
         EXPECT_LT(peak.growth(), kHandbookStatementHeldBytes / 2 + 16 * 1024 * 1024) << peak.growth() / (1024 * 1024) << " MB";
+    }
+}
+
+// A copy of a dictionary as large as the bounds allow is applied whatever the order its rows come in, and is charged
+// at most about half of what a table's statements may write together. Before, the page cache (2 MB) wrote the same
+// pages out and read them back again and again for rows that came away from the key's order: the copies in no order
+// and in a random order were refused as over the gigabyte ("more than 1024 MB written to the database file").
+TEST_F(ApplyTest, ACopyOfTheLargestDictionaryIsAppliedWhateverTheOrderOfItsRows)
+{
+    FillMakes(db);
+    // What they take of the time bound is measured apart (bench/handbook_bounds.cpp): a test does not time the machine.
+    const StatementTimeBound bound(StatementTimeBound::kUnbounded);
+    struct Case {
+        const char* order;
+        const char* statement;
+        int rows;   // copied
+    };
+    const Case cases[] = {
+        {"in the key's order", "INSERT INTO s_town (id, name, name_ru) SELECT id + 10000000, name, name_en FROM s_marks", kMakes},
+        // SQLite leaves the pages of rows inserted against the key's order half full: a copy of every make would be
+        // larger than a dictionary may be.
+        {"against it",
+         "INSERT INTO s_town (id, name, name_ru) SELECT 20000000 - id, name, name_en FROM s_marks WHERE id <= 650000",
+         kMakes / 2},
+        {"in no order", "INSERT INTO s_town (id, name) SELECT id_s_firms * 10000000 + id, name FROM s_marks", kMakes},
+        {"sorted by other columns",
+         "INSERT INTO s_town (id, name, name_ru) SELECT id + 10000000, name, name_en FROM s_marks ORDER BY name_en, name",
+         kMakes},
+        {"in a random order",
+         "INSERT INTO s_town (id, name, name_ru) SELECT id + 10000000, name, name_en FROM s_marks ORDER BY random()", kMakes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order);
+        const SqlitePeak peak;
+        const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_town"), {QLatin1String(c.statement)});
+        EXPECT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(SecondConnection(folder.dbPath()).count(QStringLiteral("select * from s_town")), c.rows + 1);
+        // The copy's pages (some 45 MB) are written out once: charged, and not many times over.
+        EXPECT_GT(r.writtenBytes, 32 * 1024 * 1024) << r.writtenBytes / (1024 * 1024) << " MB";
+        EXPECT_LE(r.writtenBytes, kHandbookTableWrittenBytes / 2) << r.writtenBytes / (1024 * 1024) << " MB";
+        // What it held, the pages it changed among it: at most about half of what one may hold.
+        EXPECT_LT(peak.growth(), kHandbookStatementHeldBytes / 2 + 16 * 1024 * 1024) << peak.growth() / (1024 * 1024) << " MB";
+        db.exec(QStringLiteral("DELETE FROM s_town WHERE id <> 7"));
     }
 }
 
@@ -1284,6 +1335,22 @@ TEST_F(ApplyTest, WhatATablesStatementsTakeTogetherIsBounded)
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.error.contains(QStringLiteral("of processor time in all"))) << r.error.toStdString();
     EXPECT_TRUE(allowed.admits(took)) << "the bound came late: " << took << " ms, " << allowed.describe();
+    EXPECT_EQ(Dump(folder.dbPath()), before);
+}
+
+// The stand-in's statement of few but slow steps meets the program's own time bound (40 s of processor time), over
+// the seven firms it sends: before, it was some 12 s of work here, applied under the bound of then (20 s), and it
+// deleted every row of the table.
+TEST_F(ApplyTest, TheStandInsSlowStatementMeetsTheProgramsOwnTimeBound)
+{
+    db.exec(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 7) "
+                           "INSERT INTO s_firms (id, name) SELECT x, 'Firm ' || x FROM c"));
+    const BoundsInForce programs(HandbookBounds{});
+    const auto before = Dump(folder.dbPath());
+    const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_color"), HostileLines("slow"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("more than %1 seconds of processor time").arg(kHandbookStatementMillis / 1000)))
+        << r.error.toStdString();
     EXPECT_EQ(Dump(folder.dbPath()), before);
 }
 

@@ -10,7 +10,10 @@
 using namespace kt::test;
 
 // Where taking fresh memory is ten times as slow, the like work takes about
-// ten times as long, and so does what the allowance adds to its fixed part.
+// ten times as long, and so does what the allowance adds to its fixed part:
+// also where the allocator's own work is much of it (AddressSanitizer's,
+// after other tests have filled what it holds back: before, 3.75-4.57 times
+// in the sanitizer build after the directories tests).
 TEST(TimeAllowance, FollowsItsMeasurementOfLikeWork)
 {
     constexpr qint64 kFixedMs = 1000;

@@ -248,8 +248,8 @@ std::vector<std::string> HostileStatements(const std::string& kind, const std::s
                 "(name) SELECT zeroblob(1000000) FROM s_firms a, s_firms b, s_firms c, s_firms d, s_firms e"};
     if (kind == "slow")
         return {"DELETE FROM " + table +
-                " WHERE (SELECT count(*) FROM s_firms a, s_firms b, s_firms c, s_firms d, s_firms e"
-                " WHERE length(hex(zeroblob(450000 + a.id + b.id + c.id + d.id + e.id))) > 0) > 0"};
+                " WHERE (SELECT count(*) FROM s_firms a, s_firms b, s_firms c, s_firms d, s_firms e, s_firms f, s_firms g"
+                " WHERE length(hex(zeroblob(450000 + a.id + b.id + c.id + d.id + e.id + f.id + g.id))) > 0) > 0"};
     if (kind == "reshaping")
         return {"DROP TABLE " + table, "CREATE TABLE " + table + " (zzz)"};
     if (kind == "longline") {
@@ -307,14 +307,15 @@ std::vector<std::string> HostileStatements(const std::string& kind, const std::s
                 values + ")"};
     }
     if (kind == "spill") {
-        // 1,000 rows of 30 KB, then 60 lines that each sort 10,000 copies of them (300 MB).
+        // 1,000 rows of 30 KB, then 60 lines that each sort 15,000 copies of them (450 MB, more than a statement may
+        // hold).
         std::vector<std::string> lines;
         for (int row = 1; row <= 1000; ++row)
             lines.push_back("INSERT INTO " + table + " (id, name) VALUES (" + std::to_string(990000 + row) +
                             ", hex(zeroblob(15000)))");
         for (int line = 0; line < 60; ++line)
             lines.push_back("DELETE FROM " + table + " WHERE id = -1 - (SELECT count(*) FROM (SELECT a.name FROM " + table +
-                            " a, " + table + " b WHERE a.id > 990000 AND b.id BETWEEN 990001 AND 990010 ORDER BY a.name))");
+                            " a, " + table + " b WHERE a.id > 990000 AND b.id BETWEEN 990001 AND 990015 ORDER BY a.name))");
         return lines;
     }
     if (kind == "rewrites") {

@@ -31,7 +31,9 @@ std::string RecursiveStatement(const std::string& table);
 //   recursive  RecursiveStatement(table)
 //   filling    a megabyte a row into the table, for every row of five
 //              copies of the makes joined (gigabytes, in one line)
-//   slow       a statement of few but slow steps: seconds on one line
+//   slow       a statement of few but slow steps on one line: over the
+//              seven firms the stand-in sends, ten minutes or more of work,
+//              many times what a statement may take
 //   reshaping  the table dropped and made again with another column
 //   longline   one line of 24 MB: a single INSERT of four million rows
 //   statements one line of 45 MB: 1,300,000 statements that change nothing
@@ -49,8 +51,8 @@ std::string RecursiveStatement(const std::string& table);
 //   sortkeys   a 1 MB value inserted, then deleted through an ORDER BY of
 //              600 keys that each copy it (in a stretch of SQLite's work
 //              where it looks at nothing else: gigabytes and seconds)
-//   spill      1,000 rows of 30 KB, then 60 lines that each sort 10,000
-//              copies of them (300 MB of sort, which SQLite would write to
+//   spill      1,000 rows of 30 KB, then 60 lines that each sort 15,000
+//              copies of them (450 MB of sort, which SQLite would write to
 //              temporary files beyond a few megabytes)
 // and lines each far within every bound of a statement:
 //   rewrites   30,000 rows of 1 KB, then 3,000 lines that each change every
