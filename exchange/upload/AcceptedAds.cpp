@@ -32,6 +32,16 @@ QString SystemWords()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+// Syncs the folder that holds path: a rename or a removal in it is then on the disk.
+void SyncFolderOf(const QString& path)
+{
+    const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+}
+
 // Writes bytes whole to a new file beside path, syncs it, renames it over
 // path and syncs the folder: a crash leaves the old file or the new one.
 bool WriteDurably(const QString& path, const QByteArray& bytes, QString* why)
@@ -68,11 +78,7 @@ bool WriteDurably(const QString& path, const QByteArray& bytes, QString* why)
         ::unlink(temporary.constData());
         return false;
     }
-    const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
+    SyncFolderOf(path);
     return true;
 }
 
@@ -82,11 +88,7 @@ bool RemoveDurably(const QString& path, QString* why)
         *why = SystemWords();
         return false;
     }
-    const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
+    SyncFolderOf(path);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include <sqlite3.h>
@@ -259,6 +260,42 @@ int ClearLeftOverUnwritables()
 bool Unwritable::bites() const
 {
     return access(m_path.toLocal8Bit().constData(), W_OK) != 0;
+}
+
+HeldReader::HeldReader(QString path) : m_path(std::move(path)) {}
+
+HeldReader::~HeldReader()
+{
+    letGo();
+}
+
+void HeldReader::hold()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_db)
+        return;
+    if (sqlite3_open_v2(m_path.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK
+        || sqlite3_exec(m_db, "begin; select count(*) from sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw std::runtime_error(("cannot read " + m_path).toStdString());
+}
+
+void HeldReader::letGo()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_db)
+        return;
+    sqlite3_exec(m_db, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_close(m_db);
+    m_db = nullptr;
+}
+
+void QueueClick(QWidget* target)
+{
+    const QPointF at = QRectF(target->rect()).center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        QCoreApplication::postEvent(target, new QMouseEvent(type, at, target->mapToGlobal(at), Qt::LeftButton,
+                                                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                            Qt::NoModifier));
 }
 
 ScopedEnv::ScopedEnv(const char* name, const char* value)

@@ -15,6 +15,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <mutex>
 #include <vector>
 
 #include "core/widgets/SkinMessageDlg.h"
@@ -112,6 +113,26 @@ private:
 // the number of files and folders made writable again.
 int ClearLeftOverUnwritables();
 
+// Another program reading a database file (the sqlite3 shell, a backup
+// tool, a report): a read transaction of a connection of its own, held from
+// hold() until letGo(), which in rollback-journal mode keeps every commit
+// out. Either may be called from any thread.
+class HeldReader {
+public:
+    explicit HeldReader(QString path);
+    ~HeldReader();
+    HeldReader(const HeldReader&) = delete;
+    HeldReader& operator=(const HeldReader&) = delete;
+
+    void hold();
+    void letGo();
+
+private:
+    QString m_path;
+    std::mutex m_mutex;
+    ::sqlite3* m_db = nullptr;
+};
+
 // Sets (value) or clears (nullptr) an environment variable for its life and
 // puts back what was there before.
 class ScopedEnv {
@@ -131,6 +152,10 @@ private:
 // back from the taskbar: the window is iconified, then restored, and Qt
 // tells it with spontaneous hide and show events.
 void IconifyAndRestore(QWidget& window);
+
+// A click as the window system hands it over: queued behind what came
+// before it, delivered when the event loop next reads its queue.
+void QueueClick(QWidget* target);
 
 // Every character of text as a decimal character reference ("&#1043;..."),
 // as the site writes names outside its code page.

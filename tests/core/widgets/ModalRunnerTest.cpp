@@ -1,4 +1,5 @@
 #include "core/widgets/ModalRunner.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -17,17 +18,6 @@ void Record(QtMsgType type, const QMessageLogContext&, const QString& text)
 {
     if (type != QtDebugMsg && type != QtInfoMsg)
         g_warnings << text;
-}
-
-// A click as the window system hands it over: queued behind what came
-// before it, delivered when the event loop next reads its queue.
-void QueueClick(QWidget* target)
-{
-    const QPointF at = QRectF(target->rect()).center();
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-        QCoreApplication::postEvent(target, new QMouseEvent(type, at, target->mapToGlobal(at), Qt::LeftButton,
-                                                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                                                            Qt::NoModifier));
 }
 
 } // namespace
@@ -62,8 +52,8 @@ TEST(ModalRunner, ACommandThatComesWhileItsDialogsRunEndsDoesNothing)
     QTimer::singleShot(0, &dialog, [&] {
         ASSERT_TRUE(dialog.isVisible());
         EXPECT_TRUE(ModalRunUnderWay(dialog));
-        QueueClick(close);
-        QueueClick(command);
+        test::QueueClick(close);
+        test::QueueClick(command);
     });
     command->click();
     qInstallMessageHandler(before);

@@ -20,12 +20,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
-
 #include <atomic>
 #include <chrono>
 #include <map>
-#include <mutex>
 #include <thread>
 
 namespace kt {
@@ -49,7 +46,19 @@ TEST(UploadKillChild, Upload)
     worker.wait();
 }
 
-class UploadKillTest : public test::UploadFixture {};
+class UploadKillTest : public test::UploadFixture {
+protected:
+    // This test program again, running the child's part on the fixture's folder against the site.
+    void StartChild(QProcess& child, const fakesite::FakeSite& site)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KT_UPLOAD_CHILD_FOLDER", folder.folder());
+        env.insert("KTOFFLINE_SITE", QString::fromStdString(site.hostPort()));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=UploadKillChild.Upload"});
+    }
+};
 
 TEST_F(UploadKillTest, EveryAdIsMarkedWithItsNumberOrStillWaiting)
 {
@@ -80,12 +89,7 @@ TEST_F(UploadKillTest, EveryAdIsMarkedWithItsNumberOrStillWaiting)
     ASSERT_GT(site.start(), 0);
 
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("KT_UPLOAD_CHILD_FOLDER", folder.folder());
-    env.insert("KTOFFLINE_SITE", QString::fromStdString(site.hostPort()));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=UploadKillChild.Upload"});
+    StartChild(child, site);
     ASSERT_TRUE(child.waitForStarted());
     while (site.requests().size() < 10 && child.state() == QProcess::Running)
         child.waitForFinished(5);
@@ -128,25 +132,16 @@ TEST_F(UploadKillTest, AnAdAcceptedBeforeTheKillIsMarkedByTheNextUploadNotPosted
     fakesite::UploadService service;
     service.setNextNumber(800000);
     fakesite::FakeSite site;
-    sqlite3* reader = nullptr;
-    std::mutex readerMutex;
+    test::HeldReader reader(folder.dbPath());
     site.route("POST", fakesite::kUploadPath, [&](const httplib::Request& req, httplib::Response& res) {
-        if (fakesite::UploadService::field(req.body, "ID") == std::to_string(first)) {
-            std::lock_guard lock(readerMutex);
-            sqlite3_open_v2(folder.dbPath().toUtf8().constData(), &reader, SQLITE_OPEN_READONLY, nullptr);
-            sqlite3_exec(reader, "begin; select count(*) from autobase", nullptr, nullptr, nullptr);
-        }
+        if (fakesite::UploadService::field(req.body, "ID") == std::to_string(first))
+            reader.hold();
         res.set_content(service.reply(req.body), "text/plain");
     });
     ASSERT_GT(site.start(), 0);
 
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("KT_UPLOAD_CHILD_FOLDER", folder.folder());
-    env.insert("KTOFFLINE_SITE", QString::fromStdString(site.hostPort()));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=UploadKillChild.Upload"});
+    StartChild(child, site);
     ASSERT_TRUE(child.waitForStarted());
     // The acceptance is kept beside the database once the reply has come.
     const QString kept = folder.dbPath() + QStringLiteral("-accepted");
@@ -154,11 +149,7 @@ TEST_F(UploadKillTest, AnAdAcceptedBeforeTheKillIsMarkedByTheNextUploadNotPosted
         child.waitForFinished(5);
     child.kill();
     child.waitForFinished();
-    {
-        std::lock_guard lock(readerMutex);
-        sqlite3_exec(reader, "rollback", nullptr, nullptr, nullptr);
-        sqlite3_close(reader);
-    }
+    reader.letGo();
     ASSERT_EQ(site.requests().size(), 1u);
     test::SecondConnection check(folder.dbPath());
     EXPECT_EQ(check.scalar(QStringLiteral("select local_value from autobase where id = %1").arg(first)), "0");

@@ -120,37 +120,7 @@ public:
     std::function<void(const QString&)> onStatus;
 };
 
-// Another program reading the database file (the sqlite3 shell, a backup
-// tool, a report): a read transaction, held from hold() until letGo(), which
-// in rollback-journal mode keeps every commit out. Either may be called from
-// any thread.
-class HeldReader {
-public:
-    explicit HeldReader(QString path) : m_path(std::move(path)) {}
-    ~HeldReader() { letGo(); }
-    void hold()
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_db)
-            return;
-        sqlite3_open_v2(m_path.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
-        EXPECT_EQ(sqlite3_exec(m_db, "begin; select count(*) from autobase", nullptr, nullptr, nullptr), SQLITE_OK);
-    }
-    void letGo()
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_db)
-            return;
-        sqlite3_exec(m_db, "rollback", nullptr, nullptr, nullptr);
-        sqlite3_close(m_db);
-        m_db = nullptr;
-    }
-
-private:
-    QString m_path;
-    std::mutex m_mutex;
-    sqlite3* m_db = nullptr;
-};
+using test::HeldReader;
 
 const QString kWaitingForTheFile = QStringLiteral("Waiting for the database file ");
 
@@ -192,6 +162,17 @@ protected:
     {
         test::SecondConnection check(folder.dbPath());
         return check.scalar(QStringLiteral("select %1 from %2 where id = %3").arg(QLatin1String(column), table).arg(id));
+    }
+
+    // The site answers as ever, but another program starts reading the
+    // database file as the site takes the ad with this id.
+    void HoldReaderWhenTheSiteTakes(qint64 id, HeldReader& reader)
+    {
+        site.route("POST", fakesite::kUploadPath, [this, id, &reader](const httplib::Request& req, httplib::Response& res) {
+            if (UploadService::field(req.body, "ID") == std::to_string(id))
+                reader.hold();
+            res.set_content(service.reply(req.body), "text/plain");
+        });
     }
 
     UploadService service;
@@ -804,11 +785,7 @@ TEST_F(UploadWorkerTest, AnAcceptedAdIsMarkedOnceAReaderLetsTheFileGoAndNothingI
     const qint64 second = AddAd(0);
     service.setNextNumber(700000);
     HeldReader reader(folder.dbPath());
-    site.route("POST", fakesite::kUploadPath, [&](const httplib::Request& req, httplib::Response& res) {
-        if (UploadService::field(req.body, "ID") == std::to_string(first))
-            reader.hold();
-        res.set_content(service.reply(req.body), "text/plain");
-    });
+    HoldReaderWhenTheSiteTakes(first, reader);
     constexpr int kWaitMs = 200;
     RecordingUi ui;
     size_t requestsWhileWaiting = 0;
@@ -856,11 +833,7 @@ TEST_F(UploadWorkerTest, AStopWhileAReaderHoldsTheFileKeepsTheSiteNumberForTheNe
         const qint64 second = AddAd(0, {{"datein", 46000.5}});
         service.setNextNumber(700000);
         HeldReader reader(folder.dbPath());
-        site.route("POST", fakesite::kUploadPath, [&](const httplib::Request& req, httplib::Response& res) {
-            if (UploadService::field(req.body, "ID") == std::to_string(first))
-                reader.hold();
-            res.set_content(service.reply(req.body), "text/plain");
-        });
+        HoldReaderWhenTheSiteTakes(first, reader);
         RecordingUi ui;
         UploadJob job = Job();
         job.busyWaitMs = 200;

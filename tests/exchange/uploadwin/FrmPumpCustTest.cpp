@@ -18,17 +18,6 @@
 namespace kt {
 namespace {
 
-// A click as the window system hands it over: queued behind what came
-// before it, delivered when the event loop next reads its queue.
-void QueueClick(QWidget* target)
-{
-    const QPointF at = QRectF(target->rect()).center();
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-        QCoreApplication::postEvent(target, new QMouseEvent(type, at, target->mapToGlobal(at), Qt::LeftButton,
-                                                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                                                            Qt::NoModifier));
-}
-
 class FrmPumpCustTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -136,8 +125,8 @@ TEST_F(FrmPumpCustTest, AClickQueuedBehindAddKeepsThePickedDate)
         ++runs;
         QTimer::singleShot(0, &picker, [&] {
             picker.Calendar->setSelectedDate(QDate(2009, 5, 10));
-            QueueClick(picker.View_1);
-            QueueClick(d.ToDateLbl);
+            test::QueueClick(picker.View_1);
+            test::QueueClick(d.ToDateLbl);
         });
         return picker.exec();
     };

@@ -768,22 +768,10 @@ TEST_F(FrmPumpTest, AStopWhileAnotherProgramReadsTheFileKeepsTheSiteNumberAndIsT
     const qint64 first = AddAd(0);
     const qint64 second = AddAd(0);
     service.setNextNumber(640000);
-    sqlite3* reader = nullptr;
-    std::mutex readerMutex;
-    const auto letGo = [&] {
-        std::lock_guard lock(readerMutex);
-        if (!reader)
-            return;
-        sqlite3_exec(reader, "rollback", nullptr, nullptr, nullptr);
-        sqlite3_close(reader);
-        reader = nullptr;
-    };
+    test::HeldReader reader(folder.dbPath());
     site.route("POST", fakesite::kUploadPath, [&](const httplib::Request& req, httplib::Response& res) {
-        if (fakesite::UploadService::field(req.body, "ID") == std::to_string(first)) {
-            std::lock_guard lock(readerMutex);
-            sqlite3_open_v2(folder.dbPath().toUtf8().constData(), &reader, SQLITE_OPEN_READONLY, nullptr);
-            sqlite3_exec(reader, "begin; select count(*) from autobase", nullptr, nullptr, nullptr);
-        }
+        if (fakesite::UploadService::field(req.body, "ID") == std::to_string(first))
+            reader.hold();
         res.set_content(service.reply(req.body), "text/plain");
     });
     const int savedTimeout = BusyTimeoutMs();
@@ -804,7 +792,7 @@ TEST_F(FrmPumpTest, AStopWhileAnotherProgramReadsTheFileKeepsTheSiteNumberAndIsT
     messages.clear();
     w.close();   // "Stop"
     ASSERT_TRUE(QTest::qWaitFor([this] { return !w.isVisible(); }, test::kPatienceMs));
-    letGo();
+    reader.letGo();
     SetBusyTimeoutMs(savedTimeout);
     ASSERT_EQ(messages.size(), 1) << messages.join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(messages[0].startsWith(QStringLiteral("The site accepted ad №%1 (%2) as number 640000, but the upload "
