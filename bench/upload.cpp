@@ -11,7 +11,8 @@
 //       (kt::UploadAdSender): the settings read before the ad and before its
 //       request (read again only when the file changed), the body from the
 //       selected row, the post with the upload's poster.
-//   BM_ScalePhoto:     kt::ScalePhoto(1024) of one 4000 x 3000 photo.
+//   BM_ScalePhoto:     one 4000 x 3000 photo scaled to 1024 px by the
+//       upload's kt::PhotoScaler, photo after photo.
 //   BM_ScaleFloor:     libjpeg-turbo decoding the same file at the same DCT
 //       scale (1/2) and encoding 1024 x 768 of its pixels at quality 90
 //       (no resampling).
@@ -262,8 +263,10 @@ QString PhotoFile()
 void BM_ScalePhoto(benchmark::State& state)
 {
     const QString path = PhotoFile();
+    // One scaler for every run, as an upload keeps one for all its photos.
+    static kt::PhotoScaler scaler;
     for (auto _ : state) {
-        QByteArray jpeg = kt::ScalePhoto(1024, path);
+        QByteArray jpeg = scaler.scale(1024, path);
         benchmark::DoNotOptimize(jpeg.data());
     }
 }

@@ -10,6 +10,7 @@
 #include <QHash>
 
 #include <memory>
+#include <optional>
 
 #include <exception>
 
@@ -52,7 +53,13 @@ void AppendPhotos(UploadBody& body, const QString& photoText, const UploadBodyOp
     };
     std::vector<Scaled> photos;
     qint64 total = 0;
+    std::optional<PhotoScaler> ownScaler;
+    PhotoScaler& scaler = options.scaler ? *options.scaler : ownScaler.emplace();
     for (const QString& name : names) {
+        // Reading a photo is the long part of an ad (a thread that counts
+        // lets its events through here).
+        if (hooks.beforePhoto && !hooks.beforePhoto())
+            return;
         Scaled s{name, {}, false};
         // Only a plain file name can name a photo: anything else is refused,
         // so that a stored list can never send a file from elsewhere.
@@ -64,8 +71,13 @@ void AppendPhotos(UploadBody& body, const QString& photoText, const UploadBodyOp
                 s.fileSize = QFileInfo(path).size();   // ScalePhoto would return the file unchanged
                 total += s.fileSize;
             } else {
-                s.jpeg = ScalePhoto(kUploadPhotoWidth, path);
+                QString notScaled;
+                s.jpeg = scaler.scale(kUploadPhotoWidth, path, &notScaled);
                 total += s.jpeg.size();
+                if (!notScaled.isEmpty()) {
+                    body.photosNotScaled << notScaled;
+                    body.errors << QStringLiteral("photos: ") + notScaled;   // the upload's log.txt
+                }
             }
         }
         photos.push_back(std::move(s));
