@@ -131,6 +131,33 @@ TEST_F(UploadBodyTest, CarAudioSendsItsOptionsInStoredOrder)
     EXPECT_TRUE(Body(11, without).contains("&ID=" + QByteArray::number(without) + "&SOUND_OPTIONS_ID[]=&VIDEO_URL="));
 }
 
+// The upload's row reader answers as the query does, for every column and
+// spelling, row after row, whether a name is asked as the same string again
+// or as a new one each time, and in any order.
+TEST_F(UploadBodyTest, TheIndexedReaderAnswersAsTheQuery)
+{
+    const qint64 first = AddAd(0, {{"note", "first"}, {"pricein", 10}});
+    const qint64 second = AddAd(0, {{"note", "second"}, {"model", "&#x41;"}});
+    Query q(db);
+    q.open(SqlText(0, kEditQuery) + QStringLiteral(" WHERE bs.id IN (?, ?) ORDER BY bs.id"), {first, second});
+    ASSERT_EQ(q.recordCount(), 2);
+    const UploadRowReader indexed = IndexedRowOf(q);
+    const UploadRowReader plain = RowOfQuery(q);
+    QStringList names{QStringLiteral("no_such_column")};
+    for (int c = 0; c < q.fieldCount(); ++c)
+        names << q.fieldName(c) << q.fieldName(c).toLower() << q.fieldName(c).toUpper();
+    for (int pass = 0; pass < 4; ++pass) {
+        q.setRow(pass % 2);
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const QString& kept = names[pass < 2 ? i : names.size() - 1 - i];
+            const QString fresh = QString(kept.constData(), kept.size());   // a string of its own
+            SCOPED_TRACE(kept.toStdString());
+            EXPECT_EQ(indexed(kept), plain(kept));
+            EXPECT_EQ(indexed(fresh), plain(kept));
+        }
+    }
+}
+
 // A damaged photo of 11 KB whose header claims 65500 x 65500 pixels is not
 // decoded (at 1/8 it would take 268 MB): it goes as it stands, like a
 // picture that does not decode, and the photos after it are scaled as usual;
