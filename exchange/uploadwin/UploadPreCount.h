@@ -15,8 +15,8 @@ struct PreCountResult {
     int ads = 0;
     qint64 bytes = 0;
     bool cancelled = false;
-    // One line per photo too large to decode, naming its ad and the file:
-    // counted, as it is sent, as it stands.
+    // One line per photo too large to decode, naming its ad and the file;
+    // it is counted as it goes, as its file stands.
     QStringList photosNotScaled;
     // A selection or row that could not be read ends the count: why (the
     // file in use by another program when that program's lock kept it from
