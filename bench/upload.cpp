@@ -10,8 +10,13 @@
 //       ads apart from the window and the row update, through the same calls
 //       (kt::UploadAdSender): the settings read before the ad and before its
 //       request (read again only when the file changed), the body from the
-//       selected row, the post with the upload's poster.
-//   BM_ScalePhoto:     kt::ScalePhoto(1024) of one 4000 x 3000 photo.
+//       selected row, the post with the upload's poster. BM_PostFloor's
+//       posting of the same ads' bodies runs in turn with it, 500 ads each,
+//       so that both meet the machine in the same state: its counters
+//       floor_us (per ad) and ratio (its Time and per_ad are the program's
+//       alone, its CPU column both).
+//   BM_ScalePhoto:     one 4000 x 3000 photo scaled to 1024 px by the
+//       upload's kt::PhotoScaler, photo after photo.
 //   BM_ScaleFloor:     libjpeg-turbo decoding the same file at the same DCT
 //       scale (1/2) and encoding 1024 x 768 of its pixels at quality 90
 //       (no resampling).
@@ -39,11 +44,15 @@
 #include <curl/curl.h>
 #include <jpeglib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <csetjmp>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -72,6 +81,7 @@ struct UploadSetup {
     QString db;
     kt::fakesite::UploadService service;
     kt::fakesite::FakeSite site;
+    std::vector<std::string> bodies;   // RecordedBodies
 
     UploadSetup(int n, bool photos)
     {
@@ -169,12 +179,79 @@ void BM_Upload(benchmark::State& state)
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+size_t Discard(char*, size_t size, size_t count, void* reply)
+{
+    static_cast<std::string*>(reply)->append(size * count, ' ');
+    return size * count;
+}
+
+// The bodies the upload thread sends for the setup's ads, as the fake site
+// received them during an upload without photos (made once per setup).
+const std::vector<std::string>& RecordedBodies(UploadSetup& setup)
+{
+    if (setup.bodies.empty()) {
+        setup.reset();
+        setup.site.clearRequests();
+        setup.site.setRecording(true);
+        setup.upload();
+        for (const auto& r : setup.site.requests())
+            setup.bodies.push_back(r.body);
+        setup.site.clearRequests();
+    }
+    return setup.bodies;
+}
+
+// The floor: libcurl posting bodies on one reused handle.
+class CurlPoster {
+public:
+    explicit CurlPoster(const std::string& url) : m_url(url)
+    {
+        m_headers = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
+        m_headers = curl_slist_append(m_headers, "Expect:");
+        // The poster runs on a worker thread and never lets libcurl install
+        // signal handlers; the floor does the same work.
+        curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
+    }
+    ~CurlPoster()
+    {
+        curl_slist_free_all(m_headers);
+        curl_easy_cleanup(m_curl);
+    }
+    bool post(const std::string& body)
+    {
+        m_reply.clear();
+        curl_easy_setopt(m_curl, CURLOPT_URL, m_url.c_str());
+        curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, m_headers);
+        curl_easy_setopt(m_curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+        curl_easy_setopt(m_curl, CURLOPT_POSTFIELDS, body.data());
+        curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &Discard);
+        curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &m_reply);
+        return curl_easy_perform(m_curl) == CURLE_OK;
+    }
+
+private:
+    std::string m_url;
+    CURL* m_curl = curl_easy_init();
+    curl_slist* m_headers = nullptr;
+    std::string m_reply;
+};
+
+std::string UploadUrl(UploadSetup& setup)
+{
+    return "http://" + setup.site.hostPort() + kt::fakesite::kUploadPath;
+}
+
 // The worker's own part without the database writes and the window: every
-// selected ad's body composed from its row and posted with the upload's poster.
+// selected ad's body composed from its row and posted with the upload's
+// poster. The floor posts the same ads' bodies in turn with it, batch by
+// batch, so that both meet the machine as it is at that moment (a post on
+// loopback takes from one run to the next up to twice as long): the
+// counters floor_us (per ad) and ratio.
 void BM_ComposeAndPost(benchmark::State& state)
 {
     const int n = int(state.range(0));
     UploadSetup& setup = Setup(n, false);
+    const std::vector<std::string>& bodies = RecordedBodies(setup);
     setup.reset();
     setup.site.setRecording(false);
     kt::Database d;
@@ -182,65 +259,58 @@ void BM_ComposeAndPost(benchmark::State& state)
     kt::Query q(d);
     q.open(kt::SqlText(0, kt::kEditQuery) + QStringLiteral(" WHERE (LOCAL_VALUE=0 ) and ID_USER=? ORDER BY bs.ID"),
            {QStringLiteral("DE30000010001a100_EN")});
+    if (size_t(q.recordCount()) != bodies.size()) {
+        state.SkipWithError("the floor's bodies are not the selected ads'");
+        return;
+    }
     const kt::UploadJob job = kt::MakeUploadJob(setup.db, false);
     kt::UploadAdSender sender(job);
     const kt::UploadRowReader reader = kt::IndexedRowOf(q);
     kt::AdSendHooks hooks;
     hooks.post.abortRequested = [] { return false; };   // the worker's stop flag, never set here
+    CurlPoster floor(UploadUrl(setup));
+    constexpr int kBatch = 500;
+    double floorSeconds = 0, allProgramSeconds = 0;
     for (auto _ : state) {
-        for (int r = 0; r < q.recordCount(); ++r) {
-            q.setRow(r);
-            benchmark::DoNotOptimize(sender.errorLogOn());
-            if (!sender.send(0, reader, kt::SoundOptionsOf(d), hooks).posted.ok)
-                state.SkipWithError("post failed");
+        double programSeconds = 0;
+        for (int at = 0; at < q.recordCount(); at += kBatch) {
+            const int end = std::min(at + kBatch, q.recordCount());
+            const auto start = std::chrono::steady_clock::now();
+            for (int r = at; r < end; ++r) {
+                q.setRow(r);
+                benchmark::DoNotOptimize(sender.errorLogOn());
+                if (!sender.send(0, reader, kt::SoundOptionsOf(d), hooks).posted.ok)
+                    state.SkipWithError("post failed");
+            }
+            const auto programEnd = std::chrono::steady_clock::now();
+            for (int r = at; r < end; ++r)
+                if (!floor.post(bodies[size_t(r)]))
+                    state.SkipWithError("floor post failed");
+            const auto floorEnd = std::chrono::steady_clock::now();
+            programSeconds += std::chrono::duration<double>(programEnd - start).count();
+            floorSeconds += std::chrono::duration<double>(floorEnd - programEnd).count();
         }
+        state.SetIterationTime(programSeconds);
+        allProgramSeconds += programSeconds;
     }
     setup.site.setRecording(true);
-    state.counters["per_ad"] = benchmark::Counter(double(q.recordCount()) * state.iterations(),
-                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
-size_t Discard(char*, size_t size, size_t count, void* reply)
-{
-    static_cast<std::string*>(reply)->append(size * count, ' ');
-    return size * count;
+    const double ads = double(q.recordCount()) * double(state.iterations());
+    state.counters["per_ad"] = benchmark::Counter(ads, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["floor_us"] = floorSeconds * 1e6 / ads;
+    state.counters["ratio"] = allProgramSeconds / floorSeconds;
 }
 
 void BM_PostFloor(benchmark::State& state)
 {
     const int n = int(state.range(0));
     UploadSetup& setup = Setup(n, false);
-    setup.reset();
-    setup.site.clearRequests();
-    setup.upload();
-    std::vector<std::string> bodies;
-    for (const auto& r : setup.site.requests())
-        bodies.push_back(r.body);
-    setup.site.clearRequests();
+    const std::vector<std::string>& bodies = RecordedBodies(setup);
     setup.site.setRecording(false);
-    const std::string url = "http://" + setup.site.hostPort() + kt::fakesite::kUploadPath;
-    CURL* c = curl_easy_init();
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
-    headers = curl_slist_append(headers, "Expect:");
-    // The poster runs on a worker thread and never lets libcurl install
-    // signal handlers; the floor does the same work.
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    std::string reply;
-    for (auto _ : state) {
-        for (const std::string& body : bodies) {
-            reply.clear();
-            curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-            curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
-            curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
-            curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.data());
-            curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Discard);
-            curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply);
-            if (curl_easy_perform(c) != CURLE_OK)
+    CurlPoster floor(UploadUrl(setup));
+    for (auto _ : state)
+        for (const std::string& body : bodies)
+            if (!floor.post(body))
                 state.SkipWithError("post failed");
-        }
-    }
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(c);
     setup.site.setRecording(true);
     state.counters["per_ad"] = benchmark::Counter(double(bodies.size()) * state.iterations(),
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -262,8 +332,10 @@ QString PhotoFile()
 void BM_ScalePhoto(benchmark::State& state)
 {
     const QString path = PhotoFile();
+    // One scaler for every run, as an upload keeps one for all its photos.
+    static kt::PhotoScaler scaler;
     for (auto _ : state) {
-        QByteArray jpeg = kt::ScalePhoto(1024, path);
+        QByteArray jpeg = scaler.scale(1024, path);
         benchmark::DoNotOptimize(jpeg.data());
     }
 }
@@ -337,7 +409,7 @@ void BM_ScaleFloor(benchmark::State& state)
 BENCHMARK(BM_ScaleFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScalePhoto)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PostFloor)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_ComposeAndPost)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ComposeAndPost)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_Upload)->Args({1000, 0})->Args({10000, 0})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Upload)->Args({100, 1})->Args({1000, 1})->Args({10000, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

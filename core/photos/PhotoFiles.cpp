@@ -296,11 +296,6 @@ struct DecodeJob {
     char message[JMSG_LENGTH_MAX] = {};
 };
 
-// What libjpeg may allocate for its own work (a progressive picture keeps
-// all its coefficients): a damaged header claiming a huge picture fails
-// here instead of taking the machine's memory.
-constexpr long kMaxDecoderMemory = 512L * 1024 * 1024;
-
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
 constexpr J_COLOR_SPACE kRgb32Space = JCS_EXT_BGRX;
 #else
@@ -333,7 +328,7 @@ bool RunDecode(DecodeJob* job)
         return false;
     }
     jpeg_create_decompress(&cinfo);
-    cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
+    cinfo.mem->max_memory_to_use = kMaxJpegDecoderMemory;
     if (job->file)
         jpeg_stdio_src(&cinfo, job->file);
     else

@@ -117,6 +117,10 @@ QSize JpegImageSize(const QString& fileName);
 // The most pixels a decode makes (256 MB of RGB32): a larger picture, or a
 // damaged header claiming one, is refused before any pixel is allocated.
 inline constexpr qint64 kMaxDecodedPixels = 64'000'000;
+// What libjpeg may allocate for its own work while decoding (a progressive
+// picture keeps all its coefficients): a damaged header claiming a huge
+// picture fails there instead of taking the machine's memory.
+inline constexpr long kMaxJpegDecoderMemory = 512L * 1024 * 1024;
 
 // Decodes a JPEG file (or bytes) into an RGB32 image, scaled by 1/scaleDenom
 // in the DCT domain (1, 2, 4 or 8). Throws PhotoError, also when the decoded

@@ -10,6 +10,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include <jpeglib.h>
@@ -29,34 +31,63 @@ extern "C" void DecodeErrorExit(j_common_ptr cinfo)
 }
 extern "C" void DecodeQuiet(j_common_ptr) {}
 
-// Pixel memory kept by the thread from one photo to the next: a fresh
-// buffer of a camera picture's size per photo costs more in page faults
-// than the resampling itself.
-QImage ImageOnBuffer(std::vector<uchar>& buffer, int width, int height)
-{
-    const size_t need = size_t(width) * 4 * size_t(height);
-    if (buffer.size() < need)
-        buffer.resize(need);
-    return QImage(buffer.data(), width, height, width * 4, QImage::Format_RGB32);
-}
+// Pixel memory kept from one photo to the next, up to kKeptPixelBytes.
+struct PixelBuffer {
+    std::unique_ptr<uchar[]> data;
+    size_t size = 0;
+
+    // An RGB32 image on the buffer (grown when it is too small); null when
+    // the memory cannot be had.
+    QImage image(int width, int height)
+    {
+        const size_t need = size_t(width) * 4 * size_t(height);
+        if (size < need) {
+            data.reset();
+            size = 0;
+            data.reset(new (std::nothrow) uchar[need]);
+            if (!data)
+                return QImage();
+            size = need;
+        }
+        return QImage(data.get(), width, height, width * 4, QImage::Format_RGB32);
+    }
+    // A picture larger than an ordinary photo gives its memory back.
+    void trim()
+    {
+        if (size > size_t(kKeptPixelBytes)) {
+            data.reset();
+            size = 0;
+        }
+    }
+};
+
+// The picture of a JPEG decoded at the smallest DCT scale that still covers
+// the size asked for; null when it does not decode or is refused.
+struct Decoded {
+    QImage image;
+    bool tooLarge = false;   // refused by its size before its pixels were taken
+};
 
 // Decodes the JPEG at the smallest DCT scale (1/8, 1/4, 1/2 or 1: the
 // scales libjpeg-turbo does fastest) whose picture still covers target,
-// straight into an RGB32 image on buffer; a null image when it does not
-// decode.
-QImage DecodeCovering(const QByteArray& bytes, QSize target, std::vector<uchar>& buffer)
+// straight into an RGB32 image. A picture larger than kMaxDecodedPixels at
+// that scale (a damaged header can claim 65500 x 65500 in a few KB) is
+// refused before any of its pixels are taken, and libjpeg's own memory is
+// held to kMaxJpegDecoderMemory. The image lies on buffer.
+Decoded DecodeCovering(const QByteArray& bytes, QSize target, PixelBuffer& buffer)
 {
     jpeg_decompress_struct cinfo;
     DecodeError err;
     cinfo.err = jpeg_std_error(&err.pub);
     err.pub.error_exit = DecodeErrorExit;
     err.pub.output_message = DecodeQuiet;
-    QImage image;
+    Decoded result;
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
-        return QImage();
+        return Decoded();
     }
     jpeg_create_decompress(&cinfo);
+    cinfo.mem->max_memory_to_use = kMaxJpegDecoderMemory;
     jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.constData()),
                  static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&cinfo, TRUE);
@@ -71,27 +102,35 @@ QImage DecodeCovering(const QByteArray& bytes, QSize target, std::vector<uchar>&
             break;
         }
     }
-    jpeg_start_decompress(&cinfo);
-    image = ImageOnBuffer(buffer, int(cinfo.output_width), int(cinfo.output_height));
-    if (image.isNull()) {
+    jpeg_calc_output_dimensions(&cinfo);
+    if (qint64(cinfo.output_width) * qint64(cinfo.output_height) > kMaxDecodedPixels) {
         jpeg_destroy_decompress(&cinfo);
-        return QImage();
+        result.tooLarge = true;
+        return result;
+    }
+    jpeg_start_decompress(&cinfo);
+    result.image = buffer.image(int(cinfo.output_width), int(cinfo.output_height));
+    if (result.image.isNull()) {
+        jpeg_destroy_decompress(&cinfo);
+        return Decoded();
     }
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = image.scanLine(int(cinfo.output_scanline));
+        JSAMPROW row = result.image.scanLine(int(cinfo.output_scanline));
         jpeg_read_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
-    return image;
+    return result;
 }
 
 // Bilinear resampling of an RGB32 picture to size (the DCT scale has
 // already brought it within a factor of two, where two taps per direction
 // lose no detail worth keeping).
-QImage Resample(const QImage& src, QSize size, std::vector<uchar>& buffer)
+QImage Resample(const QImage& src, QSize size, PixelBuffer& buffer)
 {
-    QImage dst = ImageOnBuffer(buffer, size.width(), size.height());
+    QImage dst = buffer.image(size.width(), size.height());
+    if (dst.isNull())
+        return dst;
     const int sw = src.width(), sh = src.height(), dw = size.width(), dh = size.height();
     struct Tap {
         int i0, i1, w1;   // source indexes and the weight of i1 out of 256
@@ -179,7 +218,16 @@ int ScaledPhotoHeight(int width, int height, int newWidth)
     return static_cast<int>(h);
 }
 
-QByteArray ScalePhoto(int newWidth, const QString& fileName)
+struct PhotoScaler::Buffers {
+    PixelBuffer decoded;
+    PixelBuffer scaled;
+};
+
+PhotoScaler::PhotoScaler() : m_buffers(std::make_unique<Buffers>()) {}
+
+PhotoScaler::~PhotoScaler() = default;
+
+QByteArray PhotoScaler::scale(int newWidth, const QString& fileName, QString* notScaled)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -190,19 +238,32 @@ QByteArray ScalePhoto(int newWidth, const QString& fileName)
     if (!full.isValid() || full.width() <= newWidth)
         return bytes;
     const QSize target(newWidth, qMax(1, ScaledPhotoHeight(full.width(), full.height(), newWidth)));
+    QByteArray jpeg;
     try {
-        thread_local std::vector<uchar> decodeBuffer, scaledBuffer;
-        const QImage decoded = DecodeCovering(bytes, target, decodeBuffer);
-        if (decoded.isNull())
-            return bytes;
-        const QImage scaled = decoded.size() == target
-                                  ? decoded
-                                  : Resample(decoded, target, scaledBuffer);
-        const QByteArray jpeg = EncodeQuality90(scaled);
-        return jpeg.isEmpty() ? bytes : jpeg;
+        const Decoded decoded = DecodeCovering(bytes, target, m_buffers->decoded);
+        if (decoded.tooLarge && notScaled)
+            *notScaled = QStringLiteral("\"%1\" is too large to scale: %2 x %3 pixels; it goes as it stands")
+                             .arg(fileName)
+                             .arg(full.width())
+                             .arg(full.height());
+        if (!decoded.image.isNull()) {
+            const QImage scaled = decoded.image.size() == target
+                                      ? decoded.image
+                                      : Resample(decoded.image, target, m_buffers->scaled);
+            if (!scaled.isNull())
+                jpeg = EncodeQuality90(scaled);
+        }
     } catch (const PhotoError&) {
-        return bytes;
+        jpeg.clear();
     }
+    m_buffers->decoded.trim();
+    m_buffers->scaled.trim();
+    return jpeg.isEmpty() ? bytes : jpeg;
+}
+
+QByteArray ScalePhoto(int newWidth, const QString& fileName, QString* notScaled)
+{
+    return PhotoScaler().scale(newWidth, fileName, notScaled);
 }
 
 void EncodeStreamBase64(const QByteArray& input, QByteArray& output, const std::function<void(qint64)>& blockRead)

@@ -3,12 +3,14 @@
 // 1024 pixels, written into the request body as base64 text in the line
 // layout the site reads (76 characters per line, CR LF between lines).
 //
-// Both routines keep no state, so the upload thread calls them freely.
+// A PhotoScaler keeps pixel memory from one photo to the next; the other
+// routines keep no state.
 
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace kt {
 
@@ -23,8 +25,36 @@ inline constexpr int kBase64LineBytes = 57;
 // newWidth x round(height * newWidth / width) (halves to even) and encoded
 // again as a baseline JPEG of quality 90. The picture is decoded at the
 // smallest DCT scale that still covers the new size. Empty when the file
-// cannot be read.
-QByteArray ScalePhoto(int newWidth, const QString& fileName);
+// cannot be read. A picture of more than kMaxDecodedPixels at that scale is
+// not decoded at all (nothing is allocated for its pixels) and goes
+// unchanged like one that does not decode; *notScaled, when given, then
+// names the file and its size. Nothing is kept from one call to the next.
+QByteArray ScalePhoto(int newWidth, const QString& fileName, QString* notScaled = nullptr);
+
+// The most pixel memory a PhotoScaler keeps per buffer between photos: an
+// ordinary photo's (a phone's 9:16 portrait photo, decoded to cover 1024
+// pixels across, takes up to 30 MB); a larger picture's is given back after
+// it.
+inline constexpr qint64 kKeptPixelBytes = qint64(32) << 20;
+
+// ScalePhoto for photos one after another: the pixel memory of one photo is
+// kept for the next (taking it fresh for every photo costs more in page
+// faults than the resampling itself), up to kKeptPixelBytes, and given back
+// when the scaler goes. A count or an upload holds one for its length; one
+// thread at a time.
+class PhotoScaler {
+public:
+    PhotoScaler();
+    ~PhotoScaler();
+    PhotoScaler(const PhotoScaler&) = delete;
+    PhotoScaler& operator=(const PhotoScaler&) = delete;
+
+    QByteArray scale(int newWidth, const QString& fileName, QString* notScaled = nullptr);
+
+private:
+    struct Buffers;
+    std::unique_ptr<Buffers> m_buffers;
+};
 
 // The height a picture of width x height gets at newWidth (halves to even).
 int ScaledPhotoHeight(int width, int height, int newWidth);

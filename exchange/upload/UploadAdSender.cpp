@@ -28,6 +28,7 @@ AdSendResult UploadAdSender::send(int section, const UploadRowReader& row, const
     options.fullSync = m_job.fullSync;
     options.onlyOnePhoto = m_job.onlyOnePhoto;
     options.photoFolder = m_job.photoFolders[section];
+    options.scaler = &m_scaler;
     result.body = ComposeUploadBody(section, row, soundOptions, m_job.who, options, hooks.body);
 
     // The addresses as the settings hold them now: the site links request

@@ -53,6 +53,7 @@ public:
 private:
     const UploadJob& m_job;
     UploadSettingsReader m_settings;
+    PhotoScaler m_scaler;   // the upload's photos, one after another
     std::unique_ptr<UploadPoster> m_poster;
     UploadProxy m_posterProxy;   // the proxy the poster was made with
 };

@@ -9,7 +9,9 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <array>
 #include <memory>
+#include <optional>
 
 #include <exception>
 
@@ -52,7 +54,13 @@ void AppendPhotos(UploadBody& body, const QString& photoText, const UploadBodyOp
     };
     std::vector<Scaled> photos;
     qint64 total = 0;
+    std::optional<PhotoScaler> ownScaler;
+    PhotoScaler& scaler = options.scaler ? *options.scaler : ownScaler.emplace();
     for (const QString& name : names) {
+        // Reading a photo is the long part of an ad (a thread that counts
+        // lets its events through here).
+        if (hooks.beforePhoto && !hooks.beforePhoto())
+            return;
         Scaled s{name, {}, false};
         // Only a plain file name can name a photo: anything else is refused,
         // so that a stored list can never send a file from elsewhere.
@@ -64,8 +72,13 @@ void AppendPhotos(UploadBody& body, const QString& photoText, const UploadBodyOp
                 s.fileSize = QFileInfo(path).size();   // ScalePhoto would return the file unchanged
                 total += s.fileSize;
             } else {
-                s.jpeg = ScalePhoto(kUploadPhotoWidth, path);
+                QString notScaled;
+                s.jpeg = scaler.scale(kUploadPhotoWidth, path, &notScaled);
                 total += s.jpeg.size();
+                if (!notScaled.isEmpty()) {
+                    body.photosNotScaled << notScaled;
+                    body.errors << QStringLiteral("photos: ") + notScaled;   // the upload's log.txt
+                }
             }
         }
         photos.push_back(std::move(s));
@@ -97,35 +110,66 @@ UploadRowReader IndexedRowOf(const Query& query)
     struct Index {
         QHash<QString, int> upper;   // upper-cased field name -> column
         QHash<QString, int> asked;   // a name as asked -> column, -1 when the row has none
+        // Every ad asks for the same names, most often the very same strings
+        // (the section's map keeps them): a name whose text is the one asked
+        // before is found by its address, without hashing its characters.
+        // The copy kept holds the text, so its address names no other text
+        // while it is here.
+        struct Recent {
+            QString name;
+            int column = -1;
+        };
+        std::array<Recent, 128> recent;
     };
     auto index = std::make_shared<Index>();
     for (int c = query.fieldCount() - 1; c >= 0; --c)
         index->upper.insert(query.fieldName(c).toUpper(), c);   // from the last, so the first of equal names wins
-    // Every ad asks for the same names: each is upper-cased and looked up once.
     return [&query, index](const QString& column) -> std::optional<QString> {
-        auto it = index->asked.constFind(column);
-        if (it == index->asked.constEnd())
-            it = index->asked.insert(column, index->upper.value(column.toUpper(), -1));
-        if (it.value() < 0 || query.eof())
+        Index::Recent& recent = index->recent[(quintptr(column.constData()) >> 4) % index->recent.size()];
+        int c;
+        if (!column.isNull() && recent.name.constData() == column.constData() && recent.name.size() == column.size()) {
+            c = recent.column;
+        } else {
+            auto it = index->asked.constFind(column);
+            if (it == index->asked.constEnd())
+                it = index->asked.insert(column, index->upper.value(column.toUpper(), -1));
+            c = it.value();
+            recent = {column, c};
+        }
+        if (c < 0 || query.eof())
             return std::nullopt;
-        return query.text(it.value());
+        return query.text(c);
     };
 }
 
-QByteArray UploadBodyHead(const UploadIdentity& who)
+namespace {
+
+void AppendBodyHead(QByteArray& out, const UploadIdentity& who)
 {
     // Each part encoded in turn: the same bytes as the whole text encoded at once.
+    out.append("DATA_TRANS_START=1&USER=");
+    AppendCp1251(out, who.programId);
+    out.append("&NAME=");
+    AppendCp1251(out, who.name);
+    out.append("&LNAME=");
+    AppendCp1251(out, who.lname);
+    out.append("&LANG=").append(kUploadLang).append("&VERSION=").append(kUploadVersion).append(" [");
+    AppendCp1251(out, who.programDate);
+    out.append(']');
+}
+
+qsizetype BodyHeadLength(const UploadIdentity& who)
+{
+    return 96 + who.programId.size() + who.name.size() + who.lname.size() + who.programDate.size();
+}
+
+} // namespace
+
+QByteArray UploadBodyHead(const UploadIdentity& who)
+{
     QByteArray head;
-    head.reserve(96 + who.programId.size() + who.name.size() + who.lname.size() + who.programDate.size());
-    head.append("DATA_TRANS_START=1&USER=");
-    AppendCp1251(head, who.programId);
-    head.append("&NAME=");
-    AppendCp1251(head, who.name);
-    head.append("&LNAME=");
-    AppendCp1251(head, who.lname);
-    head.append("&LANG=").append(kUploadLang).append("&VERSION=").append(kUploadVersion).append(" [");
-    AppendCp1251(head, who.programDate);
-    head.append(']');
+    head.reserve(BodyHeadLength(who));
+    AppendBodyHead(head, who);
     return head;
 }
 
@@ -141,18 +185,18 @@ UploadBody ComposeUploadBody(int section, const UploadRowReader& row, const Soun
 {
     UploadBody body;
     Trace(hooks, QStringLiteral("заполнение постоянного болка"));
-    body.bytes = UploadBodyHead(who);
     Trace(hooks, QStringLiteral("заполнение изменяемого блока"));
     UploadReadOptions read;
     read.fullSync = options.fullSync;
     UploadFieldsResult fields = ReadUploadFields(section, row, read, soundOptions);
-    // Encoded field by field straight into the body: the same bytes as the
-    // joined text encoded whole (keys are ASCII, so no character pair spans two
-    // parts), without the joined copy.
-    qsizetype length = body.bytes.size() + 64;
+    // The head, then the fields encoded one by one straight into the body:
+    // the same bytes as the joined text encoded whole (keys are ASCII, so no
+    // character pair spans two parts), in one allocation.
+    qsizetype length = BodyHeadLength(who) + 64;
     for (const UploadField& f : fields.fields)
         length += 1 + f.key.size() + f.value.size();
     body.bytes.reserve(length);
+    AppendBodyHead(body.bytes, who);
     for (const UploadField& f : fields.fields) {
         body.bytes.append('&');
         AppendCp1251(body.bytes, f.key);

@@ -11,6 +11,7 @@
 // goes out in windows-1251; a character the code page lacks is sent as a
 // decimal character reference "&#N;".
 
+#include "exchange/upload/PhotoEncoding.h"
 #include "sections/UploadMaps.h"
 
 #include <QByteArray>
@@ -40,6 +41,9 @@ struct UploadBodyOptions {
     // wider than the upload width) is counted from the file's size, neither
     // read nor encoded (UploadBody::notComposed).
     bool sizeOnly = false;
+    // Scales the photos, keeping pixel memory from one ad to the next; when
+    // none is given, the ad's photos are scaled with one of their own.
+    PhotoScaler* scaler = nullptr;
 };
 
 // What the composition tells as it goes; every member may be empty.
@@ -47,7 +51,9 @@ struct UploadBodyHooks {
     std::function<void(const QString& step)> trace;       // the ad's step trace
     std::function<void(qint64 max)> photoStart;           // the photo bar's maximum, once the list is known
     std::function<void(qint64 bytes)> photoBytes;         // base64 blocks read (after a photo's first)
-    std::function<bool()> beforePhoto;                    // false: leave the remaining photos out
+    // Before each photo is read and again before it is written: false
+    // leaves the remaining photos out.
+    std::function<bool()> beforePhoto;
 };
 
 struct UploadBody {
@@ -56,6 +62,9 @@ struct UploadBody {
     // failed options read, a photo error); the body goes on after each.
     QStringList errors;
     int photosSent = 0;
+    // One line per photo too large to decode (ScalePhoto's notScaled),
+    // which goes as it stands; errors holds it too.
+    QStringList photosNotScaled;
     // With sizeOnly: the bytes of the photo texts counted but not composed.
     qint64 notComposed = 0;
     qint64 size() const { return bytes.size() + notComposed; }

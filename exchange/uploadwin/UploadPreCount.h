@@ -15,13 +15,17 @@ struct PreCountResult {
     int ads = 0;
     qint64 bytes = 0;
     bool cancelled = false;
+    // One line per photo too large to decode, naming its ad and the file;
+    // it is counted as it goes, as its file stands.
+    QStringList photosNotScaled;
     // A selection or row that could not be read ends the count: why (the
     // file in use by another program when that program's lock kept it from
     // being read).
     QString error;
 };
 
-// Called before each ad with the counts so far; false cancels the count.
+// Called before each ad and before each of its photos with the counts so
+// far; false cancels the count.
 using PreCountStep = std::function<bool(int ads, qint64 bytes)>;
 
 PreCountResult CountUpload(Database& db, const UploadJob& job, const PreCountStep& step = {});

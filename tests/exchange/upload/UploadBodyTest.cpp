@@ -3,6 +3,7 @@
 #include "core/db/Database.h"
 #include "exchange/upload/PhotoEncoding.h"
 #include "sections/SqlTexts.h"
+#include "tests/exchange/handbook/PeakMemory.h"
 #include "tests/exchange/upload/UploadFixture.h"
 
 #include <QDir>
@@ -128,6 +129,64 @@ TEST_F(UploadBodyTest, CarAudioSendsItsOptionsInStoredOrder)
         db.exec("INSERT INTO basesound_options (hash_basesound, id_s_sound_options) VALUES (?, ?)", {"H1", option});
     EXPECT_TRUE(Body(11, with).contains("&SOUND_OPTIONS_ID[]=7&SOUND_OPTIONS_ID[]=3&SOUND_OPTIONS_ID[]=12&VIDEO_URL="));
     EXPECT_TRUE(Body(11, without).contains("&ID=" + QByteArray::number(without) + "&SOUND_OPTIONS_ID[]=&VIDEO_URL="));
+}
+
+// The upload's row reader answers as the query does, for every column and
+// spelling, row after row, whether a name is asked as the same string again
+// or as a new one each time, and in any order.
+TEST_F(UploadBodyTest, TheIndexedReaderAnswersAsTheQuery)
+{
+    const qint64 first = AddAd(0, {{"note", "first"}, {"pricein", 10}});
+    const qint64 second = AddAd(0, {{"note", "second"}, {"model", "&#x41;"}});
+    Query q(db);
+    q.open(SqlText(0, kEditQuery) + QStringLiteral(" WHERE bs.id IN (?, ?) ORDER BY bs.id"), {first, second});
+    ASSERT_EQ(q.recordCount(), 2);
+    const UploadRowReader indexed = IndexedRowOf(q);
+    const UploadRowReader plain = RowOfQuery(q);
+    QStringList names{QStringLiteral("no_such_column")};
+    for (int c = 0; c < q.fieldCount(); ++c)
+        names << q.fieldName(c) << q.fieldName(c).toLower() << q.fieldName(c).toUpper();
+    for (int pass = 0; pass < 4; ++pass) {
+        q.setRow(pass % 2);
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const QString& kept = names[pass < 2 ? i : names.size() - 1 - i];
+            const QString fresh = QString(kept.constData(), kept.size());   // a string of its own
+            SCOPED_TRACE(kept.toStdString());
+            EXPECT_EQ(indexed(kept), plain(kept));
+            EXPECT_EQ(indexed(fresh), plain(kept));
+        }
+    }
+}
+
+// A damaged photo of 11 KB whose header claims 65500 x 65500 pixels is not
+// decoded (at 1/8 it would take 268 MB): it goes as it stands, like a
+// picture that does not decode, and the photos after it are scaled as usual;
+// nothing of its claimed size is taken, nor kept afterwards.
+TEST_F(UploadBodyTest, APhotoTooLargeToDecodeGoesAsItStands)
+{
+    const QByteArray claim = MakeClaimingPhoto(0, "claim.jpg", 65500);
+    MakePhoto(0, "wide.jpg", 2048, 1536);
+    const qint64 id = AddAd(0, {{"photo", "claim.jpg;wide.jpg"}});
+    UploadBodyOptions options;
+    options.onlyOnePhoto = false;
+    options.photoFolder = PhotoDir(0);
+    Query q(db);
+    q.open(SqlText(0, kEditQuery) + QStringLiteral(" WHERE bs.id = ?"), {id});
+    // Far below the claimed picture's 268 MB; the wide photo takes a few.
+    constexpr qint64 kBound = qint64(48) << 20;
+    test::PeakMemory peak;
+    peak.start();
+    const qint64 before = test::MemoryKb("VmRSS") * 1024;
+    const UploadBody body = ComposeUploadBody(0, RowOfQuery(q), SoundOptionsOf(db), kWho, options);
+    EXPECT_LT(peak.growth(), kBound);
+    EXPECT_LT(test::MemoryKb("VmRSS") * 1024 - before, kBound);
+    EXPECT_TRUE(body.bytes.endsWith("&FOTO[]=" + B64(claim) + "&FOTO[]=" +
+                                    B64(ScalePhoto(1024, PhotoDir(0) + "wide.jpg")) + "&DATA_TRANS_END=1"));
+    EXPECT_EQ(body.photosSent, 2);
+    EXPECT_EQ(body.photosNotScaled, QStringList{QStringLiteral("\"%1\" is too large to scale: 65500 x 65500 pixels; "
+                                                               "it goes as it stands").arg(PhotoDir(0) + "claim.jpg")});
+    EXPECT_EQ(body.errors, QStringList{QStringLiteral("photos: ") + body.photosNotScaled.value(0)});
+    EXPECT_GT(claim.size(), 10000);   // a real photo's data (11 KB), not a bare header
 }
 
 // One ad of every section against its reviewed body (KT_WRITE_GOLDEN=1

@@ -97,6 +97,34 @@ protected:
         return bytes;
     }
 
+    // A real photo of 11 KB in the section's photo folder whose header
+    // claims side x side pixels (its data ends long before such a picture
+    // would); returns its bytes.
+    QByteArray MakeClaimingPhoto(int section, const QString& name, int side)
+    {
+        QImage image(240, 180, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, qRgb((x * 3 + (x * y) % 17) & 255, (y * 5 + (x ^ y) % 13) & 255, (x + y) & 255));
+        QByteArray bytes = EncodeJpeg(image, 82);
+        // The frame header's height and width, found by walking the segments.
+        for (qsizetype at = 2; at + 9 < bytes.size() && uchar(bytes[at]) == 0xFF;) {
+            const uchar marker = uchar(bytes[at + 1]);
+            if (marker >= 0xC0 && marker <= 0xC2) {
+                for (const qsizetype field : {at + 5, at + 7}) {
+                    bytes[field] = char(side >> 8);
+                    bytes[field + 1] = char(side & 0xFF);
+                }
+                break;
+            }
+            at += 2 + (uchar(bytes[at + 2]) << 8 | uchar(bytes[at + 3]));
+        }
+        QFile f(PhotoDir(section) + name);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return bytes;
+    }
+
     static QString PhotoDir(int section)
     {
         return PhotoFolder(QString::fromLatin1(PhotoDirs[section].data(), qsizetype(PhotoDirs[section].size())));

@@ -2,6 +2,7 @@
 
 #include "exchange/upload/PhotoEncoding.h"
 #include "exchange/upload/UploadWorker.h"
+#include "tests/exchange/handbook/PeakMemory.h"
 #include "tests/exchange/upload/UploadFixture.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +69,59 @@ TEST_F(UploadPreCountTest, AStepAnsweringFalseCancelsBeforeTheNextAd)
     EXPECT_TRUE(count.cancelled);
     EXPECT_EQ(count.ads, 2);
     EXPECT_EQ(steps, 3);
+}
+
+// The window's thread runs the count: it lets events through (and heeds a
+// cancel) between an ad's photos too, each of which may take long.
+TEST_F(UploadPreCountTest, TheStepRunsBetweenAnAdsPhotos)
+{
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        MakePhoto(0, name, 2000, 1500);
+    AddAd(0, {{QStringLiteral("photo"), QStringLiteral("a.jpg;b.jpg;c.jpg")}});
+    UploadJob job = MakeUploadJob(folder.dbPath(), false);
+    job.onlyOnePhoto = false;
+    int steps = 0;
+    const PreCountResult all = CountUpload(db, job, [&](int, qint64) { return ++steps, true; });
+    EXPECT_EQ(all.ads, 1);
+    EXPECT_GE(steps, 4);   // before the ad and before each photo
+
+    steps = 0;
+    const PreCountResult cancelled = CountUpload(db, job, [&](int, qint64) { return ++steps < 3; });
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_EQ(cancelled.ads, 0);
+    EXPECT_EQ(steps, 3);
+}
+
+// A damaged photo of 11 KB whose header claims 65500 x 65500 pixels: the
+// count neither decodes it (at 1/8 it would take 268 MB) nor keeps memory
+// for it afterwards; it is counted as it goes, as it stands.
+TEST_F(UploadPreCountTest, APhotoTooLargeToDecodeIsCountedAsItStands)
+{
+    MakeClaimingPhoto(0, QStringLiteral("claim.jpg"), 65500);
+    MakePhoto(0, QStringLiteral("wide.jpg"), 2000, 1500);
+    const qint64 id = AddAd(0, {{QStringLiteral("photo"), QStringLiteral("claim.jpg;wide.jpg")}});
+    UploadJob job = MakeUploadJob(folder.dbPath(), false);
+    job.onlyOnePhoto = false;
+    constexpr qint64 kBound = qint64(48) << 20;   // far below the claimed picture's 268 MB
+    test::PeakMemory peak;
+    peak.start();
+    const qint64 before = test::MemoryKb("VmRSS") * 1024;
+    const PreCountResult count = CountUpload(db, job);
+    EXPECT_LT(peak.growth(), kBound);
+    EXPECT_LT(test::MemoryKb("VmRSS") * 1024 - before, kBound);
+
+    Query q(db);
+    OpenUploadSelection(q, 0, job);
+    ASSERT_EQ(q.recordCount(), 1);
+    UploadBodyOptions options;
+    options.onlyOnePhoto = false;
+    options.photoFolder = job.photoFolders[0];
+    const UploadBody body = ComposeUploadBody(0, IndexedRowOf(q), SoundOptionsOf(db), job.who, options);
+    EXPECT_EQ(count.ads, 1);
+    EXPECT_EQ(count.bytes, body.bytes.size());
+    EXPECT_EQ(count.photosNotScaled,
+              QStringList{QStringLiteral("Ad №%1: \"%2\" is too large to scale: 65500 x 65500 pixels; it goes as it "
+                                         "stands").arg(id).arg(job.photoFolders[0] + QStringLiteral("claim.jpg"))});
 }
 
 } // namespace
