@@ -434,6 +434,9 @@ struct UploadWorker::Run {
             return;
         if (takeReply(s, id, sentStamp, sent))
             ++counts.sent;
+        // A photo that went as it stands (too large to decode) is named under the ad's result.
+        for (const QString& line : sent.body.photosNotScaled)
+            logEvenAfterStop(QStringLiteral("\tAd №%1\t\t-\t %2 ").arg(id, line));
         addTrace(QStringLiteral("передача окончена"));
         ui([sent = counts.sent, toSend = counts.toSend](UploadUi& u) { u.showCounts(sent, toSend); });
         bytesBefore += workCount;

@@ -391,6 +391,9 @@ void TForm1::CalcUploadSize()
     }
     m_adsToSend = count.ads;
     m_preCountBytes = count.bytes;
+    // A photo too large to decode is counted as it stands, and named.
+    for (const QString& line : count.photosNotScaled)
+        ErrorLog->appendPlainText(line);
     if (count.ads < 1) {
         FileCountLabel->setText(QStringLiteral("0"));
         WholeSizeLabel->setText(QStringLiteral("0"));

@@ -315,6 +315,26 @@ TEST_F(UploadWorkerTest, CameraPhotosGoOutScaled)
     EXPECT_EQ(Cell("autobase", id, "local_value"), "2");
 }
 
+// A photo whose header claims more pixels than any camera makes goes as it
+// stands, and the log names it under its ad.
+TEST_F(UploadWorkerTest, APhotoTooLargeToDecodeIsNamedInTheLog)
+{
+    const QByteArray claiming = MakeClaimingPhoto(0, "claims.jpg", 65500);
+    const qint64 id = AddAd(0, {{"photo", "claims.jpg"}});
+    RecordingUi ui;
+    UploadWorker worker(Job(), &ui);
+    RunToEnd(worker);
+    ASSERT_EQ(site.requests().size(), 1u);
+    QByteArray expected;
+    EncodeStreamBase64(claiming, expected);
+    EXPECT_NE(site.requests()[0].body.find("&FOTO=" + expected.toStdString() + "&"), std::string::npos);
+    const QStringList named = ui.log.filter(QStringLiteral("claims.jpg"));
+    ASSERT_EQ(named.size(), 1) << ui.log.join('\n').toStdString();
+    EXPECT_TRUE(named[0].startsWith(QStringLiteral("\tAd №%1\t\t-\t ").arg(id))) << named[0].toStdString();
+    EXPECT_TRUE(named[0].contains(QStringLiteral("too large to scale: 65500 x 65500 pixels"))) << named[0].toStdString();
+    EXPECT_EQ(Cell("autobase", id, "local_value"), "2");
+}
+
 TEST_F(UploadWorkerTest, PausedUploadWaitsThenGoesOn)
 {
     AddAd(0);

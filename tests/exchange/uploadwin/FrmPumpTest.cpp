@@ -136,6 +136,18 @@ TEST_F(FrmPumpTest, OpeningCountsTheUnsentAdsAndTheirSize)
     EXPECT_EQ(w.label_state->text(), QStringLiteral("All ads"));
 }
 
+// A photo too large to decode is counted as it stands and named in the log.
+TEST_F(FrmPumpTest, TheCountNamesAPhotoTooLargeToDecode)
+{
+    MakeClaimingPhoto(0, "claims.jpg", 65500);
+    const qint64 id = AddAd(0, {{"photo", "claims.jpg"}});
+    Open();
+    EXPECT_EQ(w.FileCountLabel->text(), QStringLiteral("0  from  1"));
+    const QString log = w.ErrorLog->toPlainText();
+    EXPECT_TRUE(log.startsWith(QStringLiteral("Ad №%1: ").arg(id))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("claims.jpg"))) << log.toStdString();
+}
+
 TEST_F(FrmPumpTest, NothingToSendOffersNoUpload)
 {
     Open();
