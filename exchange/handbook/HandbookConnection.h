@@ -18,6 +18,18 @@
 
 namespace kt::handbook {
 
+// The integer a pragma of the connection reads (its first column), or none
+// when it cannot be read.
+inline qint64 PragmaValue(sqlite3* db, const char* pragma, qint64 none = -1)
+{
+    qint64 value = none;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, pragma, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+        value = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    return value;
+}
+
 // Every query optimization of SQLite (a mask of those switched off).
 constexpr unsigned kAllOptimizations = 0xffffffffu;
 
@@ -161,10 +173,7 @@ class TempStorageInMemory {
 public:
     explicit TempStorageInMemory(sqlite3* db) : m_db(db)
     {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(m_db, "PRAGMA temp_store", -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
-            m_previous = sqlite3_column_int(stmt, 0);
-        sqlite3_finalize(stmt);
+        m_previous = int(PragmaValue(m_db, "PRAGMA temp_store"));
         if (m_previous == kMemory)
             return;
         char* why = nullptr;
@@ -200,11 +209,7 @@ class FastFreeing {
 public:
     explicit FastFreeing(sqlite3* db) : m_db(db)
     {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(m_db, "PRAGMA main.secure_delete", -1, &stmt, nullptr) == SQLITE_OK &&
-            sqlite3_step(stmt) == SQLITE_ROW)
-            m_previous = sqlite3_column_int(stmt, 0);
-        sqlite3_finalize(stmt);
+        m_previous = int(PragmaValue(m_db, "PRAGMA main.secure_delete"));
         if (m_previous == 1)
             sqlite3_exec(m_db, "PRAGMA main.secure_delete = FAST", nullptr, nullptr, nullptr);
     }
@@ -239,16 +244,8 @@ class ChangedPagesKept {
 public:
     ChangedPagesKept(sqlite3* db, qint64 pageSize) : m_db(db)
     {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(m_db, "PRAGMA main.cache_spill", -1, &stmt, nullptr) == SQLITE_OK &&
-            sqlite3_step(stmt) == SQLITE_ROW)
-            m_previous = sqlite3_column_int64(stmt, 0);
-        sqlite3_finalize(stmt);
-        qint64 cacheSize = 0;
-        if (sqlite3_prepare_v2(m_db, "PRAGMA main.cache_size", -1, &stmt, nullptr) == SQLITE_OK &&
-            sqlite3_step(stmt) == SQLITE_ROW)
-            cacheSize = sqlite3_column_int64(stmt, 0);
-        sqlite3_finalize(stmt);
+        m_previous = PragmaValue(m_db, "PRAGMA main.cache_spill");
+        const qint64 cacheSize = PragmaValue(m_db, "PRAGMA main.cache_size", 0);
         // A negative size is in KB, a positive one in pages.
         m_cacheBytes = cacheSize < 0 ? -cacheSize * 1024 : cacheSize * pageSize;
         if (m_previous < 0 || pageSize <= 0)
