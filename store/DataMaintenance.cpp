@@ -10,6 +10,7 @@
 #include "sections/SectionRegistry.h"
 #include "store/AdStore.h"
 #include "store/ConstructorMove.h"
+#include "store/MoveRecords.h"
 #include "store/StoreSql.h"
 
 #include <QRegularExpression>
@@ -87,8 +88,6 @@ const char* const kRowRefused = QT_TRANSLATE_NOOP("KtOffline", "The database ref
 const char* const kConstraintFails = QT_TRANSLATE_NOOP("KtOffline", "its %1 constraint \"%2\" fails");
 const char* const kColumnConstraintFails = QT_TRANSLATE_NOOP("KtOffline", "its %1 constraint on %2 fails");
 
-// The words CheckRecordedIds throws with.
-const QLatin1String kRecordIdsNotHeldError("The record table cannot hold the ids of the car ads");
 const QLatin1String kRecordTable("constr_moved");
 
 // The table of the file whose definition holds text, when exactly one does.
@@ -153,7 +152,7 @@ QString MoveFailureNote(Database& db, const std::exception& e)
     if (!error)
         return QString();
     QString cause;
-    if (error->message() == kRecordIdsNotHeldError)
+    if (error->message() == QLatin1String(kRecordIdsNotHeldError))
         cause = Tr(kRecordIdsNotHeld) + QLatin1Char(' ') + Tr(kRecordTableRemedy);
     else
         cause = ConstraintCause(db, *error);

@@ -152,7 +152,7 @@ void CheckRecordedIds(Database& db, const QString& written)
                       .arg(written, RecordedCarId(QStringLiteral("m.car_id"))),
                   {-kIdsExactInReal, kIdsExactInReal})
         == QLatin1String("1"))
-        throw DbError(QStringLiteral("The record table cannot hold the ids of the car ads"), 1);
+        throw DbError(QString::fromLatin1(kRecordIdsNotHeldError), 1);
 }
 
 bool PrepareRecordTable(Database& db)

@@ -46,9 +46,11 @@ QString NamesCar(const QString& carIdColumn, const QString& id);
 // real, which is another id.
 constexpr qint64 kIdsExactInReal = qint64(1) << 53;
 
-// Throws DbError unless the records just written, of written (SQL giving
-// constr_id and car_id, the id each was written with), read back as those
-// ids where they are beyond kIdsExactInReal.
+// Throws DbError, with kRecordIdsNotHeldError for its words, unless the
+// records just written, of written (SQL giving constr_id and car_id, the id
+// each was written with), read back as those ids where they are beyond
+// kIdsExactInReal.
+inline constexpr char kRecordIdsNotHeldError[] = "The record table cannot hold the ids of the car ads";
 void CheckRecordedIds(Database& db, const QString& written);
 
 // Makes the record table when it is missing. A table of that name that
