@@ -29,8 +29,8 @@
 //    of the line;
 //  - what a statement holds at once while it is compiled and run (its
 //    values, registers, sort keys, compiled form, the pages it reads and
-//    changes, and what it keeps in temporary storage, which the connection keeps in
-//    memory while the statements run) is at most
+//    changes, and what it keeps in temporary storage, which the connection
+//    keeps in memory while the statements run) is at most
 //    kHandbookStatementHeldBytes, and its time, compiling included, at most
 //    kHandbookStatementMillis of its thread's processor time (the same
 //    statement meets it after the same work whatever the machine's load),
@@ -111,10 +111,10 @@ struct HandbookBlock;
 // any order of its rows, an update or delete through a subquery, several
 // statements that change every row, rows deleted and copied back) takes at
 // most about half of each here, and about half of the time bound on the
-// slowest machine the program has been measured on, so that neither the machine's speed nor its
-// load decides its fate (the README gives the measurements);
-// a statement over them owes it to its shape. Those of a table together
-// end a reply of many statements each within its own.
+// slowest machine the program has been measured on, so that neither the
+// machine's speed nor its load decides its fate (the README gives the
+// measurements); a statement over them owes it to its shape. Those of a
+// table together end a reply of many statements each within its own.
 //
 // The most work one statement may take (steps of SQLite's virtual machine:
 // numbering the rows of a 64 MB dictionary of short rows takes about 100
