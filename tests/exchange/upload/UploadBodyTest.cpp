@@ -275,6 +275,44 @@ TEST_F(UploadBodyTest, AFiftyMegapixelPhotoGoesScaled)
     EXPECT_NEAR(qBlue(a), qBlue(b), 24);
 }
 
+// A picture its data can hold is still decoded no larger than the upload
+// needs: up to 16 x 1024 pixels across, 1/8 gives at most twice the 1024
+// pixels sent; a wider one (a panorama's) would decode more at 1/8, at the
+// cost of its whole size: it goes as it stands and is named.
+TEST_F(UploadBodyTest, APictureDecodedToMoreThanTwiceTheTargetGoesAsItStands)
+{
+    struct Case {
+        int width;
+        bool scaled;
+    } cases[] = {{16384, true}, {20000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        const QString name = QStringLiteral("pano%1.jpg").arg(c.width);
+        const QByteArray photo = MakeOrdinaryJpeg(c.width, 2000);
+        QFile f(PhotoDir(0) + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(photo);
+        f.close();
+        const qint64 id = AddAd(0, {{"photo", name}});
+        Query q(db);
+        q.open(SqlText(0, kEditQuery) + QStringLiteral(" WHERE bs.id = ?"), {id});
+        UploadBodyOptions options;
+        options.photoFolder = PhotoDir(0);
+        const UploadBody body = ComposeUploadBody(0, RowOfQuery(q), SoundOptionsOf(db), kWho, options);
+        if (c.scaled) {
+            EXPECT_TRUE(body.photosNotScaled.isEmpty());
+            EXPECT_TRUE(body.bytes.endsWith("&FOTO=" + B64(ScalePhoto(1024, f.fileName())) + "&DATA_TRANS_END=1"));
+            EXPECT_EQ(DecodeJpegData(ScalePhoto(1024, f.fileName())).size(), QSize(1024, 125));
+        } else {
+            EXPECT_TRUE(body.bytes.endsWith("&FOTO=" + B64(photo) + "&DATA_TRANS_END=1"));
+            EXPECT_EQ(body.photosNotScaled,
+                      QStringList{QStringLiteral("\"%1\" is too large to scale: %2 x 2000 pixels; it goes as it stands")
+                                      .arg(f.fileName())
+                                      .arg(c.width)});
+        }
+    }
+}
+
 // One ad of every section against its reviewed body (KT_WRITE_GOLDEN=1
 // writes the files anew for review).
 TEST_F(UploadBodyTest, EverySectionMatchesItsGoldenBody)
