@@ -125,7 +125,8 @@ inline constexpr long kMaxJpegDecoderMemory = 512L * 1024 * 1024;
 // The most pixels one byte of a JPEG's data (what follows its header) can
 // hold: a Huffman-coded picture spends at least one bit on every 8 x 8 block
 // (a picture of one flat colour about six at the usual tables; a photo one
-// to four bits a pixel). libjpeg decodes the whole claimed picture whatever
+// to four bits a pixel; an arithmetic-coded flat picture, which cameras do
+// not write, can be denser and is refused with the damaged). libjpeg decodes the whole claimed picture whatever
 // its data holds, grey where the data has ended, at the cost of the claimed
 // size: a damaged header claiming 64000 x 64000 pixels over 11 KB of data
 // (a hundred-thousandth of a bit a pixel) would take seconds.
