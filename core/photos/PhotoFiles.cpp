@@ -293,6 +293,7 @@ struct DecodeJob {
     unsigned char* pixels = nullptr;   // malloc'ed, 4 bytes a pixel (RGB32 layout)
     unsigned char* cmykRow = nullptr;  // scratch row for CMYK sources
     bool tooLarge = false;             // refused before anything was allocated for the pixels
+    bool damaged = false;              // refused: its data cannot hold the picture its header claims
     char message[JMSG_LENGTH_MAX] = {};
 };
 
@@ -349,6 +350,13 @@ bool RunDecode(DecodeJob* job)
         job->outWidth = static_cast<int>(cinfo.output_width);
         job->outHeight = static_cast<int>(cinfo.output_height);
         job->tooLarge = true;
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    // The data left after the header is the picture's (the source holds the
+    // whole file).
+    if (job->data && !JpegDataCanHold(static_cast<qint64>(cinfo.src->bytes_in_buffer), job->width, job->height)) {
+        job->damaged = true;
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
@@ -460,6 +468,11 @@ QImage DecodeBytes(const QByteArray& data, int scaleDenom, const QString& fileNa
                                .arg(job.width)
                                .arg(job.height)
                                .arg(kMaxDecodedPixels / 1000000));
+    if (job.damaged)
+        throw PhotoError((name.isEmpty() ? QStringLiteral("The picture ") : name)
+                         + QStringLiteral("is damaged: its header claims %1 x %2 pixels, more than its data can hold")
+                               .arg(job.width)
+                               .arg(job.height));
     const QString reason = QString::fromLocal8Bit(job.message);
     throw PhotoError(fileName.isEmpty() ? reason : name + QStringLiteral("is not a readable JPEG picture: ") + reason);
 }
@@ -474,6 +487,11 @@ QImage DecodeJpegData(const QByteArray& data, int scaleDenom)
 QImage DecodeJpeg(const QString& fileName, int scaleDenom)
 {
     return DecodeBytes(ReadWhole(fileName), scaleDenom, fileName);
+}
+
+bool JpegDataCanHold(qint64 dataBytes, qint64 width, qint64 height)
+{
+    return width * height <= qMax<qint64>(dataBytes, 0) * kMaxJpegPixelsPerDataByte;
 }
 
 int JpegScaleFor(QSize full, QSize atLeast)

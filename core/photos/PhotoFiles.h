@@ -122,9 +122,24 @@ inline constexpr qint64 kMaxDecodedPixels = 64'000'000;
 // picture fails there instead of taking the machine's memory.
 inline constexpr long kMaxJpegDecoderMemory = 512L * 1024 * 1024;
 
+// The most pixels one byte of a JPEG's data (what follows its header) can
+// hold: a Huffman-coded picture spends at least one bit on every 8 x 8 block
+// (a picture of one flat colour about six at the usual tables; a photo one
+// to four bits a pixel; an arithmetic-coded flat picture, which cameras do
+// not write, can be denser and is refused with the damaged). libjpeg decodes the whole claimed picture whatever
+// its data holds, grey where the data has ended, at the cost of the claimed
+// size: a damaged header claiming 64000 x 64000 pixels over 11 KB of data
+// (a hundred-thousandth of a bit a pixel) would take seconds.
+inline constexpr qint64 kMaxJpegPixelsPerDataByte = 8 * 64;
+
+// Whether dataBytes of JPEG data can hold a picture of width x height: a
+// picture they cannot is damaged and refused before anything is decoded.
+bool JpegDataCanHold(qint64 dataBytes, qint64 width, qint64 height);
+
 // Decodes a JPEG file (or bytes) into an RGB32 image, scaled by 1/scaleDenom
 // in the DCT domain (1, 2, 4 or 8). Throws PhotoError, also when the decoded
-// picture would exceed kMaxDecodedPixels.
+// picture would exceed kMaxDecodedPixels or its header claims more pixels
+// than its data can hold (JpegDataCanHold).
 QImage DecodeJpeg(const QString& fileName, int scaleDenom = 1);
 QImage DecodeJpegData(const QByteArray& data, int scaleDenom = 1);
 

@@ -68,12 +68,25 @@ struct Decoded {
     bool tooLarge = false;   // refused by its size before its pixels were taken
 };
 
+// The most pixels a decode for target may make: what the covering scale
+// gives a picture up to 16 x 1024 pixels across (a 200-megapixel photo's),
+// no more than twice the target across and down (a row more for rounding).
+// A wider picture still decodes at 1/8 to more than that, at the cost of
+// its whole size, for nothing the upload keeps.
+qint64 MostPixelsFor(QSize target)
+{
+    return 4 * qint64(target.width()) * (qint64(target.height()) + 1);
+}
+
 // Decodes the JPEG at the smallest DCT scale (1/8, 1/4, 1/2 or 1: the
 // scales libjpeg-turbo does fastest) whose picture still covers target,
-// straight into an RGB32 image. A picture larger than kMaxDecodedPixels at
-// that scale (a damaged header can claim 65500 x 65500 in a few KB) is
-// refused before any of its pixels are taken, and libjpeg's own memory is
-// held to kMaxJpegDecoderMemory. The image lies on buffer.
+// straight into an RGB32 image. Refused before any of its pixels are taken
+// (libjpeg decodes the whole claimed picture, at the cost of its size, also
+// past the end of its data): a picture whose header claims more pixels than
+// its data can hold (a damaged header can claim 65500 x 65500 in a few KB),
+// and one larger at that scale than the target needs (MostPixelsFor) or than
+// kMaxDecodedPixels. libjpeg's own memory is held to kMaxJpegDecoderMemory.
+// The image lies on buffer.
 Decoded DecodeCovering(const QByteArray& bytes, QSize target, PixelBuffer& buffer)
 {
     jpeg_decompress_struct cinfo;
@@ -91,6 +104,12 @@ Decoded DecodeCovering(const QByteArray& bytes, QSize target, PixelBuffer& buffe
     jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.constData()),
                  static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&cinfo, TRUE);
+    // What is left after the header is the picture's data.
+    if (!JpegDataCanHold(qint64(cinfo.src->bytes_in_buffer), cinfo.image_width, cinfo.image_height)) {
+        jpeg_destroy_decompress(&cinfo);
+        result.tooLarge = true;
+        return result;
+    }
     cinfo.out_color_space = JCS_EXT_BGRX;
     cinfo.scale_denom = 8;
     cinfo.scale_num = 8;
@@ -103,7 +122,8 @@ Decoded DecodeCovering(const QByteArray& bytes, QSize target, PixelBuffer& buffe
         }
     }
     jpeg_calc_output_dimensions(&cinfo);
-    if (qint64(cinfo.output_width) * qint64(cinfo.output_height) > kMaxDecodedPixels) {
+    const qint64 pixels = qint64(cinfo.output_width) * qint64(cinfo.output_height);
+    if (pixels > kMaxDecodedPixels || pixels > MostPixelsFor(target)) {
         jpeg_destroy_decompress(&cinfo);
         result.tooLarge = true;
         return result;

@@ -25,10 +25,13 @@ inline constexpr int kBase64LineBytes = 57;
 // newWidth x round(height * newWidth / width) (halves to even) and encoded
 // again as a baseline JPEG of quality 90. The picture is decoded at the
 // smallest DCT scale that still covers the new size. Empty when the file
-// cannot be read. A picture of more than kMaxDecodedPixels at that scale is
-// not decoded at all (nothing is allocated for its pixels) and goes
-// unchanged like one that does not decode; *notScaled, when given, then
-// names the file and its size. Nothing is kept from one call to the next.
+// cannot be read. A picture too large to decode is not decoded at all
+// (nothing is done for its pixels) and goes unchanged like one that does
+// not decode; *notScaled, when given, then names the file and its size: one
+// whose header claims more pixels than its data can hold (JpegDataCanHold:
+// a damaged file), and one that even at 1/8 decodes to more than twice the
+// new size across and down (wider than 16 x newWidth) or to more than
+// kMaxDecodedPixels. Nothing is kept from one call to the next.
 QByteArray ScalePhoto(int newWidth, const QString& fileName, QString* notScaled = nullptr);
 
 // The most pixel memory a PhotoScaler keeps per buffer between photos: an

@@ -280,18 +280,22 @@ TEST(PhotoJpeg, ThumbnailDrawsThePictureOnBlack)
 }
 
 // A small file whose header claims a huge picture: a full-size decode is
-// refused with the claimed size before any pixel is allocated; a thumbnail
-// decodes at 1/8 and never takes more than its bound.
+// refused with the claimed size before any pixel is allocated. A thumbnail
+// decodes at 1/8 a picture its data can hold (grey past the data); one its
+// data cannot hold is refused as damaged before anything is decoded, though
+// at 1/8 it would be within the bound (64000 x 64000 is 8000 x 8000 there:
+// seconds of work and 256 MB for a thumbnail of 80 x 60).
 TEST(PhotoJpeg, HeaderClaimingAHugePictureIsRefusedByItsSize)
 {
     TempProgramFolder folder(QString{});
     const QByteArray small = MakeJpeg(16, 16);
     const qsizetype sof = small.indexOf("\xFF\xC0");
     ASSERT_GT(sof, 0);
+    enum Thumbnail { Decodes, Damaged, TooLarge };
     struct Case {
         int side;
-        bool thumbnailDecodes;
-    } cases[] = {{30000, true}, {65500, false}};
+        Thumbnail thumbnail;
+    } cases[] = {{64, Decodes}, {30000, Damaged}, {64000, Damaged}, {65500, TooLarge}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.side);
         QByteArray claimed = small;
@@ -302,17 +306,26 @@ TEST(PhotoJpeg, HeaderClaimingAHugePictureIsRefusedByItsSize)
         const QString path = folder.path(QStringLiteral("claim%1.jpg").arg(c.side));
         WriteFile(path, claimed);
         EXPECT_EQ(JpegImageSize(path), QSize(c.side, c.side));
-        try {
-            DecodeJpeg(path);
-            ADD_FAILURE() << "decoded";
-        } catch (const PhotoError& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("\"%1\" is too large to show: %2 x %2 pixels; at most 64 million "
-                                                  "pixels can be shown").arg(path).arg(c.side));
+        if (c.side > 8000) {
+            try {
+                DecodeJpeg(path);
+                ADD_FAILURE() << "decoded";
+            } catch (const PhotoError& e) {
+                EXPECT_EQ(e.message(), QStringLiteral("\"%1\" is too large to show: %2 x %2 pixels; at most 64 million "
+                                                      "pixels can be shown").arg(path).arg(c.side));
+            }
         }
-        if (c.thumbnailDecodes) {
-            EXPECT_EQ(JpegThumbnail(60, 80, path).size(), QSize(80, 60));
-        } else {
-            EXPECT_THROW(JpegThumbnail(60, 80, path), PhotoError);
+        try {
+            const QImage thumb = JpegThumbnail(60, 80, path);
+            EXPECT_EQ(c.thumbnail, Decodes);
+            EXPECT_EQ(thumb.size(), QSize(80, 60));
+        } catch (const PhotoError& e) {
+            EXPECT_NE(c.thumbnail, Decodes) << e.message().toStdString();
+            if (c.thumbnail == Damaged)
+                EXPECT_EQ(e.message(), QStringLiteral("\"%1\" is damaged: its header claims %2 x %2 pixels, more than "
+                                                      "its data can hold").arg(path).arg(c.side));
+            else
+                EXPECT_TRUE(e.message().contains(QStringLiteral(" is too large to show: "))) << e.message().toStdString();
         }
     }
 }

@@ -11,8 +11,53 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <jpeglib.h>
+
 namespace kt {
 namespace {
+
+// A camera's JPEG (quality 90) of width x height made row by row: smooth
+// light across the picture and a fine grain on it, as a photo has.
+QByteArray MakeOrdinaryJpeg(int width, int height)
+{
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<unsigned char> row(size_t(width) * 3);
+    quint32 grain = 1;
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const qint64 y = cinfo.next_scanline;
+        for (qint64 x = 0; x < width; ++x) {
+            grain = grain * 1103515245u + 12345u;
+            const int g = int(grain >> 16) % 17 - 8;
+            row[size_t(x) * 3] = uchar(60 + 140 * x / width + g);
+            row[size_t(x) * 3 + 1] = uchar(90 + 100 * y / height + g);
+            row[size_t(x) * 3 + 2] = uchar(100 + 80 * (x + y) / (width + height) + g);
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
+    std::free(out);
+    return bytes;
+}
 
 using test::kDemoProgramId;
 
@@ -158,35 +203,114 @@ TEST_F(UploadBodyTest, TheIndexedReaderAnswersAsTheQuery)
     }
 }
 
-// A damaged photo of 11 KB whose header claims 65500 x 65500 pixels is not
-// decoded (at 1/8 it would take 268 MB): it goes as it stands, like a
-// picture that does not decode, and the photos after it are scaled as usual;
-// nothing of its claimed size is taken, nor kept afterwards.
+// A damaged photo of 11 KB whose header claims a huge picture (65500 x 65500
+// pixels, at 1/8 268 MB; 64000 x 64000 just within the most that is decoded
+// for any purpose; down to 24000 x 24000) is not decoded: it goes as it
+// stands, like a picture that does not decode, and the photos after it are
+// scaled as usual; nothing of its claimed size is taken, nor kept afterwards.
 TEST_F(UploadBodyTest, APhotoTooLargeToDecodeGoesAsItStands)
 {
-    const QByteArray claim = MakeClaimingPhoto(0, "claim.jpg", 65500);
     MakePhoto(0, "wide.jpg", 2048, 1536);
-    const qint64 id = AddAd(0, {{"photo", "claim.jpg;wide.jpg"}});
-    UploadBodyOptions options;
-    options.onlyOnePhoto = false;
-    options.photoFolder = PhotoDir(0);
-    Query q(db);
-    q.open(SqlText(0, kEditQuery) + QStringLiteral(" WHERE bs.id = ?"), {id});
-    // Far below the claimed picture's 268 MB; the wide photo takes a few.
-    constexpr qint64 kBound = qint64(48) << 20;
-    test::PeakMemory peak;
-    peak.start();
-    const qint64 before = test::MemoryKb("VmRSS") * 1024;
-    const UploadBody body = ComposeUploadBody(0, RowOfQuery(q), SoundOptionsOf(db), kWho, options);
-    EXPECT_LT(peak.growth(), kBound);
-    EXPECT_LT(test::MemoryKb("VmRSS") * 1024 - before, kBound);
-    EXPECT_TRUE(body.bytes.endsWith("&FOTO[]=" + B64(claim) + "&FOTO[]=" +
-                                    B64(ScalePhoto(1024, PhotoDir(0) + "wide.jpg")) + "&DATA_TRANS_END=1"));
-    EXPECT_EQ(body.photosSent, 2);
-    EXPECT_EQ(body.photosNotScaled, QStringList{QStringLiteral("\"%1\" is too large to scale: 65500 x 65500 pixels; "
-                                                               "it goes as it stands").arg(PhotoDir(0) + "claim.jpg")});
-    EXPECT_EQ(body.errors, QStringList{QStringLiteral("photos: ") + body.photosNotScaled.value(0)});
-    EXPECT_GT(claim.size(), 10000);   // a real photo's data (11 KB), not a bare header
+    for (const int side : {65500, 64000, 48000, 24000}) {
+        SCOPED_TRACE(side);
+        const QString name = QStringLiteral("claim%1.jpg").arg(side);
+        const QByteArray claim = MakeClaimingPhoto(0, name, side);
+        const qint64 id = AddAd(0, {{"photo", name + ";wide.jpg"}});
+        UploadBodyOptions options;
+        options.onlyOnePhoto = false;
+        options.photoFolder = PhotoDir(0);
+        Query q(db);
+        q.open(SqlText(0, kEditQuery) + QStringLiteral(" WHERE bs.id = ?"), {id});
+        // Far below the claimed picture's 256 MB; the wide photo takes a few.
+        constexpr qint64 kBound = qint64(48) << 20;
+        test::PeakMemory peak;
+        peak.start();
+        const qint64 before = test::MemoryKb("VmRSS") * 1024;
+        const UploadBody body = ComposeUploadBody(0, RowOfQuery(q), SoundOptionsOf(db), kWho, options);
+        EXPECT_LT(peak.growth(), kBound);
+        EXPECT_LT(test::MemoryKb("VmRSS") * 1024 - before, kBound);
+        EXPECT_TRUE(body.bytes.endsWith("&FOTO[]=" + B64(claim) + "&FOTO[]=" +
+                                        B64(ScalePhoto(1024, PhotoDir(0) + "wide.jpg")) + "&DATA_TRANS_END=1"));
+        EXPECT_EQ(body.photosSent, 2);
+        EXPECT_EQ(body.photosNotScaled, QStringList{QStringLiteral("\"%1\" is too large to scale: %2 x %2 pixels; "
+                                                                   "it goes as it stands").arg(PhotoDir(0) + name).arg(side)});
+        EXPECT_EQ(body.errors, QStringList{QStringLiteral("photos: ") + body.photosNotScaled.value(0)});
+        EXPECT_GT(claim.size(), 10000);   // a real photo's data (11 KB), not a bare header
+    }
+}
+
+// A real photo of 50 megapixels (a camera's 8660 x 5774) is no damaged one:
+// it is decoded and goes scaled to 1024 pixels across, named nowhere.
+TEST_F(UploadBodyTest, AFiftyMegapixelPhotoGoesScaled)
+{
+    const QByteArray photo = MakeOrdinaryJpeg(8660, 5774);
+    QFile f(PhotoDir(0) + "camera.jpg");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(photo);
+    f.close();
+    ASSERT_EQ(JpegImageSize(f.fileName()), QSize(8660, 5774));
+    const qint64 id = AddAd(0, {{"photo", "camera.jpg"}});
+    const UploadBody body = [&] {
+        Query q(db);
+        q.open(SqlText(0, kEditQuery) + QStringLiteral(" WHERE bs.id = ?"), {id});
+        UploadBodyOptions options;
+        options.photoFolder = PhotoDir(0);
+        return ComposeUploadBody(0, RowOfQuery(q), SoundOptionsOf(db), kWho, options);
+    }();
+    EXPECT_TRUE(body.photosNotScaled.isEmpty());
+    const qsizetype from = body.bytes.indexOf("&FOTO=") + 6;
+    const qsizetype to = body.bytes.indexOf("&DATA_TRANS_END=1", from);
+    ASSERT_GT(from, 6);
+    ASSERT_GT(to, from);
+    const QByteArray sent = QByteArray::fromBase64(body.bytes.mid(from, to - from).replace("\r\n", ""));
+    EXPECT_LT(sent.size(), photo.size() / 10);
+    const QImage image = DecodeJpegData(sent);
+    EXPECT_EQ(image.size(), QSize(1024, 683));
+    // The picture itself, not grey: its middle as the camera's, within
+    // what scaling and JPEG leave.
+    const QImage original = DecodeJpegData(photo, 8);
+    const QRgb a = image.pixel(512, 341), b = original.pixel(original.width() / 2, original.height() / 2);
+    EXPECT_NEAR(qRed(a), qRed(b), 24);
+    EXPECT_NEAR(qGreen(a), qGreen(b), 24);
+    EXPECT_NEAR(qBlue(a), qBlue(b), 24);
+}
+
+// A picture its data can hold is still decoded no larger than the upload
+// needs: up to 16 x 1024 pixels across, 1/8 gives at most twice the 1024
+// pixels sent; a wider one (a panorama's) would decode more at 1/8, at the
+// cost of its whole size: it goes as it stands and is named.
+TEST_F(UploadBodyTest, APictureDecodedToMoreThanTwiceTheTargetGoesAsItStands)
+{
+    struct Case {
+        int width;
+        bool scaled;
+    } cases[] = {{16384, true}, {20000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        const QString name = QStringLiteral("pano%1.jpg").arg(c.width);
+        const QByteArray photo = MakeOrdinaryJpeg(c.width, 2000);
+        QFile f(PhotoDir(0) + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(photo);
+        f.close();
+        const qint64 id = AddAd(0, {{"photo", name}});
+        Query q(db);
+        q.open(SqlText(0, kEditQuery) + QStringLiteral(" WHERE bs.id = ?"), {id});
+        UploadBodyOptions options;
+        options.photoFolder = PhotoDir(0);
+        const UploadBody body = ComposeUploadBody(0, RowOfQuery(q), SoundOptionsOf(db), kWho, options);
+        if (c.scaled) {
+            EXPECT_TRUE(body.photosNotScaled.isEmpty());
+            EXPECT_TRUE(body.bytes.endsWith("&FOTO=" + B64(ScalePhoto(1024, f.fileName())) + "&DATA_TRANS_END=1"));
+            EXPECT_EQ(DecodeJpegData(ScalePhoto(1024, f.fileName())).size(), QSize(1024, 125));
+        } else {
+            EXPECT_TRUE(body.bytes.endsWith("&FOTO=" + B64(photo) + "&DATA_TRANS_END=1"));
+            EXPECT_EQ(body.photosNotScaled,
+                      QStringList{QStringLiteral("\"%1\" is too large to scale: %2 x 2000 pixels; it goes as it stands")
+                                      .arg(f.fileName())
+                                      .arg(c.width)});
+        }
+    }
 }
 
 // One ad of every section against its reviewed body (KT_WRITE_GOLDEN=1

@@ -4,6 +4,7 @@
 #include "exchange/upload/UploadWorker.h"
 #include "tests/exchange/handbook/PeakMemory.h"
 #include "tests/exchange/upload/UploadFixture.h"
+#include "tests/support/TimeAllowance.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,54 @@ TEST_F(UploadPreCountTest, APhotoTooLargeToDecodeIsCountedAsItStands)
     EXPECT_EQ(count.photosNotScaled,
               QStringList{QStringLiteral("Ad №%1: \"%2\" is too large to scale: 65500 x 65500 pixels; it goes as it "
                                          "stands").arg(id).arg(job.photoFolders[0] + QStringLiteral("claim.jpg"))});
+}
+
+// The same damaged photo of 11 KB claiming ever larger pictures, each of
+// which libjpeg would decode to its end, grey past the data, for seconds at
+// the larger sizes: the count (the window's thread) refuses each before
+// decoding, names it as a photo too large to decode, counts it as it
+// stands, and spends on it less processor time than on an ordinary photo
+// of 12 megapixels, measured here, and no memory of its claimed size.
+TEST_F(UploadPreCountTest, APhotoClaimingMoreThanItsDataHoldsIsRefusedAtOnce)
+{
+    UploadJob job = MakeUploadJob(folder.dbPath(), false);
+    job.onlyOnePhoto = false;
+    // Counts the one waiting ad with its photo, then takes it out of the
+    // next counts; the count's processor time.
+    auto countOne = [&](const QString& photo, PreCountResult* count) {
+        const qint64 id = AddAd(0, {{QStringLiteral("photo"), photo}});
+        const test::ThreadTime took;
+        *count = CountUpload(db, job);
+        const qint64 ms = took.cpuMs();
+        db.exec(QStringLiteral("UPDATE %1 SET local_value = 2 WHERE id = ?").arg(Table(0)), {id});
+        return std::pair(id, ms);
+    };
+    MakePhoto(0, QStringLiteral("ordinary.jpg"), 4000, 3000);
+    test::TimeAllowance allowed(5, 1, [&] {
+        PreCountResult count;
+        const qint64 ms = countOne(QStringLiteral("ordinary.jpg"), &count).second;
+        EXPECT_TRUE(count.photosNotScaled.isEmpty());
+        return ms;
+    });
+    constexpr qint64 kBound = qint64(48) << 20;
+    for (const int side : {9000, 16384, 24000, 48000, 64000, 65500}) {
+        SCOPED_TRACE(side);
+        const QString name = QStringLiteral("claim%1.jpg").arg(side);
+        const QByteArray claim = MakeClaimingPhoto(0, name, side);
+        test::PeakMemory peak;
+        peak.start();
+        const qint64 before = test::MemoryKb("VmRSS") * 1024;
+        PreCountResult count;
+        const auto [id, ms] = countOne(name, &count);
+        EXPECT_LT(peak.growth(), kBound);
+        EXPECT_LT(test::MemoryKb("VmRSS") * 1024 - before, kBound);
+        EXPECT_TRUE(allowed.admits(ms)) << ms << " ms; " << allowed.describe();
+        EXPECT_EQ(count.ads, 1);
+        EXPECT_GT(count.bytes, Base64TextSize(claim.size()));   // the file as it stands
+        EXPECT_EQ(count.photosNotScaled,
+                  QStringList{QStringLiteral("Ad №%1: \"%2\" is too large to scale: %3 x %3 pixels; it goes as it "
+                                             "stands").arg(id).arg(job.photoFolders[0] + name).arg(side)});
+    }
 }
 
 } // namespace
