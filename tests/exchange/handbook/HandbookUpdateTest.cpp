@@ -1324,12 +1324,11 @@ TEST_F(ApplyTest, ACopyOfTheLargestDictionaryIsAppliedWhateverTheOrderOfItsRows)
         EXPECT_EQ(SecondConnection(folder.dbPath()).count(QStringLiteral("select * from s_town")), c.rows + 1);
         // The pages the copy filled, as the file holds them now.
         const qint64 pages = TablePagesBytes(folder.dbPath(), "s_town");
-        // What reached the file system: each of those pages once, and once more at most for the rollback journal's
-        // copy of a page the file had (freed by the copy before), with a little room for the file's own pages.
+        // What reached the file system: each of those pages once (the rollback journal keeps no copy of a page the
+        // file had free), with room for the file's own pages and the journal's few.
         ASSERT_GE(written, 0) << "the kernel's count of what this thread writes cannot be read";
-        std::fprintf(stderr, "TMPDBG %s wrote %lld KB pages %lld KB peak %lld MB\n", c.order, wrote / 1024, pages / 1024, (long long)peak.growth() / (1024 * 1024));
         EXPECT_GE(wrote, pages) << wrote / 1024 << " KB for " << pages / 1024 << " KB of pages";
-        EXPECT_LE(wrote, 2 * pages + 1024 * 1024) << wrote / 1024 << " KB for " << pages / 1024 << " KB of pages";
+        EXPECT_LE(wrote, pages * 3 / 2 + 1024 * 1024) << wrote / 1024 << " KB for " << pages / 1024 << " KB of pages";
         // What it held, the pages it changed among it: at most about half of what one may hold.
         EXPECT_LT(peak.growth(), kHandbookStatementHeldBytes / 2 + 16 * 1024 * 1024) << peak.growth() / (1024 * 1024) << " MB";
         db.exec(QStringLiteral("DELETE FROM s_town WHERE id <> 7"));
@@ -1344,11 +1343,11 @@ TEST_F(ApplyTest, ACopyOfTheLargestDictionaryIsAppliedWhateverTheOrderOfItsRows)
 TEST_F(ApplyTest, AScatteredInsertIntoTheLargestDictionaryIsRefusedWithinWhatATableMayWrite)
 {
     db.exec(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM c WHERE x < 1599999) "
-                           "INSERT INTO s_town (id, name) SELECT 1000000 + 2 * x, 'Town ' || x || ' on the river' FROM c"));
+                           "INSERT INTO s_town (id, name) SELECT 1000000 + 2 * x, 'Town ' || x || ' on the riverbank' FROM c"));
     const QString sums = QStringLiteral("select count(*) || ' ' || sum(id) || ' ' || total(length(name)) from s_town");
     const QString before = SecondConnection(folder.dbPath()).scalar(sums);
     const qint64 size = TablePagesBytes(folder.dbPath(), "s_town");
-    ASSERT_GT(size, 56LL * 1024 * 1024);
+    ASSERT_GT(size, 60LL * 1024 * 1024);
     ASSERT_LE(size, kHandbookTableLimitBytes);
     const StatementTimeBound bound(StatementTimeBound::kUnbounded);
     const QString scattered = QStringLiteral("INSERT INTO s_town (id, name) SELECT 1000001 + 2 * (((id - 1000000) / 2 * "
@@ -1357,8 +1356,10 @@ TEST_F(ApplyTest, AScatteredInsertIntoTheLargestDictionaryIsRefusedWithinWhatATa
     const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_town"), {scattered});
     const qint64 wrote = ThreadWrittenThroughFiles() - written;
     EXPECT_FALSE(r.ok);
+    // For what it would make (the dictionary too large), or for what its changed pages would hold: not for what it
+    // wrote, each page once.
+    EXPECT_TRUE(SaysOneOf(r.error, "larger than 64 MB|held at once")) << r.error.toStdString();
     ASSERT_GE(written, 0) << "the kernel's count of what this thread writes cannot be read";
-    std::fprintf(stderr, "TMPDBG scattered wrote %lld MB size %lld MB: %s\n", wrote / (1024 * 1024), size / (1024 * 1024), qPrintable(r.error));
     EXPECT_LE(wrote, kHandbookTableWrittenBytes) << wrote / (1024 * 1024) << " MB";
     EXPECT_EQ(SecondConnection(folder.dbPath()).scalar(sums), before);
 }
@@ -1375,14 +1376,12 @@ TEST_F(ApplyTest, WhatATablesStatementsWriteTogetherIsBounded)
     const qint64 written = ThreadWrittenThroughFiles();
     const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_color"), lines);
     const qint64 wrote = ThreadWrittenThroughFiles() - written;
-    std::fprintf(stderr, "TMPDBG rewrites wrote %lld MB: %s\n", wrote / (1024 * 1024), qPrintable(r.error));
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.error.contains(QStringLiteral("written to the database file"))) << r.error.toStdString();
-    // The bound on the file's pages, its rollback journal (each page the file had, once) and what the last
-    // statement wrote before it was looked at.
-    if (written >= 0) {
-        EXPECT_LT(wrote, kHandbookTableWrittenBytes + 128 * 1024 * 1024) << wrote / (1024 * 1024) << " MB";
-    }
+    // What reached the file system in all, the rollback's writes included: within the bound (before, the journal's
+    // writes were not counted, and the gigabyte was passed).
+    ASSERT_GE(written, 0) << "the kernel's count of what this thread writes cannot be read";
+    EXPECT_LE(wrote, kHandbookTableWrittenBytes) << wrote / (1024 * 1024) << " MB";
     EXPECT_EQ(Dump(folder.dbPath()), before);
 }
 
@@ -1635,7 +1634,7 @@ bool SmallDiskCanBeMade()
             }
             ++refused;
             sound = sound && held == c.held + 1 && r.error.contains(QStringLiteral("the disk that holds the database file ") + path) &&
-                    !r.error.contains(QStringLiteral("64 MB"));
+                    !r.error.contains(QStringLiteral("64 MB")) && !r.error.contains(QStringLiteral("not an error"));
         }
         // The dictionary made again reply by reply, each larger than the last, on the same file: the file keeps
         // what it grew by (before, a reply that filled the disk was told as the bound on the file's growth).
@@ -1661,7 +1660,7 @@ bool SmallDiskCanBeMade()
             }
             ++refused;
             sound = sound && held == kept && r.error.contains(QStringLiteral("the disk that holds the database file ") + path) &&
-                    !r.error.contains(QStringLiteral("64 MB"));
+                    !r.error.contains(QStringLiteral("64 MB")) && !r.error.contains(QStringLiteral("not an error"));
         }
         db.close();
         ::umount2(folder.constData(), MNT_DETACH);
