@@ -2,7 +2,8 @@
 // What the update's connection must be while a directory's reply runs, each
 // made for a scope and given back after it (the authorizer, the progress
 // handler and the limits, the file's growth, temporary storage in memory,
-// freed pages not overwritten, a lock wait that ends at the stop), and the
+// freed pages not overwritten, the pages a statement changes kept until it
+// ends, a lock wait that ends at the stop), and the
 // checks that this SQLite can be made so.
 
 #include "core/db/Database.h"
