@@ -74,7 +74,6 @@ struct Scope {
     HandbookBounds bounds = HandbookBoundsInForce();
     WorkDeadline tableTime;  // the processor time of the table's statements together
     sqlite3* db = nullptr;   // the update's connection
-    qint64 pageSize = 0;
     // What the table's statements made reach the file system (the database
     // file and its journal, every byte as written, whatever page it was),
     // counted and bounded by the meter armed on the update's thread for the

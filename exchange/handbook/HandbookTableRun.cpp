@@ -425,7 +425,6 @@ HandbookResult RunTable(Database& db, const QString& table, LineSource& lines, c
             scope.bounds = bounds;
             scope.freeAtStart = freeAtStart;
             scope.db = db.handle();
-            scope.pageSize = growth.pageSize;
             scope.changedPages = &changedPages;
             scope.written = &written;
             scope.tableTime.start(scope.bounds.tableMillis);

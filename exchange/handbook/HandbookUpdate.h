@@ -169,7 +169,8 @@ inline constexpr int kHandbookStatementMillis = 40 * 1000;
 // inserted away from the key's order write the same pages out and read them
 // back again and again (gigabytes for a copy of a 60 MB dictionary in a
 // random order). A copy of a dictionary as large as the bounds allow, in any
-// order, writes at most about 130 MB.
+// order, writes 35-60 MB, its pages once; the most a legitimate reply over
+// one was measured to write is 180 MB (the README gives the measurements).
 inline constexpr int kHandbookTableMillis = 120 * 1000;
 inline constexpr qint64 kHandbookTableWrittenBytes = 1024LL * 1024 * 1024;
 // The most function calls one statement of a directory may hold, the

@@ -1382,6 +1382,8 @@ TEST_F(ApplyTest, WhatATablesStatementsWriteTogetherIsBounded)
     // writes were not counted, and the gigabyte was passed).
     ASSERT_GE(written, 0) << "the kernel's count of what this thread writes cannot be read";
     EXPECT_LE(wrote, kHandbookTableWrittenBytes) << wrote / (1024 * 1024) << " MB";
+    // Taken back whole: no rollback journal left behind for whoever reads the file next.
+    EXPECT_FALSE(QFile::exists(folder.dbPath() + QStringLiteral("-journal")));
     EXPECT_EQ(Dump(folder.dbPath()), before);
 }
 
@@ -1679,6 +1681,23 @@ TEST(HandbookFullDisk, AFullDiskIsToldAsAFullDiskNamingTheFile)
     // In a process of its own. Before, a full disk was told as the bound on the file's growth.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(ApplyOnAFullDisk(), ::testing::ExitedWithCode(0), "is full");
+}
+
+TEST_F(ApplyTest, AConnectionWhoseWritesDoNotPassTheProgramsFileSystemIsNotUpdated)
+{
+    // Opened through SQLite's own file system, not the program's that counts what a table writes.
+    sqlite3* plain = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(folder.dbPath()).constData(), &plain, SQLITE_OPEN_READWRITE, "unix"), SQLITE_OK);
+    Database unmetered;
+    unmetered.adopt(plain);
+    const HandbookResult r = ApplyHandbookStatements(unmetered, QStringLiteral("s_color"), {"DELETE FROM s_color"});
+    unmetered.close();
+    sqlite3_close(plain);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("what a directory writes cannot be bounded"))) << r.error.toStdString();
+    EXPECT_EQ(SecondConnection(folder.dbPath()).count(QStringLiteral("select * from s_color")), 1);
+    // The program's own connection writes through it.
+    EXPECT_TRUE(ApplyHandbookStatements(db, QStringLiteral("s_color"), {"DELETE FROM s_color"}).ok);
 }
 
 TEST(HandbookSafeguards, WhenSqlitesAllocationsDoNotPassTheGateTheUpdateIsRefused)
