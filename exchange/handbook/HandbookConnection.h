@@ -240,7 +240,9 @@ private:
 // a 60 MB dictionary. The pages a statement keeps are allocations of SQLite
 // made while it runs, so they count as what it holds, and a statement that
 // would keep more than it may hold is refused for that (the spill size is
-// set beyond what it may hold, so that the cache never spills first).
+// the most pages SQLite takes, so that the cache never spills first: one
+// just beyond what a statement may hold would let it spill once the pages
+// it kept came to that less the cache's own, which it had before).
 //
 // SQLite's spill setting is a size (pages a cache may hold before it
 // spills) and a switch, which its pager takes only outside a transaction,
@@ -252,7 +254,7 @@ private:
 // has ended.
 class ChangedPagesKept {
 public:
-    ChangedPagesKept(sqlite3* db, qint64 heldBytes) : m_db(db)
+    explicit ChangedPagesKept(sqlite3* db) : m_db(db)
     {
         const qint64 pageSize = PragmaValue(m_db, "PRAGMA main.page_size");
         const qint64 cacheSize = PragmaValue(m_db, "PRAGMA main.cache_size", 0);
@@ -265,8 +267,7 @@ public:
                           SQLITE_ERROR);
         // A negative size is in KB, a positive one in pages.
         m_cacheBytes = cacheSize < 0 ? -cacheSize * 1024 : cacheSize * pageSize;
-        const qint64 pages = std::min<qint64>(heldBytes / pageSize + 1, std::numeric_limits<int>::max());
-        set("PRAGMA main.cache_spill = " + QByteArray::number(pages));
+        set("PRAGMA main.cache_spill = " + QByteArray::number(std::numeric_limits<int>::max()));
         set("PRAGMA main.cache_spill = ON");
     }
     ~ChangedPagesKept()

@@ -390,7 +390,7 @@ HandbookResult RunTable(Database& db, const QString& table, LineSource& lines, c
     try {
         const TempStorageInMemory temp(db.handle());
         // Set before the transaction, given back after it (see there).
-        const ChangedPagesKept changedPages(db.handle(), bounds.statementHeldBytes);
+        const ChangedPagesKept changedPages(db.handle());
         // The write lock from the start: a deferred transaction that has
         // read first cannot wait for another writer.
         Transaction transaction(db, Transaction::Mode::Immediate);

@@ -1364,6 +1364,22 @@ TEST_F(ApplyTest, AScatteredInsertIntoTheLargestDictionaryIsRefusedWithinWhatATa
     EXPECT_EQ(SecondConnection(folder.dbPath()).scalar(sums), before);
 }
 
+// A statement keeps every page it changes until it ends, and they count in what it holds: one whose changed pages
+// would pass that is refused for it, and the table rolled back (a page cache that spilled would have written them out
+// and back again instead).
+TEST_F(ApplyTest, AStatementWhoseChangedPagesWouldPassWhatItMayHoldIsRefusedForIt)
+{
+    // 30,000 rows of 1 KB: 30 MB of pages changed by one statement, under a bound of 16 MB.
+    db.exec(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 30000) "
+                           "INSERT INTO s_color (id, name) SELECT x + 10, hex(zeroblob(500)) FROM c"));
+    const BoundsInForce held(HeldBoundOf(16 * 1024 * 1024));
+    const auto before = Dump(folder.dbPath());
+    const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_color"), {"UPDATE s_color SET name_en = 'x'"});
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("more than 16 MB held at once"))) << r.error.toStdString();
+    EXPECT_EQ(Dump(folder.dbPath()), before);
+}
+
 TEST_F(ApplyTest, WhatATablesStatementsWriteTogetherIsBounded)
 {
     // 30,000 rows of 1 KB: each statement that changes every row writes the 30 MB out of the page cache again.
