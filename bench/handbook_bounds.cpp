@@ -11,9 +11,10 @@
 // of a reply could ask). Each runs once through the
 // program's path (the gate, the authorizer, the bounds) with every bound in
 // force, on a copy of the starter database; its thread's processor time,
-// what SQLite held at its most and the pages its cache wrote out are shown
-// against the bound on each (and what the statements were charged of the
-// written bound), with the steps of SQLite's virtual machine the
+// what SQLite held at its most and what its thread handed to the file
+// system to write (the kernel's count: the database file and its journal)
+// are shown against the bound on each (and what the statements were charged
+// of the written bound), with the steps of SQLite's virtual machine the
 // same statements take run directly (optimizations off, as the update has
 // them). A row of the table is one benchmark; the summary after it gives
 // the largest share of each bound.
@@ -90,7 +91,7 @@ const Form kForms[] = {
 struct Measured {
     long long cpuMs = 0;
     qint64 heldBytes = 0;
-    qint64 writtenBytes = 0;   // what the page cache wrote out
+    qint64 writtenBytes = 0;   // what reached the file system, as the kernel counts it
     qint64 chargedBytes = 0;   // what the table's statements were charged of the written bound
     long long steps = 0;   // of the longest statement, run directly
     bool ok = false;
@@ -116,12 +117,20 @@ QString MakeDatabase(const QTemporaryDir& dir, const Shape& shape)
     return path;
 }
 
-qint64 PagesWritten(sqlite3* db)
+// The bytes this thread has handed to the file system to write ("wchar"),
+// -1 when the kernel's count cannot be read.
+qint64 ThreadWrittenThroughFiles()
 {
-    int current = 0;
-    int highest = 0;
-    sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_WRITE, &current, &highest, 0);
-    return current;
+    std::FILE* io = std::fopen("/proc/thread-self/io", "r");
+    if (!io)
+        return -1;
+    char line[128];
+    long long wchar = -1;
+    while (std::fgets(line, sizeof line, io))
+        if (std::sscanf(line, "wchar: %lld", &wchar) == 1)
+            break;
+    std::fclose(io);
+    return wchar;
 }
 
 int CountSteps(void* steps)
@@ -155,18 +164,17 @@ Measured RunReply(const QString& path, const char* table, const QStringList& rep
     m.steps = StepsOf(path, reply);
     Database db;
     db.open(path);
-    const qint64 pageSize = db.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
     sqlite3_int64 current = 0;
     sqlite3_int64 peak = 0;
     sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &current, &peak, 1);
     const qint64 before = current;
-    const qint64 written = PagesWritten(db.handle());
+    const qint64 written = ThreadWrittenThroughFiles();
     const long long cpu = ThreadCpuMs();
     const HandbookResult r = ApplyHandbookStatements(db, QLatin1String(table), reply);
     m.cpuMs = ThreadCpuMs() - cpu;
     sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &current, &peak, 0);
     m.heldBytes = peak - before;
-    m.writtenBytes = (PagesWritten(db.handle()) - written) * pageSize;
+    m.writtenBytes = ThreadWrittenThroughFiles() - written;
     m.chargedBytes = r.writtenBytes;
     m.ok = r.ok;
     if (!r.ok)
@@ -262,10 +270,10 @@ int main(int argc, char** argv)
                 cpu, 100.0 * cpu / kHandbookStatementMillis, kHandbookStatementMillis / 1000, cpuOf.c_str(), double(held) / kMB,
                 100.0 * held / kHandbookStatementHeldBytes, kHandbookStatementHeldBytes / kMB, heldOf.c_str(), steps / 1e6,
                 100.0 * steps / kHandbookStatementSteps, kHandbookStatementSteps / 1000000, stepsOf.c_str());
-    std::printf("largest legitimate reply's writes: the page cache wrote out %.0f MB (%s), the statements were charged "
-                "%.0f MB (%.0f%% of %lld MB; %s)\n",
-                double(written) / kMB, writtenOf.c_str(), double(charged) / kMB, 100.0 * charged / kHandbookTableWrittenBytes,
-                kHandbookTableWrittenBytes / kMB, chargedOf.c_str());
+    std::printf("largest legitimate reply's writes: %.0f MB reached the file system (%.0f%% of %lld MB; %s), the "
+                "statements were charged %.0f MB (%s)\n",
+                double(written) / kMB, 100.0 * written / kHandbookTableWrittenBytes, kHandbookTableWrittenBytes / kMB,
+                writtenOf.c_str(), double(charged) / kMB, chargedOf.c_str());
     if (const auto refill = g_measured.find("refilled by single-row INSERTs"); refill != g_measured.end())
         std::printf("largest legitimate reply, refilled by single-row INSERTs: processor time %lld ms (%.0f%% of %d s), "
                     "charged %.0f MB written (%.0f%% of %lld MB)\n",

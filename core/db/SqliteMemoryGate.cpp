@@ -1,5 +1,7 @@
 #include "core/db/SqliteMemoryGate.h"
 
+#include "core/db/SqliteWriteMeter.h"
+
 #include <sqlite3.h>
 
 #include <atomic>
@@ -63,7 +65,10 @@ struct SqliteMemoryGateHooks {
     static void Shutdown(void*) { g_base.xShutdown(g_base.pAppData); }
 };
 
-bool SqliteMemoryGate::Install()
+namespace {
+
+// Routes SQLite's allocations through the gate (see Install).
+bool InstallGate()
 {
     static std::mutex mutex;
     const std::lock_guard<std::mutex> lock(mutex);
@@ -82,6 +87,16 @@ bool SqliteMemoryGate::Install()
         return false;
     g_installed.store(true);
     return true;
+}
+
+} // namespace
+
+bool SqliteMemoryGate::Install()
+{
+    const bool gate = InstallGate();
+    // After the allocator is set: finding SQLite's file system starts SQLite.
+    SqliteWriteMeter::Install();
+    return gate;
 }
 
 bool SqliteMemoryGate::Acts()

@@ -38,7 +38,9 @@ public:
     // place (also when an earlier call put it there). Called by a program's
     // main, never by a library's static objects: a plug-in carries its own
     // copy of this code, and SQLite must not call into a plug-in that may be
-    // unloaded.
+    // unloaded. It also puts the program's other hook into SQLite in place,
+    // the meter on what SQLite writes through the file system
+    // (SqliteWriteMeter::Install), whose answer is not part of this one.
     static bool Install();
     // Whether a gate armed on this thread refuses what it should: an
     // allocation over its bound, tried on a connection of its own (false

@@ -2,7 +2,8 @@
 // What the update's connection must be while a directory's reply runs, each
 // made for a scope and given back after it (the authorizer, the progress
 // handler and the limits, the file's growth, temporary storage in memory,
-// freed pages not overwritten, a lock wait that ends at the stop), and the
+// freed pages not overwritten, the pages a statement changes kept until it
+// ends, a lock wait that ends at the stop), and the
 // checks that this SQLite can be made so.
 
 #include "core/db/Database.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace kt::handbook {
 
@@ -226,51 +228,69 @@ private:
     int m_previous = -1;
 };
 
-// Lets the page cache keep as many changed pages as a dictionary may fill
-// (kHandbookTableLimitBytes) while one statement runs, before it writes any
-// of them out to the file, for its lifetime; writeOutAfterStatement() writes
-// them out once the statement has ended. With the connection's own cache of
-// a few megabytes, rows inserted away from the key's order (a copy sorted by
-// another column, or in no order) make SQLite write the same pages out and
-// read them back again and again: gigabytes through the file system and
-// several times the processor time for a copy of a 60 MB dictionary. The
-// pages a statement changed are allocations of SQLite made while it runs,
-// so they count as what it holds; afterwards they are written out and
-// given back, as the cache's own size would have had them, so that what a
-// table's statements change again and again still reaches the file, and
-// counts against what they may write together. SQLite's spill size is set
-// back afterwards.
+// Keeps every page a statement changes in the page cache until the
+// statement ends, for its lifetime: SQLite's page cache does not spill, and
+// writeOutAfterStatement() writes the changed pages out once the statement
+// has ended, so that a legitimate statement writes each page it changes
+// once. Otherwise the cache, once full (a few megabytes), writes changed
+// pages out while the statement runs, and rows inserted away from the key's
+// order (a copy in a random order, an insert scattered between a
+// dictionary's rows) make it write the same pages out and read them back
+// again and again: gigabytes through the file system for one statement over
+// a 60 MB dictionary. The pages a statement keeps are allocations of SQLite
+// made while it runs, so they count as what it holds, and a statement that
+// would keep more than it may hold is refused for that (the spill size is
+// the most pages SQLite takes, so that the cache never spills first: one
+// just beyond what a statement may hold would let it spill once the pages
+// it kept came to that less the cache's own, which it had before).
+//
+// SQLite's spill setting is a size (pages a cache may hold before it
+// spills) and a switch, which its pager takes only outside a transaction,
+// and the pragma reads a number given to it as both (a number whose low
+// byte is 0 switches spilling off). So both are set before the table's
+// transaction begins, the size as a number and the switch on, in words:
+// switched off, the pager would not write changed pages out even when asked
+// after the statement. Both are given back afterwards, once the transaction
+// has ended.
 class ChangedPagesKept {
 public:
-    ChangedPagesKept(sqlite3* db, qint64 pageSize) : m_db(db)
+    explicit ChangedPagesKept(sqlite3* db) : m_db(db)
     {
-        m_previous = PragmaValue(m_db, "PRAGMA main.cache_spill");
+        const qint64 pageSize = PragmaValue(m_db, "PRAGMA main.page_size");
         const qint64 cacheSize = PragmaValue(m_db, "PRAGMA main.cache_size", 0);
+        m_previous = PragmaValue(m_db, "PRAGMA main.cache_spill");
+        if (!sqlite3_get_autocommit(m_db) || pageSize <= 0 || m_previous < 0)
+            throw DbError(QStringLiteral("the page cache of the update's connection cannot be made to keep the pages a "
+                                         "statement changes: %1")
+                              .arg(sqlite3_get_autocommit(m_db) ? QStringLiteral("its setting cannot be read")
+                                                                : QStringLiteral("a transaction is open")),
+                          SQLITE_ERROR);
         // A negative size is in KB, a positive one in pages.
         m_cacheBytes = cacheSize < 0 ? -cacheSize * 1024 : cacheSize * pageSize;
-        if (m_previous < 0 || pageSize <= 0)
-            return;
-        const QByteArray spill = "PRAGMA main.cache_spill = " + QByteArray::number(kHandbookTableLimitBytes / pageSize);
-        m_set = sqlite3_exec(m_db, spill.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        set("PRAGMA main.cache_spill = " + QByteArray::number(std::numeric_limits<int>::max()));
+        set("PRAGMA main.cache_spill = ON");
     }
     ~ChangedPagesKept()
     {
-        if (m_set) {
-            const QByteArray restore = "PRAGMA main.cache_spill = " + QByteArray::number(m_previous);
-            sqlite3_exec(m_db, restore.constData(), nullptr, nullptr, nullptr);
+        // What the pragma read before: 0 when spilling was off, else the size.
+        if (m_previous == 0) {
+            sqlite3_exec(m_db, "PRAGMA main.cache_spill = OFF", nullptr, nullptr, nullptr);
+            return;
         }
+        const QByteArray size = "PRAGMA main.cache_spill = " + QByteArray::number(m_previous);
+        sqlite3_exec(m_db, size.constData(), nullptr, nullptr, nullptr);
+        sqlite3_exec(m_db, "PRAGMA main.cache_spill = ON", nullptr, nullptr, nullptr);
     }
     ChangedPagesKept(const ChangedPagesKept&) = delete;
     ChangedPagesKept& operator=(const ChangedPagesKept&) = delete;
 
     // Writes the changed pages out when the cache holds more than twice its
     // own size (it keeps at most its own size of unchanged pages, so more
-    // than that of changed ones): SQLite's result (a lock code when another
-    // program's lock kept them from the file).
+    // than that of changed ones), and so gives their memory back: SQLite's
+    // result (a lock code when another program's lock kept them from the
+    // file).
     int writeOutAfterStatement() const
     {
-        if (!m_set)
-            return SQLITE_OK;
         int used = 0;
         int highest = 0;
         sqlite3_db_status(m_db, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
@@ -280,10 +300,21 @@ public:
     }
 
 private:
+    void set(const QByteArray& pragma)
+    {
+        char* why = nullptr;
+        if (sqlite3_exec(m_db, pragma.constData(), nullptr, nullptr, &why) != SQLITE_OK) {
+            const QString text = QString::fromUtf8(why ? why : "");
+            sqlite3_free(why);
+            throw DbError(QStringLiteral("the page cache of the update's connection cannot be made to keep the pages "
+                                         "a statement changes: ") + text,
+                          SQLITE_ERROR);
+        }
+    }
+
     sqlite3* m_db;
-    qint64 m_previous = -1;   // the spill size before (0: spilling off)
+    qint64 m_previous = -1;   // what the spill pragma read before (0: spilling off)
     qint64 m_cacheBytes = 0;
-    bool m_set = false;
 };
 
 // Ends a wait of the connection for another's lock at the stop, for its lifetime.

@@ -26,17 +26,9 @@ QString TableTimeRefusal(int millis)
 
 QString WrittenRefusal(qint64 bytes)
 {
-    return QStringLiteral("more than %1 MB written to the database file, the most the statements of one directory may "
-                          "write together")
+    return QStringLiteral("more than %1 MB written to the database file and its journal, the most the statements of one "
+                          "directory may write together")
         .arg(bytes / (1024 * 1024));
-}
-
-qint64 PagesWritten(sqlite3* db)
-{
-    int current = 0;
-    int highest = 0;
-    sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_WRITE, &current, &highest, 0);
-    return current;
 }
 
 int OnProgress(void* data)
@@ -55,9 +47,6 @@ int OnProgress(void* data)
         why = TimeRefusal(scope->bounds.statementMillis);
     } else if (scope->tableTime.passed()) {
         why = TableTimeRefusal(scope->bounds.tableMillis);
-    } else if ((scope->ticks & 63) == 0 && scope->wroteTooMuch()) {
-        // What the page cache wrote out, looked at every thousand steps or so.
-        why = WrittenRefusal(scope->bounds.tableWrittenBytes);
     } else {
         return 0;
     }

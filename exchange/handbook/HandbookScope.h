@@ -6,6 +6,7 @@
 // itself offers as tables.
 
 #include "core/db/SqliteMemoryGate.h"
+#include "core/db/SqliteWriteMeter.h"
 #include "core/db/WorkDeadline.h"
 #include "exchange/handbook/HandbookUpdate.h"
 
@@ -30,10 +31,6 @@ QString TimeRefusal(int millis);
 // they may write together, are refused for.
 QString TableTimeRefusal(int millis);
 QString WrittenRefusal(qint64 bytes);
-
-// The pages the connection's page cache has written to the database file
-// (or its write-ahead log) since it was opened.
-qint64 PagesWritten(sqlite3* db);
 
 // Whether a name, unqualified, names something of SQLite's own that a
 // statement may read rows from (an eponymous virtual table or table-valued
@@ -77,20 +74,12 @@ struct Scope {
     HandbookBounds bounds = HandbookBoundsInForce();
     WorkDeadline tableTime;  // the processor time of the table's statements together
     sqlite3* db = nullptr;   // the update's connection
-    qint64 pageSize = 0;
-    // What the table's statements are charged of the bound on their writes
-    // together: the pages the page cache wrote out in each statement, but at
-    // most writablePages for one statement. A statement can change no other
-    // pages than the table's own, the file's free pages and those the file
-    // may still grow by (every other page is another table's, which no
-    // statement of the reply may write), so a page it wrote out more than
-    // once (rows inserted away from the key's order into more pages than the
-    // page cache keeps changed: ChangedPagesKept) is not charged again
-    // beyond them; a statement that writes each page once is charged all it
-    // wrote.
-    qint64 writablePages = 0;
-    qint64 chargedPages = 0;    // charged to the statements that ended
-    qint64 writtenBefore = 0;   // PagesWritten when the statement under way began
+    // What the table's statements made reach the file system (the database
+    // file and its journal, every byte as written, whatever page it was),
+    // counted and bounded by the meter armed on the update's thread for the
+    // table: a write that would take it past the bound is not made, and the
+    // statement fails.
+    const SqliteWriteMeter* written = nullptr;
     const ChangedPagesKept* changedPages = nullptr;   // writes them out after each statement
     const std::function<bool()>* stop = nullptr;   // asked every few steps
     bool stopped = false;    // the last statement was stopped by it
@@ -107,19 +96,8 @@ struct Scope {
 
     bool stopAsked() const { return stop && *stop && (*stop)(); }
     bool lockLost() const { return lockWaitRunOut && lockWaitRunOut(); }
-    // The pages charged to the table's statements so far, the one under way included.
-    qint64 charged() const
-    {
-        return db ? chargedPages + std::min(PagesWritten(db) - writtenBefore, writablePages) : 0;
-    }
-    // Charges the statement that ended; the next one is counted from here.
-    void chargeStatement()
-    {
-        chargedPages = charged();
-        writtenBefore = db ? PagesWritten(db) : 0;
-    }
-    // Whether the table's statements have written more than they may together.
-    bool wroteTooMuch() const { return pageSize > 0 && charged() * pageSize > bounds.tableWrittenBytes; }
+    // Whether a write of the table's statements was refused as over what they may write together.
+    bool wroteTooMuch() const { return written && written->refused(); }
     // Why a statement may not start, or "": the table's bounds are spent.
     QString tableSpent()
     {

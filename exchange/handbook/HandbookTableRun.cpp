@@ -2,6 +2,7 @@
 
 #include "core/db/Database.h"
 #include "core/db/SqliteMemoryGate.h"
+#include "core/db/SqliteWriteMeter.h"
 #include "exchange/handbook/HandbookConnection.h"
 #include "exchange/handbook/HandbookScan.h"
 #include "exchange/handbook/HandbookScope.h"
@@ -206,6 +207,9 @@ QString Failure(sqlite3* db, Scope& scope, int rc, const QString& path)
 {
     if (IsLockCode(rc))
         return DatabaseInUseText(path) + QLatin1Char('.');
+    // A write the meter refused is told to SQLite as a full disk.
+    if (scope.wroteTooMuch())
+        return WrittenRefusal(scope.bounds.tableWrittenBytes);
     if ((rc & 0xff) == SQLITE_NOMEM)
         return scope.refusal.isEmpty() ? QStringLiteral("out of memory") : scope.refusal;
     // A bound that ended the statement is told in its own words, whichever
@@ -310,20 +314,30 @@ QString RunLine(sqlite3* db, Scope& scope, const HandbookTableStructure& before,
             return Failure(db, scope, rc, path);
         }
         // The pages it changed beyond the cache's own size go out to the file
-        // now, and are charged to it.
+        // now (the meter counts them, and their journal's, as they are written).
         rc = scope.changedPages ? scope.changedPages->writeOutAfterStatement() : SQLITE_OK;
-        scope.chargeStatement();
         if (rc != SQLITE_OK) {
             if (IsLockCode(rc) && scope.stopAsked()) {
                 scope.stopped = true;
                 return QStringLiteral("stopped");
             }
-            const QString why = Failure(db, scope, rc, path);
+            // SQLite's message is not set by the write-out (it would say "not an error"): the result alone tells
+            // what it met; a full disk, as the page limit is met only while a statement takes pages.
+            QString why;
+            if (IsLockCode(rc))
+                why = DatabaseInUseText(path) + QLatin1Char('.');
+            else if (scope.wroteTooMuch())
+                why = WrittenRefusal(scope.bounds.tableWrittenBytes);
+            else if ((rc & 0xff) == SQLITE_FULL)
+                why = DiskFullText(path);
+            else
+                why = QString::fromUtf8(sqlite3_errstr(rc));
+            // Rolled back here, at once, however the write-out failed: the pages it kept go with it. A write that
+            // failed there (a full disk, the meter's bound) leaves SQLite unable to take the table's changes back
+            // itself until the file is read again: the rollback journal would stay behind for whoever reads the
+            // file next. Read once, it is played back and removed at once.
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
             if (!IsLockCode(rc)) {
-                // A write that failed there (a full disk) leaves SQLite unable to take the table's changes back
-                // itself until the file is read again: the rollback journal would stay behind for whoever reads
-                // the file next. Rolled back here, and read once, it is played back and removed at once.
-                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
                 const OwnLook look(db, scope);
                 sqlite3_exec(db, "SELECT 1 FROM main.sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
             }
@@ -363,6 +377,11 @@ HandbookResult RunTable(Database& db, const QString& table, LineSource& lines, c
     if (const QString missing = MissingSafeguard(); !missing.isEmpty())
         return refused(QStringLiteral("the directories cannot be updated with this SQLite library: ") + missing +
                        QStringLiteral("; nothing of the reply was run"));
+    if (!SqliteWriteMeter::Meters(db.handle()))
+        return refused(QStringLiteral("the directories cannot be updated on this connection: its writes do not pass "
+                                      "through the program's file system, so what a directory writes cannot be "
+                                      "bounded; nothing of the reply was run"));
+    const HandbookBounds bounds = HandbookBoundsInForce();
     const LockWaitStop lockWaitStop(db, stop);
     const qint64 freeAtStart = FreeBytesBeside(db.path());
     // Another program's lock is waited for once in the table, whichever of
@@ -370,13 +389,18 @@ HandbookResult RunTable(Database& db, const QString& table, LineSource& lines, c
     const OneLockWait oneWait(db);
     try {
         const TempStorageInMemory temp(db.handle());
+        // Set before the transaction, given back after it (see there).
+        const ChangedPagesKept changedPages(db.handle());
         // The write lock from the start: a deferred transaction that has
         // read first cannot wait for another writer.
         Transaction transaction(db, Transaction::Mode::Immediate);
+        // Every byte the table's work makes reach the file system, up to the
+        // commit; a rollback's writes are not refused (the meter has ended by
+        // the time the transaction's end rolls the table back).
+        SqliteWriteMeter written(bounds.tableWrittenBytes);
         const ChangeMark changesBefore = ChangesOf(db);
         const GrowthLimit growth(db);
         const FastFreeing freeing(db.handle());
-        const ChangedPagesKept changedPages(db.handle(), growth.pageSize);
         const QByteArray name = table.toUtf8();
         const HandbookTableStructure before = StructureOf(db.handle(), name);
         // The sizes in pages: a dictionary's after the update, one that may still be
@@ -398,15 +422,11 @@ HandbookResult RunTable(Database& db, const QString& table, LineSource& lines, c
         {
             Scope scope;
             scope.table = name;
+            scope.bounds = bounds;
             scope.freeAtStart = freeAtStart;
             scope.db = db.handle();
-            scope.pageSize = growth.pageSize;
             scope.changedPages = &changedPages;
-            scope.writtenBefore = PagesWritten(db.handle());
-            // The pages the table's statements can change: all the file may
-            // have less those of the other tables (the pages in use less the
-            // table's own).
-            scope.writablePages = std::max<qint64>(growth.pageLimit - (pages.used() - pagesBefore), 1);
+            scope.written = &written;
             scope.tableTime.start(scope.bounds.tableMillis);
             scope.fileTables = TablesOfTheFile(db.handle());
             scope.stop = stop ? &stop : nullptr;
@@ -453,10 +473,6 @@ HandbookResult RunTable(Database& db, const QString& table, LineSource& lines, c
                                        .arg(i + 1)
                                        .arg(QuotedLine(line.text), QuotedWords(why)));
             }
-            // What the last statements' pages written out came to.
-            result.writtenBytes = scope.charged() * scope.pageSize;
-            if (scope.wroteTooMuch())
-                return refused(WrittenRefusal(scope.bounds.tableWrittenBytes));
         }
         // The lists and the start read the table as it was made.
         const QString change = HandbookStructureChange(before, StructureOf(db.handle(), name));
@@ -494,14 +510,18 @@ HandbookResult RunTable(Database& db, const QString& table, LineSource& lines, c
             return result;
         }
         // The commit writes only pages the statements have already counted
-        // against the page limit: a full disk is all it can meet.
+        // against the page limit: a full disk, or the meter's bound on what
+        // the table writes, is all it can meet.
         try {
             transaction.commit();
         } catch (const DbError& e) {
             if ((e.code() & 0xff) != SQLITE_FULL)
                 throw;
+            if (written.refused())
+                return refused(WrittenRefusal(bounds.tableWrittenBytes));
             return refused(e.message() + QStringLiteral(" (") + DiskFullText(db.path()) + QLatin1Char(')'));
         }
+        result.writtenBytes = written.written();
     } catch (const DbError& e) {
         if (asked())
             return stopped();

@@ -71,12 +71,15 @@
 //    dbstat (the build asks for it), else the file's pages in use stand for
 //    them and the refusal says so;
 //  - the table's statements together may take at most kHandbookTableMillis
-//    of their thread's processor time and write at most
-//    kHandbookTableWrittenBytes to the database file (what its page cache
-//    writes out as they run, not the commit, each statement charged at most
-//    the pages it can change: a reply of many cheap statements that each
-//    change a large dictionary ends there, a copy whose rows come in any
-//    order does not);
+//    of their thread's processor time and make at most
+//    kHandbookTableWrittenBytes reach the file system (the database file and
+//    its journal, every byte as it is written, the commit's included, with
+//    no cap: a reply of many cheap statements that each change a large
+//    dictionary ends there, a copy whose rows come in any order does not);
+//    a write that would pass it, with room for taking the table back, is not
+//    made (SqliteWriteMeter.h). A statement keeps every page it changes in
+//    memory until it ends, counted in what it holds, and the pages are
+//    written out then, each once (ChangedPagesKept in HandbookConnection.h);
 //  - another program's lock is waited for once in the table, whichever of
 //    its statements, their writes or its commit meets it (as long as the
 //    program waits for any lock), and the wait ends at the stop; once it
@@ -142,9 +145,9 @@ inline constexpr qint64 kHandbookTablesLimitBytes = 128 * 1024 * 1024;
 // The most one statement of a directory may hold at once while it is
 // compiled and run (SQLite's allocations less what it freed): its values,
 // registers, sort keys, compiled form, the pages it reads and changes (the
-// page cache keeps as many changed pages as a dictionary may fill until the
-// statement ends) and what it keeps in temporary storage (a sort's rows, a
-// statement journal). Sorting the rows of a 64 MB dictionary of short rows
+// page cache keeps every page it changes until it ends; one whose changed
+// pages would pass this is refused for it) and what it keeps in temporary
+// storage (a sort's rows, a statement journal). Sorting the rows of a 64 MB dictionary of short rows
 // into another holds about 100 MB; deleting half of them and copying the
 // rest back into it, about 160 MB (the copy, the pages changed and the
 // statement journal of the pages the deletion changed).
@@ -155,18 +158,19 @@ inline constexpr qint64 kHandbookStatementHeldBytes = 256 * 1024 * 1024 + kHandb
 // to 10, with others' work running beside).
 inline constexpr int kHandbookStatementMillis = 40 * 1000;
 // The most processor time the statements of one directory may take
-// together (milliseconds), and the most they may write to the database file
-// together: the pages its page cache writes out as they run, looked at
-// before each statement, as they run and after the last one (the commit's
-// own writes are not counted: they are the pages the statements changed,
-// which the growth bound holds, and the rollback journal holds each page
-// the file had before once). One statement is charged at most the pages it
-// can change (the table's, the file's free pages and the growth bound's):
-// rows inserted away from the key's order make a cache of a few megabytes
-// write the same pages out again and again (gigabytes for a copy of a
-// 60 MB dictionary in a random order), and what a statement does so is
-// bounded by its time. A copy of a dictionary as large as the bounds allow,
-// in any order, is charged at most about 130 MB.
+// together (milliseconds), and the most they may make reach the file system
+// together: every byte written to the database file and its journal (or
+// write-ahead log), as the page cache writes changed pages out after a
+// statement, as the journal takes a page's content before it changes, and
+// at the commit, counted as it is written, with no cap; a write that would
+// pass it, with room left for what a rollback writes back, is not made, and
+// the table is refused. A statement keeps every page it changes until it
+// ends, so that it writes each once: with a cache of a few megabytes, rows
+// inserted away from the key's order write the same pages out and read them
+// back again and again (gigabytes for a copy of a 60 MB dictionary in a
+// random order). A copy of a dictionary as large as the bounds allow, in any
+// order, writes 35-60 MB, its pages once; the most a legitimate reply over
+// one was measured to write is 180 MB (the README gives the measurements).
 inline constexpr int kHandbookTableMillis = 120 * 1000;
 inline constexpr qint64 kHandbookTableWrittenBytes = 1024LL * 1024 * 1024;
 // The most function calls one statement of a directory may hold, the
@@ -218,8 +222,8 @@ struct HandbookResult {
     bool stopped = false;
     bool block = true;   // whether the reply held a block (nothing ran without one)
     QString error;
-    // What the table's statements were charged of the bound on what they
-    // write together, once all of them ran (see kHandbookTableWrittenBytes).
+    // What the table's work made reach the file system, its commit included,
+    // once it was committed (see kHandbookTableWrittenBytes).
     qint64 writtenBytes = 0;
 };
 

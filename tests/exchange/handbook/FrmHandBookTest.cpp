@@ -851,7 +851,8 @@ TEST_F(DemoHandbookWindowTest, WhateverTheShapeOfAReplyTheWindowAnswersAndCloseA
         // the rest to temporary files (7.2 GB in 18-20 s for 60 lines of 300 MB each).
         {"spill", held},
         // 3,000 statements that each change every row of 30 MB, each far within its bounds: 119 s and 90 GB written.
-        // Its refusal comes once a gigabyte has been written through the file system (1.2-1.5 s here).
+        // Its refusal comes before what its statements write through the file system, the database file and its
+        // journal, would pass a gigabyte (about 3 s here).
         {"rewrites", "written to the database file", Cost::Writes},
         // Subqueries, a compound INSERT of 500 arms, an insert-if-missing: refused before, and the dictionary with them.
         {"subqueries", ""},

@@ -1,6 +1,8 @@
 #include "exchange/handbook/HandbookReply.h"
 #include "exchange/handbook/HandbookUpdate.h"
 
+#include "exchange/handbook/HandbookScope.h"
+
 #include "core/db/Database.h"
 #include "exchange/handbook/HandbookTables.h"
 #include "tests/exchange/handbook/OwnTime.h"
@@ -1148,6 +1150,32 @@ TEST_F(ApplyTest, ATableEndsOnceItsLockWaitHasRunOut)
     EXPECT_EQ(Dump(folder.dbPath()), before);
 }
 
+// What the table's statements changed is given back however the table ends. Before, after a table ended by another
+// program's lock at the write-out of a statement's pages, those pages stayed held (here some 35 MB) until a later
+// table.
+TEST_F(ApplyTest, ThePagesAStatementChangedAreGivenBackWhenAnotherProgramsLockEndsTheTable)
+{
+    db.exec(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 30000) "
+                           "INSERT INTO s_color (id, name) SELECT x + 10, hex(zeroblob(500)) FROM c"));
+    db.setLockWaitMs(300);
+    const sqlite3_int64 before = sqlite3_memory_used();
+    HandbookResult r;
+    {
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(folder.dbPath()).constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN; SELECT count(*) FROM s_color", nullptr, nullptr, nullptr), SQLITE_OK);
+        r = ApplyHandbookStatements(db, QStringLiteral("s_color"), {"UPDATE s_color SET name_en = 'x'"});
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+    }
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(DatabaseInUseText(folder.dbPath()))) << r.error.toStdString();
+    // The connection's page cache (2 MB) and what else it keeps.
+    const sqlite3_int64 held = sqlite3_memory_used() - before;
+    EXPECT_LT(held, 6 * 1024 * 1024) << held / 1024 << " KB";
+}
+
 TEST_F(ApplyTest, WhatARefusalQuotesOfALineIsBoundedWhateverSqliteQuotes)
 {
     // SQLite's words quote the token they stop at whole: before, the refusal carried 250,174 characters of it.
@@ -1192,15 +1220,23 @@ private:
 // A dictionary of some 57 MB, near the most one may hold: 1.3 million makes in s_marks (ids 1 up, of 500 firms),
 // and 250 firms in s_firms.
 constexpr int kMakes = 1300000;
-void FillMakes(Database& db)
+void FillMakes(Database& db, int makes = kMakes)
 {
     db.exec(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < %1) "
                            "INSERT INTO s_marks (id, id_s_firms, name, name_ru, name_en) SELECT x, x %% 500, 'Mark ' || x, "
                            "'Make ' || (%1 - x), 'Model ' || (x * 7 %% 100000) FROM c")
-                .arg(kMakes)
+                .arg(makes)
                 .replace(QStringLiteral("%%"), QStringLiteral("%")));
     db.exec(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 250) "
                            "INSERT INTO s_firms (id, name) SELECT x, 'Firm ' || x FROM c"));
+}
+
+// The bytes of the pages a table fills in the file.
+qint64 TablePagesBytes(const QString& dbPath, const char* table)
+{
+    SecondConnection c(dbPath);
+    return c.count(QStringLiteral("select * from dbstat where name = '%1'").arg(QLatin1String(table))) *
+           c.scalar(QStringLiteral("pragma page_size")).toLongLong();
 }
 
 } // namespace
@@ -1251,14 +1287,17 @@ TEST_F(ApplyTest, LegitimateStatementsOverTheLargestDictionariesAreApplied)
     }
 }
 
-// A copy of a dictionary as large as the bounds allow is applied whatever the order its rows come in, and is charged
-// at most about half of what a table's statements may write together. Before, the page cache (2 MB) wrote the same
-// pages out and read them back again and again for rows that came away from the key's order: the copies in no order
-// and in a random order were refused as over the gigabyte ("more than 1024 MB written to the database file").
+// A copy of a dictionary is applied whatever the order its rows come in, and writes each page it changes about once
+// through the file system (the file's pages, and the rollback journal's copy of those the file had). Before, the page
+// cache (2 MB) wrote the same pages out and read them back again and again for rows that came away from the key's
+// order: the copies in no order and in a random order of the largest dictionary were refused as over the gigabyte.
+// The case needs a copy many times the page cache, not the largest dictionary: what the copies of that one take of
+// each bound is measured apart (bench/handbook_bounds.cpp), and a scattered insert into it is the next test's.
 TEST_F(ApplyTest, ACopyOfTheLargestDictionaryIsAppliedWhateverTheOrderOfItsRows)
 {
-    FillMakes(db);
-    // What they take of the time bound is measured apart (bench/handbook_bounds.cpp): a test does not time the machine.
+    // 325,000 makes: some 14 MB, seven times the page cache.
+    constexpr int kCopied = kMakes / 4;
+    FillMakes(db, kCopied);
     const StatementTimeBound bound(StatementTimeBound::kUnbounded);
     struct Case {
         const char* order;
@@ -1266,32 +1305,79 @@ TEST_F(ApplyTest, ACopyOfTheLargestDictionaryIsAppliedWhateverTheOrderOfItsRows)
         int rows;   // copied
     };
     const Case cases[] = {
-        {"in the key's order", "INSERT INTO s_town (id, name, name_ru) SELECT id + 10000000, name, name_en FROM s_marks", kMakes},
-        // SQLite leaves the pages of rows inserted against the key's order half full: a copy of every make would be
-        // larger than a dictionary may be.
-        {"against it",
-         "INSERT INTO s_town (id, name, name_ru) SELECT 20000000 - id, name, name_en FROM s_marks WHERE id <= 650000",
-         kMakes / 2},
-        {"in no order", "INSERT INTO s_town (id, name) SELECT id_s_firms * 10000000 + id, name FROM s_marks", kMakes},
+        {"in the key's order", "INSERT INTO s_town (id, name, name_ru) SELECT id + 10000000, name, name_en FROM s_marks", kCopied},
+        {"against it", "INSERT INTO s_town (id, name, name_ru) SELECT 20000000 - id, name, name_en FROM s_marks", kCopied},
+        {"in no order", "INSERT INTO s_town (id, name) SELECT id_s_firms * 10000000 + id, name FROM s_marks", kCopied},
         {"sorted by other columns",
          "INSERT INTO s_town (id, name, name_ru) SELECT id + 10000000, name, name_en FROM s_marks ORDER BY name_en, name",
-         kMakes},
+         kCopied},
         {"in a random order",
-         "INSERT INTO s_town (id, name, name_ru) SELECT id + 10000000, name, name_en FROM s_marks ORDER BY random()", kMakes},
+         "INSERT INTO s_town (id, name, name_ru) SELECT id + 10000000, name, name_en FROM s_marks ORDER BY random()", kCopied},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.order);
         const SqlitePeak peak;
+        const qint64 written = ThreadWrittenThroughFiles();
         const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_town"), {QLatin1String(c.statement)});
+        const qint64 wrote = ThreadWrittenThroughFiles() - written;
         EXPECT_TRUE(r.ok) << r.error.toStdString();
         EXPECT_EQ(SecondConnection(folder.dbPath()).count(QStringLiteral("select * from s_town")), c.rows + 1);
-        // The copy's pages (some 45 MB) are written out once: charged, and not many times over.
-        EXPECT_GT(r.writtenBytes, 32 * 1024 * 1024) << r.writtenBytes / (1024 * 1024) << " MB";
-        EXPECT_LE(r.writtenBytes, kHandbookTableWrittenBytes / 2) << r.writtenBytes / (1024 * 1024) << " MB";
+        // The pages the copy filled, as the file holds them now.
+        const qint64 pages = TablePagesBytes(folder.dbPath(), "s_town");
+        // What reached the file system: each of those pages once (the rollback journal keeps no copy of a page the
+        // file had free), with room for the file's own pages and the journal's few.
+        ASSERT_GE(written, 0) << "the kernel's count of what this thread writes cannot be read";
+        EXPECT_GE(wrote, pages) << wrote / 1024 << " KB for " << pages / 1024 << " KB of pages";
+        EXPECT_LE(wrote, pages * 3 / 2 + 1024 * 1024) << wrote / 1024 << " KB for " << pages / 1024 << " KB of pages";
         // What it held, the pages it changed among it: at most about half of what one may hold.
         EXPECT_LT(peak.growth(), kHandbookStatementHeldBytes / 2 + 16 * 1024 * 1024) << peak.growth() / (1024 * 1024) << " MB";
         db.exec(QStringLiteral("DELETE FROM s_town WHERE id <> 7"));
     }
+}
+
+// The largest dictionary a scattered insert may meet: s_town grown to 1.6 million towns (ids 1,000,000 up, even), near
+// the 64 MB a dictionary may hold, and one line of 170 bytes that inserts 1.2 million towns between them in a scattered
+// order (no sort, no function). Before, the page cache spilled its changed pages at 64 MB while the statement ran,
+// writing the same pages out and reading them back again and again, and a statement was charged at most the pages it
+// could change: the line wrote 3.7 GB through the file system, and was refused only at the end, for the size.
+TEST_F(ApplyTest, AScatteredInsertIntoTheLargestDictionaryIsRefusedWithinWhatATableMayWrite)
+{
+    db.exec(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM c WHERE x < 1599999) "
+                           "INSERT INTO s_town (id, name) SELECT 1000000 + 2 * x, 'Town ' || x || ' on the riverbank' FROM c"));
+    const QString sums = QStringLiteral("select count(*) || ' ' || sum(id) || ' ' || total(length(name)) from s_town");
+    const QString before = SecondConnection(folder.dbPath()).scalar(sums);
+    const qint64 size = TablePagesBytes(folder.dbPath(), "s_town");
+    ASSERT_GT(size, 60LL * 1024 * 1024);
+    ASSERT_LE(size, kHandbookTableLimitBytes);
+    const StatementTimeBound bound(StatementTimeBound::kUnbounded);
+    const QString scattered = QStringLiteral("INSERT INTO s_town (id, name) SELECT 1000001 + 2 * (((id - 1000000) / 2 * "
+                                             "988877) % 1600033), name FROM s_town WHERE id BETWEEN 1000000 AND 3399998");
+    const qint64 written = ThreadWrittenThroughFiles();
+    const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_town"), {scattered});
+    const qint64 wrote = ThreadWrittenThroughFiles() - written;
+    EXPECT_FALSE(r.ok);
+    // For what it would make (the dictionary too large), or for what its changed pages would hold: not for what it
+    // wrote, each page once.
+    EXPECT_TRUE(SaysOneOf(r.error, "larger than 64 MB|held at once")) << r.error.toStdString();
+    ASSERT_GE(written, 0) << "the kernel's count of what this thread writes cannot be read";
+    EXPECT_LE(wrote, kHandbookTableWrittenBytes) << wrote / (1024 * 1024) << " MB";
+    EXPECT_EQ(SecondConnection(folder.dbPath()).scalar(sums), before);
+}
+
+// A statement keeps every page it changes until it ends, and they count in what it holds: one whose changed pages
+// would pass that is refused for it, and the table rolled back (a page cache that spilled would have written them out
+// and back again instead).
+TEST_F(ApplyTest, AStatementWhoseChangedPagesWouldPassWhatItMayHoldIsRefusedForIt)
+{
+    // 30,000 rows of 1 KB: 30 MB of pages changed by one statement, under a bound of 16 MB.
+    db.exec(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 30000) "
+                           "INSERT INTO s_color (id, name) SELECT x + 10, hex(zeroblob(500)) FROM c"));
+    const BoundsInForce held(HeldBoundOf(16 * 1024 * 1024));
+    const auto before = Dump(folder.dbPath());
+    const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_color"), {"UPDATE s_color SET name_en = 'x'"});
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("more than 16 MB held at once"))) << r.error.toStdString();
+    EXPECT_EQ(Dump(folder.dbPath()), before);
 }
 
 TEST_F(ApplyTest, WhatATablesStatementsWriteTogetherIsBounded)
@@ -1308,11 +1394,12 @@ TEST_F(ApplyTest, WhatATablesStatementsWriteTogetherIsBounded)
     const qint64 wrote = ThreadWrittenThroughFiles() - written;
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.error.contains(QStringLiteral("written to the database file"))) << r.error.toStdString();
-    // The bound on the file's pages, its rollback journal (each page the file had, once) and what the last
-    // statement wrote before it was looked at.
-    if (written >= 0) {
-        EXPECT_LT(wrote, kHandbookTableWrittenBytes + 128 * 1024 * 1024) << wrote / (1024 * 1024) << " MB";
-    }
+    // What reached the file system in all, the rollback's writes included: within the bound (before, the journal's
+    // writes were not counted, and the gigabyte was passed).
+    ASSERT_GE(written, 0) << "the kernel's count of what this thread writes cannot be read";
+    EXPECT_LE(wrote, kHandbookTableWrittenBytes) << wrote / (1024 * 1024) << " MB";
+    // Taken back whole: no rollback journal left behind for whoever reads the file next.
+    EXPECT_FALSE(QFile::exists(folder.dbPath() + QStringLiteral("-journal")));
     EXPECT_EQ(Dump(folder.dbPath()), before);
 }
 
@@ -1347,19 +1434,23 @@ TEST_F(ApplyTest, WhatATablesStatementsTakeTogetherIsBounded)
     EXPECT_EQ(Dump(folder.dbPath()), before);
 }
 
-// The stand-in's statement of few but slow steps meets the program's own time bound (40 s of processor time), over
-// the seven firms it sends: before, it was some 12 s of work here, applied under the bound of then (20 s), and it
-// deleted every row of the table.
+// The stand-in's statement of few but slow steps (over the seven firms it sends, ten minutes or more of work) meets
+// the time bound: a second, set by the test, where the program's own 40 s would keep it waiting that long. Before,
+// the test waited for the program's own bound, 40 s of work in each run of it.
 TEST_F(ApplyTest, TheStandInsSlowStatementMeetsTheProgramsOwnTimeBound)
 {
+    // The program's own bound, and the words it is refused with.
+    EXPECT_EQ(kHandbookStatementMillis, 40 * 1000);
+    EXPECT_EQ(HandbookBoundsInForce().statementMillis, kHandbookStatementMillis);
+    EXPECT_EQ(handbook::TimeRefusal(kHandbookStatementMillis),
+              QStringLiteral("more than 40 seconds of processor time, the most a statement of a directory may use"));
     db.exec(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 7) "
                            "INSERT INTO s_firms (id, name) SELECT x, 'Firm ' || x FROM c"));
-    const BoundsInForce programs(HandbookBounds{});
+    const StatementTimeBound second(StatementTimeBound::kForTime);
     const auto before = Dump(folder.dbPath());
     const HandbookResult r = ApplyHandbookStatements(db, QStringLiteral("s_color"), HostileLines("slow"));
     EXPECT_FALSE(r.ok);
-    EXPECT_TRUE(r.error.contains(QStringLiteral("more than %1 seconds of processor time").arg(kHandbookStatementMillis / 1000)))
-        << r.error.toStdString();
+    EXPECT_TRUE(r.error.contains(handbook::TimeRefusal(StatementTimeBound::kForTime))) << r.error.toStdString();
     EXPECT_EQ(Dump(folder.dbPath()), before);
 }
 
@@ -1561,7 +1652,7 @@ bool SmallDiskCanBeMade()
             }
             ++refused;
             sound = sound && held == c.held + 1 && r.error.contains(QStringLiteral("the disk that holds the database file ") + path) &&
-                    !r.error.contains(QStringLiteral("64 MB"));
+                    !r.error.contains(QStringLiteral("64 MB")) && !r.error.contains(QStringLiteral("not an error"));
         }
         // The dictionary made again reply by reply, each larger than the last, on the same file: the file keeps
         // what it grew by (before, a reply that filled the disk was told as the bound on the file's growth).
@@ -1587,7 +1678,7 @@ bool SmallDiskCanBeMade()
             }
             ++refused;
             sound = sound && held == kept && r.error.contains(QStringLiteral("the disk that holds the database file ") + path) &&
-                    !r.error.contains(QStringLiteral("64 MB"));
+                    !r.error.contains(QStringLiteral("64 MB")) && !r.error.contains(QStringLiteral("not an error"));
         }
         db.close();
         ::umount2(folder.constData(), MNT_DETACH);
@@ -1606,6 +1697,23 @@ TEST(HandbookFullDisk, AFullDiskIsToldAsAFullDiskNamingTheFile)
     // In a process of its own. Before, a full disk was told as the bound on the file's growth.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(ApplyOnAFullDisk(), ::testing::ExitedWithCode(0), "is full");
+}
+
+TEST_F(ApplyTest, AConnectionWhoseWritesDoNotPassTheProgramsFileSystemIsNotUpdated)
+{
+    // Opened through SQLite's own file system, not the program's that counts what a table writes.
+    sqlite3* plain = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(folder.dbPath()).constData(), &plain, SQLITE_OPEN_READWRITE, "unix"), SQLITE_OK);
+    Database unmetered;
+    unmetered.adopt(plain);
+    const HandbookResult r = ApplyHandbookStatements(unmetered, QStringLiteral("s_color"), {"DELETE FROM s_color"});
+    unmetered.close();
+    sqlite3_close(plain);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("what a directory writes cannot be bounded"))) << r.error.toStdString();
+    EXPECT_EQ(SecondConnection(folder.dbPath()).count(QStringLiteral("select * from s_color")), 1);
+    // The program's own connection writes through it.
+    EXPECT_TRUE(ApplyHandbookStatements(db, QStringLiteral("s_color"), {"DELETE FROM s_color"}).ok);
 }
 
 TEST(HandbookSafeguards, WhenSqlitesAllocationsDoNotPassTheGateTheUpdateIsRefused)
