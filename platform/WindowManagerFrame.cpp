@@ -20,7 +20,13 @@
 namespace kt {
 namespace {
 
-constexpr int kAnswerMs = 500;
+// How long an opening waits for the window manager's answer: a window
+// manager that runs answers within a millisecond or two; one held back
+// (stopped, or starved on a busy machine) answers later, and its answer is
+// heard then (LateFrames). The window's looks are spaced out, each twice as
+// far from the ask as the one before.
+constexpr int kAnswerMs = 30;
+constexpr int kFirstLookMs = 1;
 
 struct FreeReply {
     void operator()(void* reply) const { std::free(reply); }
@@ -204,11 +210,15 @@ AskedFrame AskWindowManagerFrame(const QWindow& window, std::function<void(const
     xcb_flush(c);
     QElapsedTimer waited;
     waited.start();
-    do {
+    for (qint64 look = kFirstLookMs;; look *= 2) {
+        const qint64 left = std::min<qint64>(look, kAnswerMs) - waited.elapsed();
+        if (left > 0)
+            QThread::msleep(static_cast<unsigned long>(left));
         if (const std::optional<QMargins> frame = ToldFrame(c, id, extents))
             return {AskedFrame::Told, *frame};
-        QThread::msleep(1);
-    } while (waited.elapsed() < kAnswerMs);
+        if (waited.elapsed() >= kAnswerMs)
+            break;
+    }
     // Late: the answer, or the frame once the window is framed, comes as a
     // change of the window's property, after this.
     watch();

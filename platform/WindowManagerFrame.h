@@ -19,7 +19,8 @@ struct AskedFrame {
         NoWindowManager,   // X without a window manager that runs: no frame
         NotTold,           // another window system than X, a window manager
                            // that does not offer the answer, or one that has
-                           // not given it within half a second
+                           // not given it within 30 ms (held back: stopped,
+                           // or starved on a busy machine)
     };
     Answer answer = NotTold;
     QMargins frame;

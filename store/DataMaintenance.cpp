@@ -87,6 +87,8 @@ const char* const kTableRefused =
 const char* const kRowRefused = QT_TRANSLATE_NOOP("KtOffline", "The database refuses what the move writes: %1.");
 const char* const kConstraintFails = QT_TRANSLATE_NOOP("KtOffline", "its %1 constraint \"%2\" fails");
 const char* const kColumnConstraintFails = QT_TRANSLATE_NOOP("KtOffline", "its %1 constraint on %2 fails");
+const char* const kTriggerSays = QT_TRANSLATE_NOOP("KtOffline", "its trigger \"%1\" says \"%2\"");
+const char* const kATriggerSays = QT_TRANSLATE_NOOP("KtOffline", "a trigger says \"%1\"");
 
 const QLatin1String kRecordTable("constr_moved");
 
@@ -103,26 +105,65 @@ QString TableHolding(Database& db, const QString& text)
     }
 }
 
+// The refusal of what the move writes by the table named (none: unknown),
+// in the words given of what fails.
+QString RefusalOf(const QString& table, const QString& fails)
+{
+    if (table.compare(kRecordTable, Qt::CaseInsensitive) == 0)
+        return Tr(kRecordRefused).arg(fails) + QLatin1Char(' ') + Tr(kRecordTableRemedy);
+    return table.isEmpty() ? Tr(kRowRefused).arg(fails) : Tr(kTableRefused).arg(QuotedWords(table), fails);
+}
+
+// The trigger whose definition raises these words as it writes them (a
+// string literal), with its table, when exactly one does.
+struct RaisingTrigger {
+    QString name;
+    QString table;
+};
+RaisingTrigger TriggerRaising(Database& db, const QString& words)
+{
+    const QString literal = QLatin1Char('\'') + QString(words).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+    try {
+        Query q(db);
+        q.open(QStringLiteral("select name, tbl_name from sqlite_schema where type = 'trigger' and instr(sql, ?) > 0 "
+                              "limit 2"),
+               {literal});
+        return q.recordCount() == 1 ? RaisingTrigger{q.text(0, 0), q.text(0, 1)} : RaisingTrigger{};
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 // A constraint failure in SQLite's words ("CHECK constraint failed: name",
 // "NOT NULL constraint failed: table.column", "UNIQUE constraint failed:
-// table.a, table.b") told as the table that refuses and the constraint
-// that fails; "" for any other failure.
+// table.a, table.b"), or a trigger's refusal in its own words, told as the
+// table that refuses and the constraint or trigger that fails, what it
+// quotes bounded (a constraint without a name is quoted as its expression,
+// which may run to kilobytes); "" for any other failure.
 QString ConstraintCause(Database& db, const DbError& error)
 {
     if ((error.code() & 0xff) != SQLITE_CONSTRAINT)
         return QString();
-    static const QRegularExpression words(QStringLiteral("^([A-Z][A-Z ]*) constraint failed: (.+)$"));
+    QString table;
+    QString fails;
+    if (error.code() == SQLITE_CONSTRAINT_TRIGGER) {
+        const RaisingTrigger trigger = TriggerRaising(db, error.message());
+        table = trigger.table;
+        fails = trigger.name.isEmpty() ? Tr(kATriggerSays).arg(QuotedWords(error.message()))
+                                       : Tr(kTriggerSays).arg(QuotedWords(trigger.name), QuotedWords(error.message()));
+        return RefusalOf(table, fails);
+    }
+    static const QRegularExpression words(QStringLiteral("^([A-Z][A-Z ]*) constraint failed: (.+)$"),
+                                          QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch m = words.match(error.message());
     if (!m.hasMatch())
         return QString();
     const QString kind = m.captured(1);
     const QString what = m.captured(2);
-    QString table;
-    QString fails;
     if (kind == QLatin1String("CHECK")) {
         // The constraint's name, or its expression as the definition writes it.
         table = TableHolding(db, what);
-        fails = Tr(kConstraintFails).arg(kind, what);
+        fails = Tr(kConstraintFails).arg(kind, QuotedWords(what));
     } else {
         QStringList columns;
         for (const QString& item : what.split(QStringLiteral(", "))) {
@@ -133,11 +174,9 @@ QString ConstraintCause(Database& db, const DbError& error)
                 table = item.left(dot);
             columns << item.mid(dot + 1);
         }
-        fails = Tr(kColumnConstraintFails).arg(kind, columns.join(QStringLiteral(", ")));
+        fails = Tr(kColumnConstraintFails).arg(kind, QuotedWords(columns.join(QStringLiteral(", "))));
     }
-    if (table.compare(kRecordTable, Qt::CaseInsensitive) == 0)
-        return Tr(kRecordRefused).arg(fails) + QLatin1Char(' ') + Tr(kRecordTableRemedy);
-    return table.isEmpty() ? Tr(kRowRefused).arg(fails) : Tr(kTableRefused).arg(table, fails);
+    return RefusalOf(table, fails);
 }
 
 // What the message of a failed move adds: the file in use, read-only or

@@ -286,4 +286,13 @@ QString SizeToText(double size)
     return number + QLatin1Char(' ') + Tr(kUnits[unit]);
 }
 
+QString QuotedWords(const QString& words)
+{
+    constexpr qsizetype kHead = 160;
+    constexpr qsizetype kTail = 80;
+    if (words.size() <= kHead + kTail + 1)
+        return words;
+    return words.left(kHead) + QStringLiteral("…") + words.right(kTail);
+}
+
 } // namespace kt

@@ -4,7 +4,8 @@
 // splitter that it and the list cell formats use, the lookup rule of the
 // fixed value lists (shown text <-> stored value), a text repeater, the
 // tyre-size splitter, the trimmed read and write of a form's named edit
-// field and the dictionary-id tables of the editors' choice lists.
+// field, the dictionary-id tables of the editors' choice lists and the
+// bounded quote of a refusal's words.
 
 #include <QString>
 #include <QStringList>
@@ -124,5 +125,10 @@ private:
 // "TB"), four significant digits, "," as the decimal separator, a blank and
 // the unit ("1000 bytes", "1,5 KB", "1 Mb").
 QString SizeToText(double size);
+
+// Words of a refusal quoted in a message (SQLite's words, which may quote a
+// statement's token or a constraint's expression whole, a trigger's own),
+// bounded: their beginning and their end, with an ellipsis between.
+QString QuotedWords(const QString& words);
 
 } // namespace kt

@@ -2,6 +2,7 @@
 // The lines of a directory's statements, one at a time, from a reply's
 // block or from a list, and the beginning of a line as a refusal quotes it.
 
+#include "core/text/TextHelpers.h"
 #include "exchange/handbook/HandbookReply.h"
 #include "exchange/handbook/HandbookUpdate.h"
 
@@ -47,10 +48,9 @@ private:
 };
 
 // The beginning of a line as a refusal quotes it (a NUL byte shown as "\0").
-QString QuotedLine(const QByteArray& line);
 // Words of a refusal that may quote the line (SQLite's words quote a token
-// of it whole, the authorizer's a name), bounded as the quote of the line
-// is: their beginning and their end, with an ellipsis between.
-QString QuotedWords(const QString& words);
+// of it whole, the authorizer's a name) are bounded as the quote of the line
+// is, by QuotedWords (core/text/TextHelpers.h).
+QString QuotedLine(const QByteArray& line);
 
 } // namespace kt::handbook

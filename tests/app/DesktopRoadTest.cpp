@@ -20,7 +20,11 @@
 //   manager tells the frame late, and over a maximised main window;
 // - every window opens wholly on the screen whatever the window manager
 //   (openbox, none, or one that was killed, which is not asked);
-// - a window's frame is read only once the window manager has framed it;
+// - a window manager held back (stopped) keeps no opening waiting long for
+//   its word on the window's frame, and the window is placed as ever once
+//   its word comes;
+// - a window's frame is read only once the window manager has framed it
+//   (with openbox and with icewm);
 // - a window closed before the program read that it took the focus hands
 //   the main window no activation: the upload is offered at the start and
 //   on the way out only, never while the program runs on.
@@ -808,6 +812,98 @@ void AWindowOpensAtTheSamePlaceEveryTime()
     }
 }
 
+// How long the show of each opening of a window took: from its show to the
+// next turn of the event loop, which the show holds back while it asks the
+// window manager for the window's frame.
+class ShowTimes : public QObject {
+public:
+    ShowTimes() { qApp->installEventFilter(this); }
+    ~ShowTimes() override { qApp->removeEventFilter(this); }
+    // The latest opening's, -1 while it is still under way.
+    qint64 latestMs() const { return m_latestMs; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && !e->spontaneous() && watched->isWidgetType()
+            && static_cast<QWidget*>(watched)->isWindow() && static_cast<QWidget*>(watched)->isModal()) {
+            m_latestMs = -1;
+            m_clock.start();
+            QTimer::singleShot(0, this, [this] { m_latestMs = m_clock.elapsed(); });
+        }
+        return false;
+    }
+
+private:
+    QElapsedTimer m_clock;
+    qint64 m_latestMs = -1;
+};
+
+// A window manager held back (stopped, as a busy machine may starve it)
+// keeps no opening of a window waiting long for its word on the window's
+// frame: the show of an opening with it held back takes about as long as
+// one with it running (its word comes later, and the window is placed again
+// with it). Once it has its word, the window is where it opened with the
+// window manager running.
+void AnOpeningWaitsLittleForAWindowManagerHeldBack()
+{
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    const std::vector<OpenedFromTheMainWindow> windows = {
+        {"Connection setup", [] { FrmMain->N7->trigger(); }, "FrmParam"},
+        {"Extended search", [] { emit FrmMain->Page(CurrentSection)->FindEx->clicked(); }, "FrmExSearch"},
+    };
+    // The first opening makes the window; the second, with the window
+    // manager running, is the like work of the third, with it held back.
+    constexpr int kOpenings = 3;
+    ShowTimes shows;
+    QRect running;
+    qint64 runningMs = 0;
+    Script s;
+    for (const OpenedFromTheMainWindow& w : windows) {
+        for (int opening = 1; opening <= kOpenings; ++opening) {
+            const std::string name = w.name + ", opening " + std::to_string(opening);
+            const bool held = opening == kOpenings;
+            s.Then(name + ": the command", [] { return OnScreen(FrmMain) && NoModalRun(); }, [held, &w] {
+                if (held)
+                    HoldWindowManager(true);
+                w.open();
+            });
+            if (held) {
+                s.Then(name + ": put on screen, the window manager held back", [&w, &shows] {
+                    QWidget* top = TopModal();
+                    return top && top->objectName() == QLatin1String(w.objectName) && top->windowHandle()
+                           && top->windowHandle()->isVisible() && shows.latestMs() >= 0;
+                }, [] { HoldWindowManager(false); });
+            }
+            s.Then(name, [&w, &shows] {
+                QWidget* top = TopModal();
+                return top && top->objectName() == QLatin1String(w.objectName) && shows.latestMs() >= 0 && Settled(top)
+                       && WmActiveWindow() == Id(top);
+            }, [&, name, opening, held] {
+                const QRect at = ScreenRectOf(Id(TopModal()));
+                if (opening == kOpenings - 1) {
+                    running = at;
+                    runningMs = shows.latestMs();
+                }
+                if (held) {
+                    EXPECT_EQ(at, running) << name << " at " << Text(at) << ", with the window manager running at "
+                                           << Text(running);
+                    // A fixed part for the few round trips to the server
+                    // and a wait of a few tens of milliseconds at most.
+                    const qint64 allowedMs = 150 + 4 * runningMs;
+                    EXPECT_LE(shows.latestMs(), allowedMs)
+                        << name << ": its show took " << shows.latestMs() << " ms, " << runningMs
+                        << " ms with the window manager running";
+                }
+                TopModal()->close();
+            });
+        }
+    }
+    s.Then("back to the main window", [] { return OnScreen(FrmMain) && NoModalRun(); }, &CloseTheProgram);
+    RunOnDesktop(s);
+    HoldWindowManager(false);
+}
+
 // The requests for a window's frame (_NET_REQUEST_FRAME_EXTENTS) that the
 // program sends to the window manager, as they reach the root window.
 class FrameRequests {
@@ -972,6 +1068,7 @@ bool Runs(qint64 pid)
     RegisterDesktopScenario("AWindowOpensAtTheSamePlaceEveryTime", &AWindowOpensAtTheSamePlaceEveryTime);
     RegisterDesktopScenario("AWindowClosedBeforeItsFocusIsReadOffersNothing", &AWindowClosedBeforeItsFocusIsReadOffersNothing);
     RegisterDesktopScenario("EveryWindowOpensOnTheScreen", &EveryWindowOpensOnTheScreen);
+    RegisterDesktopScenario("AnOpeningWaitsLittleForAWindowManagerHeldBack", &AnOpeningWaitsLittleForAWindowManagerHeldBack);
     RegisterDesktopScenario("AFrameIsReadOnceTheWindowIsFramed", &AFrameIsReadOnceTheWindowIsFramed);
     RegisterDesktopScenario("HoldsADesktop", &HoldsADesktop);
     return true;
@@ -1024,12 +1121,20 @@ TEST(DesktopRoad, EveryWindowOpensOnTheScreenWhateverTheWindowManager)
     }
 }
 
+TEST(DesktopRoad, AnOpeningWaitsLittleForAWindowManagerHeldBack)
+{
+    RunScenario("AnOpeningWaitsLittleForAWindowManagerHeldBack");
+}
+
 TEST(DesktopRoad, AFrameIsReadOnlyOnceTheWindowManagerHasFramedTheWindow)
 {
     for (const auto& [name, manager] : kManagers) {
         SCOPED_TRACE(name);
         RunScenario("AFrameIsReadOnceTheWindowIsFramed", manager);
     }
+    // icewm too, whose frames have borders of their own widths.
+    SCOPED_TRACE("icewm");
+    RunScenario("AFrameIsReadOnceTheWindowIsFramed", DesktopManager::Icewm);
 }
 
 TEST(DesktopRoad, AWindowClosedBeforeTheProgramReadItsFocusOffersNoUpload)

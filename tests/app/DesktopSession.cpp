@@ -122,10 +122,11 @@ void DesktopSession::start()
 
 void DesktopSession::startManager(const QProcessEnvironment& env)
 {
+    const QString name = m_kind == DesktopManager::Icewm ? QStringLiteral("icewm") : QStringLiteral("openbox");
     m_manager.setProcessEnvironment(env);
-    m_manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    m_manager.start(name, m_kind == DesktopManager::Icewm ? QStringList() : QStringList{QStringLiteral("--sm-disable")});
     if (!m_manager.waitForStarted()) {
-        m_problem = QStringLiteral("openbox could not be started (scripts/setup.sh installs it)");
+        m_problem = name + QStringLiteral(" could not be started (scripts/setup.sh installs it)");
         return;
     }
     // Managing once it has named itself on the root window.
@@ -146,7 +147,7 @@ void DesktopSession::startManager(const QProcessEnvironment& env)
         QThread::msleep(50);
     }
     if (!check) {
-        m_problem = QStringLiteral("openbox did not come up on ") + m_display + QStringLiteral(": ")
+        m_problem = name + QStringLiteral(" did not come up on ") + m_display + QStringLiteral(": ")
                     + QString::fromUtf8(m_manager.readAllStandardError());
         return;
     }

@@ -1,8 +1,8 @@
 #pragma once
 // A desktop of the test's own, for the tests that meet the program as a
 // user does, through a real window manager: an X server (Xvfb) on a display
-// it chose itself, the openbox window manager on it (or none, or one that
-// was killed and left its marks on the root window), and what the user does
+// it chose itself, the openbox window manager on it (or icewm, or none, or
+// one that was killed and left its marks on the root window), and what the user does
 // there (iconify a window, bring one back) and what the window manager
 // says of a window (iconic or normal, hidden, whose transient it is, which
 // window is active), through the desktop tools (xprop, xdotool, wmctrl)
@@ -32,6 +32,7 @@ enum class DesktopManager {
     Openbox,
     None,
     Killed,   // openbox killed once it managed: its marks stay on the root window
+    Icewm,    // icewm, whose frames have a border of their own width
 };
 
 class DesktopSession {

@@ -433,14 +433,16 @@ TEST_F(MoveTest, ACarriedEditThatFailsMovesNothing)
     const auto carsBefore = db2.rows("select * from autobase order by id");
     const auto constrBefore = db2.rows("select * from constrbase order by id");
     const auto photosBefore = CarPhotos();
-    for (const char* trigger :
-         {"create trigger fail before update on autobase begin select raise(abort, 'full'); end",
-          "create trigger fail before insert on autobase_res begin select raise(abort, 'full'); end"}) {
-        SCOPED_TRACE(trigger);
-        dm.DB1.exec(trigger);
+    for (const char* table : {"autobase", "autobase_res"}) {
+        SCOPED_TRACE(table);
+        dm.DB1.exec(QString("create trigger fail before %1 on %2 begin select raise(abort, 'full'); end")
+                        .arg(QLatin1String(table) == QLatin1String("autobase") ? "update" : "insert", table));
         messages.clear();
         EXPECT_FALSE(MoveConstructorsToCars(store));
-        EXPECT_EQ(messages.texts().back(), "The data of the section \"Constructors\" is not moved");
+        EXPECT_EQ(messages.texts().back(), QString("The data of the section \"Constructors\" is not moved\n\n"
+                                                   "The table %1 refuses what the move writes into it: its trigger "
+                                                   "\"fail\" says \"full\".")
+                                               .arg(table));
         EXPECT_EQ(db2.rows("select * from autobase order by id"), carsBefore);
         EXPECT_EQ(db2.count("select id from autobase_res"), 0);
         EXPECT_EQ(db2.rows("select * from constrbase order by id"), constrBefore);
@@ -468,19 +470,58 @@ TEST_F(MoveTest, AFailureMovesNothing)
 {
     const auto carsBefore = db2.rows("select * from autobase");
     const auto constrBefore = db2.rows("select * from constrbase order by id");
-    for (const char* trigger :
-         {"create trigger fail before insert on autobase begin select raise(abort, 'full'); end",
-          "create trigger fail before update on constrbase begin select raise(abort, 'full'); end"}) {
-        SCOPED_TRACE(trigger);
-        dm.DB1.exec(trigger);
+    for (const char* table : {"autobase", "constrbase"}) {
+        SCOPED_TRACE(table);
+        dm.DB1.exec(QString("create trigger fail before %1 on %2 begin select raise(abort, 'full'); end")
+                        .arg(QLatin1String(table) == QLatin1String("autobase") ? "insert" : "update", table));
         messages.clear();
         EXPECT_FALSE(MoveConstructorsToCars(store));
-        EXPECT_EQ(messages.texts().back(), "The data of the section \"Constructors\" is not moved");
+        EXPECT_EQ(messages.texts().back(), QString("The data of the section \"Constructors\" is not moved\n\n"
+                                                   "The table %1 refuses what the move writes into it: its trigger "
+                                                   "\"fail\" says \"full\".")
+                                               .arg(table));
         EXPECT_EQ(db2.rows("select * from autobase"), carsBefore);
         EXPECT_EQ(db2.rows("select * from constrbase order by id"), constrBefore);
         EXPECT_TRUE(CarPhotos().isEmpty());
         EXPECT_EQ(host.reloads, 0);
         dm.DB1.exec("drop trigger fail");
+    }
+}
+
+// A trigger that refuses the move is told in its own words, quoted as they
+// came (a quote in them too), the trigger and its table named when one
+// trigger alone raises them; words of any length are quoted bounded.
+TEST_F(MoveTest, ATriggersRefusalIsToldInItsOwnWords)
+{
+    const QString longWords = QString("no room: ") + QString("x").repeated(8000) + QString(" - ask the seller");
+    struct Case {
+        QString words;     // as the trigger raises them
+        bool twoTriggers;  // another trigger raises the same words
+        QString cause;     // the message's paragraph after "is not moved"
+    };
+    const Case cases[] = {
+        {"it's full", false, "The table autobase refuses what the move writes into it: its trigger \"fail\" says "
+                             "\"it's full\"."},
+        {"full", true, "The database refuses what the move writes: a trigger says \"full\"."},
+        {longWords, false, "The table autobase refuses what the move writes into it: its trigger \"fail\" says \""
+                               + longWords.left(160) + QString("…") + longWords.right(80) + "\"."},
+    };
+    const auto constrBefore = db2.rows("select * from constrbase order by id");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words.left(20).toStdString());
+        const QString literal = "'" + QString(c.words).replace("'", "''") + "'";
+        dm.DB1.exec("create trigger fail before insert on autobase begin select raise(abort, " + literal + "); end");
+        if (c.twoTriggers)
+            dm.DB1.exec("create trigger also before delete on constrbase begin select raise(abort, " + literal + "); end");
+        messages.clear();
+        EXPECT_FALSE(MoveConstructorsToCars(store));
+        ASSERT_FALSE(messages.messages().empty());
+        EXPECT_EQ(messages.messages().back().type, MsgDlgType::Error);
+        EXPECT_EQ(messages.texts().back(), "The data of the section \"Constructors\" is not moved\n\n" + c.cause);
+        EXPECT_EQ(db2.count("select id from autobase"), 0);
+        EXPECT_EQ(db2.rows("select * from constrbase order by id"), constrBefore);
+        dm.DB1.exec("drop trigger fail");
+        dm.DB1.exec("drop trigger if exists also");
     }
 }
 
@@ -890,6 +931,35 @@ TEST_F(MoveTest, ARecordTableConstraintTheRecordsFailIsNamed)
                                                                              + QString(c.named)))
             << text.toStdString();
         EXPECT_TRUE(text.contains(kRecordTableAsMade)) << text.toStdString();
+    }
+}
+
+// A constraint without a name is quoted as its expression, which may run
+// to kilobytes, on one line or over many: quoted bounded, its beginning and
+// its end, and what the user can do follows it.
+TEST_F(MoveTest, ALongConstraintIsQuotedBoundedBeforeTheRemedy)
+{
+    QStringList terms;
+    for (int i = 0; i < 400; ++i)
+        terms << QString("car_id <> %1").arg(1000000 + i);
+    for (const char* between : {" and ", " and\n"}) {
+        const QString expression = "car_id < 2 and (" + terms.join(between) + ")";
+        SCOPED_TRACE(expression.left(40).toStdString());
+        ASSERT_GT(expression.size(), 8000);
+        dm.DB1.exec("drop table if exists constr_moved");
+        dm.DB1.exec("create table constr_moved (constr_id integer primary key, car_id integer not null, "
+                    "base text not null, check (" + expression + "))");
+        messages.clear();
+        EXPECT_FALSE(MoveConstructorsToCars(store));
+        EXPECT_EQ(db2.count("select id from autobase"), 0);
+        ASSERT_FALSE(messages.messages().empty());
+        const QString text = messages.texts().back();
+        const QString quote = "its CHECK constraint \"" + expression.left(160) + "…" + expression.right(80) + "\" fails";
+        EXPECT_EQ(text, "The data of the section \"Constructors\" is not moved\n\nThe table constr_moved, where the "
+                        "program records the ads it has moved, refuses the move's records: " + quote + ". That table "
+                        "is not as this program makes it (" + kRecordTableAsMade + "): give it that structure again "
+                        "with a database tool, keeping its rows, and move the data again.")
+            << text.size() << " characters: " << text.left(300).toStdString();
     }
 }
 
