@@ -140,8 +140,12 @@ void TellDatabaseState(Database& db)
                        MsgDlgType::Warning, mbOK);
         break;
     case Database::WriteAccess::Locked:
-    case Database::WriteAccess::LockedByReader:   // not asked of this probe
         TellDatabaseInUse(db.path(), DatabaseHold::Writing);
+        break;
+    case Database::WriteAccess::LockedByReader:
+        SkinMessageDlg(DatabaseInUseText(db.path())
+                           + QStringLiteral(", which is reading it: changes cannot be saved while it holds the file."),
+                       MsgDlgType::Warning, mbOK);
         break;
     case Database::WriteAccess::Unwritable:
         SkinMessageDlg(QStringLiteral("The database file %1 cannot be written: %2; changes made now cannot be saved.")

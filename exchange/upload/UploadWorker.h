@@ -92,6 +92,8 @@ inline constexpr const char* kWaitingText = "Waiting for response from server";
 inline constexpr const char* kPhotoStatusText = "Preparing photos...";
 // The result of an upload that stopped because an accepted ad could not be marked.
 inline constexpr const char* kMarkFailedText = "Upload stopped: an ad the site accepted could not be marked as sent";
+// The result of an upload that stopped because the site's number for an ad could not be kept.
+inline constexpr const char* kKeepFailedText = "Upload stopped: the site's number for an ad could not be kept";
 
 // Counts of one upload, for the window and the tests.
 struct UploadCounts {
