@@ -101,10 +101,26 @@ bool TextDiffers(const std::optional<QVariant>& sent, const std::optional<QVaria
     return sent && (sent->isNull() != (!now || now->isNull()) || StateText(sent) != StateText(now));
 }
 
+// A datein as its day count (DayCountText's text, or a number).
+std::optional<double> DayCount(const std::optional<QVariant>& datein)
+{
+    if (!datein || datein->isNull())
+        return std::nullopt;
+    bool ok = false;
+    const double days = datein->toString().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    return ok ? std::optional<double>(days) : std::nullopt;
+}
+
 } // namespace
 
 AdOperation ChangeSinceSent(const AdRowState& sent, const AdRowState& now)
 {
+    // Only a restored version takes the ad's datein back to an earlier time:
+    // every other change stamps the time of the change or keeps it.
+    const std::optional<double> sentDays = DayCount(sent.datein);
+    const std::optional<double> nowDays = DayCount(now.datein);
+    if (sentDays && nowDays && *nowDays < *sentDays)
+        return AdOperation::Restore;
     const QString param = StateText(now.localParam);
     if (param == QLatin1String(rowstate::Del))
         return AdOperation::Delete;
