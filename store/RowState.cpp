@@ -143,6 +143,13 @@ AcceptedRowState ResolveAcceptedState(const AdRowState& sent, const AdRowState& 
     state.localValue = upload.localValue.value_or(StateText(sent.localValue));
     state.changedSince = TextDiffers(sent.localParam, now.localParam) || TextDiffers(sent.localValue, now.localValue)
                          || TextDiffers(sent.saled, now.saled) || Differs(sent.datein, now.datein);
+    // A row that holds the mark already (written, the program ended before
+    // its record went) is no change.
+    const bool marked = !TextDiffers(QVariant(state.localParam), now.localParam)
+                        && !TextDiffers(QVariant(state.localValue), now.localValue) && !TextDiffers(sent.saled, now.saled)
+                        && !Differs(sent.datein, now.datein);
+    if (marked)
+        state.changedSince = false;
     if (!state.changedSince)
         return state;
     const AdOperation change = ChangeSinceSent(sent, now);

@@ -139,8 +139,10 @@ struct AdRowState {
 bool SameStoredValue(const QVariant& a, const QVariant& b);
 
 // The operation of the table that explains a change of the row state since
-// it was sent: a delete, a restored version, a sale or its undoing, else an
-// edit. Asked only when the state changed.
+// it was sent: a restored version (the only change that takes datein back
+// to an earlier time, or that leaves "update_p"), a delete ("del": the
+// delete command, or Move data's mark of a moved constructor ad), a sale or
+// its undoing (saled changed), else an edit. Asked only when the state changed.
 AdOperation ChangeSinceSent(const AdRowState& sent, const AdRowState& now);
 
 // The row state in which the site's acceptance of an ad leaves its row,

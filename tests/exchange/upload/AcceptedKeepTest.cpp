@@ -368,29 +368,35 @@ TEST_F(AcceptedKeepTest, AThirdProgramReadsWhileTheMarkWaitsForAReader)
     HeldReader reader(folder.dbPath());
     BeforeTheAnswerTo(first, [&reader] { reader.hold(); });
     constexpr int kReads = 12;
-    int read = 0, refused = 0;
+    std::atomic<int> read{0}, refused{0};
+    std::thread third;
     Recorder ui;
     ui.onStatus = [&](const QString& text) {
-        if (!text.startsWith(QLatin1String("Waiting for the database file")))
+        if (!text.startsWith(QLatin1String("Waiting for the database file")) || third.joinable())
             return;
-        // A new connection for each read, as a report or the sqlite3 shell makes.
-        for (int i = 0; i < kReads; ++i) {
-            sqlite3* third = nullptr;
-            sqlite3_open_v2(folder.dbPath().toUtf8().constData(), &third, SQLITE_OPEN_READONLY, nullptr);
-            sqlite3_busy_timeout(third, 500);
-            const int rc = sqlite3_exec(third, "select count(*) from autobase", nullptr, nullptr, nullptr);
-            (rc == SQLITE_OK ? read : refused)++;
-            sqlite3_close(third);
-            QThread::msleep(40);
-        }
-        reader.letGo();
+        // Beside the upload's tries: a new connection for each read, as a
+        // report or the sqlite3 shell makes.
+        third = std::thread([&] {
+            for (int i = 0; i < kReads; ++i) {
+                sqlite3* other = nullptr;
+                sqlite3_open_v2(folder.dbPath().toUtf8().constData(), &other, SQLITE_OPEN_READONLY, nullptr);
+                sqlite3_busy_timeout(other, 500);
+                const int rc = sqlite3_exec(other, "select count(*) from autobase", nullptr, nullptr, nullptr);
+                (rc == SQLITE_OK ? read : refused)++;
+                sqlite3_close(other);
+                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            }
+            reader.letGo();
+        });
     };
     UploadJob job = Job();
     job.busyWaitMs = 2000;
     UploadWorker worker(job, &ui);
     RunToEnd(worker);
-    EXPECT_EQ(read, kReads);
-    EXPECT_EQ(refused, 0);
+    ASSERT_TRUE(third.joinable());
+    third.join();
+    EXPECT_EQ(read.load(), kReads);
+    EXPECT_EQ(refused.load(), 0);
     EXPECT_EQ(site.requests().size(), 2u);
     EXPECT_EQ(Row(0, first, "local_value, id_trv"), QStringList({"2", "700000"}));
 }
@@ -433,6 +439,29 @@ TEST_F(AcceptedKeepTest, ARecordWhoseRowHoldsAnotherAdIsMovedAsideAndToldOnce)
     RunToEnd(next);
     EXPECT_TRUE(again.log.filter(QStringLiteral("912345")).isEmpty()) << again.log.join('\n').toStdString();
     EXPECT_EQ(Row(0, id, "local_param, local_value, id_trv"), before);
+}
+
+// The program ended after the mark and before its record went: the record
+// finds its row marked as it would mark it, and changes nothing.
+TEST_F(AcceptedKeepTest, ARecordWhoseMarkIsWrittenAlreadyChangesNothing)
+{
+    const qint64 id = AddAd(0, {{"hash", QStringLiteral("0123456789ABCDEF0123456789ABCDEF")}, {"datein", "45292,5"}});
+    AcceptedAd ad;
+    ad.section = 0;
+    ad.id = id;
+    ad.user = kDemoProgramId;
+    ad.siteNumber = QStringLiteral("912345");
+    ad.hash = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
+    ad.sent = {QStringLiteral("add"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("45292,5")};
+    db.exec(QStringLiteral("UPDATE autobase SET local_value = '2', id_trv = '912345' WHERE id = ?"), {id});
+    QString error;
+    ASSERT_TRUE(AcceptedAdsFile(folder.dbPath()).add(ad, &error)) << error.toStdString();
+    Recorder ui;
+    UploadWorker worker(Job(), &ui);
+    RunToEnd(worker);
+    EXPECT_TRUE(site.requests().empty());
+    EXPECT_EQ(Row(0, id, "local_param, local_value, id_trv"), QStringList({"add", "2", "912345"}));
+    EXPECT_FALSE(QFile::exists(Kept()));
 }
 
 // The upload's start marks one kept record and is refused at the next: the
