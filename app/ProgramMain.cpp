@@ -141,10 +141,22 @@ int RunFirstCopy(SingleInstance* instance)
     // (stopped while another program held the file, or ended first) go into
     // their rows before the lists are read. What cannot be written now
     // stays beside the database: the next upload writes it before it sends
-    // anything, and says why when it cannot.
+    // anything, and says why when it cannot. A damaged file, and numbers
+    // whose rows now hold other ads (moved aside), are told now.
     {
-        QString notWritten;
-        AcceptedAdsFile(TDtModMain::Instance().DB1.path()).apply(TDtModMain::Instance().DB1, &notWritten);
+        Database& db = TDtModMain::Instance().DB1;
+        AcceptedAdsFile kept(db.path());
+        QList<AcceptedAd> records;
+        QString damaged;
+        if (!kept.read(&records, &damaged)) {
+            SkinMessageDlg(damaged, MsgDlgType::Warning, mbOK);
+        } else if (!records.isEmpty()) {
+            QString notWritten;
+            AcceptedAdsFile::Applied applied;
+            kept.apply(db, &notWritten, &applied);
+            if (!applied.asideText.isEmpty())
+                SkinMessageDlg(applied.asideText, MsgDlgType::Warning, mbOK);
+        }
     }
     CreateStartupWindows(SecondGroupWindows());
     // Destroyed, not closed: the splash does not fade out.

@@ -57,6 +57,111 @@ RowStateChange ResolveRowState(AdOperation operation, const QString& localParam,
     return change;
 }
 
+bool SameStoredValue(const QVariant& a, const QVariant& b)
+{
+    const bool aNull = a.isNull() || !a.isValid();
+    const bool bNull = b.isNull() || !b.isValid();
+    if (aNull || bNull)
+        return aNull == bNull;
+    const auto number = [](const QVariant& v) {
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+            return true;
+        default:
+            return false;
+        }
+    };
+    if (number(a) && number(b))
+        return a.toDouble() == b.toDouble();
+    return a.toString() == b.toString();
+}
+
+namespace {
+
+QString StateText(const std::optional<QVariant>& value)
+{
+    return value && !value->isNull() ? value->toString() : QString();
+}
+
+// A value of the state as sent differs from the one now; an unknown one does not.
+bool Differs(const std::optional<QVariant>& sent, const std::optional<QVariant>& now)
+{
+    if (!sent)
+        return false;
+    return !SameStoredValue(*sent, now.value_or(QVariant()));
+}
+
+// The same for a column the rules read as text.
+bool TextDiffers(const std::optional<QVariant>& sent, const std::optional<QVariant>& now)
+{
+    return sent && (sent->isNull() != (!now || now->isNull()) || StateText(sent) != StateText(now));
+}
+
+// A datein as its day count (DayCountText's text, or a number).
+std::optional<double> DayCount(const std::optional<QVariant>& datein)
+{
+    if (!datein || datein->isNull())
+        return std::nullopt;
+    bool ok = false;
+    const double days = datein->toString().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    return ok ? std::optional<double>(days) : std::nullopt;
+}
+
+} // namespace
+
+AdOperation ChangeSinceSent(const AdRowState& sent, const AdRowState& now)
+{
+    // Only a restored version takes the ad's datein back to an earlier time:
+    // every other change stamps the time of the change or keeps it.
+    const std::optional<double> sentDays = DayCount(sent.datein);
+    const std::optional<double> nowDays = DayCount(now.datein);
+    if (sentDays && nowDays && *nowDays < *sentDays)
+        return AdOperation::Restore;
+    const QString param = StateText(now.localParam);
+    if (param == QLatin1String(rowstate::Del))
+        return AdOperation::Delete;
+    // An edit of a restored version that was not sent yet keeps "update_p".
+    if (param == QLatin1String(rowstate::UpdateRestored) && TextDiffers(sent.localParam, now.localParam))
+        return AdOperation::Restore;
+    if (TextDiffers(sent.saled, now.saled))
+        return StateText(now.saled) == QLatin1String("1") ? AdOperation::Sold : AdOperation::Unsold;
+    return AdOperation::Edit;
+}
+
+AcceptedRowState ResolveAcceptedState(const AdRowState& sent, const AdRowState& now, bool numbered)
+{
+    // The upload's rule on the state as sent: its local_param stays.
+    const QString sentParam = sent.localParam ? StateText(sent.localParam) : StateText(now.localParam);
+    const RowStateChange upload = ResolveRowState(
+        numbered ? AdOperation::UploadWithNumber : AdOperation::UploadWithoutNumber, sentParam, StateText(sent.localValue));
+    AcceptedRowState state;
+    state.localParam = upload.localParam.value_or(sentParam);
+    state.localValue = upload.localValue.value_or(StateText(sent.localValue));
+    state.changedSince = TextDiffers(sent.localParam, now.localParam) || TextDiffers(sent.localValue, now.localValue)
+                         || TextDiffers(sent.saled, now.saled) || Differs(sent.datein, now.datein);
+    // A row that holds the mark already (written, the program ended before
+    // its record went) is no change.
+    const bool marked = !TextDiffers(QVariant(state.localParam), now.localParam)
+                        && !TextDiffers(QVariant(state.localValue), now.localValue) && !TextDiffers(sent.saled, now.saled)
+                        && !Differs(sent.datein, now.datein);
+    if (marked)
+        state.changedSince = false;
+    if (!state.changedSince)
+        return state;
+    const AdOperation change = ChangeSinceSent(sent, now);
+    const QString nowParam = StateText(now.localParam);
+    const bool photosChanged = nowParam == QLatin1String(rowstate::UpdatePhoto) || !sent.localParam
+                               || sentParam == QLatin1String(rowstate::Add);
+    const RowStateChange after = ResolveRowState(change, state.localParam, state.localValue, photosChanged);
+    state.localParam = after.localParam.value_or(state.localParam);
+    state.localValue = after.localValue.value_or(state.localValue);
+    return state;
+}
+
 namespace {
 StoreClock& Clock()
 {

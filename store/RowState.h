@@ -18,6 +18,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QVariant>
 
 #include <array>
 #include <functional>
@@ -118,6 +119,45 @@ struct RowStateChange {
 };
 RowStateChange ResolveRowState(AdOperation operation, const QString& localParam, const QString& localValue,
                                bool photosChanged = false);
+
+// --- An acceptance of the site met by a later change ---------------------
+
+// The state columns of an ad row that its operations set. In a state as an
+// upload sent it, a value not known (a record that did not keep it) is
+// std::nullopt and counts as unchanged.
+struct AdRowState {
+    std::optional<QVariant> localParam;
+    std::optional<QVariant> localValue;
+    std::optional<QVariant> saled;
+    std::optional<QVariant> datein;
+
+    bool operator==(const AdRowState&) const = default;
+};
+
+// Whether two stored values are one: both NULL, two equal numbers, or two
+// equal texts (SQLite's IS, a number's storage class aside).
+bool SameStoredValue(const QVariant& a, const QVariant& b);
+
+// The operation of the table that explains a change of the row state since
+// it was sent: a restored version (the only change that takes datein back
+// to an earlier time, or that leaves "update_p"), a delete ("del": the
+// delete command, or Move data's mark of a moved constructor ad), a sale or
+// its undoing (saled changed), else an edit. Asked only when the state changed.
+AdOperation ChangeSinceSent(const AdRowState& sent, const AdRowState& now);
+
+// The row state in which the site's acceptance of an ad leaves its row,
+// given the state it was sent in and the state it holds now: unchanged,
+// the upload's rule (sent, with or without the site's number); changed
+// since (edited, sold, unsold, deleted, restored, moved), what that change
+// leaves when made after the upload's rule, so that it goes to the site as
+// the change of a sent ad. An edit of an ad whose photo change is not known
+// (a new ad keeps "add" whatever changed) counts as one with new photos.
+struct AcceptedRowState {
+    QString localParam;
+    QString localValue;
+    bool changedSince = false;
+};
+AcceptedRowState ResolveAcceptedState(const AdRowState& sent, const AdRowState& now, bool numbered);
 
 // --- The time of a change and the ad's identity --------------------------
 

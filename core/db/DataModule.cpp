@@ -10,7 +10,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <sqlite3.h>
 
 namespace kt {
 namespace {
@@ -140,7 +143,7 @@ void TellDatabaseState(Database& db)
                        MsgDlgType::Warning, mbOK);
         break;
     case Database::WriteAccess::Locked:
-    case Database::WriteAccess::LockedByReader:   // not asked of this probe
+    case Database::WriteAccess::LockedByReader:
         TellDatabaseInUse(db.path(), DatabaseHold::Writing);
         break;
     case Database::WriteAccess::Unwritable:
@@ -153,15 +156,41 @@ void TellDatabaseState(Database& db)
     }
 }
 
+namespace {
+
+// Whether another connection holds the file's write lock (reserved or
+// stronger), asked without taking a lock; false (only readers) when no
+// connection does. A file that cannot be asked counts as written to.
+bool HeldForWriting(const QString& path)
+{
+    sqlite3* own = nullptr;
+    bool held = true;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &own, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr)
+        == SQLITE_OK) {
+        sqlite3_file* handle = nullptr;
+        int reserved = 1;
+        if (sqlite3_file_control(own, "main", SQLITE_FCNTL_FILE_POINTER, &handle) == SQLITE_OK && handle
+            && handle->pMethods && handle->pMethods->xCheckReservedLock(handle, &reserved) == SQLITE_OK)
+            held = reserved != 0;
+    }
+    sqlite3_close(own);
+    return held;
+}
+
+} // namespace
+
 void TellDatabaseInUse(const QString& path, DatabaseHold hold)
 {
-    if (hold == DatabaseHold::Whole)
+    if (hold == DatabaseHold::Whole) {
         SkinMessageDlg(DatabaseInUseText(path) + QStringLiteral(" and cannot be read now. The program will be closed"),
                        MsgDlgType::Error, mbOK);
-    else
-        SkinMessageDlg(DatabaseInUseText(path)
-                           + QStringLiteral(", which is writing to it: changes cannot be saved while it holds the file."),
-                       MsgDlgType::Warning, mbOK);
+        return;
+    }
+    // A program that only reads the file keeps every commit out as well
+    // (rollback journal): it is named as what it does.
+    const QString what = HeldForWriting(path) ? QStringLiteral("which is writing to it") : QStringLiteral("which is reading it");
+    SkinMessageDlg(DatabaseInUseText(path) + QStringLiteral(", %1: changes cannot be saved while it holds the file.").arg(what),
+                   MsgDlgType::Warning, mbOK);
 }
 
 QStringList MissingRequiredTables(Database& db)

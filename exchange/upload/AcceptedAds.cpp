@@ -9,18 +9,24 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace kt {
 
 namespace {
 
-constexpr char kHeader[] = "KtOffline accepted ads 1";
+constexpr char kHeader[] = "KtOffline accepted ads 2";
+constexpr char kHeaderBefore[] = "KtOffline accepted ads 1";   // no hash, no state but datein
+constexpr int kFields = 9;
+constexpr int kFieldsBefore = 5;
+constexpr int kNamedAtMost = 20;   // ads a damaged file's message names
 
 QString Native(const QString& path)
 {
@@ -30,6 +36,11 @@ QString Native(const QString& path)
 QString SystemWords()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+QString FileWhat(const QString& path)
+{
+    return QStringLiteral("The file %1, which keeps the site's numbers of the ads it accepted, ").arg(Native(path));
 }
 
 // Syncs the folder that holds path: a rename or a removal in it is then on the disk.
@@ -42,39 +53,58 @@ void SyncFolderOf(const QString& path)
     }
 }
 
-// Writes bytes whole to a new file beside path, syncs it, renames it over
-// path and syncs the folder: a crash leaves the old file or the new one.
-bool WriteDurably(const QString& path, const QByteArray& bytes, QString* why)
+// A new file beside path of a name no other writer uses (this process's
+// id and a count), opened for writing; -1 with why when it cannot be made.
+int NewFileBeside(const QString& path, QByteArray* name, QString* why)
 {
-    const QByteArray target = QFile::encodeName(path);
-    const QByteArray temporary = target + ".new";
-    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        *why = SystemWords();
-        return false;
+    static std::atomic<unsigned> count{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *name = QFile::encodeName(path) + ".new-" + QByteArray::number(qint64(::getpid())) + '-'
+                + QByteArray::number(count.fetch_add(1));
+        const int fd = ::open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0 || errno != EEXIST) {
+            if (fd < 0)
+                *why = SystemWords();
+            return fd;
+        }
     }
+    *why = QStringLiteral("no new file could be named beside it");
+    return -1;
+}
+
+bool WriteWhole(int fd, const QByteArray& bytes, QString* why)
+{
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            *why = SystemWords();
-            ::close(fd);
-            ::unlink(temporary.constData());
+            *why = n < 0 ? SystemWords() : QStringLiteral("nothing could be written");
             return false;
         }
         done += n;
     }
     if (::fsync(fd) != 0) {
         *why = SystemWords();
-        ::close(fd);
-        ::unlink(temporary.constData());
         return false;
     }
+    return true;
+}
+
+// Writes bytes whole to a new file beside path, syncs it, renames it over
+// path and syncs the folder: a crash leaves the old file or the new one.
+bool WriteDurably(const QString& path, const QByteArray& bytes, QString* why)
+{
+    QByteArray temporary;
+    const int fd = NewFileBeside(path, &temporary, why);
+    if (fd < 0)
+        return false;
+    const bool written = WriteWhole(fd, bytes, why);
     ::close(fd);
-    if (::rename(temporary.constData(), target.constData()) != 0) {
-        *why = SystemWords();
+    if (!written || ::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
+        if (written)
+            *why = SystemWords();
         ::unlink(temporary.constData());
         return false;
     }
@@ -92,6 +122,44 @@ bool RemoveDurably(const QString& path, QString* why)
     return true;
 }
 
+// The lock two copies of the program take while one changes the file:
+// held from construction until destruction, when it was had.
+class FileLock {
+public:
+    explicit FileLock(const QString& filePath)
+    {
+        const QByteArray name = QFile::encodeName(filePath + QStringLiteral(".lock"));
+        m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (m_fd < 0) {
+            m_why = SystemWords();
+            return;
+        }
+        int rc;
+        do
+            rc = ::flock(m_fd, LOCK_EX);
+        while (rc != 0 && errno == EINTR);
+        if (rc != 0) {
+            m_why = SystemWords();
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~FileLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);   // lets the lock go
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    bool held() const { return m_fd >= 0; }
+    QString why() const { return m_why; }
+
+private:
+    int m_fd = -1;
+    QString m_why;
+};
+
 QByteArray Field(const QString& text)
 {
     return text.toUtf8().toPercentEncoding();
@@ -102,57 +170,56 @@ QString FieldText(const QByteArray& field)
     return QString::fromUtf8(QByteArray::fromPercentEncoding(field));
 }
 
-// The stamp with its storage class: "-" (not known), "n" (NULL),
+// A value with its storage class: "-" (not known), "n" (NULL),
 // "i:<integer>", "r:<real>", "t:<text>".
-QByteArray StampField(const AcceptedAd& ad)
+QByteArray ValueField(const std::optional<QVariant>& value)
 {
-    const QVariant& stamp = ad.sentStamp;
-    if (!ad.stampKnown)
+    if (!value)
         return "-";
-    if (stamp.isNull() || !stamp.isValid())
+    const QVariant& v = *value;
+    if (v.isNull() || !v.isValid())
         return "n";
-    switch (stamp.typeId()) {
+    switch (v.typeId()) {
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
-        return "i:" + QByteArray::number(stamp.toLongLong());
+        return "i:" + QByteArray::number(v.toLongLong());
     case QMetaType::Double:
-        return "r:" + QByteArray::number(stamp.toDouble(), 'g', 17);
+        return "r:" + QByteArray::number(v.toDouble(), 'g', 17);
     default:
-        return "t:" + Field(stamp.toString());
+        return "t:" + Field(v.toString());
     }
 }
 
-std::optional<QVariant> StampOf(const QByteArray& field)
+// The value of a field; false when the field is none of ValueField's.
+bool ReadValue(const QByteArray& field, std::optional<QVariant>* value)
 {
-    if (field == "n")
-        return QVariant();
+    value->reset();
+    if (field == "-")
+        return true;
+    if (field == "n") {
+        *value = QVariant();
+        return true;
+    }
     bool ok = false;
     if (field.startsWith("i:")) {
         const qlonglong v = field.mid(2).toLongLong(&ok);
-        return ok ? std::optional<QVariant>(QVariant(v)) : std::nullopt;
+        if (ok)
+            *value = QVariant(v);
+        return ok;
     }
     if (field.startsWith("r:")) {
         const double v = field.mid(2).toDouble(&ok);
-        return ok && std::isfinite(v) ? std::optional<QVariant>(QVariant(v)) : std::nullopt;
+        if (ok && std::isfinite(v))
+            *value = QVariant(v);
+        return ok && std::isfinite(v);
     }
-    if (field.startsWith("t:"))
-        return QVariant(FieldText(field.mid(2)));
-    return std::nullopt;
-}
-
-// The stamp of a field; false when the field is none of StampField's.
-bool ReadStamp(const QByteArray& field, AcceptedAd* ad)
-{
-    ad->stampKnown = field != "-";
-    ad->sentStamp = QVariant();
-    if (!ad->stampKnown)
+    if (field.startsWith("t:")) {
+        *value = QVariant(FieldText(field.mid(2)));
         return true;
-    const std::optional<QVariant> stamp = StampOf(field);
-    if (stamp)
-        ad->sentStamp = *stamp;
-    return stamp.has_value();
+    }
+    return false;
 }
 
 QString SiteNumberWords(const QString& number)
@@ -160,7 +227,163 @@ QString SiteNumberWords(const QString& number)
     return number.isEmpty() ? QStringLiteral("without a site number") : QStringLiteral("as number %1").arg(number);
 }
 
+// One line of the file; the fault ("" when none) that makes it damaged.
+// fields is kFields for this format, kFieldsBefore for the earlier one.
+QString ReadLine(const QByteArray& line, int fields, AcceptedAd* ad)
+{
+    const QList<QByteArray> f = line.split('\t');
+    if (f.size() != fields)
+        return QStringLiteral("a record of %1 fields, not %2").arg(f.size()).arg(fields);
+    bool sectionOk = false, idOk = false;
+    ad->section = f[0].toInt(&sectionOk);
+    ad->id = f[1].toLongLong(&idOk);
+    if (!sectionOk || ad->section < 0 || ad->section >= kSectionCount)
+        return QStringLiteral("a section that is none of the program's");
+    if (!idOk || ad->id <= 0)
+        return QStringLiteral("an ad number that is none");
+    ad->user = FieldText(f[2]);
+    ad->siteNumber = FieldText(f[3]);
+    if (ad->user.isEmpty())
+        return QStringLiteral("a record without a program ID");
+    const QString numberFault = SiteNumberFault(ad->siteNumber);
+    if (!numberFault.isEmpty())
+        return QStringLiteral("a record of ad №%1 whose site number the site could not have given: %2")
+            .arg(ad->id)
+            .arg(numberFault);
+    bool ok;
+    if (fields == kFieldsBefore) {
+        ok = ReadValue(f[4], &ad->sent.datein);
+    } else {
+        ok = ReadValue(f[4], &ad->hash) && ReadValue(f[5], &ad->sent.localParam)
+             && ReadValue(f[6], &ad->sent.localValue) && ReadValue(f[7], &ad->sent.saled)
+             && ReadValue(f[8], &ad->sent.datein);
+    }
+    return ok ? QString() : QStringLiteral("a record of ad №%1 whose values this program did not write").arg(ad->id);
+}
+
+// What the user is told of a damaged file: why, the ads it names (as far
+// as they can be read), and what to do.
+QString DamagedText(const QString& path, const QString& fault, const QList<AcceptedAd>& named, qsizetype more)
+{
+    QString text = FileWhat(path) + QStringLiteral("is damaged: %1.").arg(fault);
+    if (!named.isEmpty()) {
+        QStringList ads;
+        for (const AcceptedAd& ad : named)
+            ads << AcceptedAdWords(ad);
+        text += QStringLiteral(" It names %1").arg(ads.join(QStringLiteral(", ")));
+        if (more > 0)
+            text += QStringLiteral(" and %1 more").arg(more);
+        text += QLatin1Char('.');
+    }
+    text += QStringLiteral(" No upload sends anything while it is there. Check on the site which ads it holds, then "
+                           "move the file out of the folder: an ad it names that is still waiting is then sent again "
+                           "as it stands.");
+    return text;
+}
+
+// Takes back the records of bytes; false with error when the file is damaged.
+bool ParseRecords(const QString& path, const QByteArray& bytes, QList<AcceptedAd>* ads, QString* error)
+{
+    QList<QByteArray> lines = bytes.split('\n');
+    // Line ends of CR LF (a hand edit) read as LF.
+    for (QByteArray& line : lines)
+        if (line.endsWith('\r'))
+            line.chop(1);
+    const int fields = lines.first() == kHeader ? kFields : lines.first() == kHeaderBefore ? kFieldsBefore : 0;
+    if (fields == 0) {
+        *error = DamagedText(path, QStringLiteral("it does not begin as this program's records do"), {}, 0);
+        return false;
+    }
+    QString fault;
+    QList<AcceptedAd> named;
+    qsizetype more = 0;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (lines[i].isEmpty())
+            continue;
+        AcceptedAd ad;
+        const QString lineFault = ReadLine(lines[i], fields, &ad);
+        if (lineFault.isEmpty())
+            ads->push_back(ad);
+        else if (fault.isEmpty())
+            fault = QStringLiteral("line %1 holds %2").arg(i + 1).arg(lineFault);
+        // Whatever names an ad is named to the user.
+        if (ad.id > 0 && ad.section >= 0 && ad.section < kSectionCount) {
+            if (named.size() < kNamedAtMost)
+                named.push_back(ad);
+            else
+                ++more;
+        }
+    }
+    if (fault.isEmpty())
+        return true;
+    ads->clear();
+    *error = DamagedText(path, fault, named, more);
+    return false;
+}
+
+QByteArray RecordsBytes(const QList<AcceptedAd>& ads)
+{
+    QByteArray bytes = QByteArray(kHeader) + '\n';
+    for (const AcceptedAd& ad : ads)
+        bytes += QByteArray::number(ad.section) + '\t' + QByteArray::number(ad.id) + '\t' + Field(ad.user) + '\t'
+                 + Field(ad.siteNumber) + '\t' + ValueField(ad.hash) + '\t' + ValueField(ad.sent.localParam) + '\t'
+                 + ValueField(ad.sent.localValue) + '\t' + ValueField(ad.sent.saled) + '\t'
+                 + ValueField(ad.sent.datein) + '\n';
+    return bytes;
+}
+
+bool ReadRecords(const QString& path, QList<AcceptedAd>* ads, QString* error)
+{
+    ads->clear();
+    QFile file(path);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = FileWhat(path) + QStringLiteral("cannot be read: %1. No upload sends anything until it can be read.")
+                                      .arg(file.errorString());
+        return false;
+    }
+    // Never more than the bound is read.
+    const QByteArray bytes = file.read(kAcceptedFileMaxBytes + 1);
+    if (bytes.size() > kAcceptedFileMaxBytes) {
+        *error = DamagedText(path, QStringLiteral("it is larger than this program ever writes it (%1 bytes or more)")
+                                       .arg(kAcceptedFileMaxBytes + 1),
+                             {}, 0);
+        return false;
+    }
+    return ParseRecords(path, bytes, ads, error);
+}
+
+// Writes ads as the records of path, or removes it when none is left.
+bool WriteRecords(const QString& path, const QList<AcceptedAd>& ads, QString* error)
+{
+    QString why;
+    const bool ok = ads.isEmpty() ? RemoveDurably(path, &why) : WriteDurably(path, RecordsBytes(ads), &why);
+    if (!ok)
+        *error = FileWhat(path) + QStringLiteral("cannot be written: %1.").arg(why);
+    return ok;
+}
+
+bool LockFailed(const FileLock& lock, const QString& path, QString* error)
+{
+    if (lock.held())
+        return false;
+    *error = FileWhat(path) + QStringLiteral("cannot be written: its lock %1 cannot be taken: %2.")
+                                  .arg(Native(path + QStringLiteral(".lock")), lock.why());
+    return true;
+}
+
+bool EmptyHash(const std::optional<QVariant>& hash)
+{
+    return !hash || hash->isNull() || hash->toString().isEmpty();
+}
+
 } // namespace
+
+QString AcceptedAdWords(const AcceptedAd& ad)
+{
+    return QStringLiteral("ad №%1 (%2) %3").arg(ad.id).arg(SectionTitle(ad.section), SiteNumberWords(ad.siteNumber));
+}
 
 std::optional<AcceptedAd> AcceptedAdOf(const ServerReply& reply)
 {
@@ -179,145 +402,168 @@ std::optional<AcceptedAd> AcceptedAdOf(const ServerReply& reply)
     return ad;
 }
 
-int MarkAcceptedAd(Database& db, const AcceptedAd& ad, QString* error, bool* lockFailure)
+MarkResult MarkAcceptedAd(Database& db, const AcceptedAd& ad)
 {
-    if (lockFailure)
-        *lockFailure = false;
+    MarkResult result;
     if (ad.section < 0 || ad.section >= kSectionCount)
-        return 0;
+        return result;
     const QString table = QString::fromLatin1(BaseTables[ad.section].data(), qsizetype(BaseTables[ad.section].size()));
-    // ?1 the site's number ("" for none); ?4 whether the row's datein as
-    // sent is known, ?5 that datein.
-    static const QString kSql = QStringLiteral(
-        "UPDATE %1 SET "
-        "ID_TRV = CASE WHEN ?1 = '' THEN ID_TRV ELSE ?1 END, "
-        "local_value = CASE WHEN ?4 AND datein IS NOT ?5 THEN 0 WHEN ?1 = '' THEN 1 ELSE 2 END, "
-        "local_param = CASE WHEN ?4 AND datein IS NOT ?5 AND local_param = 'add' THEN 'update_photo' "
-        "ELSE local_param END "
-        "WHERE ID = ?2 and ID_USER = ?3");
+    // The row is written only while it holds the state just read: a change
+    // made in between is read again.
+    static const QString kRead = QStringLiteral(
+        "SELECT hash, local_param, local_value, saled, datein FROM %1 WHERE ID = ?1 and ID_USER = ?2");
+    static const QString kWrite = QStringLiteral(
+        "UPDATE %1 SET ID_TRV = CASE WHEN ?1 = '' THEN ID_TRV ELSE ?1 END, local_param = ?2, local_value = ?3 "
+        "WHERE ID = ?4 and ID_USER = ?5 and hash IS ?6 and local_param IS ?7 and local_value IS ?8 and saled IS ?9 "
+        "and datein IS ?10");
+    constexpr int kReads = 3;
     try {
-        db.exec(kSql.arg(table), {ad.siteNumber, ad.id, ad.user, int(ad.stampKnown), ad.sentStamp});
-        return db.changes();
+        for (int attempt = 0; attempt < kReads; ++attempt) {
+            Query row(db);
+            row.open(kRead.arg(table), {ad.id, ad.user});
+            if (row.isEmpty())
+                return result;
+            const QVariant hash = row.value(0, 0);
+            if (!EmptyHash(ad.hash) && !SameStoredValue(*ad.hash, hash)) {
+                result.outcome = MarkOutcome::OtherAd;
+                return result;
+            }
+            AdRowState now;
+            now.localParam = row.value(0, 1);
+            now.localValue = row.value(0, 2);
+            now.saled = row.value(0, 3);
+            now.datein = row.value(0, 4);
+            const AcceptedRowState state = ResolveAcceptedState(ad.sent, now, !ad.siteNumber.isEmpty());
+            db.exec(kWrite.arg(table), {ad.siteNumber, state.localParam, state.localValue, ad.id, ad.user, hash,
+                                        *now.localParam, *now.localValue, *now.saled, *now.datein});
+            if (db.changes() == 1) {
+                result.outcome = MarkOutcome::Marked;
+                result.changedSince = state.changedSince;
+                return result;
+            }
+        }
+        result.outcome = MarkOutcome::Failed;
+        result.error = QStringLiteral("the ad's row changed while it was being marked.");
     } catch (const DbError& e) {
-        const bool lock = IsLockCode(e.code());
-        if (lockFailure)
-            *lockFailure = lock;
-        if (error)
-            *error = lock ? DatabaseInUseText(db.path()) + QLatin1Char('.') : e.message();
-        return -1;
+        result.outcome = MarkOutcome::Failed;
+        result.lockFailure = IsLockCode(e.code());
+        result.error = result.lockFailure ? DatabaseInUseText(db.path()) + QLatin1Char('.') : e.message();
     }
+    return result;
 }
 
 AcceptedAdsFile::AcceptedAdsFile(const QString& databasePath) : m_path(databasePath + QStringLiteral("-accepted")) {}
 
 bool AcceptedAdsFile::read(QList<AcceptedAd>* ads, QString* error) const
 {
-    ads->clear();
-    QFile file(m_path);
-    if (!file.exists())
-        return true;
-    const QString what = QStringLiteral("The file %1, which keeps the site's numbers of the ads it accepted, ")
-                             .arg(Native(m_path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = what + QStringLiteral("cannot be read: %1.").arg(file.errorString());
-        return false;
-    }
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    const QString foreign = what + QStringLiteral("holds what this program did not write.");
-    if (lines.isEmpty() || lines.first() != kHeader) {
-        *error = foreign;
-        return false;
-    }
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        if (lines[i].isEmpty())
-            continue;
-        const QList<QByteArray> f = lines[i].split('\t');
-        bool sectionOk = false, idOk = false;
-        AcceptedAd ad;
-        if (f.size() == 5) {
-            ad.section = f[0].toInt(&sectionOk);
-            ad.id = f[1].toLongLong(&idOk);
-        }
-        if (!sectionOk || !idOk || ad.section < 0 || ad.section >= kSectionCount || !ReadStamp(f[4], &ad)) {
-            *error = foreign;
-            return false;
-        }
-        ad.user = FieldText(f[2]);
-        ad.siteNumber = FieldText(f[3]);
-        ads->push_back(ad);
-    }
-    return true;
-}
-
-bool AcceptedAdsFile::write(const QList<AcceptedAd>& ads, QString* error)
-{
-    QString why;
-    bool ok;
-    if (ads.isEmpty()) {
-        ok = RemoveDurably(m_path, &why);
-    } else {
-        QByteArray bytes = QByteArray(kHeader) + '\n';
-        for (const AcceptedAd& ad : ads)
-            bytes += QByteArray::number(ad.section) + '\t' + QByteArray::number(ad.id) + '\t' + Field(ad.user) + '\t'
-                     + Field(ad.siteNumber) + '\t' + StampField(ad) + '\n';
-        ok = WriteDurably(m_path, bytes, &why);
-    }
-    if (!ok)
-        *error = QStringLiteral("The file %1, which keeps the site's numbers of the ads it accepted, cannot be written: "
-                                "%2.")
-                     .arg(Native(m_path), why);
-    return ok;
+    return ReadRecords(m_path, ads, error);
 }
 
 bool AcceptedAdsFile::add(const AcceptedAd& ad, QString* error)
 {
+    const FileLock lock(m_path);
+    if (LockFailed(lock, m_path, error))
+        return false;
     QList<AcceptedAd> ads;
     if (!read(&ads, error))
         return false;
     ads.push_back(ad);
-    return write(ads, error);
+    return WriteRecords(m_path, ads, error);
 }
 
 bool AcceptedAdsFile::remove(const AcceptedAd& ad, QString* error)
 {
+    const FileLock lock(m_path);
+    if (LockFailed(lock, m_path, error))
+        return false;
     QList<AcceptedAd> ads;
     if (!read(&ads, error))
         return false;
-    if (ads.removeAll(ad) == 0)
+    if (ads.removeIf([&ad](const AcceptedAd& kept) { return kept.sameAcceptance(ad); }) == 0)
         return true;
-    return write(ads, error);
+    return WriteRecords(m_path, ads, error);
 }
 
-bool AcceptedAdsFile::apply(Database& db, QString* error, QList<AcceptedAd>* marked)
+bool AcceptedAdsFile::canKeep(QString* error)
+{
+    const FileLock lock(m_path);
+    if (LockFailed(lock, m_path, error))
+        return false;
+    QByteArray probe;
+    QString why;
+    const int fd = NewFileBeside(m_path, &probe, &why);
+    bool ok = fd >= 0;
+    if (ok) {
+        ok = WriteWhole(fd, QByteArray(kHeader) + '\n', &why);
+        ::close(fd);
+        ::unlink(probe.constData());
+    }
+    if (!ok)
+        *error = FileWhat(m_path) + QStringLiteral("cannot be written: %1.").arg(why);
+    return ok;
+}
+
+bool AcceptedAdsFile::apply(Database& db, QString* error, Applied* applied)
 {
     QList<AcceptedAd> ads;
     if (!read(&ads, error))
         return false;
     if (ads.isEmpty())
         return true;
-    qsizetype done = 0;
+    // The marks are written without the file's lock: the records done are
+    // taken out under it afterwards, beside any another copy added meanwhile.
+    QList<AcceptedAd> done;
+    QList<AcceptedAd> aside;
     bool ok = true;
-    for (; done < ads.size(); ++done) {
-        const AcceptedAd& ad = ads[done];
-        QString why;
-        const int changed = MarkAcceptedAd(db, ad, &why);
-        if (changed < 0) {
-            *error = QStringLiteral("The site accepted ad №%1 (%2) %3, but the database could not mark it as sent: %4")
-                         .arg(ad.id)
-                         .arg(SectionTitle(ad.section), SiteNumberWords(ad.siteNumber), why);
+    for (const AcceptedAd& ad : ads) {
+        const MarkResult marked = MarkAcceptedAd(db, ad);
+        if (marked.outcome == MarkOutcome::Failed) {
+            *error = QStringLiteral("The site accepted %1, but the database could not mark it as sent: %2")
+                         .arg(AcceptedAdWords(ad), marked.error);
             ok = false;
             break;
         }
-        if (marked && changed > 0)
-            marked->push_back(ad);
+        if (marked.outcome == MarkOutcome::OtherAd)
+            aside.push_back(ad);
+        else
+            done.push_back(ad);
+        if (applied && marked.outcome == MarkOutcome::Marked)
+            applied->marked.push_back(ad);
     }
-    if (done > 0) {
-        QString why;
-        if (!write(ads.mid(done), &why)) {
-            if (ok)
-                *error = why;
+    if (done.isEmpty() && aside.isEmpty())
+        return ok;
+    QString why;
+    const FileLock lock(m_path);
+    bool written = !LockFailed(lock, m_path, &why);
+    if (written && !aside.isEmpty()) {
+        QList<AcceptedAd> before;
+        written = ReadRecords(asidePath(), &before, &why) && WriteRecords(asidePath(), before + aside, &why);
+    }
+    QList<AcceptedAd> now;
+    if (written && (written = read(&now, &why))) {
+        now.removeIf([&](const AcceptedAd& kept) {
+            for (const AcceptedAd& gone : done + aside)
+                if (kept.sameAcceptance(gone))
+                    return true;
             return false;
-        }
+        });
+        written = WriteRecords(m_path, now, &why);
+    }
+    if (written && !aside.isEmpty() && applied) {
+        applied->aside = aside;
+        QStringList named;
+        for (const AcceptedAd& ad : aside)
+            named << AcceptedAdWords(ad);
+        applied->asideText =
+            QStringLiteral("The site's numbers kept beside the database were not written into %1: that row now holds "
+                           "another ad (the database was replaced by another of the same name). They are kept in %2; "
+                           "the ad that went to the site under that number may need to be removed there.")
+                .arg(named.join(QStringLiteral(", ")), Native(asidePath()));
+    }
+    if (!written) {
+        if (ok)
+            *error = why;
+        return false;
     }
     return ok;
 }

@@ -25,8 +25,9 @@ bool ValueAfter(const QString& line, const QString& token, QString& value)
 
 bool Contains(const QString& line, const QString& token) { return line.contains(token, Qt::CaseInsensitive); }
 
-// Why a site number cannot be stored ("" when it can).
-QString MalformedNumber(const QString& number)
+} // namespace
+
+QString SiteNumberFault(const QString& number)
 {
     if (number.size() > kSiteNumberMaxLength)
         return QStringLiteral("its site number is longer than %1 characters").arg(kSiteNumberMaxLength);
@@ -35,8 +36,6 @@ QString MalformedNumber(const QString& number)
             return QStringLiteral("its site number holds a control character (code %1)").arg(c.unicode());
     return QString();
 }
-
-} // namespace
 
 ServerReply ParseReply(const QByteArray& bytes)
 {
@@ -87,7 +86,7 @@ ServerReply ParseReply(const QByteArray& bytes)
     bool ok = false;
     const qint32 id = r.digits.toInt(&ok, 10);
     a.Id = ok ? id : -1;
-    r.malformed = MalformedNumber(r.siteNumber);
+    r.malformed = SiteNumberFault(r.siteNumber);
     if (!r.malformed.isEmpty())
         r.siteNumber.clear();
 
@@ -119,7 +118,12 @@ void AppendReplyLog(QByteArray& log, const QByteArray& reply)
 int MarkAdSent(Database& db, const ServerReply& reply, QString* error)
 {
     const std::optional<AcceptedAd> ad = AcceptedAdOf(reply);
-    return ad ? MarkAcceptedAd(db, *ad, error) : 0;
+    if (!ad)
+        return 0;
+    const MarkResult marked = MarkAcceptedAd(db, *ad);
+    if (marked.outcome == MarkOutcome::Failed && error)
+        *error = marked.error;
+    return marked.outcome == MarkOutcome::Failed ? -1 : marked.outcome == MarkOutcome::Marked ? 1 : 0;
 }
 
 } // namespace kt

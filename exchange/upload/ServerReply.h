@@ -40,6 +40,10 @@ struct ServerReply {
 // The longest site number taken; the site's numbers are a few digits.
 inline constexpr qsizetype kSiteNumberMaxLength = 64;
 
+// Why a site number cannot be stored ("" when it can): longer than
+// kSiteNumberMaxLength, or holding a control character.
+QString SiteNumberFault(const QString& number);
+
 inline constexpr const char* kNoAnswerText = "There is no answer from a server";
 inline constexpr const char* kCantConnectText = "Can't connect to server";
 

@@ -137,6 +137,19 @@ struct UploadWorker::Run {
         return boundary();
     }
 
+    // A report handed to the window without waiting for it: from the moment
+    // an ad's body is whole at the site until its reply is kept, the worker
+    // waits for nothing but the site (no window, no pause, no question).
+    template <typename Fn>
+    void hand(Fn&& fn)
+    {
+        if (stopped() || !w.m_ui)
+            return;
+        UploadUi* target = w.m_ui;
+        QMetaObject::invokeMethod(
+            target, [target, fn = std::forward<Fn>(fn)]() mutable { fn(*target); }, Qt::QueuedConnection);
+    }
+
     void status(const QString& text)
     {
         ui([text](UploadUi& u) { u.showStatus(text); });
@@ -163,7 +176,8 @@ struct UploadWorker::Run {
             AppendDiagnosticsEntry(job.programFolder, kind, message, trace);
     }
 
-    void showProgress(bool force)
+    // The overall bar; wait false hands it over without waiting (see hand).
+    void showProgress(bool force, bool wait = true)
     {
         if (!force && progressClock.isValid() && progressClock.elapsed() < kProgressIntervalMs)
             return;
@@ -176,7 +190,11 @@ struct UploadWorker::Run {
                     (bodySize > 0 ? workCount * kAdUnits / bodySize : 0);
         value = qBound<qint64>(0, value, overallMax);
         const int percent = overallMax <= 0 ? 100 : int(std::lround(double(value) * 100.0 / double(overallMax)));
-        ui([value, max = overallMax, percent](UploadUi& u) { u.showProgress(value, max, percent); });
+        const auto show = [value, max = overallMax, percent](UploadUi& u) { u.showProgress(value, max, percent); };
+        if (wait)
+            ui(show);
+        else
+            hand(show);
     }
 
     void showPhotoBar(bool visible, bool force)
@@ -253,9 +271,10 @@ struct UploadWorker::Run {
         }, Qt::QueuedConnection);
     }
 
-    // Whether the database can take the upload's marks now, and has taken
-    // those of the ads an earlier upload left unmarked; otherwise the
-    // window is told why, and nothing is sent.
+    // Whether the database can take the upload's marks now, the site's
+    // numbers can be kept beside it, and it has taken those of the ads an
+    // earlier upload left unmarked; otherwise the window is told why, and
+    // nothing is sent. The lists learn of the rows marked here either way.
     bool databaseWritable()
     {
         const WriteProbe probe = OpenAndProbeDatabaseWrites(db, job.dbPath, job.busyWaitMs, stopAsked);
@@ -263,19 +282,24 @@ struct UploadWorker::Run {
         if (stopped())
             return false;
         QString why;
+        bool ready = false;
         if (probe.refusal != WriteRefusal::None) {
             why = DatabaseWriteRefusalText(job.dbPath, probe);
-        } else {
-            // The lists learn of the rows an earlier upload's acceptances marked now.
-            QList<AcceptedAd> marked;
-            const bool applied = accepted.apply(db, &why, &marked);
-            for (const AcceptedAd& ad : marked)
+        } else if (accepted.canKeep(&why)) {
+            AcceptedAdsFile::Applied applied;
+            ready = accepted.apply(db, &why, &applied);
+            for (const AcceptedAd& ad : applied.marked)
                 pendingRows[ad.section].push_back(ad.id);
-            if (applied)
-                return true;
-            if (stopped())
-                return false;
+            if (!applied.asideText.isEmpty()) {
+                logException(QStringLiteral("DbError"), applied.asideText);
+                log(applied.asideText);
+            }
         }
+        flushRows(true);
+        if (ready)
+            return true;
+        if (stopped())
+            return false;
         why += QStringLiteral("\nNothing is sent: the upload could not record which ads the site accepted.");
         logException(QStringLiteral("DbError"), why);
         ui([why](UploadUi& u) { u.refused(why); });
@@ -284,21 +308,28 @@ struct UploadWorker::Run {
 
     // Writes the mark of an ad the site accepted, waiting as long as another
     // program's lock keeps it out (the window told which file it waits for)
-    // or until a stop. The number of rows changed, or -1: error then says
-    // why, and stoppedWaiting whether a stop ended the wait.
-    int markWaiting(const AcceptedAd& ad, QString* error, bool* stoppedWaiting)
+    // or until a stop; stoppedWaiting says whether a stop ended the wait.
+    // The first try waits the connection's wait for the lock; the tries
+    // after it wait for nothing inside SQLite, and between them the worker
+    // sleeps holding no lock, so that other programs read the file meanwhile.
+    MarkResult markWaiting(const AcceptedAd& ad, bool* stoppedWaiting)
     {
         *stoppedWaiting = false;
         bool told = false;
+        struct WaitBack {
+            Database& db;
+            int ms;
+            ~WaitBack() { db.setLockWaitMs(ms); }
+        } waitBack{db, job.busyWaitMs};
         for (;;) {
-            bool lock = false;
-            const int changed = MarkAcceptedAd(db, ad, error, &lock);
-            if (changed >= 0 || !lock)
-                return changed;
+            const MarkResult result = MarkAcceptedAd(db, ad);
+            if (result.outcome != MarkOutcome::Failed || !result.lockFailure)
+                return result;
             if (stopped()) {
                 *stoppedWaiting = true;
-                return -1;
+                return result;
             }
+            db.setLockWaitMs(0);
             if (!told) {
                 told = true;
                 status(QStringLiteral("Waiting for the database file %1, in use by another program, to mark ad №%2 "
@@ -407,32 +438,42 @@ struct UploadWorker::Run {
         hooks.beforePost = [this](const UploadBody& body, const UploadRequestSettings& now) {
             return beforePost(body, now);
         };
+        // Once the body is whole, the site may answer at any moment: the
+        // window hears of it without being waited for, until the reply is kept.
         hooks.post.work = [this](qint64 sent) {
             workCount = sent;
-            showProgress(false);
+            showProgress(false, sent < bodySize);
         };
         hooks.post.workEnd = [this](bool written) {
             if (!written)
                 return;   // told below, once the exchange is known to have succeeded
             w.m_awaitingReply.store(true);
-            showProgress(true);
-            status(QString::fromLatin1(kWaitingText));
+            showProgress(true, false);
+            hand([text = QString::fromLatin1(kWaitingText)](UploadUi& u) { u.showStatus(text); });
             if (counts.posted == counts.toSend) {
                 const qint64 max = overallMax;
-                ui([max](UploadUi& u) { u.showProgress(max, max, 100); });
+                hand([max](UploadUi& u) { u.showProgress(max, max, 100); });
             }
         };
         hooks.post.abortRequested = [this] { return stopped(); };
 
-        // The row's stamp as it goes: a change made after it shows when the mark is written.
-        std::optional<QVariant> sentStamp;
-        if (q.hasField(QStringLiteral("DATEIN")))
-            sentStamp = q.value(QStringLiteral("DATEIN"));
+        // The ad and its row state as it goes: a change made after it shows
+        // when the mark is written, and another ad in its row is never marked.
+        const auto column = [&q](const char* name) -> std::optional<QVariant> {
+            const QString field = QLatin1String(name);
+            return q.hasField(field) ? std::optional<QVariant>(q.value(field)) : std::nullopt;
+        };
+        AcceptedAd asSent;
+        asSent.hash = column("HASH");
+        asSent.sent.localParam = column("LOCAL_PARAM");
+        asSent.sent.localValue = column("LOCAL_VALUE");
+        asSent.sent.saled = column("SALED");
+        asSent.sent.datein = column("DATEIN");
         const AdSendResult sent = sender.send(s, reader, SoundOptionsOf(db), hooks);
         w.m_awaitingReply.store(false);
         if (!sent.attempted)
             return;
-        if (takeReply(s, id, sentStamp, sent))
+        if (takeReply(s, id, asSent, sent))
             ++counts.sent;
         // A photo that went as it stands (too large to decode) is named under the ad's result.
         for (const QString& line : sent.body.photosNotScaled)
@@ -478,19 +519,63 @@ struct UploadWorker::Run {
         return true;
     }
 
+    // What became of a reply's acceptance, settled before anything else
+    // happens once the reply is read.
+    struct Taken {
+        ServerReply parsed;
+        std::optional<AcceptedAd> ad;
+        bool kept = false;            // the acceptance is kept beside the database until marked
+        QString keepError;            // why it could not be kept
+        MarkResult mark;
+        bool stoppedWaiting = false;  // a stop ended the wait for another program's lock
+    };
+
+    // The first thing once a reply is read, on this thread: the acceptance
+    // parsed and kept beside the database (written, synced), then marked in
+    // its row. No report, pause or question comes before the keep, so that a
+    // program ended meanwhile leaves the site's number kept. A keep that
+    // fails tries the mark once at once (no wait for a lock): when it takes,
+    // the number is safe in the row.
+    Taken keepReply(int s, const QString& id, const AcceptedAd& asSent, const QByteArray& reply)
+    {
+        Taken t;
+        t.parsed = ParseReply(reply);
+        t.ad = AcceptedAdOf(t.parsed);
+        if (!t.ad)
+            return t;
+        if (t.ad->section == s && QString::number(t.ad->id) == id && t.ad->user == job.who.programId) {
+            t.ad->hash = asSent.hash;
+            t.ad->sent = asSent.sent;
+        }
+        t.kept = accepted.add(*t.ad, &t.keepError);
+        if (!t.kept) {
+            db.setLockWaitMs(0);
+            t.mark = MarkAcceptedAd(db, *t.ad);
+            db.setLockWaitMs(job.busyWaitMs);
+            return t;
+        }
+        t.mark = markWaiting(*t.ad, &t.stoppedWaiting);
+        // A record whose row holds another ad stays: the next start moves it aside and tells of it.
+        if (t.mark.outcome == MarkOutcome::Marked || t.mark.outcome == MarkOutcome::Gone) {
+            QString why;
+            if (!accepted.remove(*t.ad, &why))
+                logException(QStringLiteral("FileError"), why);
+        }
+        return t;
+    }
+
     // Handles the outcome of the request of the ad with this row id; true
     // when the ad counts as sent.
-    bool takeReply(int s, const QString& id, const std::optional<QVariant>& sentStamp, const AdSendResult& sent)
+    bool takeReply(int s, const QString& id, const AcceptedAd& asSent, const AdSendResult& sent)
     {
         const PostResult& posted = sent.posted;
         const UploadRequestSettings& now = sent.settings;
-        QByteArray reply;
+        // Only an exchange that succeeded has a reply: an HTTP error status
+        // is a failure although its reply was read.
+        Taken t = keepReply(s, id, asSent, posted.ok ? posted.reply : QByteArray());
         if (posted.ok) {
-            // Only an exchange that succeeded reads as completed; an HTTP
-            // error status is a failure although its reply was read.
             status(QStringLiteral("Sending ad #%1 completed.").arg(counts.posted));
             addTrace(QStringLiteral("окончание отправки объявления"));
-            reply = posted.reply;
         } else {
             if (posted.replyGivenUp) {
                 // The site has the whole body and may have taken the ad;
@@ -526,27 +611,15 @@ struct UploadWorker::Run {
                 return false;
         }
         addTrace(QStringLiteral("начало обработки запроса от сервера"));
-        AppendReplyLog(replyLog, reply);
-        const ServerReply parsed = ParseReply(reply);
+        AppendReplyLog(replyLog, posted.ok ? posted.reply : QByteArray());
+        const ServerReply& parsed = t.parsed;
         const RServerAns& a = parsed.answer;
-        QString markError;
-        int changed = 0;
-        bool kept = false;            // the acceptance is kept beside the database until marked
-        bool stoppedWaiting = false;  // a stop ended the wait for another program's lock
-        std::optional<AcceptedAd> ad = AcceptedAdOf(parsed);
-        if (ad) {
-            if (ad->section == s && QString::number(ad->id) == id && ad->user == job.who.programId) {
-                ad->stampKnown = sentStamp.has_value();
-                ad->sentStamp = sentStamp.value_or(QVariant());
-            }
-            QString keepError;
-            kept = accepted.add(*ad, &keepError);
-            if (!kept)
-                logException(QStringLiteral("FileError"), keepError);
-            changed = markWaiting(*ad, &markError, &stoppedWaiting);
-            if (changed >= 0 && kept && !accepted.remove(*ad, &keepError))
-                logException(QStringLiteral("FileError"), keepError);
-        }
+        const QString& markError = t.mark.error;
+        const bool kept = t.kept;
+        const int changed = !t.ad                                        ? 0
+                            : t.mark.outcome == MarkOutcome::Failed      ? -1
+                            : t.mark.outcome == MarkOutcome::Marked      ? 1
+                                                                         : 0;
         const bool marked = !a.Error && parsed.malformed.isEmpty() && changed == 1;
         addTrace(QStringLiteral("окончание обработки запроса от сервера"));
 
@@ -558,7 +631,31 @@ struct UploadWorker::Run {
             lastLoggedSection = s;
         }
         addTrace(QStringLiteral("вывод информации о результате передачи объявления"));
-        if (stoppedWaiting && kept) {
+        if (t.ad && !kept) {
+            // The site holds the ad, but its number could not be kept: the
+            // upload stops before anything else is sent.
+            const QString number = SiteNumberText(parsed.siteNumber);
+            const QString line = AdLine(a.Id, "Accepted by the site") + number +
+                                 QStringLiteral(", but its number could not be kept: ") + t.keepError;
+            const QString after =
+                changed == 1
+                    ? QStringLiteral("The ad is marked as sent with it.")
+                    : QStringLiteral("The database could not mark it either (%1): the ad is still marked as waiting "
+                                     "and would be sent again with the next upload; check it on the site first.")
+                          .arg(changed < 0 ? markError : QStringLiteral("its row is gone or holds another ad"));
+            const QString message = QStringLiteral("The site accepted ad №%1 (%2) %3, but its number could not be "
+                                                   "kept. %4\n%5\nThe upload is stopped: nothing more is sent until "
+                                                   "that file can be written.")
+                                        .arg(a.Id)
+                                        .arg(job.sectionTitles[s], number, t.keepError, after);
+            logException(QStringLiteral("FileError"), message);
+            tell(line, message);
+            if (changed == 1)
+                pendingRows[s].push_back(a.Id);
+            halted = QString::fromLatin1(kKeepFailedText);
+            return false;
+        }
+        if (t.stoppedWaiting && kept) {
             // The site's number waits beside the database for the file.
             const QString line = AdLine(a.Id, "Accepted by the site") + SiteNumberText(parsed.siteNumber) +
                                  QStringLiteral(", not yet marked as sent: ") + markError +

@@ -26,15 +26,22 @@
 // database can commit its marks (not marked damaged, not read-only, no other
 // program's lock that keeps a commit out past the busy wait: its write, or
 // in rollback-journal mode its read too) and has taken the marks an earlier
-// upload left unwritten (AcceptedAds.h); otherwise the window is told why
+// upload left unwritten (AcceptedAds.h), and the site's numbers can be
+// kept beside it; otherwise the window is told why
 // (refused) and the site hears nothing, not even the links request.
 //
 // An ad counts as sent only when the site accepted it and its row update
 // changed exactly one row; anything else is logged as not sent and the ad
 // waits for the next upload. Each acceptance is kept beside the database
-// before its row is marked, and nothing more is sent until the mark is
-// written: while another program's lock keeps it out, the upload waits
-// (the window told which file), however long, until a stop; a stop leaves
+// as the first thing once its reply is read (no report, pause or question
+// before it: from the moment an ad's body is whole, reports are handed to
+// the window without waiting), then its row is marked, and nothing more is
+// sent until the mark is written; a keep that fails stops the upload at
+// once, naming the ad, its number and the file, after one try of the mark
+// without waiting. While another program's lock keeps the mark out, the
+// upload waits (the window told which file), however long, until a stop:
+// its tries after the first wait for nothing inside SQLite, and it sleeps
+// between them holding no lock, so that other programs read the file; a stop leaves
 // the acceptance kept, to be written at the next start or upload. A row
 // update that fails for another cause stops the upload at once, and the log
 // and a message name the ad and the site's number for it. Each row update
@@ -92,6 +99,8 @@ inline constexpr const char* kWaitingText = "Waiting for response from server";
 inline constexpr const char* kPhotoStatusText = "Preparing photos...";
 // The result of an upload that stopped because an accepted ad could not be marked.
 inline constexpr const char* kMarkFailedText = "Upload stopped: an ad the site accepted could not be marked as sent";
+// The result of an upload that stopped because the site's number for an ad could not be kept.
+inline constexpr const char* kKeepFailedText = "Upload stopped: the site's number for an ad could not be kept";
 
 // Counts of one upload, for the window and the tests.
 struct UploadCounts {

@@ -106,6 +106,31 @@ TEST(DatabaseLockRoad, ASaveDuringALockWaitsOnceAndSaysTheFileIsInUse)
     SetBusyTimeoutMs(savedTimeout);
 }
 
+// A program that holds the file is named as what it does: one that only
+// reads it (which keeps every commit out in rollback-journal mode) as
+// reading it, one that holds its write lock as writing to it.
+TEST(DatabaseLockRoad, AReaderIsToldAsReadingAndAWriterAsWriting)
+{
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    for (const bool writer : {false, true}) {
+        SCOPED_TRACE(writer ? "a writer" : "a reader");
+        sqlite3* other = nullptr;
+        sqlite3_open(folder.dbPath().toUtf8().constData(), &other);
+        ASSERT_EQ(sqlite3_exec(other, writer ? "begin immediate" : "begin; select count(*) from def", nullptr, nullptr,
+                               nullptr),
+                  SQLITE_OK);
+        MessageRecorder messages;
+        TellDatabaseInUse(folder.dbPath(), DatabaseHold::Writing);
+        sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        EXPECT_EQ(messages.texts(),
+                  QStringList{QStringLiteral("The database file %1 is in use by another program, which is %2: changes "
+                                             "cannot be saved while it holds the file.")
+                                  .arg(folder.dbPath(), writer ? QStringLiteral("writing to it")
+                                                               : QStringLiteral("reading it"))});
+    }
+}
+
 // Another program takes the file after the open, while the login dialog is
 // up, so that the start meets its lock in the reads and writes that follow
 // the login, before the lists are read. The start tells it as the open

@@ -18,6 +18,7 @@
 #include "treegrid/TGridExt.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QFile>
 #include <QMenu>
@@ -145,6 +146,36 @@ TEST_F(ProgramBlockTest, TheStartMarksAnAdTheSiteAcceptedThatTheLastRunCouldNotM
     EXPECT_EQ(db.rows(QStringLiteral("select local_value, id_trv from autobase where id = 7")).at(0),
               QStringList({"2", "912345"}));
     EXPECT_FALSE(QFile::exists(AcceptedAdsFile(folder.dbPath()).path()));
+}
+
+// A damaged file of kept acceptances is told at the start, with the ads
+// it names and what the user can do; nothing of it is written into a row.
+TEST_F(ProgramBlockTest, TheStartTellsADamagedFileOfKeptAcceptances)
+{
+    {
+        Database before;
+        before.open(folder.dbPath());
+        before.exec(QStringLiteral("insert into autobase (id, id_user, local_param, local_value) values (7, ?, 'add', 0)"),
+                    {QStringLiteral("DE30000010001a100_EN")});
+    }
+    const QString kept = AcceptedAdsFile(folder.dbPath()).path();
+    {
+        QFile file(kept);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("KtOffline accepted ads 2\n0\t7\tDE30000010001a100_EN\t91%012345\t-\t-\t-\t-\t-\n");
+    }
+    MessageRecorder messages;
+    MainHooks().formActivate = [](TFrmMain& w) { QTimer::singleShot(0, &w, &QWidget::close); };
+    EXPECT_EQ(RunProgramBlock(), 0);
+    const QStringList told = messages.texts().filter(QStringLiteral("is damaged"));
+    ASSERT_EQ(told.size(), 1) << messages.texts().join('\n').toStdString();
+    EXPECT_TRUE(told[0].contains(QDir::toNativeSeparators(kept))) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("ad №7"))) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("move the file out of the folder"))) << told[0].toStdString();
+    SecondConnection db(folder.dbPath());
+    EXPECT_EQ(db.rows(QStringLiteral("select local_value, id_trv from autobase where id = 7")).at(0),
+              QStringList({"0", ""}));
+    EXPECT_TRUE(QFile::exists(kept));
 }
 
 TEST_F(ProgramBlockTest, WindowTitlesAreTheirCaptionsAlone)
