@@ -5,6 +5,7 @@
 #include "core/settings/Settings.h"
 #include "core/settings/SettingsWriteFailure.h"
 #include "core/text/Translate.h"
+#include "core/widgets/BringForward.h"
 #include "core/widgets/ModalRunner.h"
 #include "core/widgets/SkinMessageDlg.h"
 #include "mainwin/dialogs/FormMes.h"
@@ -403,8 +404,8 @@ void TFrmMain::WMUser(UserMessageEvent& message)
             setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
         if (!isVisible())
             show();
-        raise();
-        activateWindow();
+        // In front, its question or upload window still in front of it.
+        BringForward(*this, true);
         break;
     case KT_CODE_MINIMIZE:
         showMinimized();
