@@ -1,6 +1,7 @@
 #include "app/ExchangeWiring.h"
 
 #include "core/widgets/ApplicationTitle.h"
+#include "core/widgets/BringForward.h"
 #include "core/widgets/ModalRunner.h"
 #include "exchange/handbook/FrmHandBook.h"
 #include "exchange/messages/FrmNews.h"
@@ -48,7 +49,8 @@ void AttachExchange()
             Form1->OnRowsSent = [](int section, const QList<qint64>& ids) { AdStore::Program().RefreshAds(section, ids); };
             Form1->OnShowMainWindow = [&w] {
                 w.showNormal();
-                w.raise();
+                // The upload window, and any question over it, stay in front.
+                BringForward(w, false);
             };
             Form1->OnMinimize = [&w] { w.showMinimized(); };
             ShowModal(*Form1);

@@ -41,7 +41,13 @@ TMainActivation::TMainActivation(TFrmMain& window, TSectionGroups& groups)
 
 void TMainActivation::Activate()
 {
-    FormActivate(TDtModMain::Instance(), m_state, *this);
+    {
+        // The activation is one of the program's modal runs: it holds the
+        // window disabled while it asks its questions (the login, the
+        // directories hint, the upload offer).
+        const ModalRunScope run;
+        FormActivate(TDtModMain::Instance(), m_state, *this);
+    }
     // The start is over: what its lists held back is said when the program
     // runs on (a start that ended the program has told why).
     if (w.Lists)

@@ -5,6 +5,7 @@
 #include "core/settings/Settings.h"
 #include "core/settings/SettingsWriteFailure.h"
 #include "core/text/Translate.h"
+#include "core/widgets/BringForward.h"
 #include "core/widgets/ModalRunner.h"
 #include "core/widgets/SkinMessageDlg.h"
 #include "mainwin/dialogs/FormMes.h"
@@ -403,8 +404,8 @@ void TFrmMain::WMUser(UserMessageEvent& message)
             setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
         if (!isVisible())
             show();
-        raise();
-        activateWindow();
+        // In front, its question or upload window still in front of it.
+        BringForward(*this, true);
         break;
     case KT_CODE_MINIMIZE:
         showMinimized();
@@ -546,8 +547,34 @@ bool TFrmMain::event(QEvent* e)
     return QMainWindow::event(e);
 }
 
+namespace {
+
+// The user's input that gives a command: a press (a click's release acts
+// only on a press the widget took), a double click, a key, a context menu.
+bool GivesACommand(const QEvent* e)
+{
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::ContextMenu:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 bool TFrmMain::eventFilter(QObject* watched, QEvent* e)
 {
+    // A command given to this window while one of the program's modal runs
+    // is under way was queued behind the end of a run whose window has gone
+    // (the answer and the next click in one batch on a busy machine): it is
+    // not given inside that run, whose answer is still to be carried out.
+    if (GivesACommand(e) && watched->isWidgetType() && ModalRunsUnderWay() > 0
+        && static_cast<const QWidget*>(watched)->window() == this)
+        return true;
     ApplicationEvents1Message(watched, e);
     if (m_gridsHooked) {
         if (const auto& hook = MainHooks().gridMessage) {
@@ -607,13 +634,15 @@ void TFrmMain::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
-    // Nor while one of the program's dialogs is in its run: the only close
-    // that reaches the main window then is one queued behind the dialog's
-    // end (its window gone, its run not returned yet). Acted on there, the
-    // close would ask the upload offer inside a run of that offer, or of the
-    // upload it opens, where the offer cannot be shown: the close does
-    // nothing, and a later one asks as ever. A close the program makes on
-    // its own, with nothing to offer, goes on.
+    // Nor while any of the program's modal runs is under way (a dialog's, a
+    // message box's, the activation's with its start questions): the only
+    // close that reaches the main window then is one queued behind the end
+    // of a run whose window has gone and which has not returned yet, or one
+    // that came while the activation holds the window disabled. Acted on
+    // there, the close would offer the upload inside that run, before its
+    // answer is carried out and told, and over a window still disabled: the
+    // close does nothing, and a later one asks as ever. A close the program
+    // makes on its own, with nothing to offer, goes on.
     if (!SkipSendPrompt && ModalRunsUnderWay() > 0) {
         e->ignore();
         return;

@@ -7,6 +7,7 @@
 #include "core/db/DataModule.h"
 #include "core/login/Login.h"
 #include "core/settings/Settings.h"
+#include "core/widgets/ModalRunner.h"
 #include "core/widgets/SkinMessageDlg.h"
 #include "platform/ProgramPaths.h"
 #include "platform/UserMessage.h"
@@ -396,6 +397,8 @@ void TKTPlug::RunPlugin(int index, const TKTPlugList& list, int kind)
         RunCount(const RunCount&) = delete;
         RunCount& operator=(const RunCount&) = delete;
     } counted(m_runs);
+    // The plug-in's window is one of the program's modal runs.
+    const ModalRunScope modalRun;
     // The hourglass covers the loading and Initalize; the plug-in's own
     // windows then show the normal cursor for as long as Run lasts.
     std::optional<WaitCursor> wait(std::in_place);

@@ -1,7 +1,9 @@
 #include "core/widgets/ModalRunner.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QScopeGuard>
+#include <QThread>
 
 #include <algorithm>
 #include <vector>
@@ -10,6 +12,13 @@ namespace kt {
 namespace {
 ModalRunner g_runner;
 std::vector<const QDialog*> g_running;   // innermost last
+int g_otherRuns = 0;                     // ModalRunScope's
+
+bool OnApplicationThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
 } // namespace
 
 std::optional<int> ShowModal(QDialog& dialog)
@@ -36,7 +45,20 @@ bool ModalRunUnderWay(const QDialog& dialog)
 
 int ModalRunsUnderWay()
 {
-    return int(g_running.size());
+    return int(g_running.size()) + g_otherRuns;
+}
+
+ModalRunScope::ModalRunScope()
+    : m_counted(OnApplicationThread())
+{
+    if (m_counted)
+        ++g_otherRuns;
+}
+
+ModalRunScope::~ModalRunScope()
+{
+    if (m_counted)
+        --g_otherRuns;
 }
 
 } // namespace kt

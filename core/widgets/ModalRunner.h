@@ -39,7 +39,27 @@ bool ModalRunUnderWay(const Dialog* dialog)
 {
     return dialog && ModalRunUnderWay(static_cast<const QDialog&>(*dialog));
 }
-// How many of ShowModal's runs are under way, one inside another.
+// How many modal runs of the program are under way, one inside another:
+// ShowModal's and those counted by ModalRunScope. While one is under way,
+// whatever reaches the main window (its close, a command) comes either
+// from the program itself or was queued behind the end of a run whose
+// window has gone (the user's answer and a click, in one batch on a busy
+// machine): the main window acts on none of the user's.
 int ModalRunsUnderWay();
+
+// Counts a modal run that is no dialog's ShowModal for as long as it lives:
+// a message box's, a plug-in's window's, the main window's activation (which
+// asks its own questions while the window waits disabled). Only a run on the
+// application's thread counts.
+class ModalRunScope {
+public:
+    ModalRunScope();
+    ~ModalRunScope();
+    ModalRunScope(const ModalRunScope&) = delete;
+    ModalRunScope& operator=(const ModalRunScope&) = delete;
+
+private:
+    bool m_counted;
+};
 
 } // namespace kt

@@ -3,6 +3,7 @@
 #include "core/text/Translate.h"
 #include "core/widgets/ApplicationTitle.h"
 #include "core/widgets/MessageText.h"
+#include "core/widgets/ModalRunner.h"
 #include "platform/Skin.h"
 
 #include <QApplication>
@@ -290,6 +291,9 @@ int SkinMessageDlg(const QString& text, MsgDlgType type, MsgDlgButtons buttons, 
         impl = g_impl;
     }
     const MessageRecord record{text, type, buttons};
+    // The box's run, from its showing to the return of its answer, is one
+    // of the program's modal runs (also when a handler answers it).
+    const ModalRunScope run;
     if (handler)
         return handler(record);
     return impl ? impl(record, skin) : ShowDialog(record, skin);
@@ -302,6 +306,7 @@ void PlainMessage(const QString& text, MsgDlgType type)
         QMutexLocker guard(&g_lock);
         handler = g_handler;
     }
+    const ModalRunScope run;
     if (handler) {
         handler(MessageRecord{text, type, mbOK});
         return;
