@@ -47,10 +47,6 @@ bool IsIdentifier(const QString& name)
     return true;
 }
 
-} // namespace
-
-namespace {
-
 // The choices of FilterChoices, into model.
 void FillFilterChoices(TextListModel& model, Database& db, int section, int column)
 {
