@@ -2,6 +2,7 @@
 
 #include "core/db/DatabaseDamage.h"
 #include "core/db/NumberText.h"
+#include "core/db/RowReader.h"
 #include "platform/TextCodec.h"
 
 #include <QDir>
@@ -906,6 +907,33 @@ void Query::run(const QString& sql, const SqlParams& params, bool keepRows)
     m_rows = rows;
     m_row = 0;
     m_active = true;
+}
+
+void ReadEachRow(Database& db, const QString& sql, const SqlParams& params,
+                 const std::function<void(const std::vector<QString>& cells)>& onRow)
+{
+    sqlite3* h = db.handle();
+    if (!h)
+        throw DbError(QStringLiteral("The database is not open"), SQLITE_MISUSE);
+    db.refuseWritesIfDamaged();
+    const QByteArray text = sql.toUtf8();
+    Stmt s;
+    int rc = sqlite3_prepare_v2(h, text.constData(), static_cast<int>(text.size()), &s.p, nullptr);
+    if (rc != SQLITE_OK)
+        ThrowSqliteError(h, rc);
+    if (!s.p)
+        throw DbError(QStringLiteral("No statement in the text"), SQLITE_MISUSE);
+    BindParams(h, s.p, params);
+    std::vector<QString> cells(static_cast<std::size_t>(sqlite3_column_count(s.p)));
+    while ((rc = sqlite3_step(s.p)) == SQLITE_ROW) {
+        CellType type;
+        for (std::size_t c = 0; c < cells.size(); ++c)
+            cells[c] = ColumnText(s.p, static_cast<int>(c), &type);
+        onRow(cells);
+    }
+    if (rc != SQLITE_DONE)
+        ThrowSqliteError(h, rc);
+    db.noteStatementDone();
 }
 
 void Query::requireActive() const

@@ -175,10 +175,8 @@ bool TAdEditor::KeyPress(QWidget* target, QKeyEvent* event)
                 LeaveRussianLayout();
             else
                 SelectRussianLayout();
-            QStringList items;
-            for (int i = 0; i < combo->count(); ++i)
-                items << combo->itemText(i);
-            const int found = FireCharIndex(items, combo->currentIndex(), ch);
+            const int found = FireCharIndex(
+                combo->count(), [combo](int i) { return combo->itemText(i); }, combo->currentIndex(), ch);
             if (found >= 0)
                 combo->setCurrentIndex(found);
         }

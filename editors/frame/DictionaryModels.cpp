@@ -1,11 +1,16 @@
 #include "editors/frame/DictionaryModels.h"
 
 #include "core/db/Database.h"
+#include "core/db/RowReader.h"
 #include "core/text/TextHelpers.h"
 
 #include <QComboBox>
 #include <QConcatenateTablesProxyModel>
 #include <QStandardItemModel>
+
+#include <sqlite3.h>
+
+#include <limits>
 
 namespace kt {
 
@@ -55,19 +60,42 @@ QStandardItem* NewItem(const QString& text, const TDataEnum* data)
     return item;
 }
 
-std::vector<TDataEnum> ReadRows(Database& db, const DictionarySpec& spec)
+// Rows are read one at a time into the packed form: a large dictionary is
+// never held as a whole result besides it.
+std::shared_ptr<DictionaryRows> ReadRows(Database& db, const DictionarySpec& spec)
 {
-    Query q(db);
-    q.open(QString::fromLatin1(spec.sql));
-    std::vector<TDataEnum> rows;
-    rows.reserve(static_cast<size_t>(q.recordCount()));
-    for (int r = 0; r < q.recordCount(); ++r) {
-        const QString id = q.text(r, 0);
-        if (spec.skipIdOne && id == QLatin1String("1"))
-            continue;
-        rows.push_back(TDataEnum{id.toInt(), DecodeCharRefs(q.text(r, 1))});
-    }
+    auto rows = std::make_shared<DictionaryRows>();
+    ReadEachRow(db, QString::fromLatin1(spec.sql), {}, [&](const std::vector<QString>& cells) {
+        if (spec.skipIdOne && cells[0] == QLatin1String("1"))
+            return;
+        rows->append(cells[0].toInt(), DecodeCharRefs(cells[1]));
+    });
+    rows->fit();
     return rows;
+}
+
+// The first item of a lead: its text, and whether it carries an id (and which).
+struct LeadItem {
+    const char* text;
+    bool hasId;
+    qint32 id;
+};
+
+LeadItem LeadOf(DictLead lead)
+{
+    switch (lead) {
+    case DictLead::Any:
+        return {"Any", true, 0};
+    case DictLead::AbsentId:
+        return {"<absent in the list>", true, -1};
+    case DictLead::AbsentNoId:
+        return {"<absent in the list>", false, 0};
+    case DictLead::NotRegular:
+        return {"not regular", false, 0};
+    case DictLead::None:
+        break;
+    }
+    return {nullptr, false, 0};
 }
 
 } // namespace
@@ -76,6 +104,96 @@ const std::vector<DictionarySpec>& DictionarySpecs()
 {
     return kDictionaries;
 }
+
+// --- DictionaryRows ----------------------------------------------------------------
+
+QString DictionaryRows::name(int row) const
+{
+    const std::size_t r = static_cast<std::size_t>(row);
+    const quint32 begin = r == 0 ? 0 : m_ends[r - 1];
+    return QString(reinterpret_cast<const QChar*>(m_text.data() + begin), static_cast<qsizetype>(m_ends[r] - begin));
+}
+
+void DictionaryRows::append(qint32 id, const QString& name)
+{
+    if (m_text.size() + static_cast<std::size_t>(name.size()) > std::numeric_limits<quint32>::max())
+        throw DbError(QStringLiteral("The dictionary is too large"), SQLITE_TOOBIG);
+    m_ids.push_back(id);
+    const auto* units = reinterpret_cast<const char16_t*>(name.utf16());
+    m_text.insert(m_text.end(), units, units + name.size());
+    m_ends.push_back(static_cast<quint32>(m_text.size()));
+}
+
+void DictionaryRows::fit()
+{
+    m_ids.shrink_to_fit();
+    m_ends.shrink_to_fit();
+    m_text.shrink_to_fit();
+}
+
+// --- DictionaryModel ---------------------------------------------------------------
+
+DictionaryModel::DictionaryModel(DictLead lead, QObject* parent)
+    : QAbstractListModel(parent),
+      m_lead(lead),
+      m_rows(std::make_shared<const DictionaryRows>()),
+      m_count(lead == DictLead::None ? 0 : 1)
+{
+}
+
+void DictionaryModel::setRows(std::shared_ptr<const DictionaryRows> rows)
+{
+    // Emptied, then filled with one insertion: a list without selection and
+    // without placeholder selects its first item, as at every load.
+    beginResetModel();
+    m_rows = std::make_shared<const DictionaryRows>();
+    m_count = 0;
+    endResetModel();
+    const int count = (rows ? rows->size() : 0) + (m_lead == DictLead::None ? 0 : 1);
+    if (count == 0)
+        return;
+    beginInsertRows(QModelIndex(), 0, count - 1);
+    if (rows)
+        m_rows = std::move(rows);
+    m_count = count;
+    endInsertRows();
+}
+
+int DictionaryModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_count;
+}
+
+QVariant DictionaryModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.column() != 0 || index.row() >= rowCount())
+        return QVariant();
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::UserRole)
+        return QVariant();
+    int row = index.row();
+    if (m_lead != DictLead::None) {
+        if (row == 0) {
+            const LeadItem lead = LeadOf(m_lead);
+            const QString text = QString::fromLatin1(lead.text);
+            if (role != Qt::UserRole)
+                return text;
+            return lead.hasId ? QVariant::fromValue(TDataEnum{lead.id, text}) : QVariant();
+        }
+        --row;
+    }
+    if (role != Qt::UserRole)
+        return m_rows->name(row);
+    return QVariant::fromValue(m_rows->at(row));
+}
+
+Qt::ItemFlags DictionaryModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+}
+
+// --- DictionaryModels --------------------------------------------------------------
 
 DictionaryModels::~DictionaryModels()
 {
@@ -92,64 +210,41 @@ void DictionaryModels::Load(Database& db)
 {
     for (const DictionarySpec& spec : kDictionaries) {
         const QString key = QString::fromLatin1(spec.key);
+        std::shared_ptr<const DictionaryRows> read;
         try {
-            m_rows[key] = ReadRows(db, spec);
+            read = ReadRows(db, spec);
         } catch (const DbError&) {
             if (!spec.mayFail)
                 throw;
-            m_rows[key].clear();
+            read = std::make_shared<const DictionaryRows>();
         }
+        // The rows read before are given up as soon as no model shows them.
+        m_rows.insert(key, read);
         for (auto it = m_models.begin(); it != m_models.end(); ++it)
             if (it.key().section(QLatin1Char('/'), 0, 0) == key)
-                fill(it.value(), key, static_cast<DictLead>(it.key().section(QLatin1Char('/'), 1).toInt()));
+                it.value()->setRows(read);
     }
     m_loaded = true;
 }
 
-const std::vector<TDataEnum>& DictionaryModels::rows(const QString& key) const
+const DictionaryRows& DictionaryModels::rows(const QString& key) const
 {
-    static const std::vector<TDataEnum> none;
+    static const DictionaryRows none;
     const auto it = m_rows.constFind(key);
-    return it == m_rows.constEnd() ? none : it.value();
+    return it == m_rows.constEnd() ? none : *it.value();
 }
 
-QStandardItemModel* DictionaryModels::model(const QString& key, DictLead lead)
+DictionaryModel* DictionaryModels::model(const QString& key, DictLead lead)
 {
     const QString mk = ModelKey(key, lead);
     auto it = m_models.find(mk);
     if (it != m_models.end())
         return it.value();
-    auto* m = new QStandardItemModel;
-    fill(m, key, lead);
+    auto* m = new DictionaryModel(lead);
+    if (const auto rows = m_rows.constFind(key); rows != m_rows.constEnd())
+        m->setRows(rows.value());
     m_models.insert(mk, m);
     return m;
-}
-
-void DictionaryModels::fill(QStandardItemModel* model, const QString& key, DictLead lead) const
-{
-    model->clear();
-    switch (lead) {
-    case DictLead::None:
-        break;
-    case DictLead::Any: {
-        const TDataEnum any{0, QStringLiteral("Any")};
-        model->appendRow(NewItem(any.Name, &any));
-        break;
-    }
-    case DictLead::AbsentId: {
-        const TDataEnum absent{-1, QStringLiteral("<absent in the list>")};
-        model->appendRow(NewItem(absent.Name, &absent));
-        break;
-    }
-    case DictLead::AbsentNoId:
-        model->appendRow(NewItem(QStringLiteral("<absent in the list>"), nullptr));
-        break;
-    case DictLead::NotRegular:
-        model->appendRow(NewItem(QStringLiteral("not regular"), nullptr));
-        break;
-    }
-    for (const TDataEnum& row : rows(key))
-        model->appendRow(NewItem(row.Name, &row));
 }
 
 void DictionaryModels::reset()

@@ -1,23 +1,28 @@
 #pragma once
 // The dictionaries behind the editors' choice lists (makes, body types,
 // towns, currencies, tyre data, ...). Each dictionary is read once per load
-// into one shared item model; every combo box that shows it uses that model,
-// so twenty town lists cost one query and one copy of the towns. An item
+// and kept once, packed (its ids, and its names one after another), so that
+// a dictionary of a million towns takes about what it takes in the database
+// file; a list item's text and data are made when the list asks for them.
+// Every combo box that shows a dictionary uses one shared model of it, so
+// twenty town lists cost one query and one copy of the towns. An item
 // carries its dictionary row as a TDataEnum (id and name) in Qt::UserRole,
 // which ComboSelectedId reads back. There is no limit on the number of rows.
 //
 // Some lists show a first item before the rows ("Any", "<absent in the
-// list>", "not regular"); each such variant is its own shared model.
+// list>", "not regular"); each such variant is its own shared model over the
+// same rows.
 
 #include "store/Lookups.h"
 
+#include <QAbstractListModel>
 #include <QHash>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 class QComboBox;
-class QStandardItemModel;
 
 namespace kt {
 
@@ -71,6 +76,47 @@ struct DictionarySpec {
 // Every dictionary, in the order they are read.
 const std::vector<DictionarySpec>& DictionarySpecs();
 
+// The rows of one dictionary as read, in list order: the ids, and the names
+// one after another in one block; a row's name is made when asked for.
+class DictionaryRows {
+public:
+    int size() const { return static_cast<int>(m_ids.size()); }
+    bool empty() const { return m_ids.empty(); }
+    qint32 id(int row) const { return m_ids[static_cast<std::size_t>(row)]; }
+    QString name(int row) const;
+    TDataEnum at(int row) const { return TDataEnum{id(row), name(row)}; }
+    // Adds a row; throws DbError when the names pass what one block holds (4 G characters).
+    void append(qint32 id, const QString& name);
+    // Gives back what the reading reserved beyond the rows.
+    void fit();
+
+private:
+    std::vector<qint32> m_ids;
+    std::vector<quint32> m_ends;   // where each row's name ends in m_text
+    std::vector<char16_t> m_text;
+};
+
+// The shared model of one dictionary behind its choice lists: its first
+// item (DictLead), then its rows. Read-only; a load puts new rows in with
+// one reset.
+class DictionaryModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit DictionaryModel(DictLead lead, QObject* parent = nullptr);
+
+    void setRows(std::shared_ptr<const DictionaryRows> rows);
+    DictLead lead() const { return m_lead; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    DictLead m_lead;
+    std::shared_ptr<const DictionaryRows> m_rows;
+    int m_count;   // the rows shown: the first item and the dictionary's
+};
+
 class DictionaryModels {
 public:
     DictionaryModels() = default;
@@ -81,26 +127,24 @@ public:
     // The program's models (used by every editor).
     static DictionaryModels& Program();
 
-    // Reads every dictionary once and refills the models made so far (models
-    // made later are filled from what was read). A dictionary that cannot be
+    // Reads every dictionary once and puts its rows into the models made so
+    // far (models made later show what was read). A dictionary that cannot be
     // read throws DbError, unless it may fail; those read before stay filled.
     void Load(Database& db);
     bool loaded() const { return m_loaded; }
 
     // The rows of a dictionary as last read (empty before the first load).
-    const std::vector<TDataEnum>& rows(const QString& key) const;
+    const DictionaryRows& rows(const QString& key) const;
 
     // The shared model of a dictionary with its first item.
-    QStandardItemModel* model(const QString& key, DictLead lead = DictLead::None);
+    DictionaryModel* model(const QString& key, DictLead lead = DictLead::None);
 
     // Empties everything (tests).
     void reset();
 
 private:
-    void fill(QStandardItemModel* model, const QString& key, DictLead lead) const;
-
-    QHash<QString, std::vector<TDataEnum>> m_rows;
-    QHash<QString, QStandardItemModel*> m_models;   // key + "/" + lead
+    QHash<QString, std::shared_ptr<const DictionaryRows>> m_rows;
+    QHash<QString, DictionaryModel*> m_models;   // key + "/" + lead
     bool m_loaded = false;
 };
 

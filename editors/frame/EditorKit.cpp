@@ -31,15 +31,20 @@ bool IsDigit(QChar ch)
 
 int FireCharIndex(const QStringList& items, int current, QChar key)
 {
-    const int n = static_cast<int>(items.size());
-    if (n == 0)
+    return FireCharIndex(static_cast<int>(items.size()), [&items](int i) { return items[i]; }, current, key);
+}
+
+int FireCharIndex(int count, const std::function<QString(int)>& itemText, int current, QChar key)
+{
+    const int n = count;
+    if (n <= 0)
         return -1;
     const int start = current < n - 1 ? current + 1 : n - 1;
     for (int i = std::max(start, 0); i < n; ++i)
-        if (FirstCharMatches(items[i], key))
+        if (FirstCharMatches(itemText(i), key))
             return i;
     for (int i = 0; i <= start && i < n; ++i)
-        if (FirstCharMatches(items[i], key))
+        if (FirstCharMatches(itemText(i), key))
             return i;
     return -1;
 }

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace kt {
 
 // --- Type-ahead ----------------------------------------------------------------
@@ -18,6 +20,9 @@ namespace kt {
 // the end and then from the top; on the last item the search begins at that
 // item itself. -1 when nothing matches (the selection stays).
 int FireCharIndex(const QStringList& items, int current, QChar key);
+// The same over `count` items whose texts itemText gives, each asked for
+// only when the search reaches it (a list's items are not copied first).
+int FireCharIndex(int count, const std::function<QString(int)>& itemText, int current, QChar key);
 
 // --- Character filters ---------------------------------------------------------
 

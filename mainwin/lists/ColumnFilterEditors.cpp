@@ -1,8 +1,10 @@
 #include "mainwin/lists/ColumnFilterEditors.h"
 
 #include "core/db/Database.h"
+#include "core/db/RowReader.h"
 #include "core/text/TextHelpers.h"
 #include "core/widgets/ComboListWidth.h"
+#include "core/widgets/TextListModel.h"
 #include "platform/Skin.h"
 #include "sections/CellFormatter.h"
 #include "sections/DictTables.h"
@@ -45,43 +47,62 @@ bool IsIdentifier(const QString& name)
     return true;
 }
 
-} // namespace
-
-QStringList FilterChoices(Database& db, int section, int column)
+// The choices of FilterChoices, into model.
+void FillFilterChoices(TextListModel& model, Database& db, int section, int column)
 {
     const RConvert& c = ColumnConvert(section, column);
-    QStringList items{Text(c.AnyText)};
+    model.append(Text(c.AnyText));
     if (SourceIs(c, kYesNoArrayName)) {
         const int list = ListIndex(c);
         if (list >= 0 && list < static_cast<int>(YesNoArray.size()))
-            for (const RYesNoValues& v : YesNoArray[static_cast<std::size_t>(list)])
-                items << Text(v.NoText) << Text(v.YesText);
+            for (const RYesNoValues& v : YesNoArray[static_cast<std::size_t>(list)]) {
+                model.append(Text(v.NoText));
+                model.append(Text(v.YesText));
+            }
     } else if (SourceIs(c, kNTCBArrayName)) {
         const int list = ListIndex(c);
         if (list >= 0 && list < static_cast<int>(NTCBArray.size()))
             for (const RNTCBValues& v : NTCBArray[static_cast<std::size_t>(list)])
-                items << Text(v.Text);
+                model.append(Text(v.Text));
     } else if (SourceIs(c, kLikeArrayName)) {
         const int list = ListIndex(c);
         if (list >= 0 && list < static_cast<int>(LikeArray.size()))
             for (const RLikeValues& v : LikeArray[static_cast<std::size_t>(list)])
-                items << Text(v.Text);
+                model.append(Text(v.Text));
     } else {
-        // Names from the constant column table only.
+        // Names from the constant column table only, read one at a time: a
+        // dictionary's names are held once, in the model.
         const QString table = Text(c.LookupSource).trimmed();
         const QString field = Text(c.LookupColumn).trimmed();
         if (IsIdentifier(table) && IsIdentifier(field)) {
             try {
-                Query q(db);
-                q.open(QStringLiteral("SELECT ") + field + QStringLiteral(" from ") + table);
-                for (q.first(); !q.eof(); q.next())
-                    items << DecodeCharRefs(q.text(0));
+                ReadEachRow(db, QStringLiteral("SELECT ") + field + QStringLiteral(" from ") + table, {},
+                            [&model](const std::vector<QString>& cells) { model.append(DecodeCharRefs(cells[0])); });
             } catch (const DbError&) {
-                // No choices but "any".
+                model.truncate(1);   // no choices but "any"
             }
         }
     }
+    model.fit();
+}
+
+} // namespace
+
+QStringList FilterChoices(Database& db, int section, int column)
+{
+    TextListModel model;
+    FillFilterChoices(model, db, section, column);
+    QStringList items;
+    for (int r = 0; r < model.rowCount(); ++r)
+        items << model.text(r);
     return items;
+}
+
+void SetFilterChoices(QComboBox* combo, Database& db, int section, int column)
+{
+    auto* model = new TextListModel(combo);
+    FillFilterChoices(*model, db, section, column);
+    combo->setModel(model);
 }
 
 QString CriterionOfChoice(int section, int column, const QString& text)
@@ -166,7 +187,7 @@ void ColumnFilterEditors::OpenFilterEditor(int section, int column)
         combo->setFont(font);
         const int w = std::max(100, width);
         combo->setGeometry(x + width - w, top, w, combo->sizeHint().height());
-        combo->addItems(FilterChoices(m_db, section, column));
+        SetFilterChoices(combo, m_db, section, column);
         FitListToItems(combo);
         // Every pick applies, the same item again included.
         connect(combo, qOverload<int>(&QComboBox::activated), this, &ColumnFilterEditors::comboPicked);

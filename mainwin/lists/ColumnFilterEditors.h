@@ -29,6 +29,9 @@ class Database;
 // list's texts (YesNoArray: its no text, then its yes text). A lookup that
 // fails gives the "any" text alone.
 QStringList FilterChoices(Database& db, int section, int column);
+// Shows those choices in the combo box, through a model of its own that
+// holds a dictionary's names once.
+void SetFilterChoices(QComboBox* combo, Database& db, int section, int column);
 // The criterion stored for a combo text: "" for the "any" text, the stored
 // value for an NTCBArray or LikeArray text, else the text itself.
 QString CriterionOfChoice(int section, int column, const QString& text);

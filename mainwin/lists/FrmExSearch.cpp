@@ -131,7 +131,7 @@ void TFrmExSearch::buildRows(int section)
             combo->setObjectName(QStringLiteral("cmb") + name);
             SetSkinElement(combo, QStringLiteral("kt_combobox2"));
             combo->setCursor(Qt::PointingHandCursor);
-            combo->addItems(FilterChoices(m_db, section, j));
+            SetFilterChoices(combo, m_db, section, j);
             // An empty criterion shows "any"; one that matches no item shows nothing.
             int index = criterion.isEmpty() ? 0 : -1;
             const QString shown = ChoiceOfCriterion(section, j, criterion);

@@ -1,5 +1,6 @@
 #include "core/db/Database.h"
 #include "core/db/NumberText.h"
+#include "core/db/RowReader.h"
 #include "tests/support/TestSupport.h"
 
 #include <QElapsedTimer>
@@ -151,6 +152,39 @@ TEST_F(DatabaseTest, Cp1251TextFromOldFilesIsDecoded)
     // A text stored by the original platform in its code page.
     db.exec("insert into ads (name) values (cast(x'C2EBE0E4E8E2EEF1F2EEEA' as text))");
     EXPECT_EQ(db.scalar("select name from ads"), QStringLiteral("Владивосток"));
+}
+
+// ReadEachRow hands over every row with its cells as Query reads them, one
+// row at a time; a failure of the statement or of the reader ends it, and
+// nothing of it is left running on the connection.
+TEST_F(DatabaseTest, ReadEachRowHandsOverTheRowsAsQueryReadsThem)
+{
+    db.exec("insert into ads (id, name, note, price) values (1, 'Ussuriysk', NULL, 1500.5)");
+    db.exec("insert into ads (id, name, note, price) values (2, cast(x'C2EBE0E4' as text), '&#1042;', 7)");
+    db.exec("insert into ads (id, name, note, price) values (3, '', x'41', '12')");
+    const QString sql = QStringLiteral("select id, name, note, price from ads where id >= ? order by id");
+    Query q(db);
+    q.open(sql, {1});
+    std::vector<QStringList> read;
+    ReadEachRow(db, sql, {1}, [&](const std::vector<QString>& cells) {
+        read.push_back(QStringList(cells.begin(), cells.end()));
+    });
+    ASSERT_EQ(static_cast<int>(read.size()), q.recordCount());
+    for (int r = 0; r < q.recordCount(); ++r)
+        for (int c = 0; c < q.fieldCount(); ++c)
+            EXPECT_EQ(read[static_cast<size_t>(r)][c], q.text(r, c)) << r << " " << c;
+    EXPECT_EQ(read[1][1], QStringLiteral("Влад"));
+
+    EXPECT_THROW(ReadEachRow(db, "select * from missing_table", {}, [](const std::vector<QString>&) {}), DbError);
+    int seen = 0;
+    EXPECT_THROW(ReadEachRow(db, sql, {1},
+                             [&](const std::vector<QString>&) {
+                                 if (++seen == 2)
+                                     throw DbError(QStringLiteral("enough"), SQLITE_TOOBIG);
+                             }),
+                 DbError);
+    EXPECT_EQ(seen, 2);
+    db.exec("drop table ads");   // no statement of the reader holds the table
 }
 
 // Another connection holds the file. The first statement that meets the

@@ -166,7 +166,7 @@ struct BoatMakeCase {
 
 TEST_F(SectionAlgorithms, BoatMakesAreShownByNameAndAForeignMakeOnlyWhileItsAdIsEdited)
 {
-    QStandardItemModel* shared = DictionaryModels::Program().model(QString::fromLatin1(dict::FirmsWater));
+    QAbstractItemModel* shared = DictionaryModels::Program().model(QString::fromLatin1(dict::FirmsWater));
     QComboBox* makes = Combo(*editWater, "CBFirms");
     const BoatMakeCase cases[] = {
         {"5", "Mock Marine", 1},

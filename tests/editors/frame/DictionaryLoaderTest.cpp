@@ -37,22 +37,46 @@ TEST_F(DictionaryLoaderTest, EveryListOfADictionarySharesOneModelWithTheIds)
     EXPECT_EQ(ComboSelectedId(towns), 4);
 
     DictionaryModels& models = DictionaryModels::Program();
-    QStandardItemModel* power = models.model(QString::fromLatin1(dict::FirmsPower), DictLead::AbsentId);
+    QAbstractItemModel* power = models.model(QString::fromLatin1(dict::FirmsPower), DictLead::AbsentId);
     ASSERT_EQ(power->rowCount(), 3);
-    EXPECT_EQ(power->item(0)->text(), QStringLiteral("<absent in the list>"));
-    EXPECT_EQ(power->item(0)->data(Qt::UserRole).value<TDataEnum>().Id, -1);
-    EXPECT_EQ(power->item(1)->data(Qt::UserRole).value<TDataEnum>().Id, 1);
-    QStandardItemModel* sound = models.model(QString::fromLatin1(dict::FirmsAuto), DictLead::NotRegular);
-    EXPECT_FALSE(sound->item(0)->data(Qt::UserRole).isValid());
-    for (const TDataEnum& unit : models.rows(QString::fromLatin1(dict::Length)))
-        EXPECT_NE(unit.Id, 1);
-    EXPECT_EQ(models.rows(QString::fromLatin1(dict::Length)).size(), 2u);
+    EXPECT_EQ(power->index(0, 0).data().toString(), QStringLiteral("<absent in the list>"));
+    EXPECT_EQ(power->index(0, 0).data(Qt::UserRole).value<TDataEnum>().Id, -1);
+    EXPECT_EQ(power->index(1, 0).data(Qt::UserRole).value<TDataEnum>().Id, 1);
+    QAbstractItemModel* sound = models.model(QString::fromLatin1(dict::FirmsAuto), DictLead::NotRegular);
+    EXPECT_FALSE(sound->index(0, 0).data(Qt::UserRole).isValid());
+    const DictionaryRows& units = models.rows(QString::fromLatin1(dict::Length));
+    for (int r = 0; r < units.size(); ++r)
+        EXPECT_NE(units.id(r), 1);
+    EXPECT_EQ(units.size(), 2);
 
     // A reload refills the same models.
     TDtModMain::Instance().DB1.exec(QStringLiteral("insert into s_town (id, name) values (9, 'Artem')"));
     LoadDictionaries();
     EXPECT_EQ(towns->count(), 5);
     EXPECT_EQ(Combo(*newAuto, "CBTown")->count(), 5);
+}
+
+// A list shows each row's name and id as the file holds them: a name in
+// windows-1251 or as character references decoded (whatever unit they
+// name), an id stored as text taken as its number; in the order of the
+// stored names.
+TEST_F(DictionaryLoaderTest, ListsShowTheStoredNamesAndIds)
+{
+    Database& db = TDtModMain::Instance().DB1;
+    db.exec(QStringLiteral("delete from s_town"));
+    db.exec(QStringLiteral("insert into s_town (id, name) values (5, cast(x'C0F0F2E5EC' as text)), "
+                           "('12', '&#1058;&#1086;'), (7, '&#55357;'), (8, '')"));
+    LoadDictionaries();
+    QComboBox* towns = Combo(*newAuto, "CBTown");
+    ASSERT_EQ(towns->count(), 4);
+    const std::vector<std::pair<QString, int>> shown{
+        {QString(), 8}, {QStringLiteral("То"), 12}, {QString(QChar(0xD83D)), 7}, {QStringLiteral("Артем"), 5}};
+    for (int i = 0; i < towns->count(); ++i) {
+        EXPECT_EQ(towns->itemText(i), shown[static_cast<size_t>(i)].first) << i;
+        EXPECT_EQ(ItemId(towns, i), shown[static_cast<size_t>(i)].second) << i;
+        EXPECT_EQ(towns->itemData(i, Qt::UserRole).value<TDataEnum>().Name, shown[static_cast<size_t>(i)].first) << i;
+    }
+    EXPECT_EQ(IndexOfId(towns, 12), 1);
 }
 
 TEST_F(DictionaryLoaderTest, TheLoadSelectsToyotaAndThePassengerBody)

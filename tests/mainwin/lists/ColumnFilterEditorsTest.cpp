@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -23,6 +24,11 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <fstream>
+#include <string>
+
 namespace kt::test {
 namespace {
 
@@ -31,6 +37,26 @@ constexpr int kName = 7;    // edit "Name" (name)
 constexpr int kMark = 3;    // combo s_firms (name_firms)
 constexpr int kSold = 11;   // combo NTCBArray 0 (saled)
 constexpr int kPhoto = 12;  // combo YesNoArray 0 (photo)
+
+// A field of /proc/self/status in kB (VmRSS: resident now).
+qint64 StatusKb(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(prefix, 0) == 0)
+            return std::stoll(line.substr(prefix.size()));
+    return -1;
+}
+
+// Under AddressSanitizer a freed block stays resident until 256 MB of them
+// are held back (its quarantine): the names read one at a time are.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kHeldBack = 256 * 1024 * 1024;
+#else
+constexpr qint64 kHeldBack = 0;
+#endif
 
 // Types text key by key (QTest::keyClicks knows only ASCII keys).
 void TypeText(QWidget* w, const QString& text)
@@ -174,6 +200,31 @@ TEST_F(ColumnFilterTest, ComboPicksStoreValuesAndAnyClears)
     editors.OpenFilterEditor(kTuning, kMark);
     EXPECT_EQ(view.findChild<QComboBox*>(QStringLiteral("PP1"))->currentIndex(), 0);
     EXPECT_EQ(states[kTuning].extSearchValues[kMark], QStringLiteral("Gone Motors"));
+}
+
+// The drop-down of a large dictionary holds its names once, in about what
+// the file takes for them (before, ten times that: an item object of each
+// name, and the names again in the list they were read into).
+TEST_F(ColumnFilterTest, ADictionaryDropDownHoldsALargeDictionaryInAboutItsSizeOnDisk)
+{
+    const qint64 fileBefore = QFileInfo(folder.dbPath()).size();
+    db.exec(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 400000) "
+                           "INSERT INTO s_firms (id, name) SELECT 1000 + x, 'Maker ' || (x * 7919 % 400009) FROM n"));
+    const qint64 dictionary = QFileInfo(folder.dbPath()).size() - fileBefore;
+    ASSERT_GT(dictionary, 6 * 1024 * 1024);
+    const int names = db.scalar(QStringLiteral("select count(*) from s_firms")).toInt();
+
+    ColumnFilterEditors editors(states, db, [this](int) { return &view; }, [this](int s) { return load(s); });
+    malloc_trim(0);   // what earlier work freed goes back to the system
+    const qint64 before = StatusKb("VmRSS") * 1024;
+    editors.OpenFilterEditor(kTuning, kMark);
+    const qint64 held = StatusKb("VmRSS") * 1024 - before;
+    QComboBox* combo = view.findChild<QComboBox*>(QStringLiteral("PP1"));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->count(), names + 1);   // "any" and every name
+    EXPECT_EQ(combo->itemText(combo->count() - 1), db.scalar(QStringLiteral("select name from s_firms order by rowid desc")));
+    EXPECT_LE(held, 2 * dictionary + kHeldBack) << "held " << held << " for a dictionary of " << dictionary;
+    editors.CloseFilterEditor();
 }
 
 TEST_F(ColumnFilterTest, ClearEmptiesQuickSearchAndCriteriaButNotTheViewMode)

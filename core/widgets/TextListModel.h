@@ -1,0 +1,37 @@
+#pragma once
+// A read-only list of texts for a choice list that may show a whole
+// dictionary: the texts are kept one after another in one block, and an
+// item's text is made when the list asks for it, so that a million towns
+// take about what their names take (a combo box's own items take ten times
+// that: an item object of each, with its text among its data).
+
+#include <QAbstractListModel>
+#include <QString>
+
+#include <vector>
+
+namespace kt {
+
+class TextListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit TextListModel(QObject* parent = nullptr);
+
+    // Adds an item at the end.
+    void append(const QString& text);
+    // Keeps the first `rows` items alone.
+    void truncate(int rows);
+    // Gives back what the filling reserved beyond the items.
+    void fit();
+    QString text(int row) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    std::vector<qsizetype> m_ends;   // where each item's text ends in m_text
+    std::vector<char16_t> m_text;
+};
+
+} // namespace kt

@@ -1,0 +1,134 @@
+// What the program's start holds of a large dictionary: the start, in this
+// process, on the demo database whose towns are grown to half a million,
+// against the same start on the same database without towns. Each start is
+// measured from a heap given back to the system, by the kernel's count of
+// the process's resident memory, once the start and its lists are done.
+
+#include "editors/frame/DictionaryModels.h"
+#include "mainwin/FormMain.h"
+#include "tests/app/ProgramRun.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <malloc.h>
+
+#include <fstream>
+#include <string>
+
+namespace kt::test {
+namespace {
+
+// A field of /proc/self/status in kB (VmRSS: resident now; VmHWM: the peak).
+qint64 StatusKb(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(prefix, 0) == 0)
+            return std::stoll(line.substr(prefix.size()));
+    return -1;
+}
+
+struct StartMemory {
+    qint64 held = -1;   // resident once the start is done, over what it was before
+    qint64 peak = -1;   // the highest resident memory during the start, over the same
+};
+
+void Exec(const QString& db, const char* sql)
+{
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(db.toUtf8().constData(), &h), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(h, sql, nullptr, nullptr, &error);
+    const std::string message = error ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(h);
+    ASSERT_EQ(rc, SQLITE_OK) << message;
+}
+
+// The program's start on db, its main window closed once the start and the
+// lists are done.
+StartMemory MeasureStart(const QString& db)
+{
+    TempProgramFolder folder(db);
+    MessageRecorder messages;
+    StartMemory m;
+    malloc_trim(0);   // what earlier work freed goes back to the system
+    bool peakKnown = false;
+    {
+        std::ofstream refs("/proc/self/clear_refs");
+        refs << "5";   // the peak becomes the resident memory of now
+        refs.flush();
+        peakKnown = refs.good();
+    }
+    const qint64 beforeKb = StatusKb("VmRSS");
+    ProgramRun run;
+    run.waitForLists = true;
+    run.onReady = [&] {
+        m.held = (StatusKb("VmRSS") - beforeKb) * 1024;
+        if (peakKnown)
+            m.peak = (StatusKb("VmHWM") - beforeKb) * 1024;
+        FrmMain->close();
+    };
+    const ProgramRunResult result = RunProgram(run);
+    EXPECT_TRUE(result.ready);
+    EXPECT_EQ(result.exitCode, 0);
+    return m;
+}
+
+// Under AddressSanitizer a freed block stays resident until 256 MB of them
+// are held back (its quarantine): the rows read one at a time are, so the
+// start shows that much more whatever it keeps.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kHeldBack = 256 * 1024 * 1024;
+#else
+constexpr qint64 kHeldBack = 0;
+#endif
+
+TEST(ProgramDictionaryMemory, TheStartHoldsALargeDictionaryInAboutItsSizeOnDisk)
+{
+    QTemporaryDir dir;
+    const QString none = dir.filePath(QStringLiteral("none.kdb"));
+    const QString large = dir.filePath(QStringLiteral("large.kdb"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KT_PROGRAM_DEMO_DB), none));
+    QFile::setPermissions(none, QFile::ReadOwner | QFile::WriteOwner);
+    Exec(none, "DELETE FROM s_town; VACUUM");
+    ASSERT_TRUE(QFile::copy(none, large));
+    QFile::setPermissions(large, QFile::ReadOwner | QFile::WriteOwner);
+    // Town names as long as real ones, in an order of their own.
+    Exec(large, "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 500000) "
+                "INSERT INTO s_town (id, name, name_ru) SELECT x, 'Town ' || (x * 7919 % 500009), "
+                "'Gorod ' || x FROM n");
+    const qint64 dictionary = QFileInfo(large).size() - QFileInfo(none).size();
+    ASSERT_GT(dictionary, 15 * 1024 * 1024);
+
+    MeasureStart(none);   // what a first start of this process sets up once
+    const StartMemory without = MeasureStart(none);
+    const StartMemory with = MeasureStart(large);
+    // The models outlive the start in this process: the towns go now.
+    DictionaryModels::Program().reset();
+
+    ASSERT_GE(without.held, 0);
+    ASSERT_GE(with.held, 0);
+    // Held: the towns once, in about what the file takes for them, and the
+    // connection's page cache (before, eleven times that: a list item of
+    // each row with its name and its id and name again as the item's data,
+    // and each row again in a list of the rows).
+    EXPECT_LE(with.held - without.held, dictionary * 3 / 2 + kHeldBack)
+        << "held " << with.held << " against " << without.held << " for a dictionary of " << dictionary;
+    // The peak: the rows as they are read, and the packed rows while they grow.
+    if (with.peak >= 0 && without.peak >= 0) {
+        EXPECT_LE(with.peak - without.peak, 3 * dictionary + kHeldBack)
+            << "peak " << with.peak << " against " << without.peak << " for a dictionary of " << dictionary;
+    }
+}
+
+} // namespace
+} // namespace kt::test
