@@ -574,9 +574,10 @@ TEST_F(AcceptedKeepTest, DamagedRecordFilesAreRefusedAndNamed)
                                          .arg(Kept())))
             << error.toStdString();
         EXPECT_TRUE(error.contains(QStringLiteral("move the file out of the folder"))) << error.toStdString();
-        if (c.bytes.startsWith("KtOffline") && c.bytes.contains("\t77\t") && c.bytes.size() < kAcceptedFileMaxBytes)
+        if (c.bytes.startsWith("KtOffline") && c.bytes.contains("\t77\t") && c.bytes.size() < kAcceptedFileMaxBytes) {
             EXPECT_TRUE(error.contains(QStringLiteral("ad №77 (%1) as number 700077").arg(SectionTitle(0))))
                 << error.toStdString();
+        }
         Recorder ui;
         UploadWorker worker(Job(), &ui);
         RunToEnd(worker);
