@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (made.contains(table))
                 continue;
             made.insert(table);
-            d->exec(QStringLiteral("CREATE TABLE %1 (ID integer primary key, ID_TRV, local_value integer, ID_USER text, "
+            d->exec(QStringLiteral("CREATE TABLE %1 (ID integer primary key, ID_TRV, local_value integer, ID_USER text, hash text, saled integer, "
                                    "local_param text default 'add', datein real default 46000.5);"
                                    "INSERT INTO %1 (ID, ID_TRV, local_value, ID_USER) VALUES (7, NULL, 0, '%2'), "
                                    "(42, NULL, 0, '%2'), (123, NULL, 0, '%2'), (124, NULL, 0, 'FFFFFFFFFFFF');")
