@@ -7,6 +7,7 @@
 #include "editors/frame/DictionaryModels.h"
 #include "mainwin/FormMain.h"
 #include "tests/app/ProgramRun.h"
+#include "tests/support/ProcessMemory.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
@@ -16,25 +17,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <malloc.h>
-
-#include <fstream>
 #include <string>
 
 namespace kt::test {
 namespace {
-
-// A field of /proc/self/status in kB (VmRSS: resident now; VmHWM: the peak).
-qint64 StatusKb(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(field) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(prefix, 0) == 0)
-            return std::stoll(line.substr(prefix.size()));
-    return -1;
-}
 
 struct StartMemory {
     qint64 held = -1;   // resident once the start is done, over what it was before
@@ -60,21 +46,13 @@ StartMemory MeasureStart(const QString& db)
     TempProgramFolder folder(db);
     MessageRecorder messages;
     StartMemory m;
-    malloc_trim(0);   // what earlier work freed goes back to the system
-    bool peakKnown = false;
-    {
-        std::ofstream refs("/proc/self/clear_refs");
-        refs << "5";   // the peak becomes the resident memory of now
-        refs.flush();
-        peakKnown = refs.good();
-    }
-    const qint64 beforeKb = StatusKb("VmRSS");
+    PeakMemory memory;
+    memory.start();
     ProgramRun run;
     run.waitForLists = true;
     run.onReady = [&] {
-        m.held = (StatusKb("VmRSS") - beforeKb) * 1024;
-        if (peakKnown)
-            m.peak = (StatusKb("VmHWM") - beforeKb) * 1024;
+        m.held = memory.held();
+        m.peak = memory.growth();
         FrmMain->close();
     };
     const ProgramRunResult result = RunProgram(run);

@@ -9,6 +9,7 @@
 #include "sections/ListColumns.h"
 #include "sections/SqlTexts.h"
 #include "store/FilterRow.h"
+#include "tests/support/ProcessMemory.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -26,7 +27,6 @@
 
 #include <malloc.h>
 
-#include <fstream>
 #include <string>
 
 namespace kt::test {
@@ -37,18 +37,6 @@ constexpr int kName = 7;    // edit "Name" (name)
 constexpr int kMark = 3;    // combo s_firms (name_firms)
 constexpr int kSold = 11;   // combo NTCBArray 0 (saled)
 constexpr int kPhoto = 12;  // combo YesNoArray 0 (photo)
-
-// A field of /proc/self/status in kB (VmRSS: resident now).
-qint64 StatusKb(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(field) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(prefix, 0) == 0)
-            return std::stoll(line.substr(prefix.size()));
-    return -1;
-}
 
 // Under AddressSanitizer a freed block stays resident until 256 MB of them
 // are held back (its quarantine): the names read one at a time are.
@@ -216,9 +204,9 @@ TEST_F(ColumnFilterTest, ADictionaryDropDownHoldsALargeDictionaryInAboutItsSizeO
 
     ColumnFilterEditors editors(states, db, [this](int) { return &view; }, [this](int s) { return load(s); });
     malloc_trim(0);   // what earlier work freed goes back to the system
-    const qint64 before = StatusKb("VmRSS") * 1024;
+    const qint64 before = MemoryKb("VmRSS") * 1024;
     editors.OpenFilterEditor(kTuning, kMark);
-    const qint64 held = StatusKb("VmRSS") * 1024 - before;
+    const qint64 held = MemoryKb("VmRSS") * 1024 - before;
     QComboBox* combo = view.findChild<QComboBox*>(QStringLiteral("PP1"));
     ASSERT_NE(combo, nullptr);
     EXPECT_EQ(combo->count(), names + 1);   // "any" and every name
