@@ -91,7 +91,7 @@ void TellDatabaseState(Database& db);
 // How another program holds the database file, as the start tells it.
 enum class DatabaseHold {
     Whole,     // nothing can be read: the start ends
-    Writing,   // it is writing to it: the program runs on, reading the file
+    Writing,   // it keeps writes out (writing to it, or reading it): the program runs on, reading the file
 };
 // Tells the user, naming the file, that another program holds it: at the
 // open, and when the start meets a lock taken after the open.
