@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
@@ -257,10 +258,12 @@ TEST(ModalRunsRoad, APlugInsQuestionAnsweredWithACloseInOneBatch)
         QTableWidget* list = nullptr;
         QTimer steps;
         int step = 0;
+        int usersLoop = -1;   // the event loop level of the users window's own run
         QObject::connect(&steps, &QTimer::timeout, [&] {
             QWidget* top = QApplication::activeModalWidget();
             const QString name = top ? top->objectName() : QString();
             if (step == 0 && name == QLatin1String("FrmUsers") && top->isVisible()) {
+                usersLoop = QThread::currentThread()->loopLevel();
                 for (QTableWidget* t : top->findChildren<QTableWidget*>())
                     for (int r = 0; r < t->rowCount(); ++r)
                         if (t->item(r, 0) && t->item(r, 0)->text() == login) {
@@ -276,7 +279,10 @@ TEST(ModalRunsRoad, APlugInsQuestionAnsweredWithACloseInOneBatch)
                 step = 2;
                 usersInQuestion = users();
                 QueueAnswerAndClose(top, top->findChild<QPushButton*>(QStringLiteral("BtnOk")));
-            } else if (step == 2 && name == QLatin1String("FrmUsers")) {
+            } else if (step == 2 && name == QLatin1String("FrmUsers")
+                       && QThread::currentThread()->loopLevel() == usersLoop) {
+                // Back in the users window's own run, not in the question's
+                // last events (its window hidden, its run not yet returned).
                 step = 3;
                 usersAfter = users();
                 listedAfter = !list->findItems(login, Qt::MatchExactly).isEmpty();
