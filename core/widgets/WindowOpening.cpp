@@ -351,15 +351,14 @@ private:
         QPointer<QWidget> over;
     };
     std::vector<Placing> m_placing;
-    // The windows placed with a guess of their frame, until the window
-    // manager tells it.
-    // A window that the program placed itself (moved it) has its frame at
-    // the place the program gave (as Qt has a window's place): its inside
-    // is a frame's border and title bar further in, whether Qt knows the
-    // frame yet or not. Taken for the inside's place at the first opening,
-    // when Qt knows no frame, and for the frame's at the later ones, the
-    // window (the ad editor over the main window) stood a border to the left
-    // and a title bar higher at its first opening than at every later one.
+    // A window placed at its opening. One that the program placed itself
+    // (moved it) has its frame at the place the program gave (as Qt has a
+    // window's place): its inside is a frame's border and title bar further
+    // in, whether Qt knows the frame yet or not. Taken for the inside's
+    // place at the first opening, when Qt knows no frame, and for the
+    // frame's at the later ones, the window (the ad editor over the main
+    // window) stood a border to the left and a title bar higher at its first
+    // opening than at every later one.
     struct Placed {
         QPointer<QWidget> window;
         QRect wanted;   // a centred dialog: where its inside would be, left alone
@@ -376,6 +375,8 @@ private:
             return QRect(framePlace + QPoint(frame.left(), frame.top()), wanted.size());
         }
     };
+    // The windows placed with a guess of their frame, until the window
+    // manager tells it.
     std::vector<Placed> m_placed;
     // Every place above is reckoned from where Qt has the windows.
     WindowPlacesFromServer m_serverPlaces;

@@ -766,15 +766,8 @@ void DragTheMainWindow(Script& s, const std::string& name, QPoint place, QElapse
 // and over a maximised main window, which has no borders. Each place in a
 // run of the program of its own, so that each window's first opening is its
 // first ever.
-void AWindowOpensAtTheSamePlaceEveryTime()
+void AWindowOpensAtTheSamePlaceEveryTimeOver(const std::vector<MainWindowPlace>& mainPlaces)
 {
-    const std::vector<MainWindowPlace> mainPlaces = {
-        {"the main window where it started", std::nullopt},
-        {"the main window partly below the screen", QPoint(245, 700)},
-        {"the main window at the screen's right edge", QPoint(1000, 150)},
-        {"the main window partly below the screen, the window manager late", QPoint(245, 700), false, true},
-        {"the main window maximised", std::nullopt, true},
-    };
     const std::vector<OpenedFromTheMainWindow> windows = {
         {"the new ad editor", [] { FrmMain->AddNoticeBtn->click(); }, nullptr},
         {"Connection setup", [] { FrmMain->N7->trigger(); }, "FrmParam"},
@@ -842,6 +835,57 @@ void AWindowOpensAtTheSamePlaceEveryTime()
         RunOnDesktop(s);
         HoldWindowManager(false);
     }
+}
+
+// A window manager that tells a window a place other than the one it put
+// it at (icewm tells one a title bar lower than it is): the program has the
+// window where the server has it, with a window manager and without.
+void APlaceToldWrongIsNotTaken()
+{
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    QRect at;
+    Script s;
+    s.Then("Connection setup: the command", [] { return OnScreen(FrmMain) && NoModalRun(); },
+           [] { FrmMain->N7->trigger(); });
+    s.Then("Connection setup", [] {
+        QWidget* top = TopModal();
+        return top && top->objectName() == QLatin1String("FrmParam") && Settled(top);
+    }, [&at] {
+        at = ScreenRectOf(Id(TopModal()));
+        WmTellPlace(Id(TopModal()), at.translated(0, 19));
+    });
+    s.Then("Connection setup: told a place a title bar lower", [] {
+        HandleWhatTheServerTold();
+        return true;
+    }, [&at] {
+        EXPECT_EQ(TopModal()->geometry(), at) << "the program has it at " << Text(TopModal()->geometry())
+                                              << ", the server at " << Text(at);
+        TopModal()->close();
+    });
+    s.Then("back to the main window", [] { return OnScreen(FrmMain) && NoModalRun(); }, &CloseTheProgram);
+    RunOnDesktop(s);
+}
+
+void AWindowOpensAtTheSamePlaceEveryTime()
+{
+    AWindowOpensAtTheSamePlaceEveryTimeOver({
+        {"the main window where it started", std::nullopt},
+        {"the main window partly below the screen", QPoint(245, 700)},
+        {"the main window at the screen's right edge", QPoint(1000, 150)},
+        {"the main window partly below the screen, the window manager late", QPoint(245, 700), false, true},
+        {"the main window maximised", std::nullopt, true},
+    });
+}
+
+// The same under icewm, over the main window where icewm lets it stand: it
+// keeps windows on the screen, and stops the main window dragged towards
+// the right edge at that edge.
+void AWindowOpensAtTheSamePlaceEveryTimeUnderIcewm()
+{
+    AWindowOpensAtTheSamePlaceEveryTimeOver({
+        {"the main window where it started", std::nullopt},
+        {"the main window at the screen's right edge", QPoint(1000, 150)},
+    });
 }
 
 // How long the show of each opening of a window took: from its show to the
@@ -1098,10 +1142,12 @@ bool Runs(qint64 pid)
     RegisterDesktopScenario("TheStopQuestionOpensOverItsUploadWindow", &TheStopQuestionOpensOverItsUploadWindow);
     RegisterDesktopScenario("WindowsClosedWhileIconifiedOpenModal", &WindowsClosedWhileIconifiedOpenModal);
     RegisterDesktopScenario("AWindowOpensAtTheSamePlaceEveryTime", &AWindowOpensAtTheSamePlaceEveryTime);
+    RegisterDesktopScenario("AWindowOpensAtTheSamePlaceEveryTimeUnderIcewm", &AWindowOpensAtTheSamePlaceEveryTimeUnderIcewm);
     RegisterDesktopScenario("AWindowClosedBeforeItsFocusIsReadOffersNothing", &AWindowClosedBeforeItsFocusIsReadOffersNothing);
     RegisterDesktopScenario("EveryWindowOpensOnTheScreen", &EveryWindowOpensOnTheScreen);
     RegisterDesktopScenario("AnOpeningWaitsLittleForAWindowManagerHeldBack", &AnOpeningWaitsLittleForAWindowManagerHeldBack);
     RegisterDesktopScenario("AFrameIsReadOnceTheWindowIsFramed", &AFrameIsReadOnceTheWindowIsFramed);
+    RegisterDesktopScenario("APlaceToldWrongIsNotTaken", &APlaceToldWrongIsNotTaken);
     RegisterDesktopScenario("HoldsADesktop", &HoldsADesktop);
     return true;
 }();
@@ -1145,7 +1191,7 @@ TEST(DesktopRoad, AWindowThatWasNotMovedOpensAtTheSamePlaceEveryTime)
     RunScenario("AWindowOpensAtTheSamePlaceEveryTime");
     // icewm too, whose frames have borders of their own widths.
     SCOPED_TRACE("icewm");
-    RunScenario("AWindowOpensAtTheSamePlaceEveryTime", DesktopManager::Icewm);
+    RunScenario("AWindowOpensAtTheSamePlaceEveryTimeUnderIcewm", DesktopManager::Icewm);
 }
 
 TEST(DesktopRoad, EveryWindowOpensOnTheScreenWhateverTheWindowManager)
@@ -1170,6 +1216,14 @@ TEST(DesktopRoad, AFrameIsReadOnlyOnceTheWindowManagerHasFramedTheWindow)
     // icewm too, whose frames have borders of their own widths.
     SCOPED_TRACE("icewm");
     RunScenario("AFrameIsReadOnceTheWindowIsFramed", DesktopManager::Icewm);
+}
+
+TEST(DesktopRoad, AWindowIsWhereTheServerHasItWhateverPlaceTheWindowManagerTells)
+{
+    for (const auto& [name, manager] : kManagers) {
+        SCOPED_TRACE(name);
+        RunScenario("APlaceToldWrongIsNotTaken", manager);
+    }
 }
 
 TEST(DesktopRoad, AWindowClosedBeforeTheProgramReadItsFocusOffersNoUpload)
