@@ -225,4 +225,43 @@ AskedFrame AskWindowManagerFrame(const QWindow& window, std::function<void(const
     return {};
 }
 
+WindowPlacesFromServer::WindowPlacesFromServer()
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installNativeEventFilter(this);
+}
+
+WindowPlacesFromServer::~WindowPlacesFromServer()
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->removeNativeEventFilter(this);
+}
+
+bool WindowPlacesFromServer::nativeEventFilter(const QByteArray& type, void* message, qintptr*)
+{
+    if (type != "xcb_generic_event_t")
+        return false;
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    // Sent by a client (the window manager), not by the server.
+    if (event->response_type != (XCB_CONFIGURE_NOTIFY | 0x80))
+        return false;
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return false;
+    auto* told = reinterpret_cast<xcb_configure_notify_event_t*>(event);
+    const ReplyPtr<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, told->window), nullptr));
+    if (!geometry)
+        return false;
+    const ReplyPtr<xcb_translate_coordinates_reply_t> at(xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, told->window, geometry->root, 0, 0), nullptr));
+    if (!at || !at->same_screen)
+        return false;
+    // Qt reads the place from the event, after this.
+    told->x = at->dst_x;
+    told->y = at->dst_y;
+    return false;
+}
+
 } // namespace kt

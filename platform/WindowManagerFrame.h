@@ -5,6 +5,7 @@
 // let a program ask for it beforehand, the window manager answering with the
 // frame it would give the window as it stands, its kind and sizes as marked.
 
+#include <QtCore/QAbstractNativeEventFilter>
 #include <QtCore/QMargins>
 
 #include <functional>
@@ -34,5 +35,22 @@ struct AskedFrame {
 // event loop, with the frame it tells on the window later, while the native
 // window lasts.
 AskedFrame AskWindowManagerFrame(const QWindow& window, std::function<void(const QMargins&)> toldLater = {});
+
+// While it lasts, the program's windows are where the X server has them for
+// Qt too. A window manager tells a window that it moved, or framed, where
+// its inside now stands on the screen with a ConfigureNotify of its own
+// making (ICCCM 4.1.5), and Qt takes that place as told; icewm tells a
+// place a title bar (less a border) below the true one, and Qt then had the
+// window lower than it was, and every place reckoned from it wrong. The
+// server's place is taken instead: as the window manager should tell it.
+class WindowPlacesFromServer : public QAbstractNativeEventFilter {
+public:
+    WindowPlacesFromServer();
+    ~WindowPlacesFromServer() override;
+    WindowPlacesFromServer(const WindowPlacesFromServer&) = delete;
+    WindowPlacesFromServer& operator=(const WindowPlacesFromServer&) = delete;
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
+};
 
 } // namespace kt

@@ -295,9 +295,9 @@ private:
             || (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
             return;   // placed by the window manager
         Placed placed{&window, centred ? CentredPlace(window, p.over, screen->availableGeometry()) : window.geometry(),
-                       screen->availableGeometry(), centred, QRect()};
+                       screen->availableGeometry(), centred, QRect(), window.pos()};
         const OpeningFrame frame = FrameOf(window, p.over);
-        placed.place = KeptOn(placed.wanted, placed.desk, frame.frame);
+        placed.place = KeptOn(placed.Wanted(frame.frame), placed.desk, frame.frame);
         SetPlace(window, placed.place, centred);
         if (!frame.known)
             m_placed.push_back(placed);
@@ -315,7 +315,7 @@ private:
         m_placed.erase(it);
         if (!window.isVisible())
             return;
-        SetPlace(window, KeptOn(placed.wanted, placed.desk, frame), placed.centred);
+        SetPlace(window, KeptOn(placed.Wanted(frame), placed.desk, frame), placed.centred);
     }
 
     static void SetPlace(QWidget& window, const QRect& place, bool centred)
@@ -351,16 +351,35 @@ private:
         QPointer<QWidget> over;
     };
     std::vector<Placing> m_placing;
-    // The windows placed with a guess of their frame, until the window
-    // manager tells it.
+    // A window placed at its opening. One that the program placed itself
+    // (moved it) has its frame at the place the program gave (as Qt has a
+    // window's place): its inside is a frame's border and title bar further
+    // in, whether Qt knows the frame yet or not. Taken for the inside's
+    // place at the first opening, when Qt knows no frame, and for the
+    // frame's at the later ones, the window (the ad editor over the main
+    // window) stood a border to the left and a title bar higher at its first
+    // opening than at every later one.
     struct Placed {
         QPointer<QWidget> window;
-        QRect wanted;   // where the window's inside would be, left alone
+        QRect wanted;   // a centred dialog: where its inside would be, left alone
         QRect desk;     // the screen it is kept on
         bool centred = false;
         QRect place;    // where it was put
+        QPoint framePlace;   // a window placed by the program: where its frame would be
+
+        // Where the window's inside would be, left alone, with that frame.
+        QRect Wanted(const QMargins& frame) const
+        {
+            if (centred)
+                return wanted;
+            return QRect(framePlace + QPoint(frame.left(), frame.top()), wanted.size());
+        }
     };
+    // The windows placed with a guess of their frame, until the window
+    // manager tells it.
     std::vector<Placed> m_placed;
+    // Every place above is reckoned from where Qt has the windows.
+    WindowPlacesFromServer m_serverPlaces;
     static inline WindowOpenings* s_rule = nullptr;
 };
 

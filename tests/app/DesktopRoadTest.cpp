@@ -678,8 +678,28 @@ void AWindowClosedBeforeItsFocusIsReadOffersNothing()
 struct OpenedFromTheMainWindow {
     std::string name;
     std::function<void()> open;   // the user's command in the main window
-    const char* objectName;       // the window, once it is on top
+    const char* objectName;       // the window, once it is on top (null: an ad editor)
 };
+
+// The window on top when it is the one the command opened.
+QWidget* OpenedOnTop(const OpenedFromTheMainWindow& w)
+{
+    QWidget* top = TopModal();
+    if (!top)
+        return nullptr;
+    if (!w.objectName)
+        return qobject_cast<TAdEditor*>(top) ? top : nullptr;
+    return top->objectName() == QLatin1String(w.objectName) ? top : nullptr;
+}
+
+// The window on top closed as the user closes it (an ad editor: Cancel).
+void CloseOnTop()
+{
+    if (auto* editor = qobject_cast<TAdEditor*>(TopModal()))
+        editor->CancelClick();
+    else
+        TopModal()->close();
+}
 
 // Where the main window stands while its windows open: where it started,
 // or where the user dragged it (the screen is 1280x1024).
@@ -701,9 +721,11 @@ void HoldWindowManager(bool hold)
 }
 
 // The main window dragged by the user to that place through the window
-// manager (moved by the program where none runs), past the screen's bottom
-// edge for the server and there for the program alike; a request the
-// window manager let go by is made again.
+// manager (moved by the program where none runs), there (its inside or its
+// frame, as the window manager reads the main window's gravity; past the
+// screen's bottom edge; or at the screen's edge where the window manager
+// keeps windows on the screen) for the server and the program alike; a
+// request the window manager let go by is made again.
 void DragTheMainWindow(Script& s, const std::string& name, QPoint place, QElapsedTimer& asked)
 {
     s.Then(name, [] { return OnScreen(FrmMain) && NoModalRun(); }, [&asked, place] {
@@ -715,7 +737,14 @@ void DragTheMainWindow(Script& s, const std::string& name, QPoint place, QElapse
     });
     s.Then(name + ": dragged there", [&asked, place] {
         const QRect at = ScreenRectOf(Id(FrmMain));
-        if (at.bottom() > FrmMain->screen()->geometry().bottom())
+        const QRect frame = FrameRectOf(Id(FrmMain));
+        const QRect screen = FrmMain->screen()->geometry();
+        const QRect wanted(place, at.size());
+        // A window manager that keeps windows on the screen (icewm) stops
+        // the window at the edge it would pass.
+        const bool keptAtEdge = (wanted.right() > screen.right() && frame.right() >= screen.right())
+                                || (wanted.bottom() > screen.bottom() && frame.bottom() >= screen.bottom());
+        if (at.topLeft() == place || frame.topLeft() == place || keptAtEdge || at.bottom() > screen.bottom())
             return FrmMain->geometry() == at;
         if (Managed() && asked.elapsed() > 3000) {
             WmMove(Id(FrmMain), place);
@@ -729,20 +758,18 @@ void DragTheMainWindow(Script& s, const std::string& name, QPoint place, QElapse
 // stands where it stood at its first opening, frame and all, its frame on
 // the screen: over the main window where it started, over the main window
 // dragged partly below the screen's bottom edge, where a window centred
-// over it would reach past that edge and is kept above it, the same when
+// over it would reach past that edge and is kept above it, over the main
+// window dragged to the screen's right edge, past which a window centred
+// over it (or an ad editor, which places itself over it) would reach
+// and is kept to the left of it, the same when
 // the window manager tells the frame only after the window is on screen,
 // and over a maximised main window, which has no borders. Each place in a
 // run of the program of its own, so that each window's first opening is its
 // first ever.
-void AWindowOpensAtTheSamePlaceEveryTime()
+void AWindowOpensAtTheSamePlaceEveryTimeOver(const std::vector<MainWindowPlace>& mainPlaces)
 {
-    const std::vector<MainWindowPlace> mainPlaces = {
-        {"the main window where it started", std::nullopt},
-        {"the main window partly below the screen", QPoint(245, 700)},
-        {"the main window partly below the screen, the window manager late", QPoint(245, 700), false, true},
-        {"the main window maximised", std::nullopt, true},
-    };
     const std::vector<OpenedFromTheMainWindow> windows = {
+        {"the new ad editor", [] { FrmMain->AddNoticeBtn->click(); }, nullptr},
         {"Connection setup", [] { FrmMain->N7->trigger(); }, "FrmParam"},
         {"Program ID", [] { FrmMain->N8->trigger(); }, "FrmProgramcode"},
         {"Messages", [] { FrmMain->itmMessages->trigger(); }, "FrmNews"},
@@ -782,17 +809,15 @@ void AWindowOpensAtTheSamePlaceEveryTime()
                 });
                 if (late) {
                     s.Then(name + ": put on screen, the window manager held back", [&w] {
-                        QWidget* top = TopModal();
-                        return top && top->objectName() == QLatin1String(w.objectName) && top->windowHandle()
-                               && top->windowHandle()->isVisible();
+                        QWidget* top = OpenedOnTop(w);
+                        return top && top->windowHandle() && top->windowHandle()->isVisible();
                     }, [] { HoldWindowManager(false); });
                 }
                 // Given the focus by the window manager (closed at once, maybe
                 // before the program has read that).
                 s.Then(name, [&w] {
-                    QWidget* top = TopModal();
-                    return top && top->objectName() == QLatin1String(w.objectName) && Settled(top)
-                           && WmActiveWindow() == Id(top);
+                    QWidget* top = OpenedOnTop(w);
+                    return top && Settled(top) && WmActiveWindow() == Id(top);
                 }, [&first, name, opening] {
                     const QRect at = ScreenRectOf(Id(TopModal()));
                     if (opening == 1)
@@ -802,7 +827,7 @@ void AWindowOpensAtTheSamePlaceEveryTime()
                     const QRect screen = TopModal()->screen()->availableGeometry();
                     EXPECT_TRUE(screen.contains(frame)) << name << ": its frame at " << Text(frame) << ", the screen "
                                                         << Text(screen);
-                    TopModal()->close();
+                    CloseOnTop();
                 });
             }
         }
@@ -810,6 +835,57 @@ void AWindowOpensAtTheSamePlaceEveryTime()
         RunOnDesktop(s);
         HoldWindowManager(false);
     }
+}
+
+// A window manager that tells a window a place other than the one it put
+// it at (icewm tells one a title bar lower than it is): the program has the
+// window where the server has it, with a window manager and without.
+void APlaceToldWrongIsNotTaken()
+{
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    QRect at;
+    Script s;
+    s.Then("Connection setup: the command", [] { return OnScreen(FrmMain) && NoModalRun(); },
+           [] { FrmMain->N7->trigger(); });
+    s.Then("Connection setup", [] {
+        QWidget* top = TopModal();
+        return top && top->objectName() == QLatin1String("FrmParam") && Settled(top);
+    }, [&at] {
+        at = ScreenRectOf(Id(TopModal()));
+        WmTellPlace(Id(TopModal()), at.translated(0, 19));
+    });
+    s.Then("Connection setup: told a place a title bar lower", [] {
+        HandleWhatTheServerTold();
+        return true;
+    }, [&at] {
+        EXPECT_EQ(TopModal()->geometry(), at) << "the program has it at " << Text(TopModal()->geometry())
+                                              << ", the server at " << Text(at);
+        TopModal()->close();
+    });
+    s.Then("back to the main window", [] { return OnScreen(FrmMain) && NoModalRun(); }, &CloseTheProgram);
+    RunOnDesktop(s);
+}
+
+void AWindowOpensAtTheSamePlaceEveryTime()
+{
+    AWindowOpensAtTheSamePlaceEveryTimeOver({
+        {"the main window where it started", std::nullopt},
+        {"the main window partly below the screen", QPoint(245, 700)},
+        {"the main window at the screen's right edge", QPoint(1000, 150)},
+        {"the main window partly below the screen, the window manager late", QPoint(245, 700), false, true},
+        {"the main window maximised", std::nullopt, true},
+    });
+}
+
+// The same under icewm, over the main window where icewm lets it stand: it
+// keeps windows on the screen, and stops the main window dragged towards
+// the right edge at that edge.
+void AWindowOpensAtTheSamePlaceEveryTimeUnderIcewm()
+{
+    AWindowOpensAtTheSamePlaceEveryTimeOver({
+        {"the main window where it started", std::nullopt},
+        {"the main window at the screen's right edge", QPoint(1000, 150)},
+    });
 }
 
 // How long the show of each opening of a window took: from its show to the
@@ -1066,10 +1142,12 @@ bool Runs(qint64 pid)
     RegisterDesktopScenario("TheStopQuestionOpensOverItsUploadWindow", &TheStopQuestionOpensOverItsUploadWindow);
     RegisterDesktopScenario("WindowsClosedWhileIconifiedOpenModal", &WindowsClosedWhileIconifiedOpenModal);
     RegisterDesktopScenario("AWindowOpensAtTheSamePlaceEveryTime", &AWindowOpensAtTheSamePlaceEveryTime);
+    RegisterDesktopScenario("AWindowOpensAtTheSamePlaceEveryTimeUnderIcewm", &AWindowOpensAtTheSamePlaceEveryTimeUnderIcewm);
     RegisterDesktopScenario("AWindowClosedBeforeItsFocusIsReadOffersNothing", &AWindowClosedBeforeItsFocusIsReadOffersNothing);
     RegisterDesktopScenario("EveryWindowOpensOnTheScreen", &EveryWindowOpensOnTheScreen);
     RegisterDesktopScenario("AnOpeningWaitsLittleForAWindowManagerHeldBack", &AnOpeningWaitsLittleForAWindowManagerHeldBack);
     RegisterDesktopScenario("AFrameIsReadOnceTheWindowIsFramed", &AFrameIsReadOnceTheWindowIsFramed);
+    RegisterDesktopScenario("APlaceToldWrongIsNotTaken", &APlaceToldWrongIsNotTaken);
     RegisterDesktopScenario("HoldsADesktop", &HoldsADesktop);
     return true;
 }();
@@ -1111,6 +1189,9 @@ TEST(DesktopRoad, AWindowClosedWhileIconifiedIsModalAtItsNextOpening)
 TEST(DesktopRoad, AWindowThatWasNotMovedOpensAtTheSamePlaceEveryTime)
 {
     RunScenario("AWindowOpensAtTheSamePlaceEveryTime");
+    // icewm too, whose frames have borders of their own widths.
+    SCOPED_TRACE("icewm");
+    RunScenario("AWindowOpensAtTheSamePlaceEveryTimeUnderIcewm", DesktopManager::Icewm);
 }
 
 TEST(DesktopRoad, EveryWindowOpensOnTheScreenWhateverTheWindowManager)
@@ -1135,6 +1216,14 @@ TEST(DesktopRoad, AFrameIsReadOnlyOnceTheWindowManagerHasFramedTheWindow)
     // icewm too, whose frames have borders of their own widths.
     SCOPED_TRACE("icewm");
     RunScenario("AFrameIsReadOnceTheWindowIsFramed", DesktopManager::Icewm);
+}
+
+TEST(DesktopRoad, AWindowIsWhereTheServerHasItWhateverPlaceTheWindowManagerTells)
+{
+    for (const auto& [name, manager] : kManagers) {
+        SCOPED_TRACE(name);
+        RunScenario("APlaceToldWrongIsNotTaken", manager);
+    }
 }
 
 TEST(DesktopRoad, AWindowClosedBeforeTheProgramReadItsFocusOffersNoUpload)

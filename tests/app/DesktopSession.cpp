@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
 #include <csignal>
+#include <cstdlib>
 #include <sys/prctl.h>
 #include <unistd.h>
 #include <utility>
@@ -312,6 +315,23 @@ void WmMove(unsigned long long window, QPoint to)
     // the client area, not the frame.
     Tool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"), QString::number(window), QStringLiteral("-e"),
                                     QStringLiteral("0,%1,%2,-1,-1").arg(to.x()).arg(to.y())});
+}
+
+void WmTellPlace(unsigned long long window, QRect place)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (!xcb_connection_has_error(c)) {
+        xcb_configure_notify_event_t told{};
+        told.response_type = XCB_CONFIGURE_NOTIFY;
+        told.event = told.window = static_cast<xcb_window_t>(window);
+        told.x = static_cast<int16_t>(place.x());
+        told.y = static_cast<int16_t>(place.y());
+        told.width = static_cast<uint16_t>(place.width());
+        told.height = static_cast<uint16_t>(place.height());
+        xcb_send_event(c, false, told.window, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&told));
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+    xcb_disconnect(c);
 }
 
 void GiveFocus(unsigned long long window)

@@ -106,6 +106,10 @@ void WmActivate(unsigned long long window);
 // Through the window manager, as the user drags a window by its title bar:
 // the window's client area to that place of the screen.
 void WmMove(unsigned long long window, QPoint to);
+// As a window manager tells a client window where it stands on the screen
+// (a ConfigureNotify of its own making): at that place, whether it is
+// there or not. Back once the server has passed it on.
+void WmTellPlace(unsigned long long window, QRect place);
 // The server's input focus put on a window, as a window manager puts it;
 // back once the server has it there (the program hears of it later, when
 // it reads its events).
