@@ -12,6 +12,7 @@
 #include "platform/UserMessage.h"
 #include "plugin_api/kt_plugin.h"
 #include "sections/SiteAddress.h"
+#include "tests/app/DesktopScript.h"
 #include "tests/app/DesktopSession.h"
 #include "tests/app/ProgramCopy.h"
 #include "tests/app/ProgramRun.h"
@@ -93,62 +94,10 @@ std::vector<unsigned long long> Stacking()
                                          << order.size() << " (bottom to top)";
 }
 
-// The user's steps, each taken once what it waits for holds; polled from
-// whatever event loop runs. A step that never comes ends the program.
-class Steps {
-public:
-    Steps& Then(std::string what, std::function<bool()> ready, std::function<void()> act)
-    {
-        m_steps.push_back({std::move(what), std::move(ready), std::move(act)});
-        return *this;
-    }
-    void Start()
-    {
-        m_clock.start();
-        QTimer::singleShot(0, &m_timers, [this] { Poll(); });
-    }
-    bool Finished() const { return m_next == m_steps.size(); }
-
-private:
-    struct Step {
-        std::string what;
-        std::function<bool()> ready;
-        std::function<void()> act;
-    };
-    void Poll()
-    {
-        if (Finished())
-            return;
-        const Step& step = m_steps[m_next];
-        if (!step.ready()) {
-            if (m_clock.elapsed() > kPatienceMs) {
-                ADD_FAILURE() << "never came: " << step.what;
-                while (QWidget* w = TopModal())
-                    w->close();
-                QApplication::exit(kSafetyExitCode);
-                return;
-            }
-            QTimer::singleShot(20, &m_timers, [this] { Poll(); });
-            return;
-        }
-        const std::function<void()> act = step.act;
-        ++m_next;
-        m_clock.restart();
-        // The next poll first: the act may open a modal window, whose loop polls on.
-        QTimer::singleShot(20, &m_timers, [this] { Poll(); });
-        act();
-    }
-
-    std::vector<Step> m_steps;
-    std::size_t m_next = 0;
-    QElapsedTimer m_clock;
-    QObject m_timers;
-};
-
 // The program on a copy of the demo database: what its start asks answered
 // (the upload offer "Cancel", a notice "OK"), then the steps, the last of
 // which closes the program.
-void RunOnDesktop(Steps& steps)
+void RunOnDesktop(Script& steps)
 {
     ProgramRun run;
     run.modal = nullptr;   // every modal window runs its own loop, as in the program
@@ -208,7 +157,7 @@ void TheQuestionStaysInFrontWhenASecondCopyStarts()
     // This copy keeps other copies out, and shows itself when one starts.
     IniFile(folder.iniPath()).writeString(QStringLiteral("COMMON"), QStringLiteral("ALONE_IN_THE_DARK"), QStringLiteral("1"));
     ShowRequests shows;
-    Steps s;
+    Script s;
     s.Then("the main window", [] { return !TopModal(); }, [&shows] {
         shows.watch(FrmMain);
         QTableView* list = FrmMain->SectionGrid(CurrentSection);
@@ -247,7 +196,7 @@ void TheUploadWindowStaysInFrontAtAConnectionError()
     ASSERT_GT(site.start(), 0);
     const ScopedEnv siteEnv(kSiteEnvVariable, site.hostPort().c_str());
 
-    Steps s;
+    Script s;
     s.Then("the main window", [] { return !TopModal(); },
            [] { QTimer::singleShot(0, FrmMain, [] { FrmMain->towwwBtn->click(); }); });   // "Upload ads to Torvane"
     s.Then("the upload window counted",
