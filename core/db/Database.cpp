@@ -864,23 +864,35 @@ void Query::exec(const QString& sql, const SqlParams& params)
     run(sql, params, false);
 }
 
+namespace {
+
+// The first statement of sql compiled on db with its parameters bound: what
+// a query and a row-by-row reader run alike.
+void PrepareBound(Database& db, const QString& sql, const SqlParams& params, Stmt& s)
+{
+    sqlite3* h = db.handle();
+    if (!h)
+        throw DbError(QStringLiteral("The database is not open"), SQLITE_MISUSE);
+    db.refuseWritesIfDamaged();
+    const QByteArray text = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(h, text.constData(), static_cast<int>(text.size()), &s.p, nullptr);
+    if (rc != SQLITE_OK)
+        ThrowSqliteError(h, rc);
+    if (!s.p)
+        throw DbError(QStringLiteral("No statement in the text"), SQLITE_MISUSE);
+    BindParams(h, s.p, params);
+}
+
+} // namespace
+
 void Query::run(const QString& sql, const SqlParams& params, bool keepRows)
 {
     close();
     m_sql = sql;
-    sqlite3* db = m_db.handle();
-    if (!db)
-        throw DbError(QStringLiteral("The database is not open"), SQLITE_MISUSE);
-    m_db.refuseWritesIfDamaged();
-    const QByteArray text = sql.toUtf8();
     Stmt s;
-    const char* tail = nullptr;
-    int rc = sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &s.p, &tail);
-    if (rc != SQLITE_OK)
-        ThrowSqliteError(db, rc);
-    if (!s.p)
-        throw DbError(QStringLiteral("No statement in the text"), SQLITE_MISUSE);
-    BindParams(db, s.p, params);
+    PrepareBound(m_db, sql, params, s);
+    sqlite3* db = m_db.handle();
+    int rc = SQLITE_OK;
     const int cols = sqlite3_column_count(s.p);
     QStringList names;
     for (int c = 0; c < cols; ++c)
@@ -912,18 +924,10 @@ void Query::run(const QString& sql, const SqlParams& params, bool keepRows)
 void ReadEachRow(Database& db, const QString& sql, const SqlParams& params,
                  const std::function<void(const std::vector<QString>& cells)>& onRow)
 {
-    sqlite3* h = db.handle();
-    if (!h)
-        throw DbError(QStringLiteral("The database is not open"), SQLITE_MISUSE);
-    db.refuseWritesIfDamaged();
-    const QByteArray text = sql.toUtf8();
     Stmt s;
-    int rc = sqlite3_prepare_v2(h, text.constData(), static_cast<int>(text.size()), &s.p, nullptr);
-    if (rc != SQLITE_OK)
-        ThrowSqliteError(h, rc);
-    if (!s.p)
-        throw DbError(QStringLiteral("No statement in the text"), SQLITE_MISUSE);
-    BindParams(h, s.p, params);
+    PrepareBound(db, sql, params, s);
+    sqlite3* h = db.handle();
+    int rc = SQLITE_OK;
     std::vector<QString> cells(static_cast<std::size_t>(sqlite3_column_count(s.p)));
     while ((rc = sqlite3_step(s.p)) == SQLITE_ROW) {
         CellType type;
