@@ -27,6 +27,7 @@ TEST(ProgramHooks, TheStartInstallsThePhotoViewerAndTheListRefresh)
     int listedBefore = -1;
     int listedAfter = -1;
     ProgramRun run;   // every dialog answers "No"
+    run.waitForLists = true;   // the count before is the whole list's
     run.onReady = [&] {
         const SinglePhotoViewer installed = SetSinglePhotoViewer({});
         viewerInstalled = static_cast<bool>(installed);

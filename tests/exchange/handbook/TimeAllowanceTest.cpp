@@ -13,7 +13,11 @@ using namespace kt::test;
 // ten times as long, and so does what the allowance adds to its fixed part:
 // also where the allocator's own work is much of it (AddressSanitizer's,
 // after other tests have filled what it holds back: before, 3.75-4.57 times
-// in the sanitizer build after the directories tests).
+// in the sanitizer build after the directories tests). What it may not do is
+// grow less than the machine slowed; more is the slower machine's own (on a
+// loaded two-processor machine the slowed like work took 22 times as long:
+// its page faults and the other tests' grew with its length), and only
+// makes the allowance fit that machine.
 TEST(TimeAllowance, FollowsItsMeasurementOfLikeWork)
 {
     constexpr qint64 kFixedMs = 1000;
@@ -25,7 +29,6 @@ TEST(TimeAllowance, FollowsItsMeasurementOfLikeWork)
     }();
     const double ratio = double(slower.ms() - kFixedMs) / double(here.ms() - kFixedMs);
     EXPECT_GT(ratio, 5) << here.describe() << "; ten times slower: " << slower.describe();
-    EXPECT_LT(ratio, 20) << here.describe() << "; ten times slower: " << slower.describe();
 }
 
 // A judgement over the allowance measures the like work again, so that a
