@@ -6,6 +6,7 @@
 #include "exchange/handbook/HandbookReply.h"
 #include "exchange/handbook/HandbookTableRun.h"
 #include "exchange/handbook/HandbookTables.h"
+#include "platform/FreedMemory.h"
 #include "sections/SiteAddress.h"
 
 #include <mutex>
@@ -108,6 +109,20 @@ QString HandbookUpdatePath()
     return stored.isEmpty() ? gateway : stored;
 }
 
+namespace {
+
+// A table's run, and then what its statements' changed pages took given
+// back to the system, however it ended (they may be tens of megabytes).
+HandbookResult RunTableGivingBack(Database& db, const QString& table, handbook::LineSource& lines,
+                                  const std::function<void(int)>& progress, const std::function<bool()>& stop)
+{
+    HandbookResult result = handbook::RunTable(db, table, lines, progress, stop);
+    GiveBackFreedMemory();
+    return result;
+}
+
+} // namespace
+
 HandbookResult ApplyHandbookBlock(Database& db, const QString& table, const HandbookBlock& block,
                                   const std::function<void(int, int)>& progress, const std::function<bool()>& stop)
 {
@@ -118,7 +133,7 @@ HandbookResult ApplyHandbookBlock(Database& db, const QString& table, const Hand
     }
     handbook::BlockLines lines(block);
     const int count = static_cast<int>(block.lines);
-    return handbook::RunTable(db, table, lines, [&](int i) { if (progress) progress(i, count); }, stop);
+    return RunTableGivingBack(db, table, lines, [&](int i) { if (progress) progress(i, count); }, stop);
 }
 
 HandbookResult ApplyHandbookReply(Database& db, const QString& table, QByteArray reply,
@@ -139,7 +154,7 @@ HandbookResult ApplyHandbookStatements(Database& db, const QString& table, const
                                        const std::function<void(int)>& progress, const std::function<bool()>& stop)
 {
     handbook::ListLines lines(statements);
-    return handbook::RunTable(db, table, lines, progress, stop);
+    return RunTableGivingBack(db, table, lines, progress, stop);
 }
 
 } // namespace kt

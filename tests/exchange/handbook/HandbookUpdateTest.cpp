@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
 using namespace kt;
 using namespace kt::test;
@@ -1150,30 +1151,58 @@ TEST_F(ApplyTest, ATableEndsOnceItsLockWaitHasRunOut)
     EXPECT_EQ(Dump(folder.dbPath()), before);
 }
 
-// What the table's statements changed is given back however the table ends. Before, after a table ended by another
-// program's lock at the write-out of a statement's pages, those pages stayed held (here some 35 MB) until a later
-// table.
-TEST_F(ApplyTest, ThePagesAStatementChangedAreGivenBackWhenAnotherProgramsLockEndsTheTable)
+// What the table's statements changed is given back however the table ends: SQLite's count, and the process's
+// resident memory, the table run on a thread of its own as the program runs it. Before, 16-40 MB of the changed
+// pages stayed resident after each of these endings (freed, but kept by the allocator for a later table).
+// Under AddressSanitizer a freed block stays resident until 256 MB of them are held back (its quarantine).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kFreedHeldBack = 256 * 1024 * 1024;
+#else
+constexpr qint64 kFreedHeldBack = 0;
+#endif
+TEST_F(ApplyTest, ThePagesAStatementChangedAreGivenBackHoweverTheTableEnds)
 {
-    db.exec(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 30000) "
+    db.exec(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 40000) "
                            "INSERT INTO s_color (id, name) SELECT x + 10, hex(zeroblob(500)) FROM c"));
     db.setLockWaitMs(300);
-    const sqlite3_int64 before = sqlite3_memory_used();
-    HandbookResult r;
-    {
+    struct Case {
+        const char* name;
+        QStringList statements;
+        bool locked;   // another program reads the file from the start
+        bool ok;
+    };
+    const QStringList update{QStringLiteral("UPDATE s_color SET name_en = 'x' || id")};
+    const Case cases[] = {
+        {"another program's lock at the write-out", update, true, false},
+        {"a later statement refused", update + QStringList{QStringLiteral("UPDATE s_color SET nosuch = 1")}, false, false},
+        {"committed", update, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         sqlite3* other = nullptr;
-        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(folder.dbPath()).constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
-                  SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(other, "BEGIN; SELECT count(*) FROM s_color", nullptr, nullptr, nullptr), SQLITE_OK);
-        r = ApplyHandbookStatements(db, QStringLiteral("s_color"), {"UPDATE s_color SET name_en = 'x'"});
+        if (c.locked) {
+            ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(folder.dbPath()).constData(), &other, SQLITE_OPEN_READWRITE,
+                                      nullptr),
+                      SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(other, "BEGIN; SELECT count(*) FROM s_color", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        PeakMemory memory;
+        memory.start();
+        const sqlite3_int64 before = sqlite3_memory_used();
+        HandbookResult r;
+        std::thread([&] { r = ApplyHandbookStatements(db, QStringLiteral("s_color"), c.statements); }).join();
+        // The connection's page cache (2 MB) and what else it keeps.
+        const sqlite3_int64 held = sqlite3_memory_used() - before;
+        const qint64 resident = memory.held();
         sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(other);
+        EXPECT_EQ(r.ok, c.ok) << r.error.toStdString();
+        if (c.locked)
+            EXPECT_TRUE(r.error.contains(DatabaseInUseText(folder.dbPath()))) << r.error.toStdString();
+        EXPECT_GT(memory.growth(), 30 * 1024 * 1024) << "the statement's pages were kept while it ran";
+        EXPECT_LT(held, 6 * 1024 * 1024) << held / 1024 << " KB";
+        EXPECT_LT(resident, 8 * 1024 * 1024 + kFreedHeldBack) << resident / 1024 << " KB still resident";
     }
-    EXPECT_FALSE(r.ok);
-    EXPECT_TRUE(r.error.contains(DatabaseInUseText(folder.dbPath()))) << r.error.toStdString();
-    // The connection's page cache (2 MB) and what else it keeps.
-    const sqlite3_int64 held = sqlite3_memory_used() - before;
-    EXPECT_LT(held, 6 * 1024 * 1024) << held / 1024 << " KB";
 }
 
 TEST_F(ApplyTest, WhatARefusalQuotesOfALineIsBoundedWhateverSqliteQuotes)
