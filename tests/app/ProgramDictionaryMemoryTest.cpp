@@ -61,15 +61,6 @@ StartMemory MeasureStart(const QString& db)
     return m;
 }
 
-// Under AddressSanitizer a freed block stays resident until 256 MB of them
-// are held back (its quarantine): the rows read one at a time are, so the
-// start shows that much more whatever it keeps.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr qint64 kHeldBack = 256 * 1024 * 1024;
-#else
-constexpr qint64 kHeldBack = 0;
-#endif
-
 TEST(ProgramDictionaryMemory, TheStartHoldsALargeDictionaryInAboutItsSizeOnDisk)
 {
     QTemporaryDir dir;
@@ -98,12 +89,13 @@ TEST(ProgramDictionaryMemory, TheStartHoldsALargeDictionaryInAboutItsSizeOnDisk)
     // Held: the towns once, in about what the file takes for them, and the
     // connection's page cache (before, eleven times that: a list item of
     // each row with its name and its id and name again as the item's data,
-    // and each row again in a list of the rows).
-    EXPECT_LE(with.held - without.held, dictionary * 3 / 2 + kHeldBack)
+    // and each row again in a list of the rows). Under AddressSanitizer the
+    // rows read one at a time stay resident, held back, beside it.
+    EXPECT_LE(with.held - without.held, dictionary * 3 / 2 + kFreedHeldBackBytes)
         << "held " << with.held << " against " << without.held << " for a dictionary of " << dictionary;
     // The peak: the rows as they are read, and the packed rows while they grow.
     if (with.peak >= 0 && without.peak >= 0) {
-        EXPECT_LE(with.peak - without.peak, 3 * dictionary + kHeldBack)
+        EXPECT_LE(with.peak - without.peak, 3 * dictionary + kFreedHeldBackBytes)
             << "peak " << with.peak << " against " << without.peak << " for a dictionary of " << dictionary;
     }
 }

@@ -11,6 +11,15 @@
 
 namespace kt::test {
 
+// What stays resident after it was freed, whatever the program gives back:
+// under AddressSanitizer a freed block stays resident until 256 MB of them
+// are held back (its quarantine).
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr qint64 kFreedHeldBackBytes = 256 * 1024 * 1024;
+#else
+inline constexpr qint64 kFreedHeldBackBytes = 0;
+#endif
+
 // A field of /proc/self/status in kB (VmRSS: resident now; VmHWM: the peak).
 inline qint64 MemoryKb(const char* field)
 {

@@ -1154,12 +1154,6 @@ TEST_F(ApplyTest, ATableEndsOnceItsLockWaitHasRunOut)
 // What the table's statements changed is given back however the table ends: SQLite's count, and the process's
 // resident memory, the table run on a thread of its own as the program runs it. Before, 16-40 MB of the changed
 // pages stayed resident after each of these endings (freed, but kept by the allocator for a later table).
-// Under AddressSanitizer a freed block stays resident until 256 MB of them are held back (its quarantine).
-#if defined(__SANITIZE_ADDRESS__)
-constexpr qint64 kFreedHeldBack = 256 * 1024 * 1024;
-#else
-constexpr qint64 kFreedHeldBack = 0;
-#endif
 TEST_F(ApplyTest, ThePagesAStatementChangedAreGivenBackHoweverTheTableEnds)
 {
     db.exec(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 40000) "
@@ -1194,14 +1188,15 @@ TEST_F(ApplyTest, ThePagesAStatementChangedAreGivenBackHoweverTheTableEnds)
         // The connection's page cache (2 MB) and what else it keeps.
         const sqlite3_int64 held = sqlite3_memory_used() - before;
         const qint64 resident = memory.held();
-        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(other);
-        EXPECT_EQ(r.ok, c.ok) << r.error.toStdString();
-        if (c.locked)
+        if (other) {
+            sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
             EXPECT_TRUE(r.error.contains(DatabaseInUseText(folder.dbPath()))) << r.error.toStdString();
+        }
+        EXPECT_EQ(r.ok, c.ok) << r.error.toStdString();
         EXPECT_GT(memory.growth(), 30 * 1024 * 1024) << "the statement's pages were kept while it ran";
         EXPECT_LT(held, 6 * 1024 * 1024) << held / 1024 << " KB";
-        EXPECT_LT(resident, 8 * 1024 * 1024 + kFreedHeldBack) << resident / 1024 << " KB still resident";
+        EXPECT_LT(resident, 8 * 1024 * 1024 + kFreedHeldBackBytes) << resident / 1024 << " KB still resident";
     }
 }
 
