@@ -45,11 +45,6 @@ unsigned long long Id(const QWidget* w)
     return w ? static_cast<unsigned long long>(w->winId()) : 0;
 }
 
-QWidget* TopModal()
-{
-    return QApplication::activeModalWidget();
-}
-
 bool Up(const QWidget* w)
 {
     return w && w->isVisible() && Viewable(Id(w));
@@ -94,29 +89,11 @@ std::vector<unsigned long long> Stacking()
                                          << order.size() << " (bottom to top)";
 }
 
-// The program on a copy of the demo database: what its start asks answered
-// (the upload offer "Cancel", a notice "OK"), then the steps, the last of
-// which closes the program.
+// The program on a copy of the demo database, its start answered, then the
+// steps, the last of which closes the program.
 void RunOnDesktop(Script& steps)
 {
-    ProgramRun run;
-    run.modal = nullptr;   // every modal window runs its own loop, as in the program
-    run.safetyExitMs = 200000;
-    QTimer start;
-    QObject::connect(&start, &QTimer::timeout, [&] {
-        QWidget* top = TopModal();
-        if (top && top->objectName() == QLatin1String("frmUpdate")) {
-            static_cast<QDialog*>(top)->done(2);
-        } else if (top && top->objectName() == QLatin1String("TMessageForm")) {
-            if (auto* ok = top->findChild<QPushButton*>(QStringLiteral("OK")))
-                ok->click();
-        } else if (!top && FrmMain && FrmMain->StartupDone && FrmMain->isEnabled() && Up(FrmMain)) {
-            start.stop();
-            steps.Start();
-        }
-    });
-    start.start(50);
-    EXPECT_EQ(RunProgram(run).exitCode, 0);
+    EXPECT_EQ(RunAnsweringTheStart(steps, Up), 0);
     EXPECT_TRUE(steps.Finished());
 }
 
@@ -139,12 +116,6 @@ protected:
 private:
     int m_count = 0;
 };
-
-void CloseTheProgram()
-{
-    FrmMain->SkipSendPrompt = true;
-    FrmMain->close();
-}
 
 // "Sold" on an ad, and while its confirmation stands a second copy of the
 // program is started: the running copy shows its main window, and the

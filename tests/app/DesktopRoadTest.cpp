@@ -82,11 +82,6 @@
 namespace kt::test {
 namespace {
 
-QWidget* TopModal()
-{
-    return QApplication::activeModalWidget();
-}
-
 // No modal window up, and none whose run is still ending (a window that has
 // gone returns from its run a moment later): what a command of the main
 // window needs to open its own.
@@ -218,34 +213,10 @@ private:
 // start and on the way out only: an offer during the script fails the test.
 void RunOnDesktop(Script& script)
 {
-    ProgramRun run;
-    run.modal = nullptr;   // every modal window runs its own loop, as in the program
-    run.safetyExitMs = 200000;
     std::unique_ptr<OfferWatch> offers;
-    QTimer start;
-    QObject::connect(&start, &QTimer::timeout, [&] {
-        QWidget* top = TopModal();
-        if (top && top->objectName() == QLatin1String("frmUpdate")) {
-            static_cast<QDialog*>(top)->done(2);
-        } else if (top && top->objectName() == QLatin1String("TMessageForm")) {
-            if (auto* ok = top->findChild<QPushButton*>(QStringLiteral("OK")))
-                ok->click();
-        } else if (!top && FrmMain && FrmMain->StartupDone && FrmMain->isEnabled() && OnScreen(FrmMain)) {
-            start.stop();
-            offers = std::make_unique<OfferWatch>();
-            script.Start();
-        }
-    });
-    start.start(50);
-    EXPECT_EQ(RunProgram(run).exitCode, 0);
+    EXPECT_EQ(RunAnsweringTheStart(script, OnScreen, [&] { offers = std::make_unique<OfferWatch>(); }), 0);
     EXPECT_TRUE(script.Finished());
     EXPECT_EQ(offers ? offers->offers() : 0, 0) << "the upload offered while the program ran on";
-}
-
-void CloseTheProgram()
-{
-    FrmMain->SkipSendPrompt = true;
-    FrmMain->close();
 }
 
 // The site's upload gateway answers each ad only once the test opens the

@@ -2,11 +2,14 @@
 // The desktop tests' user: steps taken one after the other, each once what
 // it waits for holds.
 
+#include "mainwin/FormMain.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -72,5 +75,47 @@ private:
     QElapsedTimer m_clock;
     QObject m_timers;
 };
+
+inline QWidget* TopModal()
+{
+    return QApplication::activeModalWidget();
+}
+
+// Closes the program as the script's last step, without the send prompt.
+inline void CloseTheProgram()
+{
+    FrmMain->SkipSendPrompt = true;
+    FrmMain->close();
+}
+
+// The program on a copy of the demo database, every modal window running its
+// own loop as in the program: what its start asks answered (the send prompt,
+// "not now"; a notice, "OK"); once nothing modal stands and the main window
+// is up (`up`: as the test's window manager shows it), `started`, then the
+// script. Returns the program's exit code.
+inline int RunAnsweringTheStart(Script& script, const std::function<bool(QWidget*)>& up,
+                                const std::function<void()>& started = {})
+{
+    ProgramRun run;
+    run.modal = nullptr;
+    run.safetyExitMs = 200000;
+    QTimer start;
+    QObject::connect(&start, &QTimer::timeout, [&] {
+        QWidget* top = TopModal();
+        if (top && top->objectName() == QLatin1String("frmUpdate")) {
+            static_cast<QDialog*>(top)->done(2);
+        } else if (top && top->objectName() == QLatin1String("TMessageForm")) {
+            if (auto* ok = top->findChild<QPushButton*>(QStringLiteral("OK")))
+                ok->click();
+        } else if (!top && FrmMain && FrmMain->StartupDone && FrmMain->isEnabled() && up(FrmMain)) {
+            start.stop();
+            if (started)
+                started();
+            script.Start();
+        }
+    });
+    start.start(50);
+    return RunProgram(run).exitCode;
+}
 
 } // namespace kt::test
