@@ -46,6 +46,7 @@ namespace {
 using fakesite::FakeSite;
 using fakesite::UploadService;
 using test::HeldReader;
+using test::RunToEnd;
 using test::kDemoProgramId;
 
 constexpr int kConstr = 6;
@@ -74,16 +75,6 @@ public:
     QString result, refusal;
     std::function<void(const QString&)> onStatus;
 };
-
-void RunToEnd(UploadWorker& worker)
-{
-    QEventLoop loop;
-    QObject::connect(&worker, &QThread::finished, &loop, &QEventLoop::quit);
-    worker.start();
-    loop.exec();
-    worker.wait();
-    QCoreApplication::processEvents();   // the reports handed over without waiting
-}
 
 // --- The child process -----------------------------------------------------
 
@@ -114,41 +105,27 @@ private:
 
 TEST(KeepKillChild, Upload)
 {
-    const QString folder = qEnvironmentVariable("KT_KEEP_CHILD_FOLDER");
+    const QString folder = test::UploadChildFolder();
     if (folder.isEmpty())
         GTEST_SKIP() << "run by AcceptedKeepKillTest only";
-    SetProgramFolder(folder);
-    LoggedDiskIdent = QStringLiteral("DE300000");
-    LoggedUserIdent = QStringLiteral("10001a100_EN");
-    ChildUi ui(qEnvironmentVariable("KT_KEEP_CHILD_MODE"), folder);
+    ChildUi ui(test::UploadChildMode(), folder);
     UploadWorker worker(MakeUploadJob(folder + QStringLiteral("test.kdb"), false), &ui);
     ui.worker = &worker;
-    QEventLoop loop;
-    QObject::connect(&worker, &QThread::finished, &loop, &QEventLoop::quit);
-    worker.start();
-    loop.exec();
-    worker.wait();
+    RunToEnd(worker);
 }
 
 class AcceptedKeepKillTest : public test::UploadFixture {
 protected:
     void StartChild(QProcess& child, const FakeSite& site, const char* mode)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("KT_KEEP_CHILD_FOLDER", folder.folder());
-        env.insert("KT_KEEP_CHILD_MODE", QString::fromLatin1(mode));
-        env.insert("KTOFFLINE_SITE", QString::fromStdString(site.hostPort()));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=KeepKillChild.Upload"});
+        StartUploadChild(child, site.hostPort(), "KeepKillChild.Upload", mode);
     }
     void UploadInProcess(const FakeSite& site)
     {
         UploadUi ui;
         UploadWorker next(MakeUploadJob(folder.dbPath(), false), &ui);
-        qputenv("KTOFFLINE_SITE", QByteArray::fromStdString(site.hostPort()));
+        const test::ScopedEnv siteAt("KTOFFLINE_SITE", site.hostPort().c_str());
         RunToEnd(next);
-        qunsetenv("KTOFFLINE_SITE");
     }
 };
 

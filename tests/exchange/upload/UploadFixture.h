@@ -7,20 +7,58 @@
 #include "core/db/Database.h"
 #include "core/login/Login.h"
 #include "core/photos/PhotoFiles.h"
+#include "platform/ProgramPaths.h"
 #include "sections/SectionRegistry.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 
 namespace kt::test {
 
 inline const QString kDemoProgramId = QStringLiteral("DE30000010001a100_EN");
+
+// Runs an upload's thread until it ends, this thread's events served
+// meanwhile, and then the reports it handed over without waiting.
+inline void RunToEnd(QThread& worker)
+{
+    QEventLoop loop;
+    QObject::connect(&worker, &QThread::finished, &loop, &QEventLoop::quit);
+    worker.start();
+    loop.exec();
+    worker.wait();
+    QCoreApplication::processEvents();
+}
+
+// In a child process started by UploadFixture::StartUploadChild: its
+// program folder, with the demo's user logged in; empty in any other run.
+inline QString UploadChildFolder()
+{
+    const QString folder = qEnvironmentVariable("KT_UPLOAD_CHILD_FOLDER");
+    if (!folder.isEmpty()) {
+        SetProgramFolder(folder);
+        LoggedDiskIdent = QStringLiteral("DE300000");
+        LoggedUserIdent = QStringLiteral("10001a100_EN");
+    }
+    return folder;
+}
+
+// What UploadFixture::StartUploadChild gave the child to do beside its folder.
+inline QString UploadChildMode()
+{
+    return qEnvironmentVariable("KT_UPLOAD_CHILD_MODE");
+}
 
 class UploadFixture : public ::testing::Test {
 protected:
@@ -55,6 +93,22 @@ protected:
                 if (v.GroupCode == QLatin1String(kGroupCodes[g].data(), qsizetype(kGroupCodes[g].size())))
                     VolumGroups[g].push_back(v);
         }
+    }
+
+    // This test program again, running childTest (a child's part, which
+    // uploads from UploadChildFolder()) on the fixture's folder against the
+    // site at siteHostPort; mode, when given, is its UploadChildMode().
+    void StartUploadChild(QProcess& child, const std::string& siteHostPort, const char* childTest,
+                          const char* mode = nullptr)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KT_UPLOAD_CHILD_FOLDER", folder.folder());
+        if (mode)
+            env.insert("KT_UPLOAD_CHILD_MODE", QString::fromLatin1(mode));
+        env.insert("KTOFFLINE_SITE", QString::fromStdString(siteHostPort));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + QLatin1String(childTest)});
     }
 
     static QString Table(int section) { return QString::fromLatin1(BaseTables[section].data(), qsizetype(BaseTables[section].size())); }

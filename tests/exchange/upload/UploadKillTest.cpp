@@ -31,32 +31,19 @@ namespace {
 // The child's part: uploads from the program folder it is given, until killed.
 TEST(UploadKillChild, Upload)
 {
-    const QString folder = qEnvironmentVariable("KT_UPLOAD_CHILD_FOLDER");
+    const QString folder = test::UploadChildFolder();
     if (folder.isEmpty())
         GTEST_SKIP() << "run by UploadKillTest only";
-    SetProgramFolder(folder);
-    LoggedDiskIdent = QStringLiteral("DE300000");
-    LoggedUserIdent = QStringLiteral("10001a100_EN");
     UploadUi ui;
     UploadWorker worker(MakeUploadJob(folder + QStringLiteral("test.kdb"), false), &ui);
-    QEventLoop loop;
-    QObject::connect(&worker, &QThread::finished, &loop, &QEventLoop::quit);
-    worker.start();
-    loop.exec();
-    worker.wait();
+    test::RunToEnd(worker);
 }
 
 class UploadKillTest : public test::UploadFixture {
 protected:
-    // This test program again, running the child's part on the fixture's folder against the site.
     void StartChild(QProcess& child, const fakesite::FakeSite& site)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("KT_UPLOAD_CHILD_FOLDER", folder.folder());
-        env.insert("KTOFFLINE_SITE", QString::fromStdString(site.hostPort()));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=UploadKillChild.Upload"});
+        StartUploadChild(child, site.hostPort(), "UploadKillChild.Upload");
     }
 };
 
@@ -157,13 +144,10 @@ TEST_F(UploadKillTest, AnAdAcceptedBeforeTheKillIsMarkedByTheNextUploadNotPosted
     site.clearRequests();
     UploadUi ui;
     UploadWorker next(MakeUploadJob(folder.dbPath(), false), &ui);
-    QEventLoop loop;
-    QObject::connect(&next, &QThread::finished, &loop, &QEventLoop::quit);
-    qputenv("KTOFFLINE_SITE", QByteArray::fromStdString(site.hostPort()));
-    next.start();
-    loop.exec();
-    next.wait();
-    qunsetenv("KTOFFLINE_SITE");
+    {
+        const test::ScopedEnv siteAt("KTOFFLINE_SITE", site.hostPort().c_str());
+        test::RunToEnd(next);
+    }
     const auto requests = site.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(fakesite::UploadService::field(requests[0].body, "ID"), std::to_string(second));

@@ -121,6 +121,7 @@ public:
 };
 
 using test::HeldReader;
+using test::RunToEnd;
 
 const QString kWaitingForTheFile = QStringLiteral("Waiting for the database file ");
 
@@ -147,15 +148,6 @@ protected:
         job.timeoutSeconds = 60;   // a guard only: these sites answer at once
         job.traceFile = folder.path("trace_get.ktt");
         return job;
-    }
-
-    static void RunToEnd(UploadWorker& worker)
-    {
-        QEventLoop loop;
-        QObject::connect(&worker, &QThread::finished, &loop, &QEventLoop::quit);
-        worker.start();
-        loop.exec();
-        worker.wait();
     }
 
     QString Cell(const QString& table, qint64 id, const char* column)
