@@ -221,20 +221,12 @@ TEST_F(AcceptedKeepKillTest, KilledAtOnceAfterEachOfSeveralRepliesNoAdIsPostedAs
 
 // --- In the same process -----------------------------------------------------
 
-class AcceptedKeepTest : public test::UploadFixture {
+class AcceptedKeepTest : public test::UploadSiteFixture {
 protected:
     void SetUp() override
     {
-        UploadFixture::SetUp();
-        fakesite::InstallUploadService(site, service);
-        ASSERT_GT(site.start(), 0);
-        qputenv("KTOFFLINE_SITE", QByteArray::fromStdString(site.hostPort()));
+        UploadSiteFixture::SetUp();
         service.setNextNumber(700000);
-    }
-    void TearDown() override
-    {
-        qunsetenv("KTOFFLINE_SITE");
-        UploadFixture::TearDown();
     }
     UploadJob Job()
     {
@@ -250,18 +242,6 @@ protected:
         return rows.empty() ? QStringList() : rows.front();
     }
     QString Kept() const { return folder.dbPath() + QStringLiteral("-accepted"); }
-    // The site answers as ever, and runs before its answer as the ad with this id comes.
-    void BeforeTheAnswerTo(qint64 id, std::function<void()> before)
-    {
-        site.route("POST", fakesite::kUploadPath, [this, id, before](const httplib::Request& req, httplib::Response& res) {
-            if (UploadService::field(req.body, "ID") == std::to_string(id))
-                before();
-            res.set_content(service.reply(req.body), "text/plain");
-        });
-    }
-
-    UploadService service;
-    FakeSite site;
 };
 
 // The keep beside the database cannot be written when the site accepts an

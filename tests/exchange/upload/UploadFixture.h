@@ -10,6 +10,8 @@
 #include "platform/ProgramPaths.h"
 #include "sections/SectionRegistry.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/fakesite/FakeSite.h"
+#include "tests/support/fakesite/UploadService.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -22,7 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace kt::test {
@@ -186,6 +190,38 @@ protected:
 
     TempProgramFolder folder{QStringLiteral(KT_PROGRAM_DEMO_DB)};
     Database db;
+};
+
+// The upload fixture with the site's upload gateway on loopback, where the
+// program sends.
+class UploadSiteFixture : public UploadFixture {
+protected:
+    void SetUp() override
+    {
+        UploadFixture::SetUp();
+        fakesite::InstallUploadService(site, service);
+        ASSERT_GT(site.start(), 0);
+        siteAt.emplace("KTOFFLINE_SITE", site.hostPort().c_str());
+    }
+    void TearDown() override
+    {
+        siteAt.reset();
+        UploadFixture::TearDown();
+    }
+
+    // The site answers as ever, and runs before its answer as the ad with
+    // this id comes.
+    void BeforeTheAnswerTo(qint64 id, std::function<void()> before)
+    {
+        fakesite::InstallUploadService(site, service, [id, before](const std::string& comes) {
+            if (comes == std::to_string(id))
+                before();
+        });
+    }
+
+    fakesite::UploadService service;
+    fakesite::FakeSite site;
+    std::optional<ScopedEnv> siteAt;
 };
 
 } // namespace kt::test

@@ -125,21 +125,17 @@ using test::RunToEnd;
 
 const QString kWaitingForTheFile = QStringLiteral("Waiting for the database file ");
 
-class UploadWorkerTest : public test::UploadFixture {
+class UploadWorkerTest : public test::UploadSiteFixture {
 protected:
     void SetUp() override
     {
-        UploadFixture::SetUp();
-        fakesite::InstallUploadService(site, service);
-        ASSERT_GT(site.start(), 0);
-        qputenv("KTOFFLINE_SITE", QByteArray::fromStdString(site.hostPort()));
+        UploadSiteFixture::SetUp();
         UseProgramSectionModel();
     }
     void TearDown() override
     {
-        qunsetenv("KTOFFLINE_SITE");
         VolumGroups.clear();
-        UploadFixture::TearDown();
+        UploadSiteFixture::TearDown();
     }
 
     UploadJob Job()
@@ -156,19 +152,6 @@ protected:
         return check.scalar(QStringLiteral("select %1 from %2 where id = %3").arg(QLatin1String(column), table).arg(id));
     }
 
-    // The site answers as ever, but another program starts reading the
-    // database file as the site takes the ad with this id.
-    void HoldReaderWhenTheSiteTakes(qint64 id, HeldReader& reader)
-    {
-        site.route("POST", fakesite::kUploadPath, [this, id, &reader](const httplib::Request& req, httplib::Response& res) {
-            if (UploadService::field(req.body, "ID") == std::to_string(id))
-                reader.hold();
-            res.set_content(service.reply(req.body), "text/plain");
-        });
-    }
-
-    UploadService service;
-    FakeSite site;
 };
 
 TEST_F(UploadWorkerTest, FiftyAdsAgreeWithWhatTheSiteRecorded)
@@ -797,7 +780,7 @@ TEST_F(UploadWorkerTest, AnAcceptedAdIsMarkedOnceAReaderLetsTheFileGoAndNothingI
     const qint64 second = AddAd(0);
     service.setNextNumber(700000);
     HeldReader reader(folder.dbPath());
-    HoldReaderWhenTheSiteTakes(first, reader);
+    BeforeTheAnswerTo(first, [&reader] { reader.hold(); });
     constexpr int kWaitMs = 200;
     RecordingUi ui;
     size_t requestsWhileWaiting = 0;
@@ -845,7 +828,7 @@ TEST_F(UploadWorkerTest, AStopWhileAReaderHoldsTheFileKeepsTheSiteNumberForTheNe
         const qint64 second = AddAd(0, {{"datein", 46000.5}});
         service.setNextNumber(700000);
         HeldReader reader(folder.dbPath());
-        HoldReaderWhenTheSiteTakes(first, reader);
+        BeforeTheAnswerTo(first, [&reader] { reader.hold(); });
         RecordingUi ui;
         UploadJob job = Job();
         job.busyWaitMs = 200;

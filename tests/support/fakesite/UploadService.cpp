@@ -88,4 +88,13 @@ void InstallUploadService(FakeSite& site, UploadService& service, const std::str
     });
 }
 
+void InstallUploadService(FakeSite& site, UploadService& service, std::function<void(const std::string& id)> before,
+                          const std::string& path)
+{
+    site.route("POST", path, [&service, before = std::move(before)](const httplib::Request& req, httplib::Response& res) {
+        before(UploadService::field(req.body, "ID"));
+        res.set_content(service.reply(req.body), "text/plain");
+    });
+}
+
 }  // namespace kt::fakesite

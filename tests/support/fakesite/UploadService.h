@@ -7,6 +7,7 @@
 #include "tests/support/fakesite/FakeSite.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -55,5 +56,9 @@ private:
 
 // Adds the gateway's route on path; the service must outlive the site.
 void InstallUploadService(FakeSite& site, UploadService& service, const std::string& path = kUploadPath);
+// The same, the site running before(id) with each ad's ID as it comes, before
+// its answer.
+void InstallUploadService(FakeSite& site, UploadService& service, std::function<void(const std::string& id)> before,
+                          const std::string& path = kUploadPath);
 
 }  // namespace kt::fakesite
