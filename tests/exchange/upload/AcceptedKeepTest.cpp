@@ -51,6 +51,17 @@ using test::kDemoProgramId;
 
 constexpr int kConstr = 6;
 
+// A kept acceptance of the demo user's ad id of section.
+AcceptedAd Record(qint64 id, const QString& siteNumber, int section = 0)
+{
+    AcceptedAd ad;
+    ad.section = section;
+    ad.id = id;
+    ad.user = kDemoProgramId;
+    ad.siteNumber = siteNumber;
+    return ad;
+}
+
 // Records the upload's reports.
 class Recorder : public UploadUi {
 public:
@@ -365,11 +376,7 @@ TEST_F(AcceptedKeepTest, ARecordWhoseRowHoldsAnotherAdIsMovedAsideAndToldOnce)
 {
     const qint64 id = AddAd(0, {{"hash", QStringLiteral("0123456789ABCDEF0123456789ABCDEF")}});
     db.exec(QStringLiteral("UPDATE autobase SET local_value = 2 WHERE id = ?"), {id});
-    AcceptedAd ad;
-    ad.section = 0;
-    ad.id = id;
-    ad.user = kDemoProgramId;
-    ad.siteNumber = QStringLiteral("912345");
+    AcceptedAd ad = Record(id, QStringLiteral("912345"));
     ad.hash = QStringLiteral("FEDCBA9876543210FEDCBA9876543210");
     ad.sent.localParam = QStringLiteral("add");
     ad.sent.localValue = QStringLiteral("0");
@@ -403,11 +410,7 @@ TEST_F(AcceptedKeepTest, ARecordWhoseRowHoldsAnotherAdIsMovedAsideAndToldOnce)
 TEST_F(AcceptedKeepTest, ARecordWhoseMarkIsWrittenAlreadyChangesNothing)
 {
     const qint64 id = AddAd(0, {{"hash", QStringLiteral("0123456789ABCDEF0123456789ABCDEF")}, {"datein", "45292,5"}});
-    AcceptedAd ad;
-    ad.section = 0;
-    ad.id = id;
-    ad.user = kDemoProgramId;
-    ad.siteNumber = QStringLiteral("912345");
+    AcceptedAd ad = Record(id, QStringLiteral("912345"));
     ad.hash = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
     ad.sent = {QStringLiteral("add"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("45292,5")};
     db.exec(QStringLiteral("UPDATE autobase SET local_value = '2', id_trv = '912345' WHERE id = ?"), {id});
@@ -430,12 +433,7 @@ TEST_F(AcceptedKeepTest, RowsMarkedBeforeAStartIsRefusedAreToldToTheLists)
     AcceptedAdsFile file(folder.dbPath());
     QString error;
     for (const qint64 id : {first, second}) {
-        AcceptedAd ad;
-        ad.section = 0;
-        ad.id = id;
-        ad.user = kDemoProgramId;
-        ad.siteNumber = QString::number(600000 + id);
-        ASSERT_TRUE(file.add(ad, &error)) << error.toStdString();
+        ASSERT_TRUE(file.add(Record(id, QString::number(600000 + id)), &error)) << error.toStdString();
     }
     db.exec(QStringLiteral("CREATE TRIGGER refuse_mark BEFORE UPDATE OF local_value ON autobase WHEN NEW.id = %1 "
                            "BEGIN SELECT RAISE(ABORT, 'the disk refused'); END")
@@ -457,13 +455,8 @@ TEST_F(AcceptedKeepTest, TwoWritersAtOnceLoseNoRecord)
     const auto keep = [this](int from) {
         AcceptedAdsFile file(folder.dbPath());
         for (int i = 0; i < kEach; ++i) {
-            AcceptedAd ad;
-            ad.section = 0;
-            ad.id = from + i;
-            ad.user = kDemoProgramId;
-            ad.siteNumber = QString::number(500000 + from + i);
             QString error;
-            EXPECT_TRUE(file.add(ad, &error)) << error.toStdString();
+            EXPECT_TRUE(file.add(Record(from + i, QString::number(500000 + from + i)), &error)) << error.toStdString();
         }
     };
     std::thread one(keep, 1000);
