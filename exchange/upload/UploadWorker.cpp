@@ -316,20 +316,13 @@ struct UploadWorker::Run {
     {
         *stoppedWaiting = false;
         bool told = false;
-        struct WaitBack {
-            Database& db;
-            int ms;
-            ~WaitBack() { db.setLockWaitMs(ms); }
-        } waitBack{db, job.busyWaitMs};
-        for (;;) {
-            const MarkResult result = MarkAcceptedAd(db, ad);
+        for (MarkResult result = MarkAcceptedAd(db, ad);; result = markAtOnce(ad)) {
             if (result.outcome != MarkOutcome::Failed || !result.lockFailure)
                 return result;
             if (stopped()) {
                 *stoppedWaiting = true;
                 return result;
             }
-            db.setLockWaitMs(0);
             if (!told) {
                 told = true;
                 status(QStringLiteral("Waiting for the database file %1, in use by another program, to mark ad №%2 "
@@ -340,6 +333,15 @@ struct UploadWorker::Run {
             for (int slept = 0; slept < kMarkRetryMs && !stopped(); slept += 20)
                 QThread::msleep(20);
         }
+    }
+
+    // The mark tried once, waiting for no other program's lock.
+    MarkResult markAtOnce(const AcceptedAd& ad)
+    {
+        db.setLockWaitMs(0);
+        const MarkResult result = MarkAcceptedAd(db, ad);
+        db.setLockWaitMs(job.busyWaitMs);
+        return result;
     }
 
     void execute()
@@ -549,9 +551,7 @@ struct UploadWorker::Run {
         }
         t.kept = accepted.add(*t.ad, &t.keepError);
         if (!t.kept) {
-            db.setLockWaitMs(0);
-            t.mark = MarkAcceptedAd(db, *t.ad);
-            db.setLockWaitMs(job.busyWaitMs);
+            t.mark = markAtOnce(*t.ad);
             return t;
         }
         t.mark = markWaiting(*t.ad, &t.stoppedWaiting);
