@@ -1,17 +1,12 @@
 #include "platform/IniFile.h"
 
+#include "platform/FileSystemLock.h"
 #include "platform/TextCodec.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QSaveFile>
-
-#include <cerrno>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace kt {
 namespace {
@@ -26,27 +21,10 @@ QMutex& FileLock()
     return lock;
 }
 
-class FolderLock {
+// A write's lock on the file's folder, shared with other processes.
+class FolderLock : public FileSystemLock {
 public:
-    explicit FolderLock(const QString& filePath)
-    {
-        const QByteArray folder = QFile::encodeName(QFileInfo(filePath).absolutePath());
-        m_fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (m_fd >= 0) {
-            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
-            }
-        }
-    }
-    ~FolderLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);   // releases the lock
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-
-private:
-    int m_fd = -1;
+    explicit FolderLock(const QString& filePath) : FileSystemLock(QFileInfo(filePath).absolutePath(), On::Folder) {}
 };
 
 // One line of the file as stored: its bytes, its line end ("\r\n", "\n" or

@@ -3,6 +3,7 @@
 #include "core/db/Database.h"
 #include "exchange/upload/ServerReply.h"
 #include "exchange/upload/UploadJob.h"
+#include "platform/FileSystemLock.h"
 #include "sections/SectionRegistry.h"
 
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace kt {
@@ -122,42 +122,10 @@ bool RemoveDurably(const QString& path, QString* why)
     return true;
 }
 
-// The lock two copies of the program take while one changes the file:
-// held from construction until destruction, when it was had.
-class FileLock {
+// The lock two copies of the program take while one changes the file.
+class FileLock : public FileSystemLock {
 public:
-    explicit FileLock(const QString& filePath)
-    {
-        const QByteArray name = QFile::encodeName(filePath + QStringLiteral(".lock"));
-        m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (m_fd < 0) {
-            m_why = SystemWords();
-            return;
-        }
-        int rc;
-        do
-            rc = ::flock(m_fd, LOCK_EX);
-        while (rc != 0 && errno == EINTR);
-        if (rc != 0) {
-            m_why = SystemWords();
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ~FileLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);   // lets the lock go
-    }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-
-    bool held() const { return m_fd >= 0; }
-    QString why() const { return m_why; }
-
-private:
-    int m_fd = -1;
-    QString m_why;
+    explicit FileLock(const QString& filePath) : FileSystemLock(filePath + QStringLiteral(".lock"), On::File) {}
 };
 
 QByteArray Field(const QString& text)
