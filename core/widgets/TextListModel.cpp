@@ -9,11 +9,11 @@ TextListModel::TextListModel(QObject* parent)
 
 void TextListModel::append(const QString& text)
 {
-    const int row = static_cast<int>(m_ends.size());
+    if (!m_texts.fits(text.size()))
+        return;
+    const int row = m_texts.size();
     beginInsertRows(QModelIndex(), row, row);
-    const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
-    m_text.insert(m_text.end(), units, units + text.size());
-    m_ends.push_back(static_cast<qsizetype>(m_text.size()));
+    m_texts.append(text);
     endInsertRows();
 }
 
@@ -23,29 +23,23 @@ void TextListModel::truncate(int rows)
     if (rows < 0 || rows >= count)
         return;
     beginRemoveRows(QModelIndex(), rows, count - 1);
-    m_ends.resize(static_cast<std::size_t>(rows));
-    m_text.resize(rows == 0 ? 0 : static_cast<std::size_t>(m_ends.back()));
+    m_texts.truncate(rows);
     endRemoveRows();
 }
 
 void TextListModel::fit()
 {
-    m_ends.shrink_to_fit();
-    m_text.shrink_to_fit();
+    m_texts.fit();
 }
 
 QString TextListModel::text(int row) const
 {
-    if (row < 0 || row >= rowCount())
-        return QString();
-    const std::size_t r = static_cast<std::size_t>(row);
-    const qsizetype begin = r == 0 ? 0 : m_ends[r - 1];
-    return QString(reinterpret_cast<const QChar*>(m_text.data() + begin), m_ends[r] - begin);
+    return row < 0 || row >= rowCount() ? QString() : m_texts.at(row);
 }
 
 int TextListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_ends.size());
+    return parent.isValid() ? 0 : m_texts.size();
 }
 
 QVariant TextListModel::data(const QModelIndex& index, int role) const

@@ -5,10 +5,10 @@
 // take about what their names take (a combo box's own items take ten times
 // that: an item object of each, with its text among its data).
 
+#include "core/text/PackedTexts.h"
+
 #include <QAbstractListModel>
 #include <QString>
-
-#include <vector>
 
 namespace kt {
 
@@ -17,7 +17,7 @@ class TextListModel : public QAbstractListModel {
 public:
     explicit TextListModel(QObject* parent = nullptr);
 
-    // Adds an item at the end.
+    // Adds an item at the end (none past what PackedTexts holds).
     void append(const QString& text);
     // Keeps the first `rows` items alone.
     void truncate(int rows);
@@ -30,8 +30,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    std::vector<qsizetype> m_ends;   // where each item's text ends in m_text
-    std::vector<char16_t> m_text;
+    PackedTexts m_texts;
 };
 
 } // namespace kt

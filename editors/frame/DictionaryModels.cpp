@@ -10,8 +10,6 @@
 
 #include <sqlite3.h>
 
-#include <limits>
-
 namespace kt {
 
 namespace {
@@ -107,28 +105,17 @@ const std::vector<DictionarySpec>& DictionarySpecs()
 
 // --- DictionaryRows ----------------------------------------------------------------
 
-QString DictionaryRows::name(int row) const
-{
-    const std::size_t r = static_cast<std::size_t>(row);
-    const quint32 begin = r == 0 ? 0 : m_ends[r - 1];
-    return QString(reinterpret_cast<const QChar*>(m_text.data() + begin), static_cast<qsizetype>(m_ends[r] - begin));
-}
-
 void DictionaryRows::append(qint32 id, const QString& name)
 {
-    if (m_text.size() + static_cast<std::size_t>(name.size()) > std::numeric_limits<quint32>::max())
+    if (!m_names.append(name))
         throw DbError(QStringLiteral("The dictionary is too large"), SQLITE_TOOBIG);
     m_ids.push_back(id);
-    const auto* units = reinterpret_cast<const char16_t*>(name.utf16());
-    m_text.insert(m_text.end(), units, units + name.size());
-    m_ends.push_back(static_cast<quint32>(m_text.size()));
 }
 
 void DictionaryRows::fit()
 {
     m_ids.shrink_to_fit();
-    m_ends.shrink_to_fit();
-    m_text.shrink_to_fit();
+    m_names.fit();
 }
 
 // --- DictionaryModel ---------------------------------------------------------------

@@ -13,6 +13,7 @@
 // list>", "not regular"); each such variant is its own shared model over the
 // same rows.
 
+#include "core/text/PackedTexts.h"
 #include "store/Lookups.h"
 
 #include <QAbstractListModel>
@@ -83,7 +84,7 @@ public:
     int size() const { return static_cast<int>(m_ids.size()); }
     bool empty() const { return m_ids.empty(); }
     qint32 id(int row) const { return m_ids[static_cast<std::size_t>(row)]; }
-    QString name(int row) const;
+    QString name(int row) const { return m_names.at(row); }
     TDataEnum at(int row) const { return TDataEnum{id(row), name(row)}; }
     // Adds a row; throws DbError when the names pass what one block holds (4 G characters).
     void append(qint32 id, const QString& name);
@@ -92,8 +93,7 @@ public:
 
 private:
     std::vector<qint32> m_ids;
-    std::vector<quint32> m_ends;   // where each row's name ends in m_text
-    std::vector<char16_t> m_text;
+    PackedTexts m_names;
 };
 
 // The shared model of one dictionary behind its choice lists: its first
