@@ -1,35 +1,109 @@
 #include "platform/FileSystemLock.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kt {
 
-FileSystemLock::FileSystemLock(const QString& path, On on)
+namespace {
+
+constexpr auto kTryInterval = std::chrono::milliseconds(10);   // between two tries of a held lock
+
+QString SystemWords(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Opens the lock file name, made when missing with the group and the
+// permission bits of like (when given); for writing when this user may
+// write it, else for reading, which flock takes as well. Never waits for a
+// writer (a FIFO in its place). -1 with errno set when it cannot be had.
+int OpenLockFile(const QByteArray& name, const QString& like)
+{
+    struct stat model {};
+    const bool modelled = !like.isEmpty() && ::stat(QFile::encodeName(like).constData(), &model) == 0;
+    const mode_t mode = modelled ? (model.st_mode & 0666) : 0644;
+    constexpr int kFlags = O_CLOEXEC | O_NONBLOCK;
+    int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | kFlags, mode);
+    if (fd >= 0) {
+        if (modelled) {
+            // The group first (this user may give a file of its own any
+            // group it belongs to): a change of group may clear bits.
+            (void)::fchown(fd, uid_t(-1), model.st_gid);
+            (void)::fchmod(fd, mode);
+        }
+        return fd;
+    }
+    const int createError = errno;
+    fd = ::open(name.constData(), O_RDWR | kFlags);
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == EISDIR))
+        fd = ::open(name.constData(), O_RDONLY | kFlags);
+    if (fd < 0 && errno == ENOENT)
+        errno = createError;
+    return fd;
+}
+
+} // namespace
+
+FileSystemLock::FileSystemLock(const QString& path, On on, const Options& options)
 {
     const QByteArray name = QFile::encodeName(path);
     m_fd = on == On::Folder ? ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                            : ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+                            : OpenLockFile(name, options.permissionsOf);
     if (m_fd < 0) {
-        m_why = QString::fromLocal8Bit(std::strerror(errno));
+        const int error = errno;
+        m_why = SystemWords(error);
+        if (on == On::File && (error == EACCES || error == EPERM))
+            m_why += QStringLiteral(" (its owner can make it readable to this user, or remove it while no copy of the "
+                                    "program uses it)");
         return;
     }
-    int rc;
-    do
-        rc = ::flock(m_fd, LOCK_EX);
-    while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        m_why = QString::fromLocal8Bit(std::strerror(errno));
+    struct stat info {};
+    if (on == On::File && (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+        m_why = SystemWords(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
         ::close(m_fd);
         m_fd = -1;
+        return;
     }
+    QElapsedTimer waited;
+    waited.start();
+    for (bool first = true;; first = false) {
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+            return;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK) {
+            m_why = SystemWords(errno);
+            break;
+        }
+        if (first && options.waiting)
+            options.waiting();
+        if (options.stop && options.stop()) {
+            m_stopped = true;
+            m_why = QStringLiteral("the wait for it was stopped");
+            break;
+        }
+        if (waited.elapsed() >= options.waitMs) {
+            m_why = QStringLiteral("another program has held it for %1 s").arg(options.waitMs / 1000.0);
+            break;
+        }
+        std::this_thread::sleep_for(kTryInterval);
+    }
+    ::close(m_fd);
+    m_fd = -1;
 }
+
+FileSystemLock::FileSystemLock(const QString& path, On on) : FileSystemLock(path, on, Options()) {}
 
 FileSystemLock::~FileSystemLock()
 {

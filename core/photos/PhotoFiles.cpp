@@ -303,7 +303,8 @@ constexpr J_COLOR_SPACE kRgb32Space = JCS_EXT_BGRX;
 constexpr J_COLOR_SPACE kRgb32Space = JCS_EXT_XRGB;
 #endif
 
-// Adobe CMYK JPEGs store inverted ink values; this is how they show.
+} // namespace
+
 void CmykRowToRgb32(const unsigned char* cmyk, unsigned char* out, int width)
 {
     auto* px = reinterpret_cast<quint32*>(out);
@@ -312,6 +313,8 @@ void CmykRowToRgb32(const unsigned char* cmyk, unsigned char* out, int width)
         px[x] = qRgb(cmyk[0] * k / 255, cmyk[1] * k / 255, cmyk[2] * k / 255);
     }
 }
+
+namespace {
 
 bool RunDecode(DecodeJob* job)
 {

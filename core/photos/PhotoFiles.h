@@ -136,6 +136,12 @@ inline constexpr qint64 kMaxJpegPixelsPerDataByte = 8 * 64;
 // picture they cannot is damaged and refused before anything is decoded.
 bool JpegDataCanHold(qint64 dataBytes, qint64 width, qint64 height);
 
+// One row of a CMYK or YCCK JPEG, decoded as CMYK (4 bytes a pixel), as
+// RGB32 pixels, as the program shows it: Adobe's CMYK, which Photoshop
+// writes, stores every ink inverted. out may be cmyk itself (each pixel's
+// bytes are read before they are written).
+void CmykRowToRgb32(const unsigned char* cmyk, unsigned char* out, int width);
+
 // Decodes a JPEG file (or bytes) into an RGB32 image, scaled by 1/scaleDenom
 // in the DCT domain (1, 2, 4 or 8). Throws PhotoError, also when the decoded
 // picture would exceed kMaxDecodedPixels or its header claims more pixels

@@ -122,10 +122,14 @@ bool RemoveDurably(const QString& path, QString* why)
     return true;
 }
 
-// The lock two copies of the program take while one changes the file.
+// The lock two copies of the program take while one changes the file at
+// filePath, made with the permissions of the database beside it.
 class FileLock : public FileSystemLock {
 public:
-    explicit FileLock(const QString& filePath) : FileSystemLock(filePath + QStringLiteral(".lock"), On::File) {}
+    FileLock(const QString& filePath, Options options)
+        : FileSystemLock(filePath + QStringLiteral(".lock"), On::File, options)
+    {
+    }
 };
 
 QByteArray Field(const QString& text)
@@ -420,7 +424,27 @@ MarkResult MarkAcceptedAd(Database& db, const AcceptedAd& ad)
     return result;
 }
 
-AcceptedAdsFile::AcceptedAdsFile(const QString& databasePath) : m_path(databasePath + QStringLiteral("-accepted")) {}
+AcceptedAdsFile::AcceptedAdsFile(const QString& databasePath)
+    : m_databasePath(databasePath), m_path(databasePath + QStringLiteral("-accepted"))
+{
+}
+
+void AcceptedAdsFile::setLockWait(std::function<bool()> stop, std::function<void()> waiting)
+{
+    m_stop = std::move(stop);
+    m_waiting = std::move(waiting);
+}
+
+FileSystemLock::Options AcceptedAdsFile::lockOptions(bool heedStop) const
+{
+    FileSystemLock::Options options;
+    options.permissionsOf = m_databasePath;
+    options.waitMs = kAcceptedLockWaitMs;
+    if (heedStop)
+        options.stop = m_stop;
+    options.waiting = m_waiting;
+    return options;
+}
 
 bool AcceptedAdsFile::read(QList<AcceptedAd>* ads, QString* error) const
 {
@@ -429,7 +453,7 @@ bool AcceptedAdsFile::read(QList<AcceptedAd>* ads, QString* error) const
 
 bool AcceptedAdsFile::add(const AcceptedAd& ad, QString* error)
 {
-    const FileLock lock(m_path);
+    const FileLock lock(m_path, lockOptions(false));
     if (LockFailed(lock, m_path, error))
         return false;
     QList<AcceptedAd> ads;
@@ -441,7 +465,7 @@ bool AcceptedAdsFile::add(const AcceptedAd& ad, QString* error)
 
 bool AcceptedAdsFile::remove(const AcceptedAd& ad, QString* error)
 {
-    const FileLock lock(m_path);
+    const FileLock lock(m_path, lockOptions(true));
     if (LockFailed(lock, m_path, error))
         return false;
     QList<AcceptedAd> ads;
@@ -454,7 +478,7 @@ bool AcceptedAdsFile::remove(const AcceptedAd& ad, QString* error)
 
 bool AcceptedAdsFile::canKeep(QString* error)
 {
-    const FileLock lock(m_path);
+    const FileLock lock(m_path, lockOptions(true));
     if (LockFailed(lock, m_path, error))
         return false;
     QByteArray probe;
@@ -501,7 +525,7 @@ bool AcceptedAdsFile::apply(Database& db, QString* error, Applied* applied)
     if (done.isEmpty() && aside.isEmpty())
         return ok;
     QString why;
-    const FileLock lock(m_path);
+    const FileLock lock(m_path, lockOptions(true));
     bool written = !LockFailed(lock, m_path, &why);
     if (written && !aside.isEmpty()) {
         QList<AcceptedAd> before;

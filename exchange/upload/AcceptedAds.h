@@ -11,10 +11,13 @@
 // name of its own, synced, and renamed over the old one (the folder synced
 // too), so that a crash leaves either the old records or the new ones. Two
 // copies of the program on one database take turns through a lock on
-// "<database>-accepted.lock" while they change it. The mark in the ad's row
-// follows; once it is written the record goes. Records left over (a stop, a
-// crash, a failed mark) are written into the rows at the program's start and
-// before an upload sends anything.
+// "<database>-accepted.lock" while they change it, whichever system users
+// they run as: the lock file is made with the database file's group and
+// permission bits, and taken without a right to write it; another copy's
+// hold on it is waited for kAcceptedLockWaitMs at most. The mark in the
+// ad's row follows; once it is written the record goes. Records left over
+// (a stop, a crash, a failed mark) are written into the rows at the
+// program's start and before an upload sends anything.
 //
 // A record names its ad (section, id, program ID and the ad's hash) and the
 // row's state as it was sent (local_param, local_value, saled, datein). A
@@ -33,12 +36,14 @@
 // this program did not write is refused, with the ads it names and what the
 // user can do.
 
+#include "platform/FileSystemLock.h"
 #include "store/RowState.h"
 
 #include <QList>
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 namespace kt {
@@ -49,6 +54,9 @@ struct ServerReply;
 // The largest records file read: far more records than uploads leave (one
 // per stopped or failed upload, taken by the next start).
 inline constexpr qint64 kAcceptedFileMaxBytes = 1 << 20;
+// The longest wait for another copy's hold on the records' lock (which it
+// holds only while it reads and writes this small file).
+inline constexpr int kAcceptedLockWaitMs = 5000;
 
 // One acceptance: the row the reply names, what the site gave, and the ad
 // and its row state as sent (std::nullopt where not known).
@@ -99,6 +107,11 @@ class AcceptedAdsFile {
 public:
     explicit AcceptedAdsFile(const QString& databasePath);
 
+    // How a change of the records waits for another copy's hold on their
+    // lock: waiting is called once it has to wait, and stop ends the wait,
+    // but for a keep's (add), which comes before a stop is heeded.
+    void setLockWait(std::function<bool()> stop, std::function<void()> waiting);
+
     QString path() const { return m_path; }
     // Where records whose rows hold another ad are moved.
     QString asidePath() const { return m_path + QStringLiteral("-aside"); }
@@ -128,7 +141,12 @@ public:
     bool apply(Database& db, QString* error, Applied* applied = nullptr);
 
 private:
+    FileSystemLock::Options lockOptions(bool heedStop) const;
+
+    QString m_databasePath;
     QString m_path;
+    std::function<bool()> m_stop;
+    std::function<void()> m_waiting;
 };
 
 } // namespace kt

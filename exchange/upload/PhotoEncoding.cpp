@@ -23,11 +23,14 @@ namespace {
 struct DecodeError {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
 };
 
 extern "C" void DecodeErrorExit(j_common_ptr cinfo)
 {
-    std::longjmp(reinterpret_cast<DecodeError*>(cinfo->err)->jump, 1);
+    auto* err = reinterpret_cast<DecodeError*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->message);
+    std::longjmp(err->jump, 1);
 }
 extern "C" void DecodeQuiet(j_common_ptr) {}
 
@@ -36,9 +39,9 @@ struct PixelBuffer {
     std::unique_ptr<uchar[]> data;
     size_t size = 0;
 
-    // An RGB32 image on the buffer (grown when it is too small); null when
-    // the memory cannot be had.
-    QImage image(int width, int height)
+    // The memory of an RGB32 picture of width x height, rows of width * 4
+    // bytes (the buffer grown when it is too small); null when it cannot be had.
+    uchar* reserve(int width, int height)
     {
         const size_t need = size_t(width) * 4 * size_t(height);
         if (size < need) {
@@ -46,10 +49,16 @@ struct PixelBuffer {
             size = 0;
             data.reset(new (std::nothrow) uchar[need]);
             if (!data)
-                return QImage();
+                return nullptr;
             size = need;
         }
-        return QImage(data.get(), width, height, width * 4, QImage::Format_RGB32);
+        return data.get();
+    }
+    // An RGB32 image on the buffer; null when the memory cannot be had.
+    QImage image(int width, int height)
+    {
+        uchar* pixels = reserve(width, height);
+        return pixels ? QImage(pixels, width, height, width * 4, QImage::Format_RGB32) : QImage();
     }
     // A picture larger than an ordinary photo gives its memory back.
     void trim()
@@ -61,12 +70,31 @@ struct PixelBuffer {
     }
 };
 
+// Why a picture is not decoded.
+enum class Refusal {
+    None,
+    Damaged,       // its data cannot hold the picture its header claims
+    Dense,         // the same of an arithmetic-coded picture, which may be so dense
+    TooLarge,      // larger at the covering scale than the upload needs or than is ever decoded
+    NoMemory,      // the memory for its pixels cannot be had
+    Undecodable,   // libjpeg cannot decode it
+};
+
 // The picture of a JPEG decoded at the smallest DCT scale that still covers
 // the size asked for; null when it does not decode or is refused.
 struct Decoded {
     QImage image;
-    bool tooLarge = false;   // refused by its size before its pixels were taken
+    Refusal refusal = Refusal::None;
+    QString libjpegWords;   // Undecodable: why
 };
+
+Decoded Refused(Refusal why, const QString& libjpegWords = QString())
+{
+    Decoded refused;
+    refused.refusal = why;
+    refused.libjpegWords = libjpegWords;
+    return refused;
+}
 
 // The most pixels a decode for target may make: what the covering scale
 // gives a picture up to 16 x 1024 pixels across (a 200-megapixel photo's),
@@ -80,24 +108,27 @@ qint64 MostPixelsFor(QSize target)
 
 // Decodes the JPEG at the smallest DCT scale (1/8, 1/4, 1/2 or 1: the
 // scales libjpeg-turbo does fastest) whose picture still covers target,
-// straight into an RGB32 image. Refused before any of its pixels are taken
-// (libjpeg decodes the whole claimed picture, at the cost of its size, also
-// past the end of its data): a picture whose header claims more pixels than
-// its data can hold (a damaged header can claim 65500 x 65500 in a few KB),
-// and one larger at that scale than the target needs (MostPixelsFor) or than
-// kMaxDecodedPixels. libjpeg's own memory is held to kMaxJpegDecoderMemory.
-// The image lies on buffer.
+// straight into an RGB32 image; a CMYK or YCCK picture comes as CMYK and is
+// converted row by row as the thumbnails are. Refused before any of its
+// pixels are taken (libjpeg decodes the whole claimed picture, at the cost
+// of its size, also past the end of its data): a picture whose header
+// claims more pixels than its data can hold (a damaged header can claim
+// 65500 x 65500 in a few KB), and one larger at that scale than the target
+// needs (MostPixelsFor) or than kMaxDecodedPixels. libjpeg's own memory is
+// held to kMaxJpegDecoderMemory. The image lies on buffer.
 Decoded DecodeCovering(const QByteArray& bytes, QSize target, PixelBuffer& buffer)
 {
+    // libjpeg's errors jump back to the setjmp: no local with a destructor
+    // lives across a call of libjpeg's that may fail.
     jpeg_decompress_struct cinfo;
     DecodeError err;
     cinfo.err = jpeg_std_error(&err.pub);
     err.pub.error_exit = DecodeErrorExit;
     err.pub.output_message = DecodeQuiet;
-    Decoded result;
+    err.message[0] = '\0';
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
-        return Decoded();
+        return Refused(Refusal::Undecodable, QString::fromLocal8Bit(err.message));
     }
     jpeg_create_decompress(&cinfo);
     cinfo.mem->max_memory_to_use = kMaxJpegDecoderMemory;
@@ -106,11 +137,12 @@ Decoded DecodeCovering(const QByteArray& bytes, QSize target, PixelBuffer& buffe
     jpeg_read_header(&cinfo, TRUE);
     // What is left after the header is the picture's data.
     if (!JpegDataCanHold(qint64(cinfo.src->bytes_in_buffer), cinfo.image_width, cinfo.image_height)) {
+        const bool arithmetic = cinfo.arith_code;
         jpeg_destroy_decompress(&cinfo);
-        result.tooLarge = true;
-        return result;
+        return Refused(arithmetic ? Refusal::Dense : Refusal::Damaged);
     }
-    cinfo.out_color_space = JCS_EXT_BGRX;
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
     cinfo.scale_denom = 8;
     cinfo.scale_num = 8;
     for (unsigned m : {1u, 2u, 4u}) {
@@ -125,22 +157,58 @@ Decoded DecodeCovering(const QByteArray& bytes, QSize target, PixelBuffer& buffe
     const qint64 pixels = qint64(cinfo.output_width) * qint64(cinfo.output_height);
     if (pixels > kMaxDecodedPixels || pixels > MostPixelsFor(target)) {
         jpeg_destroy_decompress(&cinfo);
-        result.tooLarge = true;
-        return result;
+        return Refused(Refusal::TooLarge);
     }
     jpeg_start_decompress(&cinfo);
-    result.image = buffer.image(int(cinfo.output_width), int(cinfo.output_height));
-    if (result.image.isNull()) {
+    const int width = int(cinfo.output_width);
+    const int height = int(cinfo.output_height);
+    uchar* const picture = buffer.reserve(width, height);
+    if (!picture) {
         jpeg_destroy_decompress(&cinfo);
-        return Decoded();
+        return Refused(Refusal::NoMemory);
     }
+    const size_t stride = size_t(width) * 4;
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = result.image.scanLine(int(cinfo.output_scanline));
+        JSAMPROW row = picture + stride * cinfo.output_scanline;
         jpeg_read_scanlines(&cinfo, &row, 1);
+        if (cmyk)
+            CmykRowToRgb32(row, row, width);
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
+    Decoded result;
+    result.image = QImage(picture, width, height, int(stride), QImage::Format_RGB32);
     return result;
+}
+
+// What kept a photo of full pixels in a file of fileBytes from being
+// scaled, as a photo named before it is told ("" when nothing did).
+QString RefusalWords(const Decoded& decoded, QSize full, qint64 fileBytes)
+{
+    switch (decoded.refusal) {
+    case Refusal::None:
+        return QString();
+    case Refusal::Damaged:
+        return QStringLiteral("is damaged: its header claims %1 x %2 pixels, more than its data can hold")
+            .arg(full.width())
+            .arg(full.height());
+    case Refusal::Dense:
+        return QStringLiteral("is not scaled: its header claims %1 x %2 pixels in a file of %3 bytes, "
+                              "arithmetic-coded, denser than any photo; such a picture is not decoded, as a damaged "
+                              "file's header can claim as much")
+            .arg(full.width())
+            .arg(full.height())
+            .arg(fileBytes);
+    case Refusal::TooLarge:
+        return QStringLiteral("is too large to scale: %1 x %2 pixels").arg(full.width()).arg(full.height());
+    case Refusal::NoMemory:
+        return QStringLiteral("cannot be scaled: the memory to decode its %1 x %2 pixels cannot be had")
+            .arg(full.width())
+            .arg(full.height());
+    case Refusal::Undecodable:
+        return QStringLiteral("cannot be scaled: its picture does not decode (%1)").arg(decoded.libjpegWords);
+    }
+    return QString();
 }
 
 // Bilinear resampling of an RGB32 picture to size (the DCT scale has
@@ -255,29 +323,33 @@ QByteArray PhotoScaler::scale(int newWidth, const QString& fileName, QString* no
     const QByteArray bytes = file.readAll();
     file.close();
     const QSize full = JpegImageSize(fileName);
-    if (!full.isValid() || full.width() <= newWidth)
+    if (full.isValid() && full.width() <= newWidth)
         return bytes;
-    const QSize target(newWidth, qMax(1, ScaledPhotoHeight(full.width(), full.height(), newWidth)));
+    QString cause;
     QByteArray jpeg;
-    try {
+    if (!full.isValid()) {
+        cause = QStringLiteral("cannot be scaled: its header does not read");
+    } else {
+        const QSize target(newWidth, qMax(1, ScaledPhotoHeight(full.width(), full.height(), newWidth)));
         const Decoded decoded = DecodeCovering(bytes, target, m_buffers->decoded);
-        if (decoded.tooLarge && notScaled)
-            *notScaled = QStringLiteral("\"%1\" is too large to scale: %2 x %3 pixels; it goes as it stands")
-                             .arg(fileName)
-                             .arg(full.width())
-                             .arg(full.height());
+        cause = RefusalWords(decoded, full, bytes.size());
         if (!decoded.image.isNull()) {
             const QImage scaled = decoded.image.size() == target
                                       ? decoded.image
                                       : Resample(decoded.image, target, m_buffers->scaled);
-            if (!scaled.isNull())
+            if (scaled.isNull()) {
+                cause = QStringLiteral("cannot be scaled: the memory for its scaled picture cannot be had");
+            } else {
                 jpeg = EncodeQuality90(scaled);
+                if (jpeg.isEmpty())
+                    cause = QStringLiteral("cannot be scaled: its scaled picture cannot be encoded");
+            }
         }
-    } catch (const PhotoError&) {
-        jpeg.clear();
     }
     m_buffers->decoded.trim();
     m_buffers->scaled.trim();
+    if (!cause.isEmpty() && notScaled)
+        *notScaled = QStringLiteral("\"%1\" %2; it goes as it stands").arg(fileName, cause);
     return jpeg.isEmpty() ? bytes : jpeg;
 }
 

@@ -21,17 +21,21 @@ inline constexpr int kBase64BlockBytes = 2736;
 inline constexpr int kBase64LineBytes = 57;
 
 // The JPEG bytes of the photo file: unchanged when the picture is at most
-// newWidth pixels wide or does not decode; otherwise the picture scaled to
+// newWidth pixels wide; otherwise the picture scaled to
 // newWidth x round(height * newWidth / width) (halves to even) and encoded
 // again as a baseline JPEG of quality 90. The picture is decoded at the
-// smallest DCT scale that still covers the new size. Empty when the file
-// cannot be read. A picture too large to decode is not decoded at all
-// (nothing is done for its pixels) and goes unchanged like one that does
-// not decode; *notScaled, when given, then names the file and its size: one
-// whose header claims more pixels than its data can hold (JpegDataCanHold:
-// a damaged file), and one that even at 1/8 decodes to more than twice the
-// new size across and down (wider than 16 x newWidth) or to more than
-// kMaxDecodedPixels. Nothing is kept from one call to the next.
+// smallest DCT scale that still covers the new size; a CMYK or YCCK one
+// (Adobe's inverted inks, as Photoshop writes them) is converted as the
+// thumbnails show it. Empty when the file cannot be read. A wider picture
+// that cannot be scaled goes unchanged, and *notScaled, when given, names
+// the file and the cause: a header that does not read; one that claims
+// more pixels than its data can hold (JpegDataCanHold: a damaged file, or
+// an arithmetic-coded picture denser than any photo), which is not decoded
+// at all (nothing is done for its pixels); one that even at 1/8 decodes to
+// more than twice the new size across and down (wider than 16 x newWidth)
+// or to more than kMaxDecodedPixels, not decoded either; data that libjpeg
+// cannot decode (its words); memory that cannot be had; a scaled picture
+// that cannot be encoded. Nothing is kept from one call to the next.
 QByteArray ScalePhoto(int newWidth, const QString& fileName, QString* notScaled = nullptr);
 
 // The most pixel memory a PhotoScaler keeps per buffer between photos: an

@@ -82,6 +82,13 @@ struct UploadWorker::Run {
         : w(worker), job(worker.m_job), stopAsked([this] { return stopped(); }), accepted(worker.m_job.dbPath),
           sender(worker.m_job), counts(worker.m_counts)
     {
+        // Another copy's hold on the records' lock is waited for until a
+        // stop (but for a keep), the window told without being waited for.
+        accepted.setLockWait(stopAsked, [this] {
+            hand([text = QStringLiteral("Waiting for the file %1, which another copy of the program is changing")
+                             .arg(QDir::toNativeSeparators(accepted.path() + QStringLiteral(".lock")))](
+                     UploadUi& u) { u.showStatus(text); });
+        });
     }
     ~Run() { db.setLockWaitStop(nullptr); }
 

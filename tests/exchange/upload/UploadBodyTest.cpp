@@ -13,6 +13,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <vector>
 
 #include <jpeglib.h>
@@ -20,9 +22,11 @@
 namespace kt {
 namespace {
 
-// A camera's JPEG (quality 90) of width x height made row by row: smooth
-// light across the picture and a fine grain on it, as a photo has.
-QByteArray MakeOrdinaryJpeg(int width, int height)
+// A JPEG (quality 90) of width x height written by libjpeg row by row:
+// fill gives each row in the space `given` (3 bytes a pixel for RGB, 4 for
+// CMYK), which is stored as `stored`; arithmetic-coded when asked.
+QByteArray EncodeRows(int width, int height, J_COLOR_SPACE given, J_COLOR_SPACE stored, bool arithmetic,
+                      const std::function<void(qint64 y, unsigned char* row)>& fill)
 {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr err;
@@ -33,22 +37,16 @@ QByteArray MakeOrdinaryJpeg(int width, int height)
     jpeg_mem_dest(&cinfo, &out, &size);
     cinfo.image_width = JDIMENSION(width);
     cinfo.image_height = JDIMENSION(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
+    cinfo.input_components = given == JCS_CMYK ? 4 : 3;
+    cinfo.in_color_space = given;
     jpeg_set_defaults(&cinfo);
+    jpeg_set_colorspace(&cinfo, stored);
+    cinfo.arith_code = arithmetic ? TRUE : FALSE;
     jpeg_set_quality(&cinfo, 90, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
-    std::vector<unsigned char> row(size_t(width) * 3);
-    quint32 grain = 1;
+    std::vector<unsigned char> row(size_t(width) * size_t(cinfo.input_components));
     while (cinfo.next_scanline < cinfo.image_height) {
-        const qint64 y = cinfo.next_scanline;
-        for (qint64 x = 0; x < width; ++x) {
-            grain = grain * 1103515245u + 12345u;
-            const int g = int(grain >> 16) % 17 - 8;
-            row[size_t(x) * 3] = uchar(60 + 140 * x / width + g);
-            row[size_t(x) * 3 + 1] = uchar(90 + 100 * y / height + g);
-            row[size_t(x) * 3 + 2] = uchar(100 + 80 * (x + y) / (width + height) + g);
-        }
+        fill(cinfo.next_scanline, row.data());
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&cinfo, rows, 1);
     }
@@ -57,6 +55,39 @@ QByteArray MakeOrdinaryJpeg(int width, int height)
     QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
     std::free(out);
     return bytes;
+}
+
+// A camera's JPEG of width x height: smooth light across the picture and a
+// fine grain on it, as a photo has.
+QByteArray MakeOrdinaryJpeg(int width, int height)
+{
+    quint32 grain = 1;
+    return EncodeRows(width, height, JCS_RGB, JCS_YCbCr, false, [&](qint64 y, unsigned char* row) {
+        for (qint64 x = 0; x < width; ++x) {
+            grain = grain * 1103515245u + 12345u;
+            const int g = int(grain >> 16) % 17 - 8;
+            row[size_t(x) * 3] = uchar(60 + 140 * x / width + g);
+            row[size_t(x) * 3 + 1] = uchar(90 + 100 * y / height + g);
+            row[size_t(x) * 3 + 2] = uchar(100 + 80 * (x + y) / (width + height) + g);
+        }
+    });
+}
+
+// What a picture of three upright bands shows, left to right: red, blue
+// and a middle grey.
+const QRgb kBands[] = {qRgb(255, 0, 0), qRgb(0, 0, 255), qRgb(128, 128, 128)};
+
+// The three bands printed in inks, as Photoshop writes them: Adobe's CMYK,
+// every ink stored inverted (255 is no ink), stored as CMYK or as YCCK.
+QByteArray MakeInkJpeg(int width, int height, J_COLOR_SPACE stored)
+{
+    // Red is full magenta and yellow, blue full cyan and magenta, the grey
+    // half black.
+    static const unsigned char kInks[3][4] = {{255, 0, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 127}};
+    return EncodeRows(width, height, JCS_CMYK, stored, false, [width](qint64, unsigned char* row) {
+        for (qint64 x = 0; x < width; ++x)
+            std::memcpy(row + x * 4, kInks[x * 3 / width], 4);
+    });
 }
 
 using test::kDemoProgramId;
@@ -69,12 +100,33 @@ protected:
     // The body of the ad with this id, read through the section's edit query.
     QByteArray Body(int section, qint64 id, UploadBodyOptions options = {})
     {
+        return Composed(section, id, options).bytes;
+    }
+    UploadBody Composed(int section, qint64 id, UploadBodyOptions options = {})
+    {
         Query q(db);
         q.open(SqlText(section, kEditQuery) + QStringLiteral(" WHERE bs.id = ?"), {id});
         EXPECT_EQ(q.recordCount(), 1);
         if (options.photoFolder.isEmpty())
             options.photoFolder = PhotoDir(section);
-        return ComposeUploadBody(section, RowOfQuery(q), SoundOptionsOf(db), kWho, options).bytes;
+        return ComposeUploadBody(section, RowOfQuery(q), SoundOptionsOf(db), kWho, options);
+    }
+    // The JPEG bytes of a body's one photo (sent as its only photo), as the site decodes them.
+    static QByteArray SentPhoto(const UploadBody& body)
+    {
+        const qsizetype from = body.bytes.indexOf("&FOTO=") + 6;
+        const qsizetype to = body.bytes.indexOf("&DATA_TRANS_END=1", from);
+        EXPECT_GT(from, 6);
+        EXPECT_GT(to, from);
+        return from > 6 && to > from ? QByteArray::fromBase64(body.bytes.mid(from, to - from).replace("\r\n", ""))
+                                     : QByteArray();
+    }
+    // Writes bytes as the photo name of the section.
+    void PutPhoto(int section, const QString& name, const QByteArray& bytes)
+    {
+        QFile f(PhotoDir(section) + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
     }
     static QByteArray B64(const QByteArray& bytes)
     {
@@ -206,8 +258,8 @@ TEST_F(UploadBodyTest, TheIndexedReaderAnswersAsTheQuery)
 // A damaged photo of 11 KB whose header claims a huge picture (65500 x 65500
 // pixels, at 1/8 268 MB; 64000 x 64000 just within the most that is decoded
 // for any purpose; down to 24000 x 24000) is not decoded: it goes as it
-// stands, like a picture that does not decode, and the photos after it are
-// scaled as usual; nothing of its claimed size is taken, nor kept afterwards.
+// stands, named as damaged, and the photos after it are scaled as usual;
+// nothing of its claimed size is taken, nor kept afterwards.
 TEST_F(UploadBodyTest, APhotoTooLargeToDecodeGoesAsItStands)
 {
     MakePhoto(0, "wide.jpg", 2048, 1536);
@@ -232,8 +284,9 @@ TEST_F(UploadBodyTest, APhotoTooLargeToDecodeGoesAsItStands)
         EXPECT_TRUE(body.bytes.endsWith("&FOTO[]=" + B64(claim) + "&FOTO[]=" +
                                         B64(ScalePhoto(1024, PhotoDir(0) + "wide.jpg")) + "&DATA_TRANS_END=1"));
         EXPECT_EQ(body.photosSent, 2);
-        EXPECT_EQ(body.photosNotScaled, QStringList{QStringLiteral("\"%1\" is too large to scale: %2 x %2 pixels; "
-                                                                   "it goes as it stands").arg(PhotoDir(0) + name).arg(side)});
+        EXPECT_EQ(body.photosNotScaled,
+                  QStringList{QStringLiteral("\"%1\" is damaged: its header claims %2 x %2 pixels, more than its data "
+                                             "can hold; it goes as it stands").arg(PhotoDir(0) + name).arg(side)});
         EXPECT_EQ(body.errors, QStringList{QStringLiteral("photos: ") + body.photosNotScaled.value(0)});
         EXPECT_GT(claim.size(), 10000);   // a real photo's data (11 KB), not a bare header
     }
@@ -250,19 +303,9 @@ TEST_F(UploadBodyTest, AFiftyMegapixelPhotoGoesScaled)
     f.close();
     ASSERT_EQ(JpegImageSize(f.fileName()), QSize(8660, 5774));
     const qint64 id = AddAd(0, {{"photo", "camera.jpg"}});
-    const UploadBody body = [&] {
-        Query q(db);
-        q.open(SqlText(0, kEditQuery) + QStringLiteral(" WHERE bs.id = ?"), {id});
-        UploadBodyOptions options;
-        options.photoFolder = PhotoDir(0);
-        return ComposeUploadBody(0, RowOfQuery(q), SoundOptionsOf(db), kWho, options);
-    }();
+    const UploadBody body = Composed(0, id);
     EXPECT_TRUE(body.photosNotScaled.isEmpty());
-    const qsizetype from = body.bytes.indexOf("&FOTO=") + 6;
-    const qsizetype to = body.bytes.indexOf("&DATA_TRANS_END=1", from);
-    ASSERT_GT(from, 6);
-    ASSERT_GT(to, from);
-    const QByteArray sent = QByteArray::fromBase64(body.bytes.mid(from, to - from).replace("\r\n", ""));
+    const QByteArray sent = SentPhoto(body);
     EXPECT_LT(sent.size(), photo.size() / 10);
     const QImage image = DecodeJpegData(sent);
     EXPECT_EQ(image.size(), QSize(1024, 683));
@@ -273,6 +316,76 @@ TEST_F(UploadBodyTest, AFiftyMegapixelPhotoGoesScaled)
     EXPECT_NEAR(qRed(a), qRed(b), 24);
     EXPECT_NEAR(qGreen(a), qGreen(b), 24);
     EXPECT_NEAR(qBlue(a), qBlue(b), 24);
+}
+
+// A CMYK photo as Photoshop writes it, stored as CMYK or as YCCK, goes
+// scaled to 1024 pixels across like any other, in the colours the
+// thumbnails show: red, blue and grey, not their inverse.
+TEST_F(UploadBodyTest, ACmykPhotoGoesScaledInItsColours)
+{
+    for (const J_COLOR_SPACE stored : {JCS_CMYK, JCS_YCCK}) {
+        SCOPED_TRACE(stored == JCS_CMYK ? "CMYK" : "YCCK");
+        const QString name = stored == JCS_CMYK ? QStringLiteral("cmyk.jpg") : QStringLiteral("ycck.jpg");
+        const QByteArray photo = MakeInkJpeg(3000, 2250, stored);
+        PutPhoto(0, name, photo);
+        const UploadBody body = Composed(0, AddAd(0, {{"photo", name}}));
+        EXPECT_TRUE(body.photosNotScaled.isEmpty()) << body.photosNotScaled.join('\n').toStdString();
+        const QByteArray sent = SentPhoto(body);
+        EXPECT_LT(sent.size(), photo.size() / 4);
+        const QImage image = DecodeJpegData(sent);
+        ASSERT_EQ(image.size(), QSize(1024, 768));
+        for (int band = 0; band < 3; ++band) {
+            const QRgb shown = image.pixel(1024 * (2 * band + 1) / 6, 384);
+            EXPECT_NEAR(qRed(shown), qRed(kBands[band]), 12) << "band " << band;
+            EXPECT_NEAR(qGreen(shown), qGreen(kBands[band]), 12) << "band " << band;
+            EXPECT_NEAR(qBlue(shown), qBlue(kBands[band]), 12) << "band " << band;
+        }
+    }
+}
+
+// A photo wider than 1024 pixels that cannot be scaled goes as its file
+// stands, and is named with what kept it from being scaled.
+TEST_F(UploadBodyTest, APhotoThatCannotBeScaledGoesAsItStandsNamedWithItsCause)
+{
+    // An arithmetic-coded picture of one colour: denser than any photo's data.
+    const QByteArray flat = EncodeRows(4000, 3000, JCS_RGB, JCS_YCbCr, true, [](qint64, unsigned char* row) {
+        std::memset(row, 140, 4000 * 3);
+    });
+    // A photo whose scan names a Huffman table the file never defines.
+    QByteArray undefinedTable = MakeOrdinaryJpeg(2048, 1536);
+    for (qsizetype at = 2; at + 6 < undefinedTable.size() && uchar(undefinedTable[at]) == 0xFF;) {
+        if (uchar(undefinedTable[at + 1]) == 0xDA) {
+            undefinedTable[at + 6] = char(0x33);   // the first component's DC and AC tables
+            break;
+        }
+        at += 2 + (uchar(undefinedTable[at + 2]) << 8 | uchar(undefinedTable[at + 3]));
+    }
+    PutPhoto(0, "flat.jpg", flat);
+    PutPhoto(0, "table.jpg", undefinedTable);
+    const QByteArray claim = MakeClaimingPhoto(0, "claim.jpg", 20000);
+    const QString dir = PhotoDir(0);
+    struct Case {
+        QString name;
+        QByteArray bytes;
+        QString named;
+    } cases[] = {
+        {"claim.jpg", claim,
+         QStringLiteral("\"%1claim.jpg\" is damaged: its header claims 20000 x 20000 pixels, more than its data can "
+                        "hold; it goes as it stands").arg(dir)},
+        {"flat.jpg", flat,
+         QStringLiteral("\"%1flat.jpg\" is not scaled: its header claims 4000 x 3000 pixels in a file of %2 "
+                        "bytes, arithmetic-coded, denser than any photo; such a picture is not decoded, as a damaged "
+                        "file's header can claim as much; it goes as it stands").arg(dir).arg(flat.size())},
+        {"table.jpg", undefinedTable,
+         QStringLiteral("\"%1table.jpg\" cannot be scaled: its picture does not decode (Huffman table 0x03 was not "
+                        "defined); it goes as it stands").arg(dir)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const UploadBody body = Composed(0, AddAd(0, {{"photo", c.name}}));
+        EXPECT_EQ(SentPhoto(body), c.bytes);
+        EXPECT_EQ(body.photosNotScaled, QStringList{c.named});
+    }
 }
 
 // A picture its data can hold is still decoded no larger than the upload

@@ -306,7 +306,8 @@ TEST_F(UploadWorkerTest, APhotoTooLargeToDecodeIsNamedInTheLog)
     const QStringList named = ui.log.filter(QStringLiteral("claims.jpg"));
     ASSERT_EQ(named.size(), 1) << ui.log.join('\n').toStdString();
     EXPECT_TRUE(named[0].startsWith(QStringLiteral("\tAd №%1\t\t-\t ").arg(id))) << named[0].toStdString();
-    EXPECT_TRUE(named[0].contains(QStringLiteral("too large to scale: 65500 x 65500 pixels"))) << named[0].toStdString();
+    EXPECT_TRUE(named[0].contains(QStringLiteral("is damaged: its header claims 65500 x 65500 pixels")))
+        << named[0].toStdString();
     EXPECT_EQ(Cell("autobase", id, "local_value"), "2");
 }
 

@@ -121,16 +121,18 @@ TEST_F(UploadPreCountTest, APhotoTooLargeToDecodeIsCountedAsItStands)
     EXPECT_EQ(count.ads, 1);
     EXPECT_EQ(count.bytes, body.bytes.size());
     EXPECT_EQ(count.photosNotScaled,
-              QStringList{QStringLiteral("Ad №%1: \"%2\" is too large to scale: 65500 x 65500 pixels; it goes as it "
-                                         "stands").arg(id).arg(job.photoFolders[0] + QStringLiteral("claim.jpg"))});
+              QStringList{QStringLiteral("Ad №%1: \"%2\" is damaged: its header claims 65500 x 65500 pixels, more than "
+                                         "its data can hold; it goes as it stands")
+                              .arg(id)
+                              .arg(job.photoFolders[0] + QStringLiteral("claim.jpg"))});
 }
 
 // The same damaged photo of 11 KB claiming ever larger pictures, each of
 // which libjpeg would decode to its end, grey past the data, for seconds at
 // the larger sizes: the count (the window's thread) refuses each before
-// decoding, names it as a photo too large to decode, counts it as it
-// stands, and spends on it less processor time than on an ordinary photo
-// of 12 megapixels, measured here, and no memory of its claimed size.
+// decoding, names it as damaged, counts it as it stands, and spends on it
+// less processor time than on an ordinary photo of 12 megapixels, measured
+// here, and no memory of its claimed size.
 TEST_F(UploadPreCountTest, APhotoClaimingMoreThanItsDataHoldsIsRefusedAtOnce)
 {
     UploadJob job = MakeUploadJob(folder.dbPath(), false);
@@ -168,8 +170,11 @@ TEST_F(UploadPreCountTest, APhotoClaimingMoreThanItsDataHoldsIsRefusedAtOnce)
         EXPECT_EQ(count.ads, 1);
         EXPECT_GT(count.bytes, Base64TextSize(claim.size()));   // the file as it stands
         EXPECT_EQ(count.photosNotScaled,
-                  QStringList{QStringLiteral("Ad №%1: \"%2\" is too large to scale: %3 x %3 pixels; it goes as it "
-                                             "stands").arg(id).arg(job.photoFolders[0] + name).arg(side)});
+                  QStringList{QStringLiteral("Ad №%1: \"%2\" is damaged: its header claims %3 x %3 pixels, more "
+                                             "than its data can hold; it goes as it stands")
+                                  .arg(id)
+                                  .arg(job.photoFolders[0] + name)
+                                  .arg(side)});
     }
 }
 
