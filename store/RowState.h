@@ -153,8 +153,8 @@ bool SameStoredValue(const QVariant& a, const QVariant& b);
 //     kept, it already says what to send;
 //   - deleted ("del") but not waiting (a never-sent ad deleted, never to be
 //     sent): "del", waiting, for the site holds the ad now;
-//   - anything else (still "add", new to the site's knowledge, or marked
-//     sent meanwhile): the update that sends all the ad holds, its photos
+//   - anything else (still "add", as if never sent, or marked sent
+//     meanwhile): the update that sends all the ad holds, its photos
 //     with it: "update_p" where its datein went back to an earlier time
 //     (only a restored version does that), else "update_photo"; waiting.
 struct AcceptedRowState {

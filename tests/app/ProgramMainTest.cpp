@@ -67,6 +67,17 @@ protected:
     MainWindowHooks m_savedHooks;
 };
 
+// The site's acceptance of the demo user's car ad 7 as number 912345.
+AcceptedAd AcceptanceOfCarAd7()
+{
+    AcceptedAd ad;
+    ad.section = 0;
+    ad.id = 7;
+    ad.user = QStringLiteral("DE30000010001a100_EN");
+    ad.siteNumber = QStringLiteral("912345");
+    return ad;
+}
+
 } // namespace
 
 TEST_F(ProgramBlockTest, MissingSkinIsToldAndEndsAtOnceWithAFailureCode)
@@ -128,11 +139,7 @@ TEST_F(ProgramBlockTest, NormalStartAndCloseLeaveWhatTheNextStartNeeds)
 // are read: the ad shows as sent with the site's number.
 TEST_F(ProgramBlockTest, TheStartMarksAnAdTheSiteAcceptedThatTheLastRunCouldNotMark)
 {
-    AcceptedAd ad;
-    ad.section = 0;
-    ad.id = 7;
-    ad.user = QStringLiteral("DE30000010001a100_EN");
-    ad.siteNumber = QStringLiteral("912345");
+    AcceptedAd ad = AcceptanceOfCarAd7();
     {
         Database before;
         before.open(folder.dbPath());
@@ -159,11 +166,7 @@ TEST_F(ProgramBlockTest, TheStartMarksAnAdTheSiteAcceptedThatTheLastRunCouldNotM
 // what is known of its row (another ad's hash), nothing it cannot know.
 TEST_F(ProgramBlockTest, TheStartTellsARecordSetAsideInTheAdsSectionAndWhatItsRowHolds)
 {
-    AcceptedAd ad;
-    ad.section = 0;
-    ad.id = 7;
-    ad.user = QStringLiteral("DE30000010001a100_EN");
-    ad.siteNumber = QStringLiteral("912345");
+    AcceptedAd ad = AcceptanceOfCarAd7();
     ad.hash = QStringLiteral("FEDCBA9876543210FEDCBA9876543210");
     ad.sent = {QStringLiteral("add"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("45292,5")};
     {
