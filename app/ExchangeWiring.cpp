@@ -6,11 +6,13 @@
 #include "exchange/handbook/FrmHandBook.h"
 #include "exchange/messages/FrmNews.h"
 #include "exchange/messages/Messeger.h"
+#include "exchange/upload/AcceptedAds.h"
 #include "exchange/uploadwin/FrmPump.h"
 #include "mainwin/commands/LinkOpener.h"
 #include "mainwin/FormMain.h"
 #include "mainwin/MainWindowHooks.h"
 #include "store/AdStore.h"
+#include "store/DataMaintenance.h"
 
 #include <QGuiApplication>
 
@@ -55,6 +57,8 @@ void AttachExchange()
             Form1->OnMinimize = [&w] { w.showMinimized(); };
             ShowModal(*Form1);
         };
+    // "Move data" finds the ads an upload could not mark yet marked as sent.
+    SetBeforeMove(WriteAcceptancesFirst);
     if (!GetMessageLinkOpener())
         SetMessageLinkOpener([](const QUrl& url) { return OpenWebAddressOrTell(url); });
 }

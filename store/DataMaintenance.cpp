@@ -289,6 +289,21 @@ int CountLiveAds(const QString& table, const QString& reserved)
     return CountLiveAds(TDtModMain::Instance().DB1, table, reserved);
 }
 
+namespace {
+BeforeMove& MoveHook()
+{
+    static BeforeMove before;
+    return before;
+}
+} // namespace
+
+BeforeMove SetBeforeMove(BeforeMove before)
+{
+    BeforeMove previous = std::move(MoveHook());
+    MoveHook() = std::move(before);
+    return previous;
+}
+
 bool MoveConstructorsToCars(AdStore& store)
 {
     TDtModMain& dm = store.dataModule();
@@ -299,6 +314,21 @@ bool MoveConstructorsToCars(AdStore& store)
         return false;
 
     Database& db = dm.DB1;
+    if (const BeforeMove& before = MoveHook()) {
+        QString tell;
+        bool ready = false;
+        try {
+            ready = before(db, &tell);
+        } catch (const std::exception& e) {
+            tell = QString::fromUtf8(e.what());
+        }
+        if (!ready) {
+            SkinMessageDlg(Tr(kMoveFailed) + QStringLiteral("\n\n") + tell, MsgDlgType::Error, mbOK);
+            return false;
+        }
+        if (!tell.isEmpty())
+            SkinMessageDlg(tell, MsgDlgType::Warning, mbOK);
+    }
     ConstructorMoveResult result;
     try {
         result = RunConstructorMove(db, GetProgramId(),

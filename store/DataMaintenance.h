@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace kt {
 
 class AdStore;
@@ -55,5 +57,14 @@ int CountLiveAds(const QString& table, const QString& reserved = QString());
 // and, for the record table, what the user can do.
 bool MoveConstructorsToCars(AdStore& store);
 bool MoveConstructorsToCars();
+
+// What the move runs first, once the user has said yes, before it changes
+// anything; the program sets it to write the site's numbers that an upload
+// kept beside the database into their ads (their rows then say they were
+// sent, before the move gives an ad a new hash or marks it deleted). False
+// stops the move, nothing changed, and tell says why; true with tell set: a
+// notice shown before the move goes on. Returns the one set before.
+using BeforeMove = std::function<bool(Database& db, QString* tell)>;
+BeforeMove SetBeforeMove(BeforeMove before);
 
 } // namespace kt

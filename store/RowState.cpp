@@ -87,18 +87,16 @@ QString StateText(const std::optional<QVariant>& value)
     return value && !value->isNull() ? value->toString() : QString();
 }
 
-// A value of the state as sent differs from the one now; an unknown one does not.
+// A value of the state as sent differs from the one now; one not known does too.
 bool Differs(const std::optional<QVariant>& sent, const std::optional<QVariant>& now)
 {
-    if (!sent)
-        return false;
-    return !SameStoredValue(*sent, now.value_or(QVariant()));
+    return !sent || !now || !SameStoredValue(*sent, *now);
 }
 
 // The same for a column the rules read as text.
 bool TextDiffers(const std::optional<QVariant>& sent, const std::optional<QVariant>& now)
 {
-    return sent && (sent->isNull() != (!now || now->isNull()) || StateText(sent) != StateText(now));
+    return !sent || !now || sent->isNull() != now->isNull() || StateText(sent) != StateText(now);
 }
 
 // A datein as its day count (DayCountText's text, or a number).
@@ -111,54 +109,54 @@ std::optional<double> DayCount(const std::optional<QVariant>& datein)
     return ok ? std::optional<double>(days) : std::nullopt;
 }
 
-} // namespace
-
-AdOperation ChangeSinceSent(const AdRowState& sent, const AdRowState& now)
+// A state that already says what the next upload sends: a change waiting.
+bool SaysWhatToSend(const QString& localParam, const QString& localValue)
 {
-    // Only a restored version takes the ad's datein back to an earlier time:
-    // every other change stamps the time of the change or keeps it.
-    const std::optional<double> sentDays = DayCount(sent.datein);
-    const std::optional<double> nowDays = DayCount(now.datein);
-    if (sentDays && nowDays && *nowDays < *sentDays)
-        return AdOperation::Restore;
-    const QString param = StateText(now.localParam);
-    if (param == QLatin1String(rowstate::Del))
-        return AdOperation::Delete;
-    // An edit of a restored version that was not sent yet keeps "update_p".
-    if (param == QLatin1String(rowstate::UpdateRestored) && TextDiffers(sent.localParam, now.localParam))
-        return AdOperation::Restore;
-    if (TextDiffers(sent.saled, now.saled))
-        return StateText(now.saled) == QLatin1String("1") ? AdOperation::Sold : AdOperation::Unsold;
-    return AdOperation::Edit;
+    if (localValue != QLatin1String(rowstate::Waiting))
+        return false;
+    for (const char* param : {rowstate::Update, rowstate::UpdatePhoto, rowstate::UpdateRestored, rowstate::Del})
+        if (localParam == QLatin1String(param))
+            return true;
+    return false;
 }
+
+} // namespace
 
 AcceptedRowState ResolveAcceptedState(const AdRowState& sent, const AdRowState& now, bool numbered)
 {
     // The upload's rule on the state as sent: its local_param stays.
-    const QString sentParam = sent.localParam ? StateText(sent.localParam) : StateText(now.localParam);
+    const QString sentParam = StateText(sent.localParam);
     const RowStateChange upload = ResolveRowState(
         numbered ? AdOperation::UploadWithNumber : AdOperation::UploadWithoutNumber, sentParam, StateText(sent.localValue));
     AcceptedRowState state;
     state.localParam = upload.localParam.value_or(sentParam);
     state.localValue = upload.localValue.value_or(StateText(sent.localValue));
-    state.changedSince = TextDiffers(sent.localParam, now.localParam) || TextDiffers(sent.localValue, now.localValue)
-                         || TextDiffers(sent.saled, now.saled) || Differs(sent.datein, now.datein);
+    const bool sameSaleAndTime = !TextDiffers(sent.saled, now.saled) && !Differs(sent.datein, now.datein);
+    const bool unchanged =
+        sameSaleAndTime && !TextDiffers(sent.localParam, now.localParam) && !TextDiffers(sent.localValue, now.localValue);
     // A row that holds the mark already (written, the program ended before
     // its record went) is no change.
-    const bool marked = !TextDiffers(QVariant(state.localParam), now.localParam)
-                        && !TextDiffers(QVariant(state.localValue), now.localValue) && !TextDiffers(sent.saled, now.saled)
-                        && !Differs(sent.datein, now.datein);
-    if (marked)
-        state.changedSince = false;
-    if (!state.changedSince)
+    const bool markedAlready = sameSaleAndTime && sent.localParam && sent.localValue
+                               && !TextDiffers(QVariant(state.localParam), now.localParam)
+                               && !TextDiffers(QVariant(state.localValue), now.localValue);
+    if (unchanged || markedAlready)
         return state;
-    const AdOperation change = ChangeSinceSent(sent, now);
+
+    state.changedSince = true;
+    state.localValue = QString::fromLatin1(rowstate::Waiting);
     const QString nowParam = StateText(now.localParam);
-    const bool photosChanged = nowParam == QLatin1String(rowstate::UpdatePhoto) || !sent.localParam
-                               || sentParam == QLatin1String(rowstate::Add);
-    const RowStateChange after = ResolveRowState(change, state.localParam, state.localValue, photosChanged);
-    state.localParam = after.localParam.value_or(state.localParam);
-    state.localValue = after.localValue.value_or(state.localValue);
+    if (SaysWhatToSend(nowParam, StateText(now.localValue))) {
+        state.localParam = nowParam;
+    } else if (nowParam == QLatin1String(rowstate::Del)) {
+        state.localParam = QString::fromLatin1(rowstate::Del);
+    } else {
+        // Only a restored version takes the ad's datein back to an earlier
+        // time: every other change stamps the time of the change or keeps it.
+        const std::optional<double> sentDays = DayCount(sent.datein);
+        const std::optional<double> nowDays = DayCount(now.datein);
+        const bool restored = sentDays && nowDays && *nowDays < *sentDays;
+        state.localParam = QString::fromLatin1(restored ? rowstate::UpdateRestored : rowstate::UpdatePhoto);
+    }
     return state;
 }
 

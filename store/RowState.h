@@ -124,7 +124,7 @@ RowStateChange ResolveRowState(AdOperation operation, const QString& localParam,
 
 // The state columns of an ad row that its operations set. In a state as an
 // upload sent it, a value not known (a record that did not keep it) is
-// std::nullopt and counts as unchanged.
+// std::nullopt, and counts as changed.
 struct AdRowState {
     std::optional<QVariant> localParam;
     std::optional<QVariant> localValue;
@@ -138,20 +138,25 @@ struct AdRowState {
 // equal texts (SQLite's IS, a number's storage class aside).
 bool SameStoredValue(const QVariant& a, const QVariant& b);
 
-// The operation of the table that explains a change of the row state since
-// it was sent: a restored version (the only change that takes datein back
-// to an earlier time, or that leaves "update_p"), a delete ("del": the
-// delete command, or Move data's mark of a moved constructor ad), a sale or
-// its undoing (saled changed), else an edit. Asked only when the state changed.
-AdOperation ChangeSinceSent(const AdRowState& sent, const AdRowState& now);
-
 // The row state in which the site's acceptance of an ad leaves its row,
-// given the state it was sent in and the state it holds now: unchanged,
-// the upload's rule (sent, with or without the site's number); changed
-// since (edited, sold, unsold, deleted, restored, moved), what that change
-// leaves when made after the upload's rule, so that it goes to the site as
-// the change of a sent ad. An edit of an ad whose photo change is not known
-// (a new ad keeps "add" whatever changed) counts as one with new photos.
+// given the state the ad was sent in and the state its row holds now.
+//
+// Unchanged since it was sent (or holding that very mark already): the
+// upload's row of the table above (sent, with or without the site's number).
+//
+// Changed since (any write of the row, the program's own included, one
+// change or several; a value of the state as sent not known counts as a
+// change): the row goes to the site again with everything the change would
+// send after an immediate mark; where the row cannot tell which change came,
+// with more. No operation is inferred; the row's own state says:
+//   - waiting to be sent as "update", "update_photo", "update_p" or "del":
+//     kept, it already says what to send;
+//   - deleted ("del") but not waiting (a never-sent ad deleted, never to be
+//     sent): "del", waiting, for the site holds the ad now;
+//   - anything else (still "add", as if never sent, or marked sent
+//     meanwhile): the update that sends all the ad holds, its photos
+//     with it: "update_p" where its datein went back to an earlier time
+//     (only a restored version does that), else "update_photo"; waiting.
 struct AcceptedRowState {
     QString localParam;
     QString localValue;

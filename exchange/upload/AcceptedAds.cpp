@@ -9,11 +9,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -345,6 +348,45 @@ bool LockFailed(const FileLock& lock, const QString& path, QString* error)
     return true;
 }
 
+// A row a record names: its table, id and owner.
+using RowKey = QString;
+RowKey RowKeyOf(const QString& table, qint64 id, const QString& user)
+{
+    return table + QLatin1Char('\t') + QString::number(id) + QLatin1Char('\t') + user;
+}
+QString TableOf(int section)
+{
+    return ToQString(BaseTables[section]);
+}
+RowKey RowKeyOf(const AcceptedAd& ad)
+{
+    return RowKeyOf(TableOf(ad.section), ad.id, ad.user);
+}
+
+// The rows that the records name, read in one statement for each table.
+QSet<RowKey> NamedRows(Database& db, const QList<AcceptedAd>& ads)
+{
+    std::map<QString, QStringList> idsOf;
+    for (const AcceptedAd& ad : ads)
+        idsOf[TableOf(ad.section)].append(QString::number(ad.id));
+    QSet<RowKey> rows;
+    for (const auto& [table, ids] : idsOf) {
+        Query found(db);
+        found.open(QStringLiteral("SELECT id, id_user FROM %1 WHERE id IN (SELECT value FROM json_each(?))").arg(table),
+                   {QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']')});
+        for (int r = 0; r < found.recordCount(); ++r)
+            rows.insert(RowKeyOf(table, found.value(r, 0).toLongLong(), found.text(r, 1)));
+    }
+    return rows;
+}
+
+// The same acceptance (AcceptedAd::sameAcceptance) as one text.
+QString AcceptanceKey(const AcceptedAd& ad)
+{
+    return QString::number(ad.section) + QLatin1Char('\t') + QString::number(ad.id) + QLatin1Char('\t') + ad.user
+           + QLatin1Char('\t') + ad.siteNumber;
+}
+
 bool EmptyHash(const std::optional<QVariant>& hash)
 {
     return !hash || hash->isNull() || hash->toString().isEmpty();
@@ -354,7 +396,7 @@ bool EmptyHash(const std::optional<QVariant>& hash)
 
 QString AcceptedAdWords(const AcceptedAd& ad)
 {
-    return QStringLiteral("ad №%1 (%2) %3").arg(ad.id).arg(SectionTitle(ad.section), SiteNumberWords(ad.siteNumber));
+    return QStringLiteral("ad №%1 (%2) %3").arg(ad.id).arg(AdSectionTitle(ad.section), SiteNumberWords(ad.siteNumber));
 }
 
 std::optional<AcceptedAd> AcceptedAdOf(const ServerReply& reply)
@@ -371,6 +413,18 @@ std::optional<AcceptedAd> AcceptedAdOf(const ServerReply& reply)
     ad.id = id;
     ad.user = reply.user;
     ad.siteNumber = reply.siteNumber;
+    return ad;
+}
+
+std::optional<AcceptedAd> AcceptanceOfSent(const ServerReply& reply, const AcceptedAd& sent)
+{
+    std::optional<AcceptedAd> ad = AcceptedAdOf(reply);
+    if (!ad || sent.section < 0 || sent.section >= kSectionCount || ad->id != sent.id || ad->user != sent.user
+        || reply.typeCode.compare(ToQString(TypeDataValues[sent.section]), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    ad->section = sent.section;
+    ad->hash = sent.hash;
+    ad->sent = sent.sent;
     return ad;
 }
 
@@ -502,26 +556,63 @@ bool AcceptedAdsFile::apply(Database& db, QString* error, Applied* applied)
         return false;
     if (ads.isEmpty())
         return true;
-    // The marks are written without the file's lock: the records done are
-    // taken out under it afterwards, beside any another copy added meanwhile.
+    // Which records name a row: one read of each table for all of them.
+    // Those that name none are done without a statement of their own.
+    QSet<RowKey> rows;
+    try {
+        rows = NamedRows(db, ads);
+    } catch (const DbError& e) {
+        *error = QStringLiteral("The site's numbers kept beside the database could not be written into their ads: %1")
+                     .arg(IsLockCode(e.code()) ? DatabaseInUseText(db.path()) + QLatin1Char('.') : e.message());
+        return false;
+    }
     QList<AcceptedAd> done;
     QList<AcceptedAd> aside;
+    QList<AcceptedAd> marked;
     bool ok = true;
-    for (const AcceptedAd& ad : ads) {
-        const MarkResult marked = MarkAcceptedAd(db, ad);
-        if (marked.outcome == MarkOutcome::Failed) {
-            *error = QStringLiteral("The site accepted %1, but the database could not mark it as sent: %2")
-                         .arg(AcceptedAdWords(ad), marked.error);
-            ok = false;
-            break;
+    QList<AcceptedAd> named;
+    for (const AcceptedAd& ad : ads)
+        (rows.contains(RowKeyOf(ad)) ? named : done).push_back(ad);
+    // The marks are written in one transaction, without the file's lock: the
+    // records done are taken out under it afterwards, beside any other copy
+    // added meanwhile.
+    if (!named.isEmpty()) {
+        QList<AcceptedAd> written;
+        QString failure;
+        try {
+            Transaction marks(db, Transaction::Mode::Immediate);
+            for (const AcceptedAd& ad : named) {
+                const MarkResult result = MarkAcceptedAd(db, ad);
+                if (result.outcome == MarkOutcome::Failed) {
+                    failure = QStringLiteral("The site accepted %1, but the database could not mark it as sent: %2")
+                                  .arg(AcceptedAdWords(ad), result.error);
+                    break;
+                }
+                if (result.outcome == MarkOutcome::OtherAd)
+                    aside.push_back(ad);
+                else
+                    written.push_back(ad);
+                if (result.outcome == MarkOutcome::Marked)
+                    marked.push_back(ad);
+            }
+            marks.commit();
+            done += written;
+        } catch (const DbError& e) {
+            // Nothing of the transaction was written.
+            aside.clear();
+            marked.clear();
+            if (failure.isEmpty())
+                failure = QStringLiteral("The site's numbers kept beside the database could not be written into "
+                                         "their ads: %1")
+                              .arg(IsLockCode(e.code()) ? DatabaseInUseText(db.path()) + QLatin1Char('.') : e.message());
         }
-        if (marked.outcome == MarkOutcome::OtherAd)
-            aside.push_back(ad);
-        else
-            done.push_back(ad);
-        if (applied && marked.outcome == MarkOutcome::Marked)
-            applied->marked.push_back(ad);
+        if (!failure.isEmpty()) {
+            *error = failure;
+            ok = false;
+        }
     }
+    if (applied)
+        applied->marked = marked;
     if (done.isEmpty() && aside.isEmpty())
         return ok;
     QString why;
@@ -533,12 +624,10 @@ bool AcceptedAdsFile::apply(Database& db, QString* error, Applied* applied)
     }
     QList<AcceptedAd> now;
     if (written && (written = read(&now, &why))) {
-        now.removeIf([&](const AcceptedAd& kept) {
-            for (const AcceptedAd& gone : done + aside)
-                if (kept.sameAcceptance(gone))
-                    return true;
-            return false;
-        });
+        QSet<QString> gone;
+        for (const AcceptedAd& ad : done + aside)
+            gone.insert(AcceptanceKey(ad));
+        now.removeIf([&gone](const AcceptedAd& kept) { return gone.contains(AcceptanceKey(kept)); });
         written = WriteRecords(m_path, now, &why);
     }
     if (written && !aside.isEmpty() && applied) {
@@ -547,9 +636,9 @@ bool AcceptedAdsFile::apply(Database& db, QString* error, Applied* applied)
         for (const AcceptedAd& ad : aside)
             named << AcceptedAdWords(ad);
         applied->asideText =
-            QStringLiteral("The site's numbers kept beside the database were not written into %1: that row now holds "
-                           "another ad (the database was replaced by another of the same name). They are kept in %2; "
-                           "the ad that went to the site under that number may need to be removed there.")
+            QStringLiteral("The site's numbers kept beside the database were not written into %1: the ad's row now "
+                           "holds another ad's hash, not the one it was sent with. They are kept in %2; the ad that "
+                           "went to the site under that number may need to be removed there.")
                 .arg(named.join(QStringLiteral(", ")), Native(asidePath()));
     }
     if (!written) {
@@ -558,6 +647,91 @@ bool AcceptedAdsFile::apply(Database& db, QString* error, Applied* applied)
         return false;
     }
     return ok;
+}
+
+namespace {
+std::mutex& HeldMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+std::map<QString, QList<AcceptedAd>>& Held()
+{
+    static std::map<QString, QList<AcceptedAd>> held;
+    return held;
+}
+} // namespace
+
+void HeldAcceptances::hold(const QString& databasePath, const AcceptedAd& ad)
+{
+    const std::lock_guard<std::mutex> guard(HeldMutex());
+    Held()[databasePath].push_back(ad);
+}
+
+QList<AcceptedAd> HeldAcceptances::of(const QString& databasePath)
+{
+    const std::lock_guard<std::mutex> guard(HeldMutex());
+    const auto found = Held().find(databasePath);
+    return found == Held().end() ? QList<AcceptedAd>() : found->second;
+}
+
+bool HeldAcceptances::write(const QString& databasePath, const Mark& mark, QString* why)
+{
+    const QList<AcceptedAd> held = of(databasePath);
+    if (held.isEmpty())
+        return true;
+    AcceptedAdsFile file(databasePath);
+    QList<AcceptedAd> written;
+    QStringList left;
+    for (const AcceptedAd& ad : held) {
+        QString keepWhy;
+        if (file.add(ad, &keepWhy)) {
+            written.push_back(ad);
+            continue;
+        }
+        QString markWhy = QStringLiteral("it cannot take writes now");
+        if (mark) {
+            const MarkResult result = mark(ad);
+            if (result.outcome == MarkOutcome::Marked || result.outcome == MarkOutcome::Gone) {
+                written.push_back(ad);
+                continue;
+            }
+            markWhy = result.outcome == MarkOutcome::OtherAd ? QStringLiteral("its row holds another ad's hash")
+                                                              : result.error;
+        }
+        left << QStringLiteral("%1: %2 The database could not mark it either: %3")
+                    .arg(AcceptedAdWords(ad), keepWhy, markWhy);
+    }
+    {
+        const std::lock_guard<std::mutex> guard(HeldMutex());
+        QList<AcceptedAd>& now = Held()[databasePath];
+        for (const AcceptedAd& ad : written)
+            now.removeOne(ad);
+        if (now.isEmpty())
+            Held().erase(databasePath);
+    }
+    if (left.isEmpty())
+        return true;
+    *why = QStringLiteral("The site accepted ads whose numbers this program holds, for they could be written neither "
+                          "beside the database nor into the ads:\n%1\nNothing is sent until they can be written.")
+               .arg(left.join(QLatin1Char('\n')));
+    return false;
+}
+
+bool WriteAcceptancesFirst(Database& db, QString* tell)
+{
+    tell->clear();
+    if (!HeldAcceptances::write(db.path(), [&db](const AcceptedAd& ad) { return MarkAcceptedAd(db, ad); }, tell))
+        return false;
+    AcceptedAdsFile kept(db.path());
+    AcceptedAdsFile::Applied applied;
+    QString why;
+    if (!kept.apply(db, &why, &applied)) {
+        *tell = applied.asideText.isEmpty() ? why : applied.asideText + QLatin1Char('\n') + why;
+        return false;
+    }
+    *tell = applied.asideText;
+    return true;
 }
 
 } // namespace kt

@@ -19,17 +19,22 @@
 // (a stop, a crash, a failed mark) are written into the rows at the
 // program's start and before an upload sends anything.
 //
-// A record names its ad (section, id, program ID and the ad's hash) and the
-// row's state as it was sent (local_param, local_value, saled, datein). A
-// row whose state differs since was changed (an edit, a sale or its undoing,
-// a delete, a restored version, a move of the constructors): the mark leaves
-// it as that change would have left it made after the mark (RowState.h), so
-// that the change goes to the site as the change of a sent ad. A row that
-// holds another ad (another hash: a database replaced under the same name)
-// is never written: its record is moved to "<database>-accepted-aside" and
-// told once. Records of the earlier format (without hash and state) are read
-// with those values unknown: a row is then taken as unchanged but for its
-// datein, when the record kept it.
+// A record names the ad that was sent (its section and id as sent, whatever
+// other section shares its table or its type name, its program ID and its
+// hash) and the row's state as sent (local_param, local_value, saled,
+// datein), read from the row itself as the ad goes. A row whose state
+// differs since was changed (an edit, a sale or its undoing, a delete, a
+// restored version, a move of the constructors, one or several): the mark
+// leaves it as RowState.h says, so that the change goes to the site with all
+// it would send after an immediate mark. A value not known (records of the
+// earlier format keep no hash and no state but datein) counts as a change.
+// A row that holds another ad (another hash than the one the ad was sent
+// with) is never written: its record is moved to "<database>-accepted-aside"
+// and told once.
+//
+// An acceptance that can be neither kept nor marked (a full disk) stays with
+// the running program (HeldAcceptances) and is written, kept or marked,
+// before anything else is sent.
 //
 // The file is outside input: a record whose site number a reply could not
 // carry, a file larger than kAcceptedFileMaxBytes, or one that holds what
@@ -79,6 +84,11 @@ struct AcceptedAd {
 // The acceptance a reply tells, when it is one the row update can take: not
 // a refusal, no malformed site number, a user, a section and a numeric id.
 std::optional<AcceptedAd> AcceptedAdOf(const ServerReply& reply);
+// The acceptance of the ad sent (its section, id, owner, hash and state as
+// sent), when the reply is one the row update can take and names that very
+// ad: its section's type code, its id and its owner. A reply that names
+// another ad tells nothing of the one sent.
+std::optional<AcceptedAd> AcceptanceOfSent(const ServerReply& reply, const AcceptedAd& sent);
 
 // "ad №12 (Cars) as number 700008" / "... without a site number".
 QString AcceptedAdWords(const AcceptedAd& ad);
@@ -130,9 +140,11 @@ public:
     bool canKeep(QString* error);
 
     // Writes every record kept into its row, then forgets those written. A
-    // record whose row is gone is forgotten too; one whose row holds another
-    // ad is moved aside. Stops at the first failure: false, with error
-    // naming the ad and its site number and saying why.
+    // record that names no row is forgotten too, found for all records by
+    // one read of each table; one whose row holds another ad is moved aside.
+    // The marks are written in one transaction, which stops at the first
+    // failure (the marks before it are kept): false, with error naming the
+    // ad and its site number and saying why.
     struct Applied {
         QList<AcceptedAd> marked;   // the rows that took their mark
         QList<AcceptedAd> aside;    // moved aside: their rows hold other ads
@@ -148,5 +160,27 @@ private:
     std::function<bool()> m_stop;
     std::function<void()> m_waiting;
 };
+
+// The acceptances of this run that could be neither kept beside their
+// database nor marked in their rows (a full disk), held in memory until one
+// of the two is written. Any thread may call these.
+class HeldAcceptances {
+public:
+    static void hold(const QString& databasePath, const AcceptedAd& ad);
+    static QList<AcceptedAd> of(const QString& databasePath);
+    // Writes those held for the database: each kept beside it, or else
+    // marked in its row by mark (when given); those written are no longer
+    // held. False, with why naming each one left and saying that nothing is
+    // sent until it is written, while one is left.
+    using Mark = std::function<MarkResult(const AcceptedAd&)>;
+    static bool write(const QString& databasePath, const Mark& mark, QString* why);
+};
+
+// What the program writes before work that must find the site's
+// acceptances in their rows ("Move data", which gives ads new hashes and
+// marks them deleted): the acceptances held by this run, then the records
+// kept beside the database. False, with tell saying why, when one cannot be
+// written or the records cannot be read; tell names records moved aside too.
+bool WriteAcceptancesFirst(Database& db, QString* tell);
 
 } // namespace kt

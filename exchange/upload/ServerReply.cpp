@@ -71,6 +71,7 @@ ServerReply ParseReply(const QByteArray& bytes)
                 if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'))
                     letters += c;
             r.digits = letters.isEmpty() ? value : QString(value).remove(letters, Qt::CaseInsensitive);
+            r.typeCode = letters;
             for (int k = 0; k < kSectionCount; ++k)
                 if (letters.compare(QString::fromUtf8(TypeDataValues[k].data(), qsizetype(TypeDataValues[k].size())),
                                     Qt::CaseInsensitive) == 0)
@@ -117,9 +118,24 @@ void AppendReplyLog(QByteArray& log, const QByteArray& reply)
 
 int MarkAdSent(Database& db, const ServerReply& reply, QString* error)
 {
-    const std::optional<AcceptedAd> ad = AcceptedAdOf(reply);
+    std::optional<AcceptedAd> ad = AcceptedAdOf(reply);
     if (!ad)
         return 0;
+    // The acceptance of the ad as its row stands now.
+    try {
+        Query row(db);
+        row.open(QStringLiteral("SELECT hash, local_param, local_value, saled, datein FROM %1 WHERE ID = ? and ID_USER = ?")
+                     .arg(ToQString(BaseTables[ad->section])),
+                 {ad->id, ad->user});
+        if (row.isEmpty())
+            return 0;
+        ad->hash = row.value(0, 0);
+        ad->sent = {row.value(0, 1), row.value(0, 2), row.value(0, 3), row.value(0, 4)};
+    } catch (const DbError& e) {
+        if (error)
+            *error = IsLockCode(e.code()) ? DatabaseInUseText(db.path()) + QLatin1Char('.') : e.message();
+        return -1;
+    }
     const MarkResult marked = MarkAcceptedAd(db, *ad);
     if (marked.outcome == MarkOutcome::Failed && error)
         *error = marked.error;

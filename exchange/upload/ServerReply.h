@@ -30,6 +30,7 @@ struct ServerReply {
     RServerAns answer;
     QString user;         // "user:"
     QString digits;       // the id part of "start:"
+    QString typeCode;     // its letters: the type code of the ad's section
     QString siteNumber;   // "ktn:" ("" when it is malformed)
     int section = -1;     // the section whose type code "start:" names (the last of equal codes)
     // Why an accepted reply cannot be used ("" when it can): its site number
@@ -54,9 +55,10 @@ ServerReply ParseReply(const QByteArray& reply);
 // 76 bytes, the last block filled up with "*".
 void AppendReplyLog(QByteArray& log, const QByteArray& reply);
 
-// Marks the ad the accepted reply names as sent: with a site number
-// ID_TRV := number and local_value := 2, without one local_value := 1, in the
-// row of the named section's table whose id and owner are those of the reply.
+// Marks the ad the accepted reply names as sent, as its row stands: with a
+// site number ID_TRV := number and local_value := 2, without one
+// local_value := 1, in the row of the named section's table whose id and
+// owner are those of the reply.
 // Every value is bound; the table comes from the section table only. Nothing
 // is written for a refusal or a malformed reply, or when the id, user or
 // section is missing or the id is not a number. Returns the number of rows

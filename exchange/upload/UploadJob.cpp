@@ -38,6 +38,26 @@ QString SectionTitle(int section)
     return QStringLiteral("Section \"") + v.GroupCaption + QLatin1Char('"');
 }
 
+QString AdSectionTitle(int section)
+{
+    int group = -1, sub = -1;
+    SectionToVolum(section, group, sub);
+    if (group >= 0 && sub >= 0)
+        return SectionTitle(section);
+    for (const VolumRowDef& row : kVolumRows) {
+        if (row.section != section)
+            continue;
+        const QString code = ToQString(row.code);
+        const QString caption = ToQString(row.caption);
+        const qsizetype slash = caption.indexOf(QLatin1Char('/'));
+        // As the model takes the row: a sub-section's code holds "2".
+        if (code.contains(QLatin1Char('2')) && slash >= 0)
+            return QStringLiteral("Section \"") + caption + QLatin1Char('"');
+        return QStringLiteral("Section \"") + (slash < 0 ? caption : caption.left(slash)) + QLatin1Char('"');
+    }
+    return SectionTitle(section);
+}
+
 QString ProgramDateText()
 {
     const QString exe = QCoreApplication::applicationFilePath();

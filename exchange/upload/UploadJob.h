@@ -55,6 +55,9 @@ QString DefaultNoticeUrl();
 // The log heading of a section: Section "Group/Sub" (or Section "Group" for a
 // group's own section), or "The section is not defined".
 QString SectionTitle(int section);
+// The same where the section model may not be loaded yet (an ad named at
+// the program's start): the section's own sub-section row names it then.
+QString AdSectionTitle(int section);
 
 // The program's file date as "dd.mm.yy".
 QString ProgramDateText();

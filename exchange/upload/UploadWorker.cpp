@@ -6,6 +6,7 @@
 #include "exchange/upload/ReportCall.h"
 #include "exchange/upload/ServerReply.h"
 #include "exchange/upload/UploadAdSender.h"
+#include "sections/SectionRegistry.h"
 #include "sections/SqlTexts.h"
 
 #include <QDir>
@@ -34,21 +35,52 @@ QString SiteNumberText(const QString& number)
     return number.isEmpty() ? QStringLiteral("without a site number") : QStringLiteral("as number %1").arg(number);
 }
 
+// What the section's selection reads after its columns: its condition and
+// order (its values in params).
+QString UploadSelectionTail(int section, const UploadJob& job, SqlParams* params)
+{
+    QString sql = QStringLiteral(" WHERE ") + WhereFragment(section, kWhereHead);
+    if (job.fullSync) {
+        sql += QStringLiteral(" ") + job.dateFilter + QStringLiteral(" ID_USER=?");
+        *params = job.dateParams;
+    } else {
+        sql += QStringLiteral(" (LOCAL_VALUE=0 ) and ID_USER=?");
+    }
+    params->push_back(job.who.programId);
+    return sql + QStringLiteral(" ORDER BY bs.ID");
+}
+
+// The ads of the section's selection as they go, by id: their hash and
+// row state read from their rows, whatever the selection's columns name.
+std::map<qint64, AcceptedAd> ReadAdsAsSent(Database& db, int section, const UploadJob& job)
+{
+    SqlParams params;
+    const QString tail = UploadSelectionTail(section, job, &params);
+    Query rows(db);
+    rows.open(QStringLiteral("SELECT bs.ID, bs.HASH, bs.LOCAL_PARAM, bs.LOCAL_VALUE, bs.SALED, bs.DATEIN FROM %1 bs")
+                      .arg(ToQString(BaseTables[section]))
+                  + tail,
+              params);
+    std::map<qint64, AcceptedAd> ads;
+    for (int r = 0; r < rows.recordCount(); ++r) {
+        AcceptedAd ad;
+        ad.section = section;
+        ad.id = rows.value(r, 0).toLongLong();
+        ad.user = job.who.programId;
+        ad.hash = rows.value(r, 1);
+        ad.sent = {rows.value(r, 2), rows.value(r, 3), rows.value(r, 4), rows.value(r, 5)};
+        ads.emplace(ad.id, ad);
+    }
+    return ads;
+}
+
 } // namespace
 
 void OpenUploadSelection(Query& query, int section, const UploadJob& job)
 {
-    QString sql = SqlText(section, kEditQuery) + QStringLiteral(" WHERE ") + WhereFragment(section, kWhereHead);
     SqlParams params;
-    if (job.fullSync) {
-        sql += QStringLiteral(" ") + job.dateFilter + QStringLiteral(" ID_USER=?");
-        params = job.dateParams;
-    } else {
-        sql += QStringLiteral(" (LOCAL_VALUE=0 ) and ID_USER=?");
-    }
-    params.push_back(job.who.programId);
-    sql += QStringLiteral(" ORDER BY bs.ID");
-    query.open(sql, params);
+    const QString tail = UploadSelectionTail(section, job, &params);
+    query.open(SqlText(section, kEditQuery) + tail, params);
 }
 
 // One run of the upload on the worker thread.
@@ -75,6 +107,8 @@ struct UploadWorker::Run {
     QElapsedTimer progressClock;
     QElapsedTimer rowsClock;
     std::map<int, QList<qint64>> pendingRows;
+    // Each section's ads as the selection read them, by id.
+    std::array<std::map<qint64, AcceptedAd>, kSectionCount> adsAsSent;
     qint64 photoValue = 0;
     qint64 photoMax = 0;
 
@@ -288,10 +322,27 @@ struct UploadWorker::Run {
         db.setLockWaitStop(&stopAsked);
         if (stopped())
             return false;
+        // The site's numbers that this run holds (neither kept nor marked
+        // when the site gave them) are written first: kept, or marked.
+        const bool writable = probe.refusal == WriteRefusal::None;
+        HeldAcceptances::Mark mark;
+        if (writable)
+            mark = [this](const AcceptedAd& ad) {
+                const MarkResult result = MarkAcceptedAd(db, ad);
+                if (result.outcome == MarkOutcome::Marked)
+                    pendingRows[ad.section].push_back(ad.id);
+                return result;
+            };
+        QString held;
+        const bool heldWritten = HeldAcceptances::write(job.dbPath, mark, &held);
         QString why;
         bool ready = false;
-        if (probe.refusal != WriteRefusal::None) {
+        if (!writable) {
             why = DatabaseWriteRefusalText(job.dbPath, probe);
+            if (!heldWritten)
+                why += QLatin1Char('\n') + held;
+        } else if (!heldWritten) {
+            why = held;
         } else if (accepted.canKeep(&why)) {
             AcceptedAdsFile::Applied applied;
             ready = accepted.apply(db, &why, &applied);
@@ -363,11 +414,20 @@ struct UploadWorker::Run {
             return;
         status(job.connectingText);
 
-        // Every section's selection, read whole before the first request.
+        // Every section's selection, read whole before the first request,
+        // and each of its ads as it goes (its hash and row state, whatever
+        // the selection names), all in one read of the file.
         std::array<std::unique_ptr<Query>, kSectionCount> selections;
+        std::optional<Transaction> oneRead;
+        try {
+            oneRead.emplace(db);
+        } catch (const DbError& e) {
+            logException(QStringLiteral("DbError"), e.message());
+        }
         for (int s = 0; s < kSectionCount && db.isOpen(); ++s) {
             auto q = std::make_unique<Query>(db);
             try {
+                adsAsSent[s] = ReadAdsAsSent(db, s, job);
                 OpenUploadSelection(*q, s, job);
                 counts.toSend += q->recordCount();
                 selections[s] = std::move(q);
@@ -375,6 +435,7 @@ struct UploadWorker::Run {
                 logException(QStringLiteral("DbError"), e.message());   // an unreadable selection sends nothing
             }
         }
+        oneRead.reset();   // a read: nothing to commit
         overallMax = job.preCountBytes > 0 ? job.preCountBytes : qint64(counts.toSend) * kAdUnits;
         ui([sent = counts.sent, toSend = counts.toSend](UploadUi& u) { u.showCounts(sent, toSend); });
 
@@ -467,17 +528,15 @@ struct UploadWorker::Run {
         hooks.post.abortRequested = [this] { return stopped(); };
 
         // The ad and its row state as it goes: a change made after it shows
-        // when the mark is written, and another ad in its row is never marked.
-        const auto column = [&q](const char* name) -> std::optional<QVariant> {
-            const QString field = QLatin1String(name);
-            return q.hasField(field) ? std::optional<QVariant>(q.value(field)) : std::nullopt;
-        };
+        // when the mark is written, and another ad in its row is never
+        // marked. An ad not read with the selection (none is) has its state
+        // unknown: any state now counts as a change.
         AcceptedAd asSent;
-        asSent.hash = column("HASH");
-        asSent.sent.localParam = column("LOCAL_PARAM");
-        asSent.sent.localValue = column("LOCAL_VALUE");
-        asSent.sent.saled = column("SALED");
-        asSent.sent.datein = column("DATEIN");
+        asSent.section = s;
+        asSent.id = id.toLongLong();
+        asSent.user = job.who.programId;
+        if (const auto found = adsAsSent[s].find(asSent.id); found != adsAsSent[s].end())
+            asSent = found->second;
         const AdSendResult sent = sender.send(s, reader, SoundOptionsOf(db), hooks);
         w.m_awaitingReply.store(false);
         if (!sent.attempted)
@@ -540,25 +599,25 @@ struct UploadWorker::Run {
     };
 
     // The first thing once a reply is read, on this thread: the acceptance
-    // parsed and kept beside the database (written, synced), then marked in
-    // its row. No report, pause or question comes before the keep, so that a
+    // of the ad sent parsed (a reply that names another ad tells nothing of
+    // it) and kept beside the database (written, synced), then marked in its
+    // row. No report, pause or question comes before the keep, so that a
     // program ended meanwhile leaves the site's number kept. A keep that
     // fails tries the mark once at once (no wait for a lock): when it takes,
-    // the number is safe in the row.
-    Taken keepReply(int s, const QString& id, const AcceptedAd& asSent, const QByteArray& reply)
+    // the number is safe in the row; when it does not, the program holds the
+    // number, to be written before anything more is sent.
+    Taken keepReply(const AcceptedAd& asSent, const QByteArray& reply)
     {
         Taken t;
         t.parsed = ParseReply(reply);
-        t.ad = AcceptedAdOf(t.parsed);
+        t.ad = AcceptanceOfSent(t.parsed, asSent);
         if (!t.ad)
             return t;
-        if (t.ad->section == s && QString::number(t.ad->id) == id && t.ad->user == job.who.programId) {
-            t.ad->hash = asSent.hash;
-            t.ad->sent = asSent.sent;
-        }
         t.kept = accepted.add(*t.ad, &t.keepError);
         if (!t.kept) {
             t.mark = markAtOnce(*t.ad);
+            if (t.mark.outcome != MarkOutcome::Marked && t.mark.outcome != MarkOutcome::Gone)
+                HeldAcceptances::hold(job.dbPath, *t.ad);
             return t;
         }
         t.mark = markWaiting(*t.ad, &t.stoppedWaiting);
@@ -579,7 +638,7 @@ struct UploadWorker::Run {
         const UploadRequestSettings& now = sent.settings;
         // Only an exchange that succeeded has a reply: an HTTP error status
         // is a failure although its reply was read.
-        Taken t = keepReply(s, id, asSent, posted.ok ? posted.reply : QByteArray());
+        Taken t = keepReply(asSent, posted.ok ? posted.reply : QByteArray());
         if (posted.ok) {
             status(QStringLiteral("Sending ad #%1 completed.").arg(counts.posted));
             addTrace(QStringLiteral("окончание отправки объявления"));
@@ -645,11 +704,14 @@ struct UploadWorker::Run {
             const QString line = AdLine(a.Id, "Accepted by the site") + number +
                                  QStringLiteral(", but its number could not be kept: ") + t.keepError;
             const QString after =
-                changed == 1
-                    ? QStringLiteral("The ad is marked as sent with it.")
-                    : QStringLiteral("The database could not mark it either (%1): the ad is still marked as waiting "
-                                     "and would be sent again with the next upload; check it on the site first.")
-                          .arg(changed < 0 ? markError : QStringLiteral("its row is gone or holds another ad"));
+                changed == 1 ? QStringLiteral("The ad is marked as sent with it.")
+                : t.mark.outcome == MarkOutcome::Gone
+                    ? QStringLiteral("The database could not mark it either: its row is gone.")
+                    : QStringLiteral("The database could not mark it either (%1): the program holds the number and "
+                                     "writes it before any later upload sends anything. Should the program end "
+                                     "before, the ad, still marked as waiting, would be sent again with the next "
+                                     "upload; check it on the site first.")
+                          .arg(changed < 0 ? markError : QStringLiteral("its row holds another ad's hash"));
             const QString message = QStringLiteral("The site accepted ad №%1 (%2) %3, but its number could not be "
                                                    "kept. %4\n%5\nThe upload is stopped: nothing more is sent until "
                                                    "that file can be written.")
@@ -660,7 +722,8 @@ struct UploadWorker::Run {
             if (changed == 1)
                 pendingRows[s].push_back(a.Id);
             halted = QString::fromLatin1(kKeepFailedText);
-            return false;
+            // Marked, the ad counts as sent: the site and its row hold it.
+            return changed == 1;
         }
         if (t.stoppedWaiting && kept) {
             // The site's number waits beside the database for the file.

@@ -38,7 +38,10 @@
 // the window without waiting), then its row is marked, and nothing more is
 // sent until the mark is written; a keep that fails stops the upload at
 // once, naming the ad, its number and the file, after one try of the mark
-// without waiting. While another program's lock keeps the mark out, the
+// without waiting; when that fails too (a full disk), the program holds the
+// number (HeldAcceptances) and the next upload writes it, kept or marked,
+// before it sends anything, sending nothing while it cannot. While another
+// program's lock keeps the mark out, the
 // upload waits (the window told which file), however long, until a stop:
 // its tries after the first wait for nothing inside SQLite, and it sleeps
 // between them holding no lock, so that other programs read the file; a stop leaves

@@ -1,6 +1,8 @@
 // The hooks the running program must install, checked on the real start-up
 // (the program block in this process, on the demo database): the editors'
-// photo viewer, and the plug-ins' "refresh the lists" that reloads them.
+// photo viewer, the plug-ins' "refresh the lists" that reloads them, and
+// what "Move data" writes before it changes anything (the site's numbers
+// an upload kept beside the database).
 
 #include "core/db/DataModule.h"
 #include "core/login/Login.h"
@@ -8,6 +10,7 @@
 #include "core/plugins/PluginHost.h"
 #include "mainwin/FormMain.h"
 #include "mainwin/lists/ListEngine.h"
+#include "store/DataMaintenance.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/support/TestSupport.h"
 
@@ -22,8 +25,10 @@ TEST(ProgramHooks, TheStartInstallsThePhotoViewerAndTheListRefresh)
     // Nothing installed before the start.
     SetSinglePhotoViewer({});
     PlugHooks().reloadLists = {};
+    SetBeforeMove({});
 
     bool viewerInstalled = false;
+    bool beforeMoveInstalled = false;
     int listedBefore = -1;
     int listedAfter = -1;
     ProgramRun run;   // every dialog answers "No"
@@ -32,6 +37,9 @@ TEST(ProgramHooks, TheStartInstallsThePhotoViewerAndTheListRefresh)
         const SinglePhotoViewer installed = SetSinglePhotoViewer({});
         viewerInstalled = static_cast<bool>(installed);
         SetSinglePhotoViewer(installed);
+        const BeforeMove beforeMove = SetBeforeMove({});
+        beforeMoveInstalled = static_cast<bool>(beforeMove);
+        SetBeforeMove(beforeMove);
         listedBefore = FrmMain->States[Spec].rows.count();
         // An ad written behind the program's back, as a plug-in would.
         TDtModMain::Instance().DB1.exec(QStringLiteral("insert into specbase (note, id_user, local_param, local_value, "
@@ -48,6 +56,7 @@ TEST(ProgramHooks, TheStartInstallsThePhotoViewerAndTheListRefresh)
 
     EXPECT_TRUE(result.ready);
     EXPECT_TRUE(viewerInstalled);
+    EXPECT_TRUE(beforeMoveInstalled);
     EXPECT_TRUE(static_cast<bool>(PlugHooks().reloadLists));
     EXPECT_GE(listedBefore, 0);
     EXPECT_EQ(listedAfter, listedBefore + 1) << messages.texts().join('\n').toStdString();

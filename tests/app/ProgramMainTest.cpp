@@ -1,6 +1,7 @@
 #include "app/ProgramMain.h"
 
 #include "core/db/DataModule.h"
+#include "core/activation/SectionModel.h"
 #include "core/db/Database.h"
 #include "core/plugins/PlugHost.h"
 #include "core/plugins/PluginHost.h"
@@ -66,6 +67,17 @@ protected:
     MainWindowHooks m_savedHooks;
 };
 
+// The site's acceptance of the demo user's car ad 7 as number 912345.
+AcceptedAd AcceptanceOfCarAd7()
+{
+    AcceptedAd ad;
+    ad.section = 0;
+    ad.id = 7;
+    ad.user = QStringLiteral("DE30000010001a100_EN");
+    ad.siteNumber = QStringLiteral("912345");
+    return ad;
+}
+
 } // namespace
 
 TEST_F(ProgramBlockTest, MissingSkinIsToldAndEndsAtOnceWithAFailureCode)
@@ -127,16 +139,17 @@ TEST_F(ProgramBlockTest, NormalStartAndCloseLeaveWhatTheNextStartNeeds)
 // are read: the ad shows as sent with the site's number.
 TEST_F(ProgramBlockTest, TheStartMarksAnAdTheSiteAcceptedThatTheLastRunCouldNotMark)
 {
-    AcceptedAd ad;
-    ad.section = 0;
-    ad.id = 7;
-    ad.user = QStringLiteral("DE30000010001a100_EN");
-    ad.siteNumber = QStringLiteral("912345");
+    AcceptedAd ad = AcceptanceOfCarAd7();
     {
         Database before;
         before.open(folder.dbPath());
         before.exec(QStringLiteral("insert into autobase (id, id_user, local_param, local_value) values (?, ?, 'add', 0)"),
                     {ad.id, ad.user});
+        // The row's state as the upload sent it.
+        Query row(before);
+        row.open(QStringLiteral("select hash, local_param, local_value, saled, datein from autobase where id = ?"), {ad.id});
+        ad.hash = row.value(0, 0);
+        ad.sent = {row.value(0, 1), row.value(0, 2), row.value(0, 3), row.value(0, 4)};
     }
     QString error;
     ASSERT_TRUE(AcceptedAdsFile(folder.dbPath()).add(ad, &error)) << error.toStdString();
@@ -146,6 +159,38 @@ TEST_F(ProgramBlockTest, TheStartMarksAnAdTheSiteAcceptedThatTheLastRunCouldNotM
     EXPECT_EQ(db.rows(QStringLiteral("select local_value, id_trv from autobase where id = 7")).at(0),
               QStringList({"2", "912345"}));
     EXPECT_FALSE(QFile::exists(AcceptedAdsFile(folder.dbPath()).path()));
+}
+
+// A kept record whose row holds another ad now is set aside at the start
+// and told once, naming the ad in its section as the upload's log does, and
+// what is known of its row (another ad's hash), nothing it cannot know.
+TEST_F(ProgramBlockTest, TheStartTellsARecordSetAsideInTheAdsSectionAndWhatItsRowHolds)
+{
+    AcceptedAd ad = AcceptanceOfCarAd7();
+    ad.hash = QStringLiteral("FEDCBA9876543210FEDCBA9876543210");
+    ad.sent = {QStringLiteral("add"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("45292,5")};
+    {
+        Database before;
+        before.open(folder.dbPath());
+        before.exec(QStringLiteral("insert into autobase (id, id_user, hash, local_param, local_value) "
+                                   "values (?, ?, '0123456789ABCDEF0123456789ABCDEF', 'add', 2)"),
+                    {ad.id, ad.user});
+    }
+    QString error;
+    ASSERT_TRUE(AcceptedAdsFile(folder.dbPath()).add(ad, &error)) << error.toStdString();
+    VolumGroups.clear();   // as in a program just started: the sections are read later
+    MessageRecorder messages;
+    MainHooks().formActivate = [](TFrmMain& w) { QTimer::singleShot(0, &w, &QWidget::close); };
+    EXPECT_EQ(RunProgramBlock(), 0);
+    const QStringList told = messages.texts().filter(QStringLiteral("912345"));
+    ASSERT_EQ(told.size(), 1) << messages.texts().join('\n').toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("ad №7 (Section \"Cars"))) << told[0].toStdString();
+    EXPECT_FALSE(told[0].contains(QStringLiteral("not defined"))) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("hash"))) << told[0].toStdString();
+    EXPECT_FALSE(told[0].contains(QStringLiteral("replaced"))) << told[0].toStdString();
+    SecondConnection db(folder.dbPath());
+    EXPECT_EQ(db.rows(QStringLiteral("select local_value, id_trv from autobase where id = 7")).at(0),
+              QStringList({"2", ""}));
 }
 
 // A damaged file of kept acceptances is told at the start, with the ads

@@ -13,6 +13,7 @@
 #include "sections/SectionState.h"
 #include "store/AdStore.h"
 #include "store/ConstructorMove.h"
+#include "store/DataMaintenance.h"
 #include "store/RowState.h"
 #include "tests/exchange/upload/UploadFixture.h"
 #include "tests/support/fakesite/FakeSite.h"
@@ -33,10 +34,12 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <map>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -253,6 +256,19 @@ protected:
         return rows.empty() ? QStringList() : rows.front();
     }
     QString Kept() const { return folder.dbPath() + QStringLiteral("-accepted"); }
+    // The record an upload keeps of an ad as its row stands: its hash and
+    // row state read from the row.
+    AcceptedAd SentRecord(int section, qint64 id, const QString& siteNumber)
+    {
+        AcceptedAd ad = Record(id, siteNumber, section);
+        Query row(db);
+        row.open(QStringLiteral("select hash, local_param, local_value, saled, datein from %1 where id = ?")
+                     .arg(Table(section)),
+                 {id});
+        ad.hash = row.value(0, 0);
+        ad.sent = {row.value(0, 1), row.value(0, 2), row.value(0, 3), row.value(0, 4)};
+        return ad;
+    }
 };
 
 // The keep beside the database cannot be written when the site accepts an
@@ -388,7 +404,7 @@ TEST_F(AcceptedKeepTest, ARecordWhoseRowHoldsAnotherAdIsMovedAsideAndToldOnce)
     UploadWorker worker(Job(), &ui);
     RunToEnd(worker);
     EXPECT_EQ(Row(0, id, "local_param, local_value, id_trv"), before);
-    const QStringList told = ui.log.filter(QStringLiteral("ad №%1 (%2) as number 912345").arg(id).arg(SectionTitle(0)));
+    const QStringList told = ui.log.filter(QStringLiteral("ad №%1 (%2) as number 912345").arg(id).arg(AdSectionTitle(0)));
     ASSERT_EQ(told.size(), 1) << ui.log.join('\n').toStdString();
     EXPECT_TRUE(told[0].contains(QStringLiteral("another ad"))) << told[0].toStdString();
     EXPECT_FALSE(QFile::exists(Kept()));
@@ -433,7 +449,7 @@ TEST_F(AcceptedKeepTest, RowsMarkedBeforeAStartIsRefusedAreToldToTheLists)
     AcceptedAdsFile file(folder.dbPath());
     QString error;
     for (const qint64 id : {first, second}) {
-        ASSERT_TRUE(file.add(Record(id, QString::number(600000 + id)), &error)) << error.toStdString();
+        ASSERT_TRUE(file.add(SentRecord(0, id, QString::number(600000 + id)), &error)) << error.toStdString();
     }
     db.exec(QStringLiteral("CREATE TRIGGER refuse_mark BEFORE UPDATE OF local_value ON autobase WHEN NEW.id = %1 "
                            "BEGIN SELECT RAISE(ABORT, 'the disk refused'); END")
@@ -525,7 +541,7 @@ TEST_F(AcceptedKeepTest, DamagedRecordFilesAreRefusedAndNamed)
             << error.toStdString();
         EXPECT_TRUE(error.contains(QStringLiteral("move the file out of the folder"))) << error.toStdString();
         if (c.bytes.startsWith("KtOffline") && c.bytes.contains("\t77\t") && c.bytes.size() < kAcceptedFileMaxBytes) {
-            EXPECT_TRUE(error.contains(QStringLiteral("ad №77 (%1) as number 700077").arg(SectionTitle(0))))
+            EXPECT_TRUE(error.contains(QStringLiteral("ad №77 (%1) as number 700077").arg(AdSectionTitle(0))))
                 << error.toStdString();
         }
         Recorder ui;
@@ -536,6 +552,121 @@ TEST_F(AcceptedKeepTest, DamagedRecordFilesAreRefusedAndNamed)
     }
     QFile::remove(Kept());
     EXPECT_EQ(Row(0, waiting, "local_value"), QStringList({"0"}));
+}
+
+// The site accepts an ad while the folder of the database takes no new
+// file (as on a full disk): neither the keep beside the database nor the
+// mark (whose journal cannot be made) can be written. The program holds the
+// number: while it still cannot write it, an upload sends nothing and says
+// why; once it can, the next upload of the same run writes it before it
+// sends anything, and the ad is never posted as new again.
+TEST_F(AcceptedKeepTest, ANumberNeitherKeptNorMarkedIsWrittenBeforeAnythingMoreIsSent)
+{
+    const qint64 first = AddAd(0);
+    const qint64 second = AddAd(0);
+    std::optional<test::Unwritable> full;
+    BeforeTheAnswerTo(first, [&] { full.emplace(folder.folder()); });
+    Recorder ui;
+    UploadWorker worker(Job(), &ui);
+    RunToEnd(worker);
+    ASSERT_TRUE(full.has_value());
+    if (!full->bites())
+        GTEST_SKIP() << "no folder can be made unwritable here";
+    ASSERT_EQ(site.requests().size(), 1u);
+    EXPECT_EQ(ui.result, kKeepFailedText);
+    ASSERT_EQ(ui.failures.size(), 1);
+    EXPECT_TRUE(ui.failures[0].contains(QStringLiteral("ad №%1").arg(first))) << ui.failures[0].toStdString();
+    EXPECT_TRUE(ui.failures[0].contains(QStringLiteral("as number 700000"))) << ui.failures[0].toStdString();
+    EXPECT_EQ(Row(0, first, "local_value"), QStringList({"0"}));
+
+    site.clearRequests();
+    Recorder still;
+    UploadWorker stillFull(Job(), &still);
+    RunToEnd(stillFull);
+    EXPECT_TRUE(site.requests().empty());
+    EXPECT_TRUE(still.refusal.contains(QStringLiteral("ad №%1").arg(first))) << still.refusal.toStdString();
+    EXPECT_TRUE(still.refusal.contains(QStringLiteral("as number 700000"))) << still.refusal.toStdString();
+
+    full.reset();   // space again
+    site.clearRequests();
+    Recorder again;
+    UploadWorker next(Job(), &again);
+    RunToEnd(next);
+    EXPECT_EQ(again.refusal, QString());
+    const auto requests = site.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(UploadService::field(requests[0].body, "ID"), std::to_string(second));
+    EXPECT_EQ(Row(0, first, "local_value, id_trv"), QStringList({"2", "700000"}));
+    EXPECT_EQ(Row(0, second, "local_value, id_trv"), QStringList({"2", "700001"}));
+    EXPECT_TRUE(again.sentRows.count({0, first}));
+}
+
+// A records file of the bound's size, most of its records naming no ad (ads
+// removed since, or those of another database): they are dropped without a
+// statement each, and the records of the ads there are written in one
+// transaction.
+TEST_F(AcceptedKeepTest, ABoundSizedRecordsFileTakesAStatementOrTwoPerAdItNamesAndOneCommit)
+{
+    constexpr int kNamed = 60;
+    std::vector<std::pair<int, qint64>> named;
+    for (int i = 0; i < kNamed; ++i) {
+        const int section = i % 3 == 0 ? Tyre : i % 3 == 1 ? Wheel : Auto;
+        named.push_back({section, AddAd(section, {{"saled", "0"}, {"datein", "45292,5"}})});
+    }
+    QByteArray bytes = "KtOffline accepted ads 2\n";
+    const auto line = [](int section, qint64 id, long number) {
+        return QByteArray::number(section) + '\t' + QByteArray::number(id) + '\t' + kDemoProgramId.toUtf8() + '\t'
+               + QByteArray::number(qint64(number)) + "\tn\tt:add\tt:0\tt:0\tt:45292%2C5\n";
+    };
+    for (const auto& [section, id] : named)
+        bytes += line(section, id, 600000 + id);
+    int none = 0;
+    for (QByteArray more = line(0, 900000000 + none, 1); bytes.size() + more.size() <= kAcceptedFileMaxBytes;
+         more = line(none % kSectionCount, 900000000 + none, 1)) {
+        bytes += more;
+        ++none;
+    }
+    ASSERT_GT(none, 10000);
+    {
+        QFile file(Kept());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    struct Trace {
+        QStringList statements;
+    } trace;
+    sqlite3_trace_v2(
+        db.handle(), SQLITE_TRACE_STMT,
+        [](unsigned, void* context, void*, void* text) {
+            const QString sql = QString::fromUtf8(static_cast<const char*>(text));
+            if (!sql.startsWith(QLatin1String("--")))
+                static_cast<Trace*>(context)->statements << sql.simplified();
+            return 0;
+        },
+        &trace);
+    QString error;
+    AcceptedAdsFile::Applied applied;
+    const bool ok = AcceptedAdsFile(folder.dbPath()).apply(db, &error, &applied);
+    sqlite3_trace_v2(db.handle(), 0, nullptr, nullptr);
+    ASSERT_TRUE(ok) << error.toStdString();
+    EXPECT_EQ(applied.marked.size(), kNamed);
+    EXPECT_FALSE(QFile::exists(Kept()));
+    for (const auto& [section, id] : named)
+        EXPECT_EQ(Row(section, id, "local_value, id_trv"), QStringList({"2", QString::number(600000 + id)}));
+
+    EXPECT_LE(trace.statements.size(), 2 * kNamed + 2 * kSectionCount + 2) << trace.statements.mid(0, 40).join('\n').toStdString();
+    const auto isBegin = [](const QString& sql) { return sql.startsWith(QLatin1String("BEGIN"), Qt::CaseInsensitive); };
+    const auto isCommit = [](const QString& sql) { return sql.startsWith(QLatin1String("COMMIT"), Qt::CaseInsensitive); };
+    const auto isWrite = [](const QString& sql) { return sql.startsWith(QLatin1String("UPDATE"), Qt::CaseInsensitive); };
+    EXPECT_EQ(std::count_if(trace.statements.begin(), trace.statements.end(), isCommit), 1);
+    bool inside = false;
+    for (const QString& sql : trace.statements) {
+        inside = (inside || isBegin(sql)) && !isCommit(sql);
+        if (isWrite(sql)) {
+            EXPECT_TRUE(inside) << sql.toStdString();
+        }
+    }
 }
 
 // --- Through the store's operations ----------------------------------------
@@ -570,16 +701,93 @@ protected:
         AcceptedKeepTest::TearDown();
     }
 
-    // The ads of one upload, each with what ACT said.
-    std::map<qint64, std::string> Upload(Recorder& ui)
+    // What the site got of an ad in one upload: nothing (no act), a
+    // deletion, or the ad's values, with or without its photos.
+    struct Sent {
+        std::string act;
+        bool photos = false;
+        bool deletion() const { return act == "del"; }
+    };
+    static std::string Words(const Sent& sent)
+    {
+        return sent.act.empty() ? "nothing"
+                                : sent.act + (sent.deletion() ? "" : sent.photos ? " with photos" : " without photos");
+    }
+    // Whether late sends all that now sends: a deletion for a deletion, the
+    // values for the values, and the photos where they went.
+    static bool Covers(const Sent& late, const Sent& now)
+    {
+        return now.act.empty() || (!late.act.empty() && late.deletion() == now.deletion() && (!now.photos || late.photos));
+    }
+
+    // The ads of one upload, each with what the site got of it.
+    std::map<qint64, Sent> Upload(Recorder& ui)
     {
         site.clearRequests();
         UploadWorker worker(Job(), &ui);
         RunToEnd(worker);
-        std::map<qint64, std::string> acts;
+        std::map<qint64, Sent> sent;
         for (const auto& r : site.requests())
-            acts[std::stoll(UploadService::field(r.body, "ID"))] = UploadService::field(r.body, "ACT");
-        return acts;
+            sent[std::stoll(UploadService::field(r.body, "ID"))] = {UploadService::field(r.body, "ACT"),
+                                                                     r.body.find("&FOTO") != std::string::npos};
+        return sent;
+    }
+
+    // Two like ads of section made by the store (before run on each), sent
+    // by one upload: the mark of `now` is written at once; that of `kept` is
+    // refused (as a disk would refuse it), so its site number stays kept
+    // beside the database.
+    struct Twins {
+        qint64 now = 0;
+        qint64 kept = 0;
+        QString nowNumber;
+        QString keptNumber;
+    };
+    void SendTwins(int section, const QString& note, const std::function<void(qint64)>& before, Twins* twins)
+    {
+        const QString table = Table(section);
+        AdFields fields{{QStringLiteral("note"), note}};
+        if (section == Tyre || section == Wheel || section == TyreWheel)
+            fields.push_back({QStringLiteral("id_s_typetyre"), QString::number(section - Tyre + 1)});
+        for (qint64* id : {&twins->now, &twins->kept}) {
+            QString hash;
+            ASSERT_TRUE(store.AddAd(section, fields, &hash));
+            *id = dm.DB1.scalar(QStringLiteral("select id from %1 where hash = ?").arg(table), {hash}).toLongLong();
+        }
+        if (before) {
+            before(twins->now);
+            before(twins->kept);
+        }
+        db.exec(QStringLiteral("CREATE TRIGGER refuse_mark BEFORE UPDATE OF local_value ON %1 WHEN NEW.id = %2 "
+                               "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                    .arg(table)
+                    .arg(twins->kept));
+        Recorder first;
+        const std::map<qint64, Sent> firstSent = Upload(first);
+        db.exec(QStringLiteral("DROP TRIGGER refuse_mark"));
+        ASSERT_EQ(firstSent.size(), 2u);
+        ASSERT_TRUE(QFile::exists(Kept()));
+        twins->nowNumber = Row(section, twins->now, "id_trv").value(0);
+        ASSERT_FALSE(twins->nowNumber.isEmpty());
+        twins->keptNumber = QString::number(twins->nowNumber.toLong() + 1);
+    }
+
+    // After the same change of both twins: the next upload sends all of the
+    // kept one that it sends of the one marked at once, and their rows agree.
+    void ExpectTheKeptGoesAsTheNow(int section, const Twins& twins, Recorder& next)
+    {
+        std::map<qint64, Sent> sent = Upload(next);
+        EXPECT_EQ(next.refusal, QString());
+        EXPECT_FALSE(QFile::exists(Kept()));
+        EXPECT_TRUE(Covers(sent[twins.kept], sent[twins.now]))
+            << "after an immediate mark " << Words(sent[twins.now]) << ", after the kept one " << Words(sent[twins.kept]);
+        EXPECT_NE(sent[twins.now].act, "");
+        EXPECT_EQ(Row(section, twins.kept, "local_value, saled"), Row(section, twins.now, "local_value, saled"));
+        EXPECT_EQ(Row(section, twins.kept, "id_trv").value(0) == twins.keptNumber,
+                  Row(section, twins.now, "id_trv").value(0) == twins.nowNumber);
+        db.exec(QStringLiteral("UPDATE %1 SET local_value = 2").arg(Table(section)));
+        db.exec(QStringLiteral("UPDATE autobase SET local_value = 2"));
+        service.setNextNumber(twins.nowNumber.toLong() + 100);
     }
 
     TDtModMain dm;
@@ -620,52 +828,213 @@ TEST_F(AcceptedChangeTest, AChangeBeforeTheKeptMarkGoesAsAfterAnImmediateMark)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString table = Table(c.section);
-        QString hash;
-        ASSERT_TRUE(store.AddAd(c.section, {{"note", QString::fromLatin1(c.what)}}, &hash));
-        const qint64 now = dm.DB1.scalar(QStringLiteral("select id from %1 where hash = ?").arg(table), {hash}).toLongLong();
-        ASSERT_TRUE(store.AddAd(c.section, {{"note", QString::fromLatin1(c.what)}}, &hash));
-        const qint64 kept = dm.DB1.scalar(QStringLiteral("select id from %1 where hash = ?").arg(table), {hash}).toLongLong();
-        if (c.before) {
-            c.before(now);
-            c.before(kept);
-        }
-        // The first upload: the twin is marked at once; the other ad's mark is refused, its number kept.
-        db.exec(QStringLiteral("CREATE TRIGGER refuse_mark BEFORE UPDATE OF local_value ON %1 WHEN NEW.id = %2 "
-                               "BEGIN SELECT RAISE(ABORT, 'refused'); END")
-                    .arg(table)
-                    .arg(kept));
-        Recorder first;
-        const std::map<qint64, std::string> firstActs = Upload(first);
-        db.exec(QStringLiteral("DROP TRIGGER refuse_mark"));
-        ASSERT_EQ(firstActs.size(), 2u);
-        ASSERT_TRUE(QFile::exists(Kept()));
-        const QString nowNumber = Row(c.section, now, "id_trv").value(0);
-        ASSERT_FALSE(nowNumber.isEmpty());
-        const QString keptNumber = QString::number(nowNumber.toLong() + 1);
-
+        Twins twins;
+        ASSERT_NO_FATAL_FAILURE(SendTwins(c.section, QString::fromLatin1(c.what), c.before, &twins));
         if (c.change) {
-            c.change(now);
-            c.change(kept);
+            c.change(twins.now);
+            c.change(twins.kept);
         } else {
             RunConstructorMove(dm.DB1, kDemoProgramId, [] { return true; });
         }
-
         Recorder next;
-        const std::map<qint64, std::string> acts = Upload(next);
-        EXPECT_EQ(next.refusal, QString());
-        EXPECT_FALSE(QFile::exists(Kept()));
-        const auto act = [&acts](qint64 id) { return acts.count(id) ? acts.at(id) : std::string("(not sent)"); };
-        EXPECT_EQ(act(kept), act(now));
-        EXPECT_NE(act(now), "(not sent)");
-        EXPECT_EQ(Row(c.section, kept, "local_param, local_value, saled"),
-                  Row(c.section, now, "local_param, local_value, saled"));
-        EXPECT_EQ(Row(c.section, kept, "id_trv").value(0) == keptNumber,
-                  Row(c.section, now, "id_trv").value(0) == nowNumber);
-        db.exec(QStringLiteral("UPDATE %1 SET local_value = 2").arg(table));
-        db.exec(QStringLiteral("UPDATE autobase SET local_value = 2"));
-        service.setNextNumber(nowNumber.toLong() + 100);
+        ExpectTheKeptGoesAsTheNow(c.section, twins, next);
     }
+}
+
+// The same in every section, the three that share one table and one type
+// name among them: an ad accepted while its mark is kept out, then deleted
+// or sold, goes to the site as it would after an immediate mark, and the
+// lists hear of it in its own section.
+TEST_F(AcceptedChangeTest, InEverySectionADeleteOrASaleOfAKeptAdGoesAsAfterAnImmediateMark)
+{
+    struct Change {
+        const char* what;
+        std::function<bool(int, qint64)> run;
+    };
+    const Change changes[] = {
+        {"delete", [this](int s, qint64 id) { return store.DeleteAd(s, id); }},
+        {"sold", [this](int s, qint64 id) { return store.MarkAdSold(s, id); }},
+    };
+    for (int s = 0; s < kSectionCount; ++s) {
+        for (const Change& c : changes) {
+            SCOPED_TRACE(QStringLiteral("section %1, %2").arg(s).arg(QLatin1String(c.what)).toStdString());
+            Twins twins;
+            ASSERT_NO_FATAL_FAILURE(SendTwins(s, QString::fromLatin1(c.what), nullptr, &twins));
+            ASSERT_TRUE(c.run(s, twins.now));
+            ASSERT_TRUE(c.run(s, twins.kept));
+            Recorder next;
+            ExpectTheKeptGoesAsTheNow(s, twins, next);
+            for (const auto& [section, id] : next.sentRows) {
+                if (id == twins.kept) {
+                    EXPECT_EQ(section, s);
+                }
+            }
+        }
+    }
+}
+
+// Every state an upload sends, then every one or two of the store's
+// operations that the program offers on the ad (an edit with or without new
+// photos, Sold or Unsold as the ad stands, Delete, a History restore; a
+// deleted ad only the restore): whatever came between the keep and the mark,
+// the next upload sends nothing less than an immediate mark followed by the
+// same operations sends (a deletion as a deletion, the ad's values, and its
+// photos where those go). More may go where the row cannot tell.
+TEST_F(AcceptedChangeTest, EverySequenceOfChangesGoesAtLeastAsAfterAnImmediateMark)
+{
+    enum Op { Edit, EditPhotos, SoldOrUnsold, Delete, Restore };
+    static const char* const kOpNames[] = {"edit", "edit with new photos", "sold/unsold", "delete", "restore"};
+    const auto offered = [](bool deleted) {
+        return deleted ? std::vector<Op>{Restore} : std::vector<Op>{Edit, EditPhotos, SoldOrUnsold, Delete, Restore};
+    };
+    const auto run = [this](Op op, qint64 id) {
+        switch (op) {
+        case Edit: return store.UpdateAd(0, id, {{"note", "edited"}}, false);
+        case EditPhotos: return store.UpdateAd(0, id, {{"note", "new photos"}, {"photo", "second.jpg"}}, true);
+        case SoldOrUnsold:
+            return dm.DB1.scalar(QStringLiteral("select saled from autobase where id = ?"), {id}) == "1"
+                       ? store.MarkAdUnsold(0, id)
+                       : store.MarkAdSold(0, id);
+        case Delete: return store.DeleteAd(0, id);
+        case Restore:
+            return store.RestoreAdVersion(
+                0, dm.DB1.scalar(QStringLiteral("select min(id) from autobase_res where par_id = ?"), {id}).toLongLong());
+        }
+        return false;
+    };
+    struct Sequence {
+        QString what;
+        const char* param;
+        const char* saled;
+        std::vector<Op> ops;
+        qint64 now = 0;    // marked at once
+        qint64 kept = 0;   // its mark kept beside the database
+    };
+    std::vector<Sequence> sequences;
+    for (const char* param : {"add", "update", "update_photo", "update_p", "del"}) {
+        for (const char* saled : {"0", "1"}) {
+            for (const Op first : offered(QLatin1String(param) == QLatin1String("del"))) {
+                const auto name = [&](std::vector<Op> ops) {
+                    QStringList names;
+                    for (const Op op : ops)
+                        names << QLatin1String(kOpNames[op]);
+                    return QStringLiteral("%1/0 saled %2: %3").arg(QLatin1String(param), QLatin1String(saled),
+                                                                   names.join(QStringLiteral(", ")));
+                };
+                sequences.push_back({name({first}), param, saled, {first}});
+                for (const Op second : offered(first == Delete))
+                    sequences.push_back({name({first, second}), param, saled, {first, second}});
+            }
+        }
+    }
+    ASSERT_EQ(sequences.size(), 220u);
+
+    MakePhoto(0, QStringLiteral("first.jpg"), 64, 48);
+    MakePhoto(0, QStringLiteral("second.jpg"), 48, 64);
+    dm.DB1.exec(QStringLiteral("PRAGMA synchronous = OFF"));   // the store's many commits, not what is tested
+    AcceptedAdsFile kept(folder.dbPath());
+    long number = 900000;
+    for (Sequence& q : sequences) {
+        SCOPED_TRACE(q.what.toStdString());
+        for (qint64* id : {&q.now, &q.kept}) {
+            QString hash;
+            ASSERT_TRUE(store.AddAd(0, {{"note", q.what}, {"photo", "first.jpg"}}, &hash));
+            *id = dm.DB1.scalar(QStringLiteral("select id from autobase where hash = ?"), {hash}).toLongLong();
+            // A version before the one sent, for the restore to take.
+            ASSERT_TRUE(store.UpdateAd(0, *id, {{"note", q.what + QStringLiteral(" as sent")}}, false));
+            dm.DB1.exec(QStringLiteral("update autobase set local_param = ?, local_value = '0', saled = ? where id = ?"),
+                        {QString::fromLatin1(q.param), QString::fromLatin1(q.saled), *id});
+            // The site accepts it as sent.
+            const AcceptedAd ad = SentRecord(0, *id, QString::number(number++));
+            QString error;
+            if (id == &q.now)
+                ASSERT_EQ(MarkAcceptedAd(dm.DB1, ad).outcome, MarkOutcome::Marked);
+            else
+                ASSERT_TRUE(kept.add(ad, &error)) << error.toStdString();
+        }
+        for (const Op op : q.ops) {
+            ASSERT_TRUE(run(op, q.now));
+            ASSERT_TRUE(run(op, q.kept));
+        }
+    }
+
+    Recorder ui;
+    std::map<qint64, Sent> sent = Upload(ui);
+    ASSERT_EQ(ui.refusal, QString());
+    EXPECT_FALSE(QFile::exists(Kept()));
+    int missing = 0;
+    for (const Sequence& q : sequences) {
+        const bool covered = Covers(sent[q.kept], sent[q.now]);
+        if (!covered)
+            ++missing;
+        EXPECT_TRUE(covered) << q.what.toStdString() << ": after an immediate mark " << Words(sent[q.now])
+                             << ", after the kept one " << Words(sent[q.kept]);
+    }
+    EXPECT_EQ(missing, 0);
+}
+
+// "Move data" on a file of an earlier version, where two constructor ads
+// share one hash: the move gives the later of them a hash of its own. The
+// site accepted that ad while its mark was kept out: the move writes the
+// kept number into its row before it changes anything, so that the ad's
+// deletion goes to the site and only its car copy stays there, and no
+// record is set aside.
+TEST_F(AcceptedChangeTest, MoveDataWritesAKeptNumberBeforeItGivesItsAdAHashOfItsOwn)
+{
+    SetBeforeMove(WriteAcceptancesFirst);   // as the program does
+    qint64 sharing = 0;
+    const auto shareOneHash = [&](qint64 id) {
+        if (sharing == 0)
+            sharing = id;
+        else
+            db.exec(QStringLiteral("update constrbase set hash = (select hash from constrbase where id = ?) where id = ?"),
+                    {sharing, id});
+    };
+    Twins twins;
+    ASSERT_NO_FATAL_FAILURE(SendTwins(kConstr, QStringLiteral("one hash"), shareOneHash, &twins));
+    const QString sharedHash = Row(kConstr, twins.kept, "hash").value(0);
+    ASSERT_EQ(Row(kConstr, twins.now, "hash").value(0), sharedHash);
+
+    messages.setAnswer(mrYes);
+    ASSERT_TRUE(MoveConstructorsToCars(store));
+    SetBeforeMove({});
+    EXPECT_NE(Row(kConstr, twins.kept, "hash").value(0), sharedHash);
+    const QString copy =
+        dm.DB1.scalar(QStringLiteral("select car_id from constr_moved where constr_id = ?"), {twins.kept});
+    ASSERT_FALSE(copy.isEmpty());
+
+    Recorder next;
+    std::map<qint64, Sent> sent = Upload(next);
+    EXPECT_EQ(next.refusal, QString());
+    EXPECT_EQ(sent[twins.kept].act, "del");
+    EXPECT_EQ(sent[copy.toLongLong()].act, "add");
+    EXPECT_FALSE(QFile::exists(Kept()));
+    EXPECT_FALSE(QFile::exists(Kept() + QStringLiteral("-aside")));
+    for (const QString& told : messages.texts() + next.log)
+        EXPECT_FALSE(told.contains(QStringLiteral("replaced"))) << told.toStdString();
+}
+
+// While the kept numbers cannot be written first (here a records file
+// damaged), "Move data" changes nothing and says why.
+TEST_F(AcceptedChangeTest, MoveDataChangesNothingWhileTheKeptNumbersCannotBeWrittenFirst)
+{
+    SetBeforeMove(WriteAcceptancesFirst);   // as the program does
+    QString hash;
+    ASSERT_TRUE(store.AddAd(kConstr, {{"note", "to move"}}, &hash));
+    {
+        QFile file(Kept());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("something else\n");
+    }
+    const QString cars = dm.DB1.scalar(QStringLiteral("select count(*) from autobase"));
+    messages.setAnswer(mrYes);
+    EXPECT_FALSE(MoveConstructorsToCars(store));
+    SetBeforeMove({});
+    EXPECT_EQ(dm.DB1.scalar(QStringLiteral("select local_param from constrbase where hash = ?"), {hash}), "add");
+    EXPECT_EQ(dm.DB1.scalar(QStringLiteral("select count(*) from autobase")), cars);
+    const QStringList told = messages.texts().filter(QStringLiteral("is damaged"));
+    ASSERT_EQ(told.size(), 1) << messages.texts().join('\n').toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("is not moved"))) << told[0].toStdString();
 }
 
 } // namespace

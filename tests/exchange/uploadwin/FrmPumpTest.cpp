@@ -18,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -430,6 +431,30 @@ TEST_F(FrmPumpTest, AnAcceptedAdThatCannotBeMarkedIsToldInAnErrorBox)
                            QStringLiteral("The upload is stopped. The site's number is kept beside the database and "
                                           "written into the ad before the next upload sends anything.")}));
     EXPECT_EQ(LocalValue(0, id), QStringLiteral("0"));
+}
+
+// The site's number for the first ad cannot be kept beside the database (a
+// folder in the way) but its mark takes: the upload stops there, and the
+// count the window shows is that of the rows marked, the ads the site holds.
+TEST_F(FrmPumpTest, AfterAKeepThatFailedTheCountShownIsThatOfTheRowsMarked)
+{
+    const qint64 first = AddAd(0);
+    const qint64 second = AddAd(0);
+    const QString kept = folder.dbPath() + QStringLiteral("-accepted");
+    fakesite::InstallUploadService(site, service, [&](const std::string& id) {
+        if (id == std::to_string(first))
+            QDir().mkpath(kept);
+    });
+    Open();
+    w.BPumpWork->click();
+    WaitForEnd();
+    QDir(kept).removeRecursively();
+    EXPECT_EQ(PostedIds(), std::vector<std::string>{std::to_string(first)});
+    test::SecondConnection check(folder.dbPath());
+    const int marked =
+        check.count(QStringLiteral("select 1 from autobase where id in (%1, %2) and local_value = 2").arg(first).arg(second));
+    EXPECT_EQ(marked, 1);
+    EXPECT_EQ(w.FileCountLabel->text(), QStringLiteral("%1  from  2").arg(marked));
 }
 
 TEST_F(FrmPumpTest, OpeningAndClosingLeaveTheProxyBoxSettingAlone)
