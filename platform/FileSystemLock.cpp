@@ -1,4 +1,5 @@
 #include "platform/FileSystemLock.h"
+#include "platform/SharedFileMode.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -30,18 +31,10 @@ QString SystemWords(int error)
 // writer (a FIFO in its place). -1 with errno set when it cannot be had.
 int OpenLockFile(const QByteArray& name, const QString& like)
 {
-    struct stat model {};
-    const bool modelled = !like.isEmpty() && ::stat(QFile::encodeName(like).constData(), &model) == 0;
-    const mode_t mode = modelled ? (model.st_mode & 0666) : 0644;
     constexpr int kFlags = O_CLOEXEC | O_NONBLOCK;
-    int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | kFlags, mode);
+    int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | kFlags, SharedFileMode(like));
     if (fd >= 0) {
-        if (modelled) {
-            // The group first (this user may give a file of its own any
-            // group it belongs to): a change of group may clear bits.
-            (void)::fchown(fd, uid_t(-1), model.st_gid);
-            (void)::fchmod(fd, mode);
-        }
+        ShareFileLike(fd, like);
         return fd;
     }
     const int createError = errno;

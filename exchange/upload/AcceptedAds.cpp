@@ -4,6 +4,7 @@
 #include "exchange/upload/ServerReply.h"
 #include "exchange/upload/UploadJob.h"
 #include "platform/FileSystemLock.h"
+#include "platform/SharedFileMode.h"
 #include "sections/SectionRegistry.h"
 
 #include <QDir>
@@ -57,14 +58,17 @@ void SyncFolderOf(const QString& path)
 }
 
 // A new file beside path of a name no other writer uses (this process's
-// id and a count), opened for writing; -1 with why when it cannot be made.
-int NewFileBeside(const QString& path, QByteArray* name, QString* why)
+// id and a count), opened for writing, with the group and the permission
+// bits of the file like (the database: every user who writes it reads and
+// replaces the records too); -1 with why when it cannot be made.
+int NewFileBeside(const QString& path, const QString& like, QByteArray* name, QString* why)
 {
     static std::atomic<unsigned> count{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         *name = QFile::encodeName(path) + ".new-" + QByteArray::number(qint64(::getpid())) + '-'
                 + QByteArray::number(count.fetch_add(1));
-        const int fd = ::open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        const int fd = ::open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, SharedFileMode(like));
+        ShareFileLike(fd, like);
         if (fd >= 0 || errno != EEXIST) {
             if (fd < 0)
                 *why = SystemWords();
@@ -97,10 +101,10 @@ bool WriteWhole(int fd, const QByteArray& bytes, QString* why)
 
 // Writes bytes whole to a new file beside path, syncs it, renames it over
 // path and syncs the folder: a crash leaves the old file or the new one.
-bool WriteDurably(const QString& path, const QByteArray& bytes, QString* why)
+bool WriteDurably(const QString& path, const QString& like, const QByteArray& bytes, QString* why)
 {
     QByteArray temporary;
-    const int fd = NewFileBeside(path, &temporary, why);
+    const int fd = NewFileBeside(path, like, &temporary, why);
     if (fd < 0)
         return false;
     const bool written = WriteWhole(fd, bytes, why);
@@ -330,10 +334,10 @@ bool ReadRecords(const QString& path, QList<AcceptedAd>* ads, QString* error)
 }
 
 // Writes ads as the records of path, or removes it when none is left.
-bool WriteRecords(const QString& path, const QList<AcceptedAd>& ads, QString* error)
+bool WriteRecords(const QString& path, const QString& like, const QList<AcceptedAd>& ads, QString* error)
 {
     QString why;
-    const bool ok = ads.isEmpty() ? RemoveDurably(path, &why) : WriteDurably(path, RecordsBytes(ads), &why);
+    const bool ok = ads.isEmpty() ? RemoveDurably(path, &why) : WriteDurably(path, like, RecordsBytes(ads), &why);
     if (!ok)
         *error = FileWhat(path) + QStringLiteral("cannot be written: %1.").arg(why);
     return ok;
@@ -514,7 +518,7 @@ bool AcceptedAdsFile::add(const AcceptedAd& ad, QString* error)
     if (!read(&ads, error))
         return false;
     ads.push_back(ad);
-    return WriteRecords(m_path, ads, error);
+    return WriteRecords(m_path, m_databasePath, ads, error);
 }
 
 bool AcceptedAdsFile::remove(const AcceptedAd& ad, QString* error)
@@ -527,7 +531,7 @@ bool AcceptedAdsFile::remove(const AcceptedAd& ad, QString* error)
         return false;
     if (ads.removeIf([&ad](const AcceptedAd& kept) { return kept.sameAcceptance(ad); }) == 0)
         return true;
-    return WriteRecords(m_path, ads, error);
+    return WriteRecords(m_path, m_databasePath, ads, error);
 }
 
 bool AcceptedAdsFile::canKeep(QString* error)
@@ -537,7 +541,7 @@ bool AcceptedAdsFile::canKeep(QString* error)
         return false;
     QByteArray probe;
     QString why;
-    const int fd = NewFileBeside(m_path, &probe, &why);
+    const int fd = NewFileBeside(m_path, m_databasePath, &probe, &why);
     bool ok = fd >= 0;
     if (ok) {
         ok = WriteWhole(fd, QByteArray(kHeader) + '\n', &why);
@@ -620,7 +624,7 @@ bool AcceptedAdsFile::apply(Database& db, QString* error, Applied* applied)
     bool written = !LockFailed(lock, m_path, &why);
     if (written && !aside.isEmpty()) {
         QList<AcceptedAd> before;
-        written = ReadRecords(asidePath(), &before, &why) && WriteRecords(asidePath(), before + aside, &why);
+        written = ReadRecords(asidePath(), &before, &why) && WriteRecords(asidePath(), m_databasePath, before + aside, &why);
     }
     QList<AcceptedAd> now;
     if (written && (written = read(&now, &why))) {
@@ -628,7 +632,7 @@ bool AcceptedAdsFile::apply(Database& db, QString* error, Applied* applied)
         for (const AcceptedAd& ad : done + aside)
             gone.insert(AcceptanceKey(ad));
         now.removeIf([&gone](const AcceptedAd& kept) { return gone.contains(AcceptanceKey(kept)); });
-        written = WriteRecords(m_path, now, &why);
+        written = WriteRecords(m_path, m_databasePath, now, &why);
     }
     if (written && !aside.isEmpty() && applied) {
         applied->aside = aside;

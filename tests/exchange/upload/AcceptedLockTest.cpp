@@ -76,7 +76,21 @@ TEST(AcceptedLockChild, Act)
     if (folder.isEmpty())
         GTEST_SKIP() << "run by AcceptedLockTest only";
     const QString dbPath = folder + QStringLiteral("test.kdb");
-    if (test::UploadChildMode() == QLatin1String("keep")) {
+    const QString mode = test::UploadChildMode();
+    if (mode.startsWith(QLatin1String("record:"))) {
+        // A site's acceptance of car ad N kept, by a user whose umask lets
+        // no one else read what it makes.
+        ::umask(077);
+        AcceptedAd ad;
+        ad.section = 0;
+        ad.id = mode.mid(7).toLongLong();
+        ad.user = test::kDemoProgramId;
+        ad.siteNumber = QStringLiteral("700500");
+        QString error;
+        EXPECT_TRUE(AcceptedAdsFile(dbPath).add(ad, &error)) << error.toStdString();
+        return;
+    }
+    if (mode == QLatin1String("keep")) {
         QString error;
         EXPECT_TRUE(AcceptedAdsFile(dbPath).canKeep(&error)) << error.toStdString();
         return;
@@ -230,6 +244,24 @@ TEST_F(AcceptedLockTest, TheLockAnotherUserOfTheDatabaseMadeIsTakenByThisOne)
         EXPECT_EQ(LocalValue(id), QStringLiteral("2"));
         EXPECT_FALSE(QFile::exists(Kept()));
     }
+
+    // A record the one kept, under a umask that lets no one else read what
+    // it makes, is read by the other's upload and written into its ad,
+    // which then goes as the update of an ad the site holds.
+    SCOPED_TRACE("a record kept by the other user");
+    site.clearRequests();
+    const qint64 id = AddAd(0);
+    runAs(kMaker, QStringLiteral("record:%1").arg(id).toLatin1().constData());
+    struct stat kept {};
+    ASSERT_EQ(::stat(QFile::encodeName(Kept()).constData(), &kept), 0);
+    EXPECT_EQ(kept.st_gid, kShared);
+    EXPECT_EQ(kept.st_mode & 07777, 0664u);
+    runAs(kOther, "upload");
+    const auto requests = site.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(UploadService::field(requests[0].body, "ID"), std::to_string(id));
+    EXPECT_NE(UploadService::field(requests[0].body, "ACT"), "add");
+    EXPECT_FALSE(QFile::exists(Kept()));
 }
 
 } // namespace
