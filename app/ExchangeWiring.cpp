@@ -48,7 +48,8 @@ void AttachExchange()
             // Only the rows the upload marked are read again.
             Form1->OnRowsSent = [](int section, const QList<qint64>& ids) { AdStore::Program().RefreshAds(section, ids); };
             Form1->OnShowMainWindow = [&w] {
-                w.showNormal();
+                // Restored only when minimised: a maximised window stays so.
+                ShowRestored(w);
                 // The upload window, and any question over it, stay in front.
                 BringForward(w, false);
             };

@@ -400,10 +400,7 @@ void TFrmMain::WMUser(UserMessageEvent& message)
         break;
     }
     case KT_CODE_SHOW_MAIN:
-        if (isMinimized())
-            setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-        if (!isVisible())
-            show();
+        ShowRestored(*this);
         // In front, its question or upload window still in front of it.
         BringForward(*this, true);
         break;

@@ -297,5 +297,64 @@ TEST(UploadRoad, AnUploadGoesOnThroughMinimizeAndRestore)
             << t;
 }
 
+// A connection error during the upload brings the main window back for its
+// message: a maximised one stays maximised, also when "Minimize" had put the
+// program away (before, it came back as a normal window).
+TEST(UploadRoad, AConnectionErrorBringsAMaximisedMainWindowBackMaximised)
+{
+    for (const bool minimize : {false, true}) {
+        SCOPED_TRACE(minimize ? "put away with Minimize" : "on screen");
+        TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+        fakesite::FakeSite site;
+        fakesite::InstallAllServices(site);
+        site.setBehaviour(fakesite::kUploadPath, fakesite::Behaviour::Drop);
+        ASSERT_GT(site.start(), 0);
+        const ScopedEnv siteEnv(kSiteEnvVariable, site.hostPort().c_str());
+
+        // The main window as the error's message found it; "Stop" at the question.
+        std::optional<Qt::WindowStates> atError;
+        const MessageHandler previous = SetMessageHandler([&](const MessageRecord& m) {
+            if (m.text == QLatin1String("There was an error at connection to a server.")) {
+                if (!atError)
+                    atError = FrmMain->windowState();
+                return int(mrOk);
+            }
+            return m.text.endsWith(QLatin1String("Cancel uploading?")) ? int(mrYes) : int(mrNo);
+        });
+        bool minimized = false, done = false;
+        int prompts = 0;
+        ProgramRun run;
+        run.modal = [&](QDialog& d) {
+            if (d.objectName() == QLatin1String("frmUpdate"))
+                return ++prompts == 1 ? 1 : 2;   // "Send" at start, not at the end
+            if (&d != Form1)
+                return int(mrCancel);
+            FrmMain->showMaximized();
+            Form1->show();
+            EXPECT_TRUE(QTest::qWaitFor([] { return Form1->CountsDone() > 0; }, 20000));
+            if (minimize) {
+                Form1->spSkinButton1->click();   // "Minimize"
+                minimized = FrmMain->isMinimized();
+            }
+            Form1->BPumpWork->click();
+            EXPECT_TRUE(QTest::qWaitFor([] { return !Form1->UploadRunning(); }, 60000));
+            done = true;
+            Form1->close();
+            return 0;
+        };
+        run.enabled = false;
+        run.readyToo = [&] { return done; };
+        run.onReady = [] { FrmMain->close(); };
+        run.safetyExitMs = 120000;
+        EXPECT_EQ(RunProgram(run).exitCode, 0);
+        SetMessageHandler(previous);
+
+        EXPECT_EQ(minimized, minimize);
+        ASSERT_TRUE(atError.has_value()) << "no connection error was told";
+        EXPECT_TRUE(atError->testFlag(Qt::WindowMaximized)) << int(*atError);
+        EXPECT_FALSE(atError->testFlag(Qt::WindowMinimized)) << int(*atError);
+    }
+}
+
 } // namespace
 } // namespace kt::test
