@@ -6,6 +6,7 @@
 
 #include "core/Section.h"
 #include "editors/frame/AdEditor.h"
+#include "editors/frame/EditorRegistry.h"
 #include "mainwin/FormMain.h"
 #include "mainwin/MainWindowHooks.h"
 #include "tests/app/ProgramRun.h"
@@ -15,7 +16,6 @@
 #include "store/AdStore.h"
 
 #include <QAbstractItemModel>
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
@@ -180,12 +180,7 @@ TEST(SectionEditors, EveryNumberFieldRefusesANumberItCannotKeepAsTyped)
     };
 
     ProgramRun run;
-    run.modal = [](QDialog& d) {
-        if (!qobject_cast<TAdEditor*>(&d))
-            return int(mrNo);
-        d.show();
-        return 0;
-    };
+    run.modal = ShowEditorsOnly;
     run.waitForLists = true;
     run.onReady = [&] {
         const MainWindowHooks& hooks = MainHooks();
@@ -198,11 +193,8 @@ TEST(SectionEditors, EveryNumberFieldRefusesANumberItCannotKeepAsTyped)
             out.id = AdStore::Program().currentAdId(c.section);
             out.before = adRow(c.section, out.id);
             hooks.openAdEditor(*FrmMain, c.section, true);
-            TAdEditor* form = nullptr;
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* e = qobject_cast<TAdEditor*>(w); e && e->isVisible() && e->section() == c.section)
-                    form = e;
-            if (!form)
+            TAdEditor* form = FindEditor(c.section, true);
+            if (!form || !form->isVisible())
                 continue;
             for (const char* field : c.fields) {
                 QLineEdit* edit = form->Edit(QString::fromLatin1(field));
