@@ -400,7 +400,10 @@ void TFrmMain::WMUser(UserMessageEvent& message)
         break;
     }
     case KT_CODE_SHOW_MAIN:
-        ShowRestored(*this);
+        if (isMinimized())
+            setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        if (!isVisible())
+            show();
         // In front, its question or upload window still in front of it.
         BringForward(*this, true);
         break;

@@ -41,12 +41,4 @@ void BringForward(QWidget& window, bool activate)
         (top && top->isVisible() ? top : &window)->activateWindow();
 }
 
-void ShowRestored(QWidget& window)
-{
-    if (window.isMinimized())
-        window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    if (!window.isVisible())
-        window.show();
-}
-
 } // namespace kt

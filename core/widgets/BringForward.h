@@ -15,9 +15,4 @@ namespace kt {
 
 void BringForward(QWidget& window, bool activate);
 
-// Shows a window the user put away: a minimised one comes back in the state
-// it had before (maximised stays maximised), a hidden one is shown; a
-// window on screen keeps its state.
-void ShowRestored(QWidget& window);
-
 } // namespace kt
