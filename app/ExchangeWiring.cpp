@@ -50,7 +50,12 @@ void AttachExchange()
             // Only the rows the upload marked are read again.
             Form1->OnRowsSent = [](int section, const QList<qint64>& ids) { AdStore::Program().RefreshAds(section, ids); };
             Form1->OnShowMainWindow = [&w] {
-                w.showNormal();
+                // Brought back in the state it had (a maximised window stays
+                // maximised), without taking the focus from the upload window.
+                if (w.isMinimized())
+                    w.setWindowState(w.windowState() & ~Qt::WindowMinimized);
+                if (!w.isVisible())
+                    w.show();
                 // The upload window, and any question over it, stay in front.
                 BringForward(w, false);
             };

@@ -10,6 +10,8 @@
 #include "sections/SectionRegistry.h"
 #include "store/AdStore.h"
 #include "store/ConstructorMove.h"
+#include "store/Lookups.h"
+#include "store/MoveColumns.h"
 #include "store/MoveRecords.h"
 #include "store/StoreSql.h"
 
@@ -37,7 +39,9 @@ const char* const kMoveDone = QT_TRANSLATE_NOOP(
     "KtOffline",
     "Data from section \"Constructors\" has been successfully translated in section \"Cars\". That in section "
     "\"Constructors\" the engine type is not described, the kind of a drive and car type are by default put "
-    "following values: engine type: \"petrol\", a drive kind: \"\", car type: \"automobile\"");
+    "following values: engine type: %1, a drive kind: %2, car type: %3");
+// A fixed value the move wrote whose directory holds no entry for it.
+const char* const kNoEntry = QT_TRANSLATE_NOOP("KtOffline", "none (the directory has no entry № %1)");
 const char* const kMoveFailed = QT_TRANSLATE_NOOP("KtOffline", "The data of the section \"Constructors\" is not moved");
 const char* const kLeftListed = QT_TRANSLATE_NOOP("KtOffline", "These ads stay listed in the section \"Constructors\":");
 const char* const kBothChanged =
@@ -267,6 +271,18 @@ QStringList LeftListedLines(Database& db, const std::vector<LeftListedAd>& left)
     return lines;
 }
 
+// The name the car lists show for the fixed value the move writes into a
+// car column, in quotes, as its directory holds it now.
+QString WrittenName(Database& db, const char* carColumn, const char* directory)
+{
+    const QString id = MoveFixedValue(carColumn);
+    const QString name =
+        GetFieldById(db, id, QString::fromLatin1(directory), QStringLiteral("name")).trimmed();
+    if (name.isEmpty() || name == QLatin1String("-1"))
+        return Tr(kNoEntry).arg(id);
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
 } // namespace
 
 int CountLiveAds(Database& db, const QString& table, const QString& /*reserved*/)
@@ -344,7 +360,9 @@ bool MoveConstructorsToCars(AdStore& store)
         store.host()->reloadSections();
     QStringList closing;
     if (result.copied + result.carried > 0)
-        closing << Tr(kMoveDone);
+        closing << Tr(kMoveDone).arg(WrittenName(db, "enginetype", "s_name_engine"),
+                                     WrittenName(db, "l_autobase_driving_gear", "s_driving_gear"),
+                                     WrittenName(db, "l_s_type", "s_typeauto"));
     if (!result.left.empty())
         closing << Tr(kLeftListed) + QLatin1Char('\n') + LeftListedLines(db, result.left).join(QLatin1Char('\n'));
     if (!closing.isEmpty())

@@ -65,6 +65,16 @@ constexpr std::pair<const char*, const char*> kSharedColumns[] = {
 
 } // namespace
 
+QString MoveFixedValue(const char* carColumn)
+{
+    for (const MoveColumn& c : kMoveColumns)
+        if (c.value && c.value[0] == '\'' && QLatin1String(c.car) == QLatin1String(carColumn)) {
+            const QString quoted = QString::fromLatin1(c.value);
+            return quoted.mid(1, quoted.size() - 2);
+        }
+    return QString();
+}
+
 QString MoveContent::path() const
 {
     return QStringLiteral("'$.\"%1\"'").arg(constr);

@@ -40,6 +40,11 @@ struct MoveColumns {
 // which are content too. Throws DbError when a table cannot be described.
 MoveColumns ReadMoveColumns(Database& db);
 
+// The fixed value a copy's car column gets from the move (the engine type,
+// drive gear, body type ... the constructors table lacks), as text; empty
+// for a column the move fills from the constructor ad or not at all.
+QString MoveFixedValue(const char* carColumn);
+
 // The one content column that only the car side changes: the constructors
 // section has no Sold command and its editor no Sold field.
 inline constexpr const char* kSoldColumn = "saled";

@@ -212,9 +212,17 @@ bool OpenDatabase(const Settings& settings, TDtModMain& dm)
     // folder can be moved with its database (the working folder plays no part).
     if (!path.isEmpty() && QFileInfo(NativeRelativePath(path)).isRelative())
         path = ProgramFilePath(path);
-    const QString notFound = Tr("The database is not found. The program will be closed");
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
-        SkinMessageDlg(notFound, MsgDlgType::Error, mbOK);
+        // Where the program looked, so that the user can put the file there
+        // or name another in the settings.
+        const QString native = QDir::toNativeSeparators(path);
+        const QString where =
+            path.isEmpty() ? QStringLiteral("The settings name no database file ([COMMON] DB_PATH is empty).")
+            : QFileInfo(path).isDir()
+                ? QStringLiteral("The settings name %1 ([COMMON] DB_PATH), which is a folder, not a file.").arg(native)
+                : QStringLiteral("There is no file %1 ([COMMON] DB_PATH).").arg(native);
+        SkinMessageDlg(Tr("The database is not found. The program will be closed") + QStringLiteral("\n\n") + where,
+                       MsgDlgType::Error, mbOK);
         return false;
     }
     dm.SQ1->close();
@@ -230,10 +238,16 @@ bool OpenDatabase(const Settings& settings, TDtModMain& dm)
             TellDatabaseInUse(path, DatabaseHold::Whole);
             return false;
         }
-        // A file that SQLite refuses leaves the program unusable, as a missing
-        // one does; the message says which file and that it is there but unreadable.
-        SkinMessageDlg(notFound + QStringLiteral("\n\n")
-                           + QStringLiteral("The file %1 cannot be read: %2").arg(QDir::toNativeSeparators(path), e.message()),
+        // A file that SQLite refuses leaves the program unusable: the message
+        // names it and says what is wrong with it (no database at all, or
+        // SQLite's reason).
+        const QString native = QDir::toNativeSeparators(path);
+        SkinMessageDlg((e.code() & 0xFF) == SQLITE_NOTADB
+                           ? QStringLiteral("The file %1 is not a database: SQLite cannot read it as one. "
+                                            "The program will be closed")
+                                 .arg(native)
+                           : QStringLiteral("The database file %1 cannot be read: %2. The program will be closed")
+                                 .arg(native, e.message()),
                        MsgDlgType::Error, mbOK);
         return false;
     }

@@ -64,9 +64,10 @@ private:
 };
 
 // Connects DB1 to the file named by [COMMON] DB_PATH. When there is no file
-// there, shows "The database is not found. The program will be closed" and
-// returns false. A file SQLite cannot read gets the same text, the file's
-// name and SQLite's reason; a file that another program holds locked past
+// there, shows "The database is not found. The program will be closed" with
+// the path looked for and returns false. A file SQLite cannot read is named
+// as no database (SQLite finds none in it) or with SQLite's reason; a file
+// that another program holds locked past
 // the busy wait is named as in use by another program; a file without the
 // tables "users", "def" and "s_debris" (an empty file among them) is refused
 // with its name before anything writes to it.

@@ -53,4 +53,31 @@ bool TextToReal(const QString& text, double* value)
     return true;
 }
 
+bool RealKeepsText(const QString& text)
+{
+    double value = 0;
+    if (!TextToReal(text, &value) || !std::isfinite(value))
+        return false;
+    if (RealToText(value).contains(QLatin1Char('E')))
+        return false;
+    // The significant digits of the mantissa: from its first non-zero digit
+    // to its last.
+    int first = -1;
+    int last = -1;
+    int at = 0;
+    for (const QChar c : text.trimmed()) {
+        if (c == QLatin1Char('e') || c == QLatin1Char('E'))
+            break;
+        if (!c.isDigit())
+            continue;
+        if (c != QLatin1Char('0')) {
+            if (first < 0)
+                first = at;
+            last = at;
+        }
+        ++at;
+    }
+    return first < 0 || last - first + 1 <= 15;
+}
+
 } // namespace kt

@@ -19,4 +19,13 @@ void AppendRealText(std::string& out, double value);
 // around it ignored); false when the text is not a number.
 bool TextToReal(const QString& text, double* value);
 
+// Whether a number typed as text (a decimal number, "," or "." as its
+// separator, an exponent allowed) is kept as typed by a real column and
+// read back as the same number in RealToText's form: at most 15
+// significant digits, and a value that form writes without an exponent
+// (0, or 0.0001 <= |value| < 10^15). "1500,5" is; "1" followed by 23
+// zeros (written "1E+23") and "0,00001" ("1E-05") are not. A text that is
+// no number gives false.
+bool RealKeepsText(const QString& text);
+
 } // namespace kt

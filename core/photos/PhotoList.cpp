@@ -507,6 +507,22 @@ void TPhotoList::PutFiles(const QStringList& files, int row)
     // Exactly row 1 filled: an empty row follows for the next photo.
     if (i == 2)
         AddRow();
+    if (j < files.size()) {
+        // The rows ran out: the user is told which photos stayed behind.
+        const qsizetype left = files.size() - j;
+        QStringList names;
+        for (qsizetype k = j; k < files.size(); ++k)
+            names << QFileInfo(files[k]).fileName();
+        QString text = QStringLiteral("%1 of the %2 chosen photos %3 not added: an ad holds at most %4 photos")
+                           .arg(left)
+                           .arg(files.size())
+                           .arg(left == 1 ? QStringLiteral("was") : QStringLiteral("were"))
+                           .arg(kMaxRows);
+        if (row > 1)
+            text += QStringLiteral(", and the chosen row and the rows below it take %1").arg(j);
+        text += QStringLiteral(". Not added: ") + names.join(QStringLiteral(", "));
+        SkinMessageDlg(text, MsgDlgType::Information, mbOK);
+    }
 }
 
 void TPhotoList::ViewClick(int row)

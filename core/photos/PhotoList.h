@@ -122,6 +122,8 @@ public:
     void ViewClick(int row);
     void DeleteRowClick(int row);
     void VideoViewClick();
+    // Puts files into the rows from row on, adding rows up to six; the
+    // files the rows cannot take are left out, and the user is told which.
     void PutFiles(const QStringList& files, int row);
 
     // Controls (null when absent).

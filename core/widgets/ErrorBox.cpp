@@ -1,5 +1,6 @@
 #include "core/widgets/ErrorBox.h"
 
+#include "core/db/NumberText.h"
 #include "platform/Skin.h"
 
 #include <QAbstractButton>
@@ -256,7 +257,9 @@ bool RuleFails(QWidget* control, const QString& ruleText)
         const QString text = CommaDecimal(edit);
         if (text.isEmpty() || (kind == QLatin1String("not_float_sp") && text == QLatin1String("-")))
             return false;
-        return !ParseProgramFloat(text, nullptr);
+        // A number the program would keep as another (too many digits, or
+        // one only an exponent can write) is no number it can take.
+        return !ParseProgramFloat(text, nullptr) || !RealKeepsText(text);
     }
     if (kind == QLatin1String("not_int") || kind == QLatin1String("not_int_sp")) {
         const QString text = edit->text();

@@ -14,7 +14,8 @@
 //
 // Controls: an edit is a QLineEdit, a combo box a QComboBox, a check box
 // any checkable QAbstractButton, a memo a QPlainTextEdit or QTextEdit.
-// Numbers are read with the program's decimal separator ",".
+// Numbers are read with the program's decimal separator ","; a "not_float"
+// number must also be one a real column keeps as typed (RealKeepsText).
 
 #include <QLabel>
 #include <QPointer>

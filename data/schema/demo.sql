@@ -7,6 +7,12 @@
 -- dictionary the start-up check reads exists with its current structure;
 -- this file only adds rows.
 
+-- The start's one-time hint to update the directories is for a database
+-- whose dictionaries are still empty. These are filled, so the row the
+-- hint leaves behind once shown is here from the start, as the hint's
+-- own INSERT writes it.
+INSERT INTO def (name, value_) VALUES ('hb_update', 0);
+
 -- Cars and their makes. type_of_firm lists the sections a make belongs to.
 
 INSERT INTO s_firms (id, name, name_en, type_of_firm) VALUES

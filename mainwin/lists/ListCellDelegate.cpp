@@ -103,21 +103,25 @@ ListCellColors ListCellColors::FromSkin(const SkinData& skin)
 
 namespace {
 
-// The text centred in r, or from r's left edge when wider than the column;
-// clipped to r. dy moves it up or down.
-void DrawCentred(QPainter* painter, const QRect& r, int columnWidth, const QString& text, int dy = 0)
+// The text centred in r, or, when it is wider than the cell, from r's left
+// edge and cut short with an ellipsis at its right edge, so that a cut
+// text shows that it is cut; clipped to r. dy moves it up or down.
+void DrawCentred(QPainter* painter, const QRect& r, const QString& text, int dy = 0)
 {
     if (text.isEmpty())
         return;
     const QFontMetrics fm = painter->fontMetrics();
-    const int w = fm.horizontalAdvance(text);
+    QString shown = text;
+    int w = fm.horizontalAdvance(text);
     int x = r.left() + r.width() / 2 - w / 2;
-    if (w > columnWidth)
+    if (w > r.width()) {
+        shown = fm.elidedText(text, Qt::ElideRight, r.width());
         x = r.left();
+    }
     const int y = r.top() + r.height() / 2 - fm.height() / 2 + dy;
     painter->save();
     painter->setClipRect(r, Qt::IntersectClip);
-    painter->drawText(QPoint(x, y + fm.ascent()), text);
+    painter->drawText(QPoint(x, y + fm.ascent()), shown);
     painter->restore();
 }
 
@@ -153,7 +157,6 @@ void ListCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const QString sold = m_model->soldFlag(row);
     const bool photoCell = column == PhotoCols[m_model->section()] && m_model->hasPhotos(row);
     const QString text = index.data(Qt::DisplayRole).toString();
-    const int columnWidth = m_view->columnWidth(column);
 
     painter->save();
     painter->setFont(option.font);
@@ -162,7 +165,7 @@ void ListCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         painter->setPen(m_colors.focusText);
         r.adjust(0, 1, -1, -1);
         painter->fillRect(r, QColor::fromRgb(sold == QLatin1String("1") ? kSoldBandColor : kBandColor));
-        DrawCentred(painter, r, columnWidth, text, currentCell ? -1 : 0);
+        DrawCentred(painter, r, text, currentCell ? -1 : 0);
     } else {
         painter->setPen(m_colors.text);
         r.adjust(0, 0, -1, 0);
@@ -170,13 +173,13 @@ void ListCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         if (photoCell)
             DrawImageCentred(painter, r, ListImages::CameraGrey);
         else
-            DrawCentred(painter, r, columnWidth, text);
+            DrawCentred(painter, r, text);
     }
     if (currentCell) {
         r.adjust(0, 1, 0, -1);
         painter->fillRect(r, QColor::fromRgb(sold == QLatin1String("0") ? kSoldBandColor : kBandColor));
         if (!photoCell)
-            DrawCentred(painter, r, columnWidth, text);
+            DrawCentred(painter, r, text);
     }
     if (currentRow && photoCell)
         DrawImageCentred(painter, r, ListImages::CameraBlack);

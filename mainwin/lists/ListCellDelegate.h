@@ -5,8 +5,8 @@
 // Data rows are white; the current row is a grey band, #F5F5F5 for a sold
 // ad and #F0F0F0 for any other, and its current cell shows the other shade
 // inside a one-pixel frame of the band's. Text is centred, or starts at the
-// cell's left edge and is cut at its right edge when it is wider than the
-// column. The photo cell of an ad with photos shows a camera instead of
+// cell's left edge and ends in an ellipsis at its right edge when it is
+// wider than the cell. The photo cell of an ad with photos shows a camera instead of
 // text: grey outside the current row, black in it. The hidden last column
 // is never painted, and nothing is painted until the lists have been
 // loaded once (ListsLoaded). The header shows the skin's caption, a

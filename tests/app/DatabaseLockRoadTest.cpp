@@ -220,6 +220,9 @@ TEST(DatabaseLockRoad, ALockMetByTheRightsCheckEndsTheStartAsAtTheOpenWithoutAnO
                                         "Service-> Updating of directories");
     sqlite3* other = nullptr;
     sqlite3_open(folder.dbPath().toUtf8().constData(), &other);
+    // The directories hint not shown yet on this file (the demo database's
+    // filled dictionaries come with the hint recorded as shown).
+    sqlite3_exec(other, "delete from def where name = 'hb_update'", nullptr, nullptr, nullptr);
     bool locked = false;
     quint64 waitsBefore = 0;
     QStringList told;

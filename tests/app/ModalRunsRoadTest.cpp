@@ -103,6 +103,13 @@ void GiveAnUnsentAdToTheUser(const QString& dbPath)
 TEST(ModalRunsRoad, TheStartsDirectoriesHintAnsweredWithACloseInOneBatch)
 {
     TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    {
+        // The directories hint not shown yet on this file (the demo database's
+        // filled dictionaries come with the hint recorded as shown).
+        Database db;
+        db.open(folder.dbPath());
+        db.exec(QStringLiteral("delete from def where name = 'hb_update'"));
+    }
     Shown shown;
     int hints = 0;
     const MessageHandler previous = SetMessageHandler([&](const MessageRecord& m) {

@@ -323,6 +323,19 @@ TEST(MoveDataRoad, ASecondMoveCopiesNoConstructorAdAgain)
               (std::vector<QStringList>{{"del", "1"}, {"add", "1"}}));
     EXPECT_EQ(messages.texts().filter(QStringLiteral("successfully translated")).size(), 1)
         << messages.texts().join('\n').toStdString();
+    // It names the engine type, drive gear and body type the copies hold,
+    // as the car list names them.
+    const std::vector<QStringList> given =
+        db.rows(QStringLiteral("select e.name, g.name, t.name from autobase a "
+                               "join s_name_engine e on e.id = a.enginetype "
+                               "join s_driving_gear g on g.id = a.l_autobase_driving_gear "
+                               "join s_typeauto t on t.id = a.l_s_type "
+                               "where a.hash = 'D0000000000000000000000000000071'"));
+    ASSERT_EQ(given.size(), 1u);
+    EXPECT_TRUE(messages.texts().filter(QStringLiteral("successfully translated")).value(0).endsWith(
+        QStringLiteral("engine type: \"%1\", a drive kind: \"%2\", car type: \"%3\"")
+            .arg(given[0][0], given[0][1], given[0][2])))
+        << messages.texts().join('\n').toStdString();
 }
 
 TEST(MoveDataRoad, AnEditOfTheListedAdAfterTheFirstMoveReachesItsCarCopy)

@@ -99,7 +99,9 @@ TEST_F(ProgramBlockTest, MissingDatabaseIsReportedAndEndsTheStart)
     Settings::Program().WriteIniValue(sk::DbPath, folder.path(QStringLiteral("nowhere.kdb")));
     MessageRecorder messages;
     EXPECT_EQ(RunProgramBlock(), 1);
-    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("The database is not found. The program will be closed")});
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("The database is not found. The program will be closed\n\n"
+                                                          "There is no file %1 ([COMMON] DB_PATH).")
+                                                .arg(folder.path(QStringLiteral("nowhere.kdb")))});
     EXPECT_EQ(FrmMain, nullptr);
     EXPECT_EQ(Splash, nullptr);
     EXPECT_FALSE(QFile::exists(folder.path(QStringLiteral("nowhere.kdb"))));

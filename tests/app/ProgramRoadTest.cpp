@@ -46,14 +46,6 @@ void Type(QWidget* w, const QString& text)
         QTest::keyClick(w, ch.toLatin1());
 }
 
-// Editors are shown and driven by the roads below; every other dialog answers "No".
-int ShowEditorsOnly(QDialog& d)
-{
-    if (!qobject_cast<TAdEditor*>(&d))
-        return int(mrNo);
-    d.show();
-    return 0;
-}
 
 TEST(ProgramRoad, ACarAdIsCreatedListedEditedAndKeptInHistory)
 {

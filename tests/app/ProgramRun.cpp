@@ -1,6 +1,7 @@
 #include "tests/app/ProgramRun.h"
 
 #include "app/ProgramMain.h"
+#include "editors/frame/AdEditor.h"
 #include "mainwin/FormMain.h"
 #include "mainwin/lists/ListEngine.h"
 #include "mainwin/MainWindowHooks.h"
@@ -46,6 +47,14 @@ ProgramRunResult RunProgram(const ProgramRun& run)
     qputenv("XDG_RUNTIME_DIR", savedRuntime);
     qApp->setStyleSheet(QString());
     return result;
+}
+
+int ShowEditorsOnly(QDialog& d)
+{
+    if (!qobject_cast<TAdEditor*>(&d))
+        return int(mrNo);
+    d.show();
+    return 0;
 }
 
 void ShowSection(int group, int section)

@@ -38,6 +38,10 @@ struct ProgramRunResult {
 
 ProgramRunResult RunProgram(const ProgramRun& run);
 
+// A modal runner that shows the ad editors without a loop of their own, so
+// that a test drives them, and answers every other dialog "No".
+int ShowEditorsOnly(QDialog& d);
+
 // Shows a section of the running program as the user does: its group's
 // button, then, within a group, the sub-section in the box beside the
 // group's caption.

@@ -198,6 +198,57 @@ TEST(ProgramUnusableFiles, DatabaseHeldByAnotherProgramIsToldAsInUseAndTheStartE
     EXPECT_EQ(copy.exitCode(), 1);
 }
 
+// A database the start cannot use is told with the path it looked for and
+// what it found there: nothing, a folder, or a file that is no database.
+TEST(ProgramUnusableFiles, AnUnusableDatabaseIsToldWithThePathLookedFor)
+{
+    const QString notFound = QStringLiteral("KtOffline message: The database is not found. The program will be closed\n\n");
+    struct Case {
+        const char* name;
+        const char* dbPath;     // DB_PATH as written in the settings
+        const char* lookedFor;  // the path the start looks at, from the program folder
+        QByteArray bytes;       // written there first, when not empty
+        const char* told;       // %1: that path
+    };
+    const Case cases[] = {
+        {"no file at an absolute path", "<folder>nowhere.kdb", "nowhere.kdb", {},
+         "The database is not found. The program will be closed\n\nThere is no file %1 ([COMMON] DB_PATH)."},
+        {"no file at a relative path", "gone.kdb", "gone.kdb", {},
+         "The database is not found. The program will be closed\n\nThere is no file %1 ([COMMON] DB_PATH)."},
+        {"a folder", "Skins", "Skins", {},
+         "The database is not found. The program will be closed\n\nThe settings name %1 ([COMMON] DB_PATH), which "
+         "is a folder, not a file."},
+        {"no path", "", "", {},
+         "The database is not found. The program will be closed\n\nThe settings name no database file "
+         "([COMMON] DB_PATH is empty)."},
+        {"a file that is no database", "notes.kdb", "notes.kdb", QByteArray(8192, 'x'),
+         "The file %1 is not a database: SQLite cannot read it as one. The program will be closed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir runtime;
+        ProgramCopy copy(QStringLiteral("1"));
+        const QString lookedFor = *c.lookedFor ? copy.path(QString::fromLatin1(c.lookedFor)) : QString();
+        if (!c.bytes.isEmpty()) {
+            QFile f(lookedFor);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.bytes);
+        }
+        copy.set("COMMON", "DB_PATH", QString::fromLatin1(c.dbPath).replace(QStringLiteral("<folder>"), copy.path(QString())));
+        copy.start(runtime.path());
+        ASSERT_TRUE(copy.waitEnded());
+        EXPECT_EQ(copy.exitCode(), 1);
+        QString told = QStringLiteral("KtOffline message: ") + QString::fromLatin1(c.told);
+        if (!lookedFor.isEmpty())
+            told = told.arg(lookedFor);
+        EXPECT_TRUE(copy.errors().contains(told)) << copy.errors().toStdString();
+        if (!c.bytes.isEmpty()) {
+            EXPECT_FALSE(copy.errors().contains(notFound)) << copy.errors().toStdString();
+            EXPECT_EQ(FileBytes(lookedFor), c.bytes);
+        }
+    }
+}
+
 // What each kind of failed start ends with: 1 for the settings and the
 // database, 2 for the skin.
 TEST(ProgramUnusableFiles, EveryFailedStartEndsWithAFailureCode)
@@ -221,7 +272,7 @@ TEST(ProgramUnusableFiles, EveryFailedStartEndsWithAFailureCode)
              if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
                  f.write(QByteArray(8192, 'x'));
          },
-         "cannot be read: file is not a database", 1},
+         "is not a database: SQLite cannot read it as one", 1},
         {"database not the program's",
          [](ProgramCopy& c) {
              QFile::remove(c.path(QStringLiteral("test.kdb")));

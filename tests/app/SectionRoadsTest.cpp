@@ -71,12 +71,7 @@ TEST(SectionRoads, AdsOfSixSectionsAreCreatedListedEditedAndKeptInHistory)
     std::vector<int> sectionsShown, listed;
     bool transferEnabled = false;
     ProgramRun run;
-    run.modal = [](QDialog& d) {
-        if (!qobject_cast<TAdEditor*>(&d))
-            return int(mrNo);
-        d.show();
-        return 0;
-    };
+    run.modal = ShowEditorsOnly;
     run.waitForLists = true;
     run.onReady = [&] {
         for (const Road& road : kRoads) {

@@ -1,12 +1,16 @@
 // The databases the program ships: the first-shipped database with the rows
 // the program needs, and the demo database with its invented dictionaries.
 
+#include "core/activation/StartupChecks.h"
+#include "core/db/DataModule.h"
+#include "core/settings/Settings.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QSet>
 
+using namespace kt;
 using namespace kt::test;
 
 namespace {
@@ -57,13 +61,47 @@ TEST(StarterDatabase, HoldsTheSeedRows)
 
 TEST(StarterDatabase, ShipsTheProgramValuesAndNoUser)
 {
+    const std::vector<QStringList> values{{"counter_photo", "0"}, {"id_disk", ""}, {"active_vol", "0"}, {"lang", "EN"}};
     for (const char* path : kShippedDatabases) {
         SecondConnection db(QString::fromUtf8(path));
-        EXPECT_EQ(db.rows("select name, value_ from def order by id"),
-                  (std::vector<QStringList>{{"counter_photo", "0"}, {"id_disk", ""}, {"active_vol", "0"}, {"lang", "EN"}}))
-            << path;
+        // The demo's dictionaries are filled: the directories hint has no
+        // need to show (the row it leaves once shown is there).
+        std::vector<QStringList> expected = values;
+        if (QLatin1String(path) == QLatin1String(KT_DEMO_DB))
+            expected.push_back({"hb_update", "0"});
+        EXPECT_EQ(db.rows("select name, value_ from def order by id"), expected) << path;
         EXPECT_EQ(db.count("select * from users"), 0) << path;   // the first login creates user "1"
         EXPECT_EQ(db.count("select * from users_rule"), 0) << path;
+    }
+}
+
+// The start's hint to update the directories, as the start decides it, on
+// the databases as built: the starter database's first start shows it (its
+// dictionaries are empty), the demo's does not (they are filled).
+TEST(StarterDatabase, OnlyTheStarterDatabaseHintsAtUpdatingTheDirectories)
+{
+    struct Case {
+        const char* path;
+        bool hint;
+        bool dictionariesFilled;
+    };
+    const Case cases[] = {
+        {KT_STARTER_DB, true, false},
+        {KT_DEMO_DB, false, true},
+        {KT_PROGRAM_DEMO_DB, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        TempProgramFolder folder(QString::fromUtf8(c.path));
+        TDtModMain dm;
+        ASSERT_TRUE(OpenDatabase(Settings::Program(), dm));
+        EXPECT_EQ(NeedHandbookUpdate(dm), c.hint);
+        QStringList tables;
+        for (const char* table : kCheckedDictionaries)
+            tables << QString::fromUtf8(table).trimmed();
+        EXPECT_EQ(CheckDictionaries(dm, tables), c.dictionariesFilled);
+        // Shown once: the next start of the same file is silent.
+        EXPECT_FALSE(NeedHandbookUpdate(dm));
     }
 }
 

@@ -13,8 +13,6 @@ using namespace kt::test;
 
 namespace {
 
-const QString kHandbookHint = QStringLiteral(
-    "After program loading, update directories. It can be made through the menu Service-> Updating of directories");
 const QString kDictInfo = QStringLiteral("In structure of the data of your program changes have been made. It is "
                                          "recommended to update directories, for correct work of the program.");
 
@@ -77,12 +75,13 @@ TEST_F(DemoActivationTest, FirstActivationLogsInShowsTheCarsAndOffersTheUnsentAd
     w.installEventFilter(new CloseCounter);
     work.activation->Activate();
 
-    // The only user has no password: no dialog but the send prompt.
+    // The only user has no password: no dialog but the send prompt; the
+    // dictionaries are filled, so no hint to update them.
     EXPECT_TRUE(w.LoggedInFlag);
     EXPECT_TRUE(w.StartupDone);
     EXPECT_EQ(GetProgramId(), QStringLiteral("DE30000010001a100_EN"));
     EXPECT_EQ(dialogs, QStringList{"frmUpdate"});
-    EXPECT_EQ(messages.texts(), QStringList{kHandbookHint});
+    EXPECT_EQ(messages.texts(), QStringList());
     EXPECT_TRUE(w.isEnabled());
     EXPECT_EQ(CurrentSection, int(Auto));
     EXPECT_TRUE(w.AutoButton->isChecked());

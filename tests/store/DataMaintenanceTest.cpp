@@ -13,6 +13,7 @@
 #include <QSet>
 
 #include <limits>
+#include <vector>
 
 using namespace kt;
 using namespace kt::test;
@@ -94,6 +95,53 @@ TEST_F(MoveTest, MovesTheUsersLiveConstructorAdsIntoCars)
     EXPECT_EQ(messages.messages().back().type, MsgDlgType::Information);
     EXPECT_EQ(CountLiveAds(dm.DB1, "constrbase"), 1);
     EXPECT_EQ(CountLiveAds(dm.DB1, "autobase"), 1);
+}
+
+// The closing message names the engine type, drive gear and body type the
+// copies were given as their directories name them, as the car list shows
+// them; a directory without that entry is said to have none.
+TEST_F(MoveTest, TheClosingMessageNamesTheValuesTheCopiesWereGiven)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> before;   // run on the database first
+        const char* told;
+    };
+    const Case cases[] = {
+        {"the demo's directories", {},
+         "engine type: \"petrol\", a drive kind: \"front\", car type: \"sedan\""},
+        {"a renamed entry and a missing one",
+         {"update s_typeauto set name = 'saloon' where id = 1", "delete from s_driving_gear where id = 1"},
+         "engine type: \"petrol\", a drive kind: none (the directory has no entry № 1), car type: \"saloon\""},
+    };
+    int id = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* sql : c.before)
+            dm.DB1.exec(QString::fromLatin1(sql));
+        // A constructor ad of the user's not moved yet.
+        ++id;
+        dm.DB1.exec("insert into constrbase (id, body, local_param, local_value, id_user, hash) "
+                    "values (?, 'Body', 'add', '0', ?, ?)",
+                    {id, kDisk + "100a1_EN", QString("HASH%1").arg(id)});
+        messages.clear();
+        ASSERT_TRUE(MoveConstructorsToCars(store));
+        const QString closing = messages.texts().back();
+        EXPECT_TRUE(closing.contains(QString::fromUtf8(c.told))) << closing.toStdString();
+        // What the copies hold, as the car list names it.
+        const QString written = db2.scalar(
+            "select coalesce(e.name, '') || '|' || coalesce(g.name, '') || '|' || coalesce(t.name, '') "
+            "from autobase a left join s_name_engine e on e.id = a.enginetype "
+            "left join s_driving_gear g on g.id = a.l_autobase_driving_gear "
+            "left join s_typeauto t on t.id = a.l_s_type order by a.id desc limit 1");
+        const QStringList names = written.split('|');
+        ASSERT_EQ(names.size(), 3);
+        for (const QString& name : names) {
+            if (!name.isEmpty()) {
+                EXPECT_TRUE(closing.contains('"' + name + '"')) << name.toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(MoveTest, EachConstructorAdIsCopiedOnce)

@@ -73,12 +73,7 @@ TEST_F(DirectoriesRoad, UpdateDirectoriesOnTheStarterDatabaseThenACarAd)
 
     // Second start: "Create new ad" in the cars section.
     ProgramRun second;
-    second.modal = [](QDialog& d) {
-        if (!qobject_cast<TAdEditor*>(&d))
-            return int(mrNo);
-        d.show();
-        return 0;
-    };
+    second.modal = ShowEditorsOnly;
     int firms = 0;
     second.readyToo = [] { return FrmNewAuto != nullptr; };
     second.onReady = [&] {

@@ -29,6 +29,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -48,6 +49,33 @@ int UnsentInLists(const TFrmMain& w)
         }
     }
     return unsent;
+}
+
+// Runs the program so that its start's send prompt ("Send" the first time,
+// not at the end) opens the upload window; `drive` works the window once it
+// has counted the ads, then the window closes, and the main window after it.
+ProgramRunResult RunUploadWindow(const std::function<void()>& drive)
+{
+    int prompts = 0;
+    bool done = false;
+    ProgramRun run;
+    run.modal = [&](QDialog& d) {
+        if (d.objectName() == QLatin1String("frmUpdate"))
+            return ++prompts == 1 ? 1 : 2;
+        if (&d != Form1)
+            return int(mrCancel);
+        Form1->show();
+        EXPECT_TRUE(QTest::qWaitFor([] { return Form1->CountsDone() > 0; }, 20000));
+        drive();
+        done = true;
+        Form1->close();
+        return 0;
+    };
+    run.enabled = false;
+    run.readyToo = [&] { return done; };
+    run.onReady = [] { FrmMain->close(); };
+    run.safetyExitMs = 120000;
+    return RunProgram(run);
 }
 
 void UploadEveryAdFromTheSendPrompt(bool gatewayMoved)
@@ -141,27 +169,13 @@ TEST(UploadRoad, OnAReadOnlyDatabaseTheSendPromptsUploadSendsNothing)
 
     QString status;
     bool uploaded = false;
-    int prompts = 0;
-    ProgramRun run;
-    run.modal = [&](QDialog& d) {
-        if (d.objectName() == QLatin1String("frmUpdate"))
-            return ++prompts == 1 ? 1 : 2;   // "Send" at start, not at the end
-        if (&d != Form1)
-            return int(mrCancel);
-        Form1->show();
-        EXPECT_TRUE(QTest::qWaitFor([] { return Form1->CountsDone() > 0; }, 20000));
-        Form1->BPumpWork->click();
-        EXPECT_TRUE(QTest::qWaitFor([] { return !Form1->UploadRunning(); }, 60000));
-        status = Form1->SndProcLabel->text();
-        uploaded = true;
-        Form1->close();
-        return 0;
-    };
-    run.enabled = false;
-    run.readyToo = [&] { return uploaded; };
-    run.onReady = [] { FrmMain->close(); };
-    run.safetyExitMs = 120000;
-    EXPECT_EQ(RunProgram(run).exitCode, 0);
+    EXPECT_EQ(RunUploadWindow([&] {
+                  Form1->BPumpWork->click();
+                  EXPECT_TRUE(QTest::qWaitFor([] { return !Form1->UploadRunning(); }, 60000));
+                  status = Form1->SndProcLabel->text();
+                  uploaded = true;
+              }).exitCode,
+              0);
 
     EXPECT_TRUE(uploaded);
     EXPECT_EQ(status, QStringLiteral("Not started"));
@@ -248,17 +262,9 @@ TEST(UploadRoad, AnUploadGoesOnThroughMinimizeAndRestore)
     const ScopedEnv siteEnv(kSiteEnvVariable, site.hostPort().c_str());
     MessageRecorder messages(mrNo);
 
-    bool minimized = false, runningAfterRestore = false, done = false;
+    bool minimized = false, runningAfterRestore = false;
     QString status, sent;
-    int prompts = 0;
-    ProgramRun run;
-    run.modal = [&](QDialog& d) {
-        if (d.objectName() == QLatin1String("frmUpdate"))
-            return ++prompts == 1 ? 1 : 2;   // "Send" at start, not at the end
-        if (&d != Form1)
-            return int(mrCancel);
-        Form1->show();
-        EXPECT_TRUE(QTest::qWaitFor([] { return Form1->CountsDone() > 0; }, 20000));
+    EXPECT_EQ(RunUploadWindow([&] {
         Form1->BPumpWork->click();
         EXPECT_TRUE(QTest::qWaitFor([&] {
             for (const auto& r : site.requests())
@@ -275,15 +281,7 @@ TEST(UploadRoad, AnUploadGoesOnThroughMinimizeAndRestore)
         EXPECT_TRUE(QTest::qWaitFor([] { return !Form1->UploadRunning(); }, 60000));
         status = Form1->SndProcLabel->text();
         sent = Form1->FileCountLabel->text();
-        done = true;
-        Form1->close();
-        return 0;
-    };
-    run.enabled = false;
-    run.readyToo = [&] { return done; };
-    run.onReady = [] { FrmMain->close(); };
-    run.safetyExitMs = 120000;
-    EXPECT_EQ(RunProgram(run).exitCode, 0);
+    }).exitCode, 0);
 
     EXPECT_TRUE(minimized);
     EXPECT_TRUE(runningAfterRestore);
@@ -295,6 +293,50 @@ TEST(UploadRoad, AnUploadGoesOnThroughMinimizeAndRestore)
     for (const std::string_view t : BaseTables)
         EXPECT_EQ(check.count(QStringLiteral("select id from %1 where local_value = '0'").arg(QLatin1String(t.data(), qsizetype(t.size())))), 0)
             << t;
+}
+
+// A connection error during the upload brings the main window back for its
+// message: a maximised one stays maximised, also when "Minimize" had put the
+// program away (before, it came back as a normal window).
+TEST(UploadRoad, AConnectionErrorBringsAMaximisedMainWindowBackMaximised)
+{
+    for (const bool minimize : {false, true}) {
+        SCOPED_TRACE(minimize ? "put away with Minimize" : "on screen");
+        TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+        fakesite::FakeSite site;
+        fakesite::InstallAllServices(site);
+        site.setBehaviour(fakesite::kUploadPath, fakesite::Behaviour::Drop);
+        ASSERT_GT(site.start(), 0);
+        const ScopedEnv siteEnv(kSiteEnvVariable, site.hostPort().c_str());
+
+        // The main window as the error's message found it; "Stop" at the question.
+        std::optional<Qt::WindowStates> atError;
+        const MessageHandler previous = SetMessageHandler([&](const MessageRecord& m) {
+            if (m.text == QLatin1String("There was an error at connection to a server.")) {
+                if (!atError)
+                    atError = FrmMain->windowState();
+                return int(mrOk);
+            }
+            return m.text.endsWith(QLatin1String("Cancel uploading?")) ? int(mrYes) : int(mrNo);
+        });
+        bool minimized = false;
+        EXPECT_EQ(RunUploadWindow([&] {
+                      FrmMain->showMaximized();
+                      if (minimize) {
+                          Form1->spSkinButton1->click();   // "Minimize"
+                          minimized = FrmMain->isMinimized();
+                      }
+                      Form1->BPumpWork->click();
+                      EXPECT_TRUE(QTest::qWaitFor([] { return !Form1->UploadRunning(); }, 60000));
+                  }).exitCode,
+                  0);
+        SetMessageHandler(previous);
+
+        EXPECT_EQ(minimized, minimize);
+        ASSERT_TRUE(atError.has_value()) << "no connection error was told";
+        EXPECT_TRUE(atError->testFlag(Qt::WindowMaximized)) << int(*atError);
+        EXPECT_FALSE(atError->testFlag(Qt::WindowMinimized)) << int(*atError);
+    }
 }
 
 } // namespace

@@ -58,14 +58,18 @@ TEST_F(DataModuleTest, FailuresAreSilentButTold)
 
 TEST(OpenDatabase, MissingOrEmptyPathShowsTheMessage)
 {
-    for (const QString& dbPath : {QString(), QStringLiteral("/nonexistent/x.kdb")}) {
+    const std::pair<QString, QString> cases[] = {
+        {QString(), "The settings name no database file ([COMMON] DB_PATH is empty)."},
+        {"/nonexistent/x.kdb", "There is no file /nonexistent/x.kdb ([COMMON] DB_PATH)."},
+    };
+    for (const auto& [dbPath, where] : cases) {
         TempProgramFolder folder(QString{});
         Settings::Program().WriteIniValue(sk::DbPath, dbPath);
         MessageRecorder messages;
         TDtModMain dm;
         EXPECT_FALSE(OpenDatabase(Settings::Program(), dm));
         ASSERT_EQ(messages.messages().size(), 1u);
-        EXPECT_EQ(messages.messages()[0].text, "The database is not found. The program will be closed");
+        EXPECT_EQ(messages.messages()[0].text, "The database is not found. The program will be closed\n\n" + where);
         EXPECT_EQ(messages.messages()[0].type, MsgDlgType::Error);
         EXPECT_FALSE(dm.DB1.isOpen());
     }
@@ -107,8 +111,8 @@ TEST(OpenDatabase, UnusableFileIsRefusedByNameAndLeftUnchanged)
     const Case cases[] = {
         {"empty", QByteArray(), "is not a database of this program: it lacks the tables users, def, s_debris"},
         {"only users", partial, "is not a database of this program: it lacks the tables def, s_debris"},
-        {"garbage", QByteArray(3000, '\x5a'), "The database is not found. The program will be closed\n\nThe file "},
-        {"damaged header", damaged, "cannot be read: "},
+        {"garbage", QByteArray(3000, '\x5a'), "is not a database: SQLite cannot read it as one. The program will be closed"},
+        {"damaged header", damaged, "is not a database: SQLite cannot read it as one. The program will be closed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

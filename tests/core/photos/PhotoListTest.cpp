@@ -170,7 +170,7 @@ TEST_F(PhotoListTest, BrowsingFillsRowsFromTheClickedOneAndRefusesNonJpegFiles)
     EXPECT_EQ(list->RowCount, 3);
     EXPECT_EQ(dialog.initialDir, folder.path("in/"));
 
-    // From row 5, four files: rows 5 and 6, the rest dropped.
+    // From row 5, four files: rows 5 and 6; the other two are named as not added.
     dialog.offer = {In("n1.jpg"), In("n2.JPG"), In("n3.jpeg"), In("n4.jpg")};
     while (list->RowCount < 5)
         list->AddRow();
@@ -179,7 +179,9 @@ TEST_F(PhotoListTest, BrowsingFillsRowsFromTheClickedOneAndRefusesNonJpegFiles)
     EXPECT_EQ(list->Field(5)->text(), In("n1.jpg"));
     EXPECT_EQ(list->Field(6)->text(), In("n2.JPG"));
     EXPECT_TRUE(list->AddButton()->isHidden());
-    EXPECT_TRUE(messages.messages().empty());
+    EXPECT_EQ(messages.texts(), QStringList{"2 of the 4 chosen photos were not added: an ad holds at most 6 photos, "
+                                            "and the chosen row and the rows below it take 2. Not added: n3.jpeg, n4.jpg"});
+    messages.clear();
 
     // A PNG under a .jpg name and an empty file: one warning each, nothing changes.
     QImage(4, 4, QImage::Format_RGB32).save(In("fake.jpg"), "PNG");
@@ -192,6 +194,43 @@ TEST_F(PhotoListTest, BrowsingFillsRowsFromTheClickedOneAndRefusesNonJpegFiles)
     EXPECT_EQ(messages.texts()[0], "The file \"fake.jpg\" does not correspond to format JPEG. Choose other file.");
     EXPECT_EQ(messages.messages()[0].type, MsgDlgType::Warning);
     EXPECT_EQ(list->Field(2)->text(), "");
+}
+
+// Photos chosen beyond what the rows take are not added, and the user is
+// told how many, why and which; as many as the rows take are all added
+// without a word.
+TEST_F(PhotoListTest, ChosenPhotosTheRowsCannotTakeAreNamed)
+{
+    for (const char* n : {"n5.jpg", "n6.jpg", "n7.jpg"})
+        WriteJpeg(In(n));
+    const QStringList seven = {In("n1.jpg"), In("n2.JPG"), In("n3.jpeg"), In("n4.jpg"),
+                               In("n5.jpg"), In("n6.jpg"), In("n7.jpg")};
+    struct Case {
+        const char* name;
+        int files;
+        QString told;
+    };
+    const Case cases[] = {
+        {"seven", 7, "1 of the 7 chosen photos was not added: an ad holds at most 6 photos. Not added: n7.jpg"},
+        {"six", 6, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto list = MakeList();
+        FakeDialog dialog;
+        dialog.offer = seven.mid(0, c.files);
+        messages.clear();
+        QTest::mouseClick(list->BrowseButton(1), Qt::LeftButton);
+        ASSERT_EQ(list->RowCount, 6);
+        for (int row = 1; row <= 6; ++row)
+            EXPECT_EQ(list->Field(row)->text(), seven[row - 1]);
+        EXPECT_EQ(messages.texts(), c.told.isEmpty() ? QStringList() : QStringList{c.told});
+        if (!c.told.isEmpty() && !messages.messages().empty()) {
+            EXPECT_EQ(messages.messages()[0].type, MsgDlgType::Information);
+        }
+        list.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(PhotoListTest, LoadEditSaveCopiesOnlyNewPhotos)

@@ -47,6 +47,20 @@ const RuleCase kRuleCases[] = {
     {"edit", "1.2.3", "not_float", true, "1,2,3"},
     {"edit", "1e3", "not_float", false, nullptr},
     {"edit", "12,5", "not_float", false, nullptr},
+    // A number a real column would not keep as typed: more than 15
+    // significant digits, or one written back only with an exponent.
+    {"edit", "100000000000000000000000", "not_float", true, nullptr},
+    {"edit", "1234567890123456", "not_float", true, nullptr},
+    {"edit", "-1234567890123456", "not_float_sp", true, nullptr},
+    {"edit", "123456789012,3456", "not_float", true, nullptr},
+    {"edit", "1e15", "not_float", true, nullptr},
+    {"edit", "0,00001", "not_float", true, nullptr},
+    {"edit", "123456789012345", "not_float", false, nullptr},
+    {"edit", "999999999999999", "not_float", false, nullptr},
+    {"edit", "12345678901,2345", "not_float", false, nullptr},
+    {"edit", "1500,50000000000000000000", "not_float", false, nullptr},
+    {"edit", "0,0001", "not_float", false, nullptr},
+    {"edit", "0", "not_float", false, nullptr},
     // Limits.
     {"edit", "10001", "bigger_than=10000", true, nullptr},
     {"edit", "10000", "bigger_than=10000", false, nullptr},

@@ -10,6 +10,11 @@
 
 #include <QHeaderView>
 #include <QImage>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QStyleOptionViewItem>
+
+#include <vector>
 
 using namespace kt;
 using namespace kt::test;
@@ -41,6 +46,64 @@ int Count(const QImage& image, const QRect& r, QRgb colour)
             n += At(image, QPoint(x, y)) == colour;
     return n;
 }
+
+// A paint device that keeps the texts painted on it, each with where its
+// baseline starts and its font, and paints nothing else: what a list
+// shows of a cell's text, read without reading glyphs.
+class TextRecorder : public QPaintDevice {
+public:
+    struct Drawn {
+        QString text;
+        QPointF at;
+        QFont font;
+    };
+    const std::vector<Drawn>& texts() const { return m_engine.texts; }
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return 4000;
+        case PdmHeight: return 2000;
+        case PdmWidthMM: return 1058;
+        case PdmHeightMM: return 529;
+        case PdmNumColors: return 0x7FFFFFFF;
+        case PdmDepth: return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 96;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+
+private:
+    struct Engine : QPaintEngine {
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawRects(const QRect*, int) override {}
+        void drawRects(const QRectF*, int) override {}
+        void drawLines(const QLine*, int) override {}
+        void drawLines(const QLineF*, int) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+        void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+        void drawTextItem(const QPointF& p, const QTextItem& item) override
+        {
+            texts.push_back({item.text(), painter()->transform().map(p), item.font()});
+        }
+        Type type() const override { return QPaintEngine::User; }
+        std::vector<Drawn> texts;
+    };
+    mutable Engine m_engine;
+};
 
 } // namespace
 
@@ -194,4 +257,65 @@ TEST_F(ListDrawingTest, BandFollowsTheCurrentRowWhileAFilterEditorIsOpen)
     image = Grab(grid);
     EXPECT_FALSE(bandAt(image, 0));
     EXPECT_TRUE(bandAt(image, 1));
+}
+
+// A cell whose text is wider than its column shows the text's beginning and
+// an ellipsis, inside the cell; a text that fits shows whole. In every
+// section's list, at the columns' widths as the list makes them: the site
+// number of 60 digits is wider than any column the list makes.
+TEST_F(ListDrawingTest, ACutCellShowsThatItIsCutInEverySectionsList)
+{
+    const QString siteNumber(60, QLatin1Char('9'));
+    for (int section = 0; section < kSectionCount; ++section)
+        addAd(section, {{"id_trv", siteNumber}});
+    TFrmMain& w = shownWindow();
+    ASSERT_TRUE(w.Lists->ReloadSections("1"));
+    ASSERT_TRUE(w.Lists->WaitForLists());
+    for (int section = 0; section < kSectionCount; ++section) {
+        SCOPED_TRACE("section " + std::to_string(section));
+        QTableView* grid = w.SectionGrid(section);
+        grid->setCurrentIndex(QModelIndex());
+        const QAbstractItemModel* model = grid->model();
+        // Every cell painted as the list paints it, also those the window
+        // would show only after a scroll.
+        TextRecorder recorder;
+        {
+            QPainter painter(&recorder);
+            for (int row = 0; row < model->rowCount(); ++row)
+                for (int column = 0; column < model->columnCount(); ++column) {
+                    QStyleOptionViewItem option;
+                    option.initFrom(grid->viewport());
+                    option.font = grid->font();
+                    option.rect = Cell(grid, row, column);
+                    grid->itemDelegate()->paint(&painter, option, model->index(row, column));
+                }
+        }
+        int cut = 0;
+        for (int row = 0; row < model->rowCount(); ++row)
+            for (int column = 0; column + 1 < model->columnCount(); ++column) {
+                const QString text = model->index(row, column).data().toString();
+                const QRect cell = Cell(grid, row, column);
+                if (text.isEmpty() || cell.isEmpty() || (column == PhotoCols[section] && text != QLatin1String("No")))
+                    continue;
+                SCOPED_TRACE(text.toStdString());
+                std::vector<TextRecorder::Drawn> inCell;
+                for (const TextRecorder::Drawn& d : recorder.texts())
+                    if (cell.contains(d.at.toPoint() + QPoint(1, -2)))
+                        inCell.push_back(d);
+                ASSERT_EQ(inCell.size(), 1u) << "row " << row << ", column " << column;
+                const TextRecorder::Drawn& d = inCell.front();
+                const QFontMetrics fm(d.font);
+                if (fm.horizontalAdvance(text) < cell.width() - 1) {
+                    EXPECT_EQ(d.text, text);
+                    continue;
+                }
+                ++cut;
+                ASSERT_TRUE(d.text.endsWith(QChar(0x2026))) << d.text.toStdString();
+                EXPECT_TRUE(text.startsWith(d.text.chopped(1))) << d.text.toStdString();
+                EXPECT_GT(d.text.size(), 1);
+                EXPECT_GE(d.at.x(), cell.left());
+                EXPECT_LE(d.at.x() + fm.horizontalAdvance(d.text), cell.right() + 1);
+            }
+        EXPECT_GE(cut, 1);   // the site number at least
+    }
 }
