@@ -6,6 +6,7 @@
 #include "core/text/TextHelpers.h"
 #include "core/widgets/ChoiceCombo.h"
 #include "core/widgets/TextListModel.h"
+#include "mainwin/MainWindowHooks.h"
 #include "platform/Skin.h"
 #include "sections/CellFormatter.h"
 #include "sections/DictTables.h"
@@ -46,6 +47,11 @@ bool IsIdentifier(const QString& name)
         if (!(ch.isLetterOrNumber() || ch == QLatin1Char('_')))
             return false;
     return true;
+}
+
+bool IsFixedList(const RConvert& c)
+{
+    return SourceIs(c, kYesNoArrayName) || SourceIs(c, kNTCBArrayName) || SourceIs(c, kLikeArrayName);
 }
 
 // The choices of FilterChoices, packed (none past what PackedTexts holds).
@@ -102,6 +108,15 @@ QStringList FilterChoices(Database& db, int section, int column)
 
 void SetFilterChoices(QComboBox* combo, Database& db, int section, int column)
 {
+    // A dictionary the program holds whole already is shown as it is held
+    // (in the order the editors' lists show it): not read again.
+    const RConvert& c = ColumnConvert(section, column);
+    if (const auto& held = MainHooks().heldDictionary; held && !IsFixedList(c))
+        if (QAbstractItemModel* names = held(Text(c.LookupSource).trimmed(), Text(c.LookupColumn).trimmed(),
+                                             Text(c.AnyText), combo)) {
+            combo->setModel(names);
+            return;
+        }
     auto* model = new TextListModel(combo);
     model->setTexts(ReadFilterChoices(db, section, column));
     combo->setModel(model);
