@@ -38,7 +38,6 @@
 #include <QMouseEvent>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -228,21 +227,15 @@ int RunWithTowns(int towns)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
     bool done = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (done || !FrmMain || !FrmMain->StartupDone || !FrmMain->isEnabled())
-            return;
+    SetModalRunner([](QDialog&) { return int(mrNo); });
+    const MessageHandler previous = SetMessageHandler([](const MessageRecord&) { return int(mrNo); });
+    const int rc = RunProgramBlockThen([&done] {
         done = true;
-        poll.stop();
         // One reporter for both runs: Google Benchmark's own lasts one.
         static benchmark::ConsoleReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
         benchmark::RunSpecifiedBenchmarks(&reporter);
         FrmMain->close();
     });
-    poll.start(100);
-    SetModalRunner([](QDialog&) { return int(mrNo); });
-    const MessageHandler previous = SetMessageHandler([](const MessageRecord&) { return int(mrNo); });
-    const int rc = RunProgramBlock();
     SetMessageHandler(previous);
     SetModalRunner({});
     qApp->setStyleSheet(QString());
