@@ -8,7 +8,7 @@
 // the filter and the click on its list), the window's thread held all along.
 // Each opening is a first one: the lists are laid out anew, as after the
 // dictionaries' load (the editor's list is the one made at start-up; the
-// Extended search and the filter read their dictionary as they open).
+// Extended search's and the filter's are made as they open).
 //
 // The program runs in this process on a copy of the demo database whose
 // s_town is grown by one statement, once per size; the summary line after

@@ -61,14 +61,14 @@ void TChoiceCombo::showPopup()
 {
     rowsOfOneHeight();
     const int rows = count();
-    const int shown = std::max(1, maxVisibleItems());
+    const int visible = std::max(1, maxVisibleItems());
     int widest = 0;
     // The chosen item is scrolled into view as the list opens, among the rows
     // around it; a list without a choice opens at its first rows.
     const int chosen = std::max(0, currentIndex());
-    for (int r = std::max(0, chosen - shown + 1); r < std::min(rows, chosen + shown); ++r)
+    for (int r = std::max(0, chosen - visible + 1); r < std::min(rows, chosen + visible); ++r)
         widest = std::max(widest, rowWidth(r));
-    for (int r = 0; r < std::min(rows, shown); ++r)
+    for (int r = 0; r < std::min(rows, visible); ++r)
         widest = std::max(widest, rowWidth(r));
     if (rows > kSampleRows)
         for (int k = 0; k < kSampleRows; ++k)
