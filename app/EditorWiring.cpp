@@ -1,5 +1,6 @@
 #include "app/EditorWiring.h"
 
+#include "editors/frame/DictionaryModels.h"
 #include "editors/frame/EditorRegistry.h"
 #include "mainwin/FormMain.h"
 #include "mainwin/MainWindowHooks.h"
@@ -20,6 +21,11 @@ void AttachEditors()
         };
     if (!hooks.loadDictionaries)
         hooks.loadDictionaries = [](TFrmMain&) { LoadDictionaries(); };
+    if (!hooks.heldDictionary)
+        hooks.heldDictionary = [](const QString& table, const QString& column, const QString& firstItem,
+                                  QObject* parent) -> QAbstractItemModel* {
+            return DictionaryModels::Program().wholeTable(table, column, firstItem, parent);
+        };
 }
 
 } // namespace kt

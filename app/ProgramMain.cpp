@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTableView>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -208,6 +209,21 @@ int RunProgramBlock()
     }
     instance.release();
     return rc;
+}
+
+int RunProgramBlockThen(const std::function<void()>& ready)
+{
+    bool called = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (called || !FrmMain || !FrmMain->StartupDone || !FrmMain->isEnabled())
+            return;
+        called = true;
+        poll.stop();
+        ready();
+    });
+    poll.start(100);
+    return RunProgramBlock();
 }
 
 int ProgramMain(int argc, char** argv)

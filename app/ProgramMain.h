@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace kt {
 
 // The program block: from the process entry to the end of the program.
@@ -14,6 +16,11 @@ int ProgramMain(int argc, char** argv);
 // another program or not the program's; a refused login or right to view
 // ads), 2 for a skin file missing or unreadable.
 int RunProgramBlock();
+
+// The program block, calling `ready` once when the main window's start is
+// done and the window takes input (for the tools that drive the running
+// program); `ready` usually closes the main window.
+int RunProgramBlockThen(const std::function<void()>& ready);
 
 // Registers the plug-in host and sets what it reads of the main window for
 // a run (the current ad, the current group, the history grid).

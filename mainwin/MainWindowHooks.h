@@ -2,16 +2,18 @@
 // The places where work of the main window that is built elsewhere plugs in:
 // the first activation and the later ones, the upload offer at close, the
 // version restore asked for by the history plug-in, the list grids' message
-// filter, the in-grid filter editors, the ad editors, the messages window
-// and the directories update. Each hook is empty until its owner sets it,
+// filter, the in-grid filter editors, the ad editors (and the dictionaries
+// they hold), the messages window and the directories update. Each hook is empty until its owner sets it,
 // and an empty hook does nothing.
 
 #include <QtGlobal>
 
 #include <functional>
 
+class QAbstractItemModel;
 class QEvent;
 class QObject;
+class QString;
 
 namespace kt {
 
@@ -47,6 +49,14 @@ struct MainWindowHooks {
     std::function<void(TFrmMain&, int section, bool edit)> openAdEditor;
     // The first activation: fills every editor's choice lists from the dictionaries.
     std::function<void(TFrmMain&)> loadDictionaries;
+    // The names of every row of a dictionary table's column as the program
+    // holds them already for the editors' lists, after a first item of the
+    // given text: a model of its own, parent's. A list column's filter
+    // drop-down shows it instead of reading the table at each opening; null
+    // (the drop-down reads the table) when the program holds no such copy.
+    std::function<QAbstractItemModel*(const QString& table, const QString& column, const QString& firstItem,
+                                      QObject* parent)>
+        heldDictionary;
     // "View messages": the messages window with the stored server messages
     // (nothing is fetched).
     std::function<void(TFrmMain&)> showMessages;

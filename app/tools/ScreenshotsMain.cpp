@@ -435,16 +435,11 @@ int main(int argc, char** argv)
     QObject::connect(&catcher, &QTimer::timeout, &CatchModal);
     catcher.start(100);
     bool done = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (done || !FrmMain || !FrmMain->StartupDone || !FrmMain->isEnabled())
-            return;
+    const int rc = RunProgramBlockThen([&] {
         done = true;
         Tour(*FrmMain);
         FrmMain->close();
     });
-    poll.start(100);
-    const int rc = RunProgramBlock();
     if (g_written > 0)
         std::printf("%d pictures in %s\n", g_written, qPrintable(g_out));
     else

@@ -1,5 +1,7 @@
 #include "core/widgets/TextListModel.h"
 
+#include <utility>
+
 namespace kt {
 
 TextListModel::TextListModel(QObject* parent)
@@ -7,29 +9,11 @@ TextListModel::TextListModel(QObject* parent)
 {
 }
 
-void TextListModel::append(const QString& text)
+void TextListModel::setTexts(PackedTexts texts)
 {
-    if (!m_texts.fits(text.size()))
-        return;
-    const int row = m_texts.size();
-    beginInsertRows(QModelIndex(), row, row);
-    m_texts.append(text);
-    endInsertRows();
-}
-
-void TextListModel::truncate(int rows)
-{
-    const int count = rowCount();
-    if (rows < 0 || rows >= count)
-        return;
-    beginRemoveRows(QModelIndex(), rows, count - 1);
-    m_texts.truncate(rows);
-    endRemoveRows();
-}
-
-void TextListModel::fit()
-{
-    m_texts.fit();
+    beginResetModel();
+    m_texts = std::move(texts);
+    endResetModel();
 }
 
 QString TextListModel::text(int row) const

@@ -17,12 +17,9 @@ class TextListModel : public QAbstractListModel {
 public:
     explicit TextListModel(QObject* parent = nullptr);
 
-    // Adds an item at the end (none past what PackedTexts holds).
-    void append(const QString& text);
-    // Keeps the first `rows` items alone.
-    void truncate(int rows);
-    // Gives back what the filling reserved beyond the items.
-    void fit();
+    // The items, put in at once: a million items are one change to the
+    // lists that show them, not a million.
+    void setTexts(PackedTexts texts);
     QString text(int row) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;

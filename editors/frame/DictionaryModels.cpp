@@ -45,6 +45,29 @@ const std::vector<DictionarySpec> kDictionaries{
     {dict::MotoPartsCategory, "SELECT id, name FROM s_typemotoparts_category ORDER BY name", false, false},
 };
 
+// The dictionaries that list every row of their table's name column (no
+// condition, no row left out), by table.
+const std::pair<const char*, const char*> kWholeTables[] = {
+    {"s_typeauto", dict::TypeAuto},
+    {"s_driving_gear", dict::DrivingGear},
+    {"s_color", dict::Color},
+    {"s_town", dict::Town},
+    {"s_typepower", dict::TypePower},
+    {"s_compl", dict::Compl},
+    {"s_pos_FR", dict::PosFR},
+    {"s_pos_RL", dict::PosRL},
+    {"s_pos_UL", dict::PosUL},
+    {"s_typemoto", dict::TypeMoto},
+    {"s_typewater", dict::TypeWater},
+    {"s_typetuning_category", dict::TuningCategory},
+    {"s_typecurrency", dict::Currency},
+    {"s_typetyre_pcd", dict::Pcd},
+    {"s_typetyre_weather", dict::Weather},
+    {"s_typetyre_category", dict::TyreCategory},
+    {"s_sound_type", dict::SoundType},
+    {"s_typemotoparts_category", dict::MotoPartsCategory},
+};
+
 QString ModelKey(const QString& key, DictLead lead)
 {
     return key + QLatin1Char('/') + QString::number(static_cast<int>(lead));
@@ -128,6 +151,15 @@ DictionaryModel::DictionaryModel(DictLead lead, QObject* parent)
 {
 }
 
+DictionaryModel::DictionaryModel(std::shared_ptr<const DictionaryRows> rows, const QString& firstItem, QObject* parent)
+    : QAbstractListModel(parent),
+      m_lead(DictLead::AbsentNoId),   // a first item without an id, of its own text
+      m_firstItem(firstItem),
+      m_rows(rows ? std::move(rows) : std::make_shared<const DictionaryRows>()),
+      m_count(m_rows->size() + 1)
+{
+}
+
 void DictionaryModel::setRows(std::shared_ptr<const DictionaryRows> rows)
 {
     // Emptied, then filled with one insertion: a list without selection and
@@ -161,7 +193,7 @@ QVariant DictionaryModel::data(const QModelIndex& index, int role) const
     if (m_lead != DictLead::None) {
         if (row == 0) {
             const LeadItem lead = LeadOf(m_lead);
-            const QString text = QString::fromLatin1(lead.text);
+            const QString text = m_firstItem.isNull() ? QString::fromLatin1(lead.text) : m_firstItem;
             if (role != Qt::UserRole)
                 return text;
             return lead.hasId ? QVariant::fromValue(TDataEnum{lead.id, text}) : QVariant();
@@ -232,6 +264,20 @@ DictionaryModel* DictionaryModels::model(const QString& key, DictLead lead)
         m->setRows(rows.value());
     m_models.insert(mk, m);
     return m;
+}
+
+DictionaryModel* DictionaryModels::wholeTable(const QString& table, const QString& column, const QString& firstItem,
+                                              QObject* parent) const
+{
+    if (!m_loaded || column.compare(QLatin1String("name"), Qt::CaseInsensitive) != 0)
+        return nullptr;
+    for (const auto& [whole, key] : kWholeTables) {
+        if (table.compare(QLatin1String(whole), Qt::CaseInsensitive) != 0)
+            continue;
+        const auto rows = m_rows.constFind(QLatin1String(key));
+        return rows == m_rows.constEnd() ? nullptr : new DictionaryModel(rows.value(), firstItem, parent);
+    }
+    return nullptr;
 }
 
 void DictionaryModels::reset()

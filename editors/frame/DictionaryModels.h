@@ -103,6 +103,8 @@ class DictionaryModel : public QAbstractListModel {
     Q_OBJECT
 public:
     explicit DictionaryModel(DictLead lead, QObject* parent = nullptr);
+    // Over the given rows, with a first item of this text (without an id).
+    DictionaryModel(std::shared_ptr<const DictionaryRows> rows, const QString& firstItem, QObject* parent = nullptr);
 
     void setRows(std::shared_ptr<const DictionaryRows> rows);
     DictLead lead() const { return m_lead; }
@@ -113,6 +115,7 @@ public:
 
 private:
     DictLead m_lead;
+    QString m_firstItem;   // the first item's text when it is none of DictLead's
     std::shared_ptr<const DictionaryRows> m_rows;
     int m_count;   // the rows shown: the first item and the dictionary's
 };
@@ -138,6 +141,15 @@ public:
 
     // The shared model of a dictionary with its first item.
     DictionaryModel* model(const QString& key, DictLead lead = DictLead::None);
+
+    // A model of its own (the caller's, or parent's) over the rows as last
+    // read of the dictionary that lists every row of the table's column
+    // (letter case aside), sorted as its lists show them, with firstItem
+    // before them: a list of that column shows them without reading the
+    // table again. Null before the first load, and for a table none of the
+    // dictionaries lists whole.
+    DictionaryModel* wholeTable(const QString& table, const QString& column, const QString& firstItem,
+                                QObject* parent = nullptr) const;
 
     // Empties everything (tests).
     void reset();

@@ -1,11 +1,9 @@
 #include "editors/frame/EditorCombo.h"
 
-#include "core/widgets/ComboListWidth.h"
-
 namespace kt {
 
 TEditorCombo::TEditorCombo(QWidget* parent)
-    : QComboBox(parent)
+    : TChoiceCombo(parent)
 {
     setEditable(false);
     setMaxVisibleItems(kDropDownRows);
@@ -14,8 +12,7 @@ TEditorCombo::TEditorCombo(QWidget* parent)
 void TEditorCombo::showPopup()
 {
     emit dropDown();
-    FitListToItems(this);   // its items change with the form's state
-    QComboBox::showPopup();
+    TChoiceCombo::showPopup();   // fitted to its items as they are now
 }
 
 void TEditorCombo::hidePopup()

@@ -2,9 +2,11 @@
 
 #include "core/db/Database.h"
 #include "core/db/RowReader.h"
+#include "core/text/PackedTexts.h"
 #include "core/text/TextHelpers.h"
-#include "core/widgets/ComboListWidth.h"
+#include "core/widgets/ChoiceCombo.h"
 #include "core/widgets/TextListModel.h"
+#include "mainwin/MainWindowHooks.h"
 #include "platform/Skin.h"
 #include "sections/CellFormatter.h"
 #include "sections/DictTables.h"
@@ -47,61 +49,76 @@ bool IsIdentifier(const QString& name)
     return true;
 }
 
-// The choices of FilterChoices, into model.
-void FillFilterChoices(TextListModel& model, Database& db, int section, int column)
+bool IsFixedList(const RConvert& c)
 {
+    return SourceIs(c, kYesNoArrayName) || SourceIs(c, kNTCBArrayName) || SourceIs(c, kLikeArrayName);
+}
+
+// The choices of FilterChoices, packed (none past what PackedTexts holds).
+PackedTexts ReadFilterChoices(Database& db, int section, int column)
+{
+    PackedTexts texts;
     const RConvert& c = ColumnConvert(section, column);
-    model.append(Text(c.AnyText));
+    texts.append(Text(c.AnyText));
     if (SourceIs(c, kYesNoArrayName)) {
         const int list = ListIndex(c);
         if (list >= 0 && list < static_cast<int>(YesNoArray.size()))
             for (const RYesNoValues& v : YesNoArray[static_cast<std::size_t>(list)]) {
-                model.append(Text(v.NoText));
-                model.append(Text(v.YesText));
+                texts.append(Text(v.NoText));
+                texts.append(Text(v.YesText));
             }
     } else if (SourceIs(c, kNTCBArrayName)) {
         const int list = ListIndex(c);
         if (list >= 0 && list < static_cast<int>(NTCBArray.size()))
             for (const RNTCBValues& v : NTCBArray[static_cast<std::size_t>(list)])
-                model.append(Text(v.Text));
+                texts.append(Text(v.Text));
     } else if (SourceIs(c, kLikeArrayName)) {
         const int list = ListIndex(c);
         if (list >= 0 && list < static_cast<int>(LikeArray.size()))
             for (const RLikeValues& v : LikeArray[static_cast<std::size_t>(list)])
-                model.append(Text(v.Text));
+                texts.append(Text(v.Text));
     } else {
         // Names from the constant column table only, read one at a time: a
-        // dictionary's names are held once, in the model.
+        // dictionary's names are held once, packed.
         const QString table = Text(c.LookupSource).trimmed();
         const QString field = Text(c.LookupColumn).trimmed();
         if (IsIdentifier(table) && IsIdentifier(field)) {
             try {
                 ReadEachRow(db, QStringLiteral("SELECT ") + field + QStringLiteral(" from ") + table, {},
-                            [&model](const std::vector<QString>& cells) { model.append(DecodeCharRefs(cells[0])); });
+                            [&texts](const std::vector<QString>& cells) { texts.append(DecodeCharRefs(cells[0])); });
             } catch (const DbError&) {
-                model.truncate(1);   // no choices but "any"
+                texts.truncate(1);   // no choices but "any"
             }
         }
     }
-    model.fit();
+    texts.fit();
+    return texts;
 }
 
 } // namespace
 
 QStringList FilterChoices(Database& db, int section, int column)
 {
-    TextListModel model;
-    FillFilterChoices(model, db, section, column);
+    const PackedTexts texts = ReadFilterChoices(db, section, column);
     QStringList items;
-    for (int r = 0; r < model.rowCount(); ++r)
-        items << model.text(r);
+    for (int r = 0; r < texts.size(); ++r)
+        items << texts.at(r);
     return items;
 }
 
 void SetFilterChoices(QComboBox* combo, Database& db, int section, int column)
 {
+    // A dictionary the program holds whole already is shown as it is held
+    // (in the order the editors' lists show it): not read again.
+    const RConvert& c = ColumnConvert(section, column);
+    if (const auto& held = MainHooks().heldDictionary; held && !IsFixedList(c))
+        if (QAbstractItemModel* names = held(Text(c.LookupSource).trimmed(), Text(c.LookupColumn).trimmed(),
+                                             Text(c.AnyText), combo)) {
+            combo->setModel(names);
+            return;
+        }
     auto* model = new TextListModel(combo);
-    FillFilterChoices(*model, db, section, column);
+    model->setTexts(ReadFilterChoices(db, section, column));
     combo->setModel(model);
 }
 
@@ -181,14 +198,15 @@ void ColumnFilterEditors::OpenFilterEditor(int section, int column)
         edit->setFocus();
         m_edit = edit;
     } else {
-        auto* combo = new QComboBox(grid);
+        // Its list is as wide as the items in view need, whatever the
+        // dictionary's size (TChoiceCombo).
+        auto* combo = new TChoiceCombo(grid);
         combo->setObjectName(QStringLiteral("PP1"));
         SetSkinElement(combo, QStringLiteral("kt_combobox"));
         combo->setFont(font);
         const int w = std::max(100, width);
         combo->setGeometry(x + width - w, top, w, combo->sizeHint().height());
         SetFilterChoices(combo, m_db, section, column);
-        FitListToItems(combo);
         // Every pick applies, the same item again included.
         connect(combo, qOverload<int>(&QComboBox::activated), this, &ColumnFilterEditors::comboPicked);
         combo->show();

@@ -30,7 +30,9 @@ class Database;
 // fails gives the "any" text alone.
 QStringList FilterChoices(Database& db, int section, int column);
 // Shows those choices in the combo box, through a model of its own that
-// holds a dictionary's names once.
+// holds a dictionary's names once; a lookup table whose names the program
+// holds whole already (MainWindowHooks::heldDictionary) is shown as held,
+// in the order the editors' lists show it, and not read again.
 void SetFilterChoices(QComboBox* combo, Database& db, int section, int column);
 // The criterion stored for a combo text: "" for the "any" text, the stored
 // value for an NTCBArray or LikeArray text, else the text itself.

@@ -1,6 +1,7 @@
 #include "mainwin/lists/FrmExSearch.h"
 
 #include "core/text/Translate.h"
+#include "core/widgets/ChoiceCombo.h"
 #include "core/widgets/ModalRunner.h"
 #include "core/widgets/WindowOpening.h"
 #include "mainwin/lists/ColumnFilterEditors.h"
@@ -123,14 +124,19 @@ void TFrmExSearch::buildRows(int section)
             auto* edit = new QLineEdit(spSkinPanel1);
             edit->setObjectName(QStringLiteral("edt") + name);
             SetSkinElement(edit, QStringLiteral("kt_edit"));
+            edit->setFont(RowFont());
             edit->setText(criterion);
             field = edit;
             defaultWidth = 121;
         } else {
-            auto* combo = new QComboBox(spSkinPanel1);
+            // Its list is as wide as the items in view need, whatever the
+            // dictionary's size; its font comes before its items, which a
+            // new font would lay out again.
+            auto* combo = new TChoiceCombo(spSkinPanel1);
             combo->setObjectName(QStringLiteral("cmb") + name);
             SetSkinElement(combo, QStringLiteral("kt_combobox2"));
             combo->setCursor(Qt::PointingHandCursor);
+            combo->setFont(RowFont());
             SetFilterChoices(combo, m_db, section, j);
             // An empty criterion shows "any"; one that matches no item shows nothing.
             int index = criterion.isEmpty() ? 0 : -1;
@@ -142,7 +148,6 @@ void TFrmExSearch::buildRows(int section)
             field = combo;
             defaultWidth = 120;
         }
-        field->setFont(RowFont());
         const int left = panelWidth - defaultWidth - 35;
         field->setGeometry(left, label->y() - 3, panelWidth - left - label->x(), 20);
         field->show();

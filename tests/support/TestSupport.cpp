@@ -1,7 +1,9 @@
 #include "tests/support/TestSupport.h"
 
 #include "platform/ProgramPaths.h"
+#include "platform/Skin.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -376,6 +378,24 @@ qint64 ThreadTime::cpuMs() const
 qint64 ThreadTime::wallMs() const
 {
     return (now().wallNs - m_start.wallNs) / 1000000;
+}
+
+SkinApplied::SkinApplied()
+    : m_palette(QApplication::palette())
+    , m_font(QApplication::font())
+    , m_sheet(qApp->styleSheet())
+{
+    SkinData skin;
+    loaded = skin.loadFromFile(QStringLiteral(KT_SOURCE_DIR "/data/Skins/first/skin.ini")) == SkinData::LoadError::None;
+    if (loaded)
+        skin.applyTo(*qApp);
+}
+
+SkinApplied::~SkinApplied()
+{
+    qApp->setStyleSheet(m_sheet);
+    QApplication::setPalette(m_palette);
+    QApplication::setFont(m_font);
 }
 
 MessageRecorder::MessageRecorder(int answer)

@@ -9,6 +9,8 @@
 // a demo user and a few ads), KT_FIRST_SHIPPED_DB (before the structure upgrade).
 
 #include <QFileDevice>
+#include <QFont>
+#include <QPalette>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -188,6 +190,22 @@ private:
 
     int m_tid;
     Sample m_start;
+};
+
+// The program's skin (its style, palette, font and style sheet) on the
+// whole application while it lives, and what was there before afterwards.
+class SkinApplied {
+public:
+    SkinApplied();
+    ~SkinApplied();
+    SkinApplied(const SkinApplied&) = delete;
+    SkinApplied& operator=(const SkinApplied&) = delete;
+    bool loaded = false;
+
+private:
+    QPalette m_palette;
+    QFont m_font;
+    QString m_sheet;
 };
 
 // Answers every message box without a modal loop and records them.

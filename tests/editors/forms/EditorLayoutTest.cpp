@@ -114,33 +114,6 @@ TEST_F(EditorLayoutTest, RefusedSaveMessagesCoverNothingOnAnyEditor)
         }
 }
 
-// The program's skin on the whole application for one test, and back.
-class SkinApplied {
-public:
-    SkinApplied()
-        : m_palette(QApplication::palette())
-        , m_font(QApplication::font())
-        , m_sheet(qApp->styleSheet())
-    {
-        SkinData skin;
-        loaded = skin.loadFromFile(QStringLiteral(KT_SOURCE_DIR "/data/Skins/first/skin.ini")) == SkinData::LoadError::None;
-        if (loaded)
-            skin.applyTo(*qApp);
-    }
-    ~SkinApplied()
-    {
-        qApp->setStyleSheet(m_sheet);
-        QApplication::setPalette(m_palette);
-        QApplication::setFont(m_font);
-    }
-    bool loaded = false;
-
-private:
-    QPalette m_palette;
-    QFont m_font;
-    QString m_sheet;
-};
-
 // Where the text of a row of an open list begins: the first column, from
 // the left, holding a pixel far from the row's background (-1: no text).
 int TextLeft(const QImage& image, const QRect& row)

@@ -56,6 +56,48 @@ TEST_F(DictionaryLoaderTest, EveryListOfADictionarySharesOneModelWithTheIds)
     EXPECT_EQ(Combo(*newAuto, "CBTown")->count(), 5);
 }
 
+// The names of a dictionary that lists its table whole, for a list that
+// shows that table's names with a first item of its own: sorted as the
+// editors' lists show them; none for a table no dictionary lists whole (a
+// kind's makes, the units without their first row), for another column, or
+// before the dictionaries are read.
+TEST_F(DictionaryLoaderTest, ATableListedWholeIsGivenToOtherListsAsHeld)
+{
+    DictionaryModels models;
+    QObject owner;
+    EXPECT_EQ(models.wholeTable(QStringLiteral("s_town"), QStringLiteral("name"), QStringLiteral("any"), &owner), nullptr);
+    models.Load(TDtModMain::Instance().DB1);
+    struct Case {
+        const char* table;
+        const char* column;
+        QStringList shown;   // empty: none given
+    };
+    const QStringList towns{"any", "Khabarovsk", "Nakhodka", "Ussuriysk", "Vladivostok"};
+    const Case cases[] = {
+        {"s_town", "name", towns},
+        {"S_Town", "NAME", towns},
+        {"s_town", "name_ru", {}},
+        {"s_firms", "name", {}},
+        {"s_length", "name", {}},
+        {"s_unknown", "name", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + "." + c.column);
+        QAbstractItemModel* held = models.wholeTable(QString::fromLatin1(c.table), QString::fromLatin1(c.column),
+                                                     QStringLiteral("any"), &owner);
+        if (c.shown.isEmpty()) {
+            EXPECT_EQ(held, nullptr);
+            continue;
+        }
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(held->parent(), &owner);
+        QStringList shown;
+        for (int r = 0; r < held->rowCount(); ++r)
+            shown << held->index(r, 0).data().toString();
+        EXPECT_EQ(shown, c.shown);
+    }
+}
+
 // A list shows each row's name and id as the file holds them: a name in
 // windows-1251 or as character references decoded (whatever unit they
 // name), an id stored as text taken as its number; in the order of the

@@ -6,6 +6,7 @@
 #include "core/widgets/ModalRunner.h"
 #include "mainwin/lists/ColumnFilterEditors.h"
 #include "mainwin/lists/FrmExSearch.h"
+#include "mainwin/MainWindowHooks.h"
 #include "sections/ListColumns.h"
 #include "sections/SqlTexts.h"
 #include "store/FilterRow.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QStringListModel>
 #include <QTableView>
 #include <QTest>
 
@@ -188,6 +190,55 @@ TEST_F(ColumnFilterTest, ComboPicksStoreValuesAndAnyClears)
     editors.OpenFilterEditor(kTuning, kMark);
     EXPECT_EQ(view.findChild<QComboBox*>(QStringLiteral("PP1"))->currentIndex(), 0);
     EXPECT_EQ(states[kTuning].extSearchValues[kMark], QStringLiteral("Gone Motors"));
+}
+
+// A table whose names the program holds whole already (for the editors'
+// lists) is shown as held, in the grid's filter and in the extended search,
+// and not read; the others are read, and the fixed lists ask for nothing.
+TEST_F(ColumnFilterTest, ADropDownShowsTheNamesTheProgramHoldsInsteadOfReadingThem)
+{
+    int town = -1;
+    for (int c = 0; c < static_cast<int>(ListColumns(kTuning).size()); ++c)
+        if (ColumnConvert(kTuning, c).LookupSource == std::string_view("s_town"))
+            town = c;
+    ASSERT_GE(town, 0);
+    const MainWindowHooks saved = MainHooks();
+    QStringList asked;
+    MainHooks().heldDictionary = [&asked](const QString& table, const QString& column, const QString& first,
+                                          QObject* parent) -> QAbstractItemModel* {
+        asked << table + QLatin1Char('.') + column;
+        if (table != QLatin1String("s_town"))
+            return nullptr;
+        return new QStringListModel({first, QStringLiteral("Held Town"), QStringLiteral("Kept Town")}, parent);
+    };
+    const auto items = [](QComboBox* combo) {
+        QStringList texts;
+        for (int i = 0; combo && i < combo->count(); ++i)
+            texts << combo->itemText(i);
+        return texts;
+    };
+    {
+        ColumnFilterEditors editors(states, db, [this](int) { return &view; }, [this](int s) { return load(s); });
+        editors.OpenFilterEditor(kTuning, town);
+        QComboBox* combo = view.findChild<QComboBox*>(QStringLiteral("PP1"));
+        EXPECT_EQ(items(combo), (QStringList{"any", "Held Town", "Kept Town"}));
+        combo->setCurrentIndex(2);
+        emit combo->activated(2);
+        EXPECT_EQ(states[kTuning].extSearchValues[town], QStringLiteral("Kept Town"));
+        editors.OpenFilterEditor(kTuning, kMark);
+        EXPECT_TRUE(items(view.findChild<QComboBox*>(QStringLiteral("PP1"))).contains(QStringLiteral("Demo Motors")));
+        editors.OpenFilterEditor(kTuning, kSold);
+        editors.CloseFilterEditor();
+    }
+    EXPECT_EQ(asked, (QStringList{"s_town.name", "s_firms.name"}));
+
+    TFrmExSearch window(states, db, [this](int s) { return load(s); });
+    window.ShowExSearch(kTuning);
+    const std::string_view column = ColumnConvert(kTuning, town).Column;
+    QComboBox* combo = window.rowCombo(QString::fromLatin1(column.data(), static_cast<qsizetype>(column.size())));
+    EXPECT_EQ(items(combo), (QStringList{"any", "Held Town", "Kept Town"}));
+    EXPECT_EQ(combo ? combo->currentText() : QString(), QStringLiteral("Kept Town"));   // the criterion in force
+    MainHooks() = saved;
 }
 
 // The drop-down of a large dictionary holds its names once, in about what

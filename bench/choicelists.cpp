@@ -1,0 +1,275 @@
+// Opening the lists of a large dictionary in the running program: the cars'
+// New editor's Location drop-down, the Extended search window with its
+// Location list open, and the Location filter under the cars list's header
+// with its list open, each with the demo's own four towns and with 1.6
+// million (about 62 MB of the file, within the 64 MB a dictionary may hold). A row is
+// the time from the user's click until the list is painted open (for the
+// Extended search and the header filter, the click that opens the window or
+// the filter and the click on its list), the window's thread held all along.
+// Each opening is a first one: the lists are laid out anew, as after the
+// dictionaries' load (the editor's list is the one made at start-up; the
+// Extended search's and the filter's are made as they open).
+//
+// The program runs in this process on a copy of the demo database whose
+// s_town is grown by one statement, once per size; the summary line after
+// each table gives the size of the towns in the file.
+
+#include "app/ProgramMain.h"
+#include "bench/RawDatabase.h"
+#include "core/db/SqliteMemoryGate.h"
+#include "core/widgets/ModalRunner.h"
+#include "core/widgets/SkinMessageDlg.h"
+#include "mainwin/FormMain.h"
+#include "mainwin/lists/FrmExSearch.h"
+#include "mainwin/lists/SectionPage.h"
+#include "mainwin/MainWindowHooks.h"
+#include "platform/ProgramPaths.h"
+#include "sections/ListColumns.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+
+using namespace kt;
+
+namespace {
+
+constexpr int kCars = 0;
+constexpr int kManyTowns = 1600000;
+
+// The cars list's Location column.
+int LocationColumn()
+{
+    for (int c = 0; c < static_cast<int>(ListColumns(kCars).size()); ++c)
+        if (ColumnConvert(kCars, c).FilterEditor == FilterKind::Combo
+            && ColumnConvert(kCars, c).LookupSource == std::string_view("s_town"))
+            return c;
+    throw std::runtime_error("the cars list has no Location column");
+}
+
+// Town names of real lengths (5 to 30 characters), in an order of their
+// own: one of a few stems and a number; the Russian names' column holds the
+// row's number. 1.6 million of them take about 62 MB of the file.
+const char* const kGrowTowns =
+    "WITH RECURSIVE n(x) AS (SELECT 5 UNION ALL SELECT x + 1 FROM n WHERE x < %1), "
+    "s(k, stem) AS (VALUES (0, 'Bor'), (1, 'Novoselovo'), (2, 'Ust-Kamenogorsk'), (3, 'Lesnoy'), "
+    "(4, 'Petropavlovsk-Kamchatsky'), (5, 'Ivanovka'), (6, 'Yuzhno-Sakhalinsk'), (7, 'Mirny')) "
+    "INSERT INTO s_town (id, name, name_ru) SELECT x, stem || ' ' || (x * 7919 % 1000003), x "
+    "FROM n JOIN s ON s.k = x % 8";
+
+double Seconds(const QElapsedTimer& t)
+{
+    return static_cast<double>(t.nsecsElapsed()) / 1e9;
+}
+
+// The lists painted: what the window's thread does before the user sees them.
+void Paint()
+{
+    QCoreApplication::processEvents();
+}
+
+// The cars' New editor's Location list, opened again and again inside the
+// editor's run.
+void OpenLocationList(benchmark::State& state)
+{
+    const ModalRunner previous = SetModalRunner([&state](QDialog& editor) {
+        editor.show();
+        Paint();
+        auto* town = editor.findChild<QComboBox*>(QStringLiteral("CBTown"));
+        if (!town) {
+            state.SkipWithError("the editor has no Location list");
+            return int(mrCancel);
+        }
+        for (auto _ : state) {
+            town->view()->reset();   // laid out anew, as after a load
+            QElapsedTimer t;
+            t.start();
+            town->showPopup();
+            Paint();
+            state.SetIterationTime(Seconds(t));
+            town->hidePopup();
+        }
+        editor.hide();
+        return int(mrCancel);
+    });
+    MainHooks().openAdEditor(*FrmMain, kCars, false);
+    SetModalRunner(previous);
+}
+
+// The Extended search window of the cars list with its Location list open.
+void OpenExtendedSearch(benchmark::State& state)
+{
+    QElapsedTimer t;
+    const ModalRunner previous = SetModalRunner([&state, &t](QDialog& window) {
+        window.show();
+        Paint();
+        auto* search = qobject_cast<TFrmExSearch*>(&window);
+        const std::string_view column = ColumnConvert(kCars, LocationColumn()).Column;
+        QComboBox* town = search ? search->rowCombo(QString::fromLatin1(column.data(), column.size())) : nullptr;
+        if (!town) {
+            state.SkipWithError("the Extended search window has no Location row");
+            return int(QDialog::Rejected);
+        }
+        town->showPopup();
+        Paint();
+        state.SetIterationTime(Seconds(t));
+        town->hidePopup();
+        window.hide();
+        return int(QDialog::Rejected);
+    });
+    for (auto _ : state) {
+        t.start();
+        emit FrmMain->Page(kCars)->FindEx->clicked();
+    }
+    SetModalRunner(previous);
+}
+
+// The cars list's Location filter opened by a click on its button in the
+// header, its list opened by a click.
+void OpenHeaderFilter(benchmark::State& state)
+{
+    const int location = LocationColumn();
+    QTableView* grid = FrmMain->SectionGrid(kCars);
+    QHeaderView* header = grid->horizontalHeader();
+    grid->scrollTo(grid->model()->index(0, location));
+    Paint();
+    const auto click = [header](int x) {
+        const QPointF at(x, header->height() / 2);
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, at, header->viewport()->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(header->viewport(), &e);
+        }
+    };
+    for (auto _ : state) {
+        const int right = header->sectionViewportPosition(location) + header->sectionSize(location);
+        QElapsedTimer t;
+        t.start();
+        click(right - 10);
+        Paint();
+        QComboBox* filter = grid->findChild<QComboBox*>(QStringLiteral("PP1"));
+        if (!filter) {
+            state.SkipWithError("no filter opened under the Location header");
+            break;
+        }
+        filter->showPopup();
+        Paint();
+        state.SetIterationTime(Seconds(t));
+        filter->hidePopup();
+        click(right - 10);   // its second click closes it
+        Paint();
+    }
+}
+
+struct Opening {
+    const char* name;
+    void (*run)(benchmark::State&);
+};
+const Opening kOpenings[] = {
+    {"BM_OpenLocationList", &OpenLocationList},
+    {"BM_OpenExtendedSearch", &OpenExtendedSearch},
+    {"BM_OpenHeaderFilter", &OpenHeaderFilter},
+};
+
+// A program folder of its own with the demo database, its towns grown to
+// `towns` (the demo's own four stay); returns the towns' share of the file.
+qint64 MakeProgramFolder(const QString& folder, int towns)
+{
+    const QString program = QStringLiteral(KT_PROGRAM_DIR) + QLatin1Char('/');
+    QDir root(folder);
+    root.mkpath(QStringLiteral("Skins/first"));
+    root.mkpath(QStringLiteral("Plug-ins"));
+    QFile::copy(program + QStringLiteral("Skins/first/skin.ini"), root.filePath(QStringLiteral("Skins/first/skin.ini")));
+    const QString db = root.filePath(QStringLiteral("towns.kdb"));
+    if (!QFile::copy(QStringLiteral(KT_DEMO_DB), db))
+        throw std::runtime_error("cannot copy the demo database");
+    QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
+    const qint64 before = QFileInfo(db).size();
+    if (towns > 4) {
+        bench::RawDatabase raw(db);
+        raw.exec(QString::fromLatin1(kGrowTowns).arg(towns));
+    }
+    QFile ini(root.filePath(QStringLiteral("KtOffline.ini")));
+    if (!ini.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write the settings file");
+    ini.write(QStringLiteral("[COMMON]\nDB_PATH=%1\n\n[Path]\nSkin=Skins\\first\\skin.ini\n").arg(db).toUtf8());
+    return QFileInfo(db).size() - before;
+}
+
+// Runs the program on a database with `towns` towns and the benchmarks on
+// its main window once its start is done.
+int RunWithTowns(int towns)
+{
+    QTemporaryDir folder;
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    const qint64 bytes = MakeProgramFolder(folder.path(), towns);
+    SetProgramFolder(folder.path() + QLatin1Char('/'));
+    for (const Opening& o : kOpenings)
+        benchmark::RegisterBenchmark(QStringLiteral("%1/%2").arg(QLatin1String(o.name)).arg(towns).toUtf8().constData(),
+                                     o.run)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+    bool done = false;
+    SetModalRunner([](QDialog&) { return int(mrNo); });
+    const MessageHandler previous = SetMessageHandler([](const MessageRecord&) { return int(mrNo); });
+    const int rc = RunProgramBlockThen([&done] {
+        done = true;
+        // One reporter for both runs: Google Benchmark's own lasts one.
+        static benchmark::ConsoleReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        FrmMain->close();
+    });
+    SetMessageHandler(previous);
+    SetModalRunner({});
+    qApp->setStyleSheet(QString());
+    benchmark::ClearRegisteredBenchmarks();
+    std::printf("Towns: %d, %.1f MB of the file\n\n", towns, static_cast<double>(bytes) / (1024.0 * 1024.0));
+    if (!done)
+        throw std::runtime_error("the program ended before its main window was ready");
+    return rc;
+}
+
+void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (!text.startsWith(QLatin1String("This plugin does not support")))
+        std::fprintf(stderr, "%s%s\n", type == QtWarningMsg ? "warning: " : "", qPrintable(text));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    SqliteMemoryGate::Install();   // as the program does first
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(&QuietMessages);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    try {
+        for (const int towns : {4, kManyTowns})
+            if (RunWithTowns(towns) != 0)
+                throw std::runtime_error("the program's run failed");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_choicelists: %s\n", e.what());
+        return 1;
+    }
+    benchmark::Shutdown();
+    return 0;
+}
