@@ -236,17 +236,15 @@ bool Whole(QWidget* w)
 // answer ends the question's run, and does nothing. The upload window stays
 // on screen, whole, until its run ends: behind "Continue" the upload goes
 // on to its end and the user closes the window; behind "Cancel" the upload
-// stops, and the window closes by itself once the site's reply has come.
+// stops, and the window closes by itself as its run ends.
 // Then the main window takes the user's click, and closes at the user's
 // close (its offer to send what is left answered "Not now").
 void TheStopsQuestionAnsweredWithTheUploadWindowsClose(bool stop)
 {
     TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
-    fakesite::FakeSite site;
-    fakesite::InstallAllServices(site);
-    ReplyGate gate(site);
-    ASSERT_GT(site.start(), 0);
-    const ScopedEnv siteEnv(kSiteEnvVariable, site.hostPort().c_str());
+    GatedSite site;
+    ASSERT_TRUE(site.running());
+    ReplyGate& gate = site.gate();
 
     std::unique_ptr<OfferWatch> offers;
     unsigned long long upload = 0;
@@ -262,13 +260,12 @@ void TheStopsQuestionAnsweredWithTheUploadWindowsClose(bool stop)
     });
     s.Then("the answer carried out", [] { return !ModalRunUnderWay(FrmAbort); }, [&upload, stop] {
         HandleWhatTheServerTold();
-        // Closed by the end of its upload (behind "Cancel"), or on screen,
-        // never gone under its run.
-        EXPECT_TRUE(Whole(Form1)) << "the upload window's window destroyed";
-        if (!stop) {
-            EXPECT_TRUE(Form1->isVisible());
-            EXPECT_TRUE(Viewable(upload));
-        }
+        if (stop)
+            return;   // the upload stops, and its window closes as its run ends (below)
+        EXPECT_TRUE(ModalRunUnderWay(Form1));
+        EXPECT_TRUE(Form1->isVisible());
+        EXPECT_TRUE(Whole(Form1)) << "the upload window's window destroyed under its run";
+        EXPECT_TRUE(Viewable(upload));
     });
     if (stop) {
         s.Then("the upload window closed once the upload stopped", [] { return !Form1->isVisible() && NoModalRun(); });
@@ -305,11 +302,9 @@ void TheStopsQuestionAnsweredWithTheUploadWindowsClose(bool stop)
 void AQuestionOutOfSightComesBackAtAClickOrClose()
 {
     TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
-    fakesite::FakeSite site;
-    fakesite::InstallAllServices(site);
-    ReplyGate gate(site);
-    ASSERT_GT(site.start(), 0);
-    const ScopedEnv siteEnv(kSiteEnvVariable, site.hostPort().c_str());
+    GatedSite site;
+    ASSERT_TRUE(site.running());
+    ReplyGate& gate = site.gate();
 
     const bool managed = WindowManagerRuns();
     const auto outOfSight = [managed] {

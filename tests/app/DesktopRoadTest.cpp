@@ -186,11 +186,9 @@ void RunOnDesktop(Script& script)
 void UploadWindowClosedWhileMinimized()
 {
     TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
-    fakesite::FakeSite site;
-    fakesite::InstallAllServices(site);
-    ReplyGate gate(site);
-    ASSERT_GT(site.start(), 0);
-    const ScopedEnv siteEnv(kSiteEnvVariable, site.hostPort().c_str());
+    GatedSite site;
+    ASSERT_TRUE(site.running());
+    ReplyGate& gate = site.gate();
 
     int counts = 0;
     bool closedMinimized[2] = {false, false};

@@ -1,8 +1,10 @@
 #pragma once
 // The site's upload gateway answering each ad only once the test opens the
 // gate (or after kPatienceMs), whatever the time its steps take: the
-// desktop tests' way to hold an upload with an ad's body at the site.
+// desktop tests' way to hold an upload with an ad's body at the site; and
+// the site stand-in so gated, running for the program of this process.
 
+#include "sections/SiteAddress.h"
 #include "tests/support/fakesite/FakeSite.h"
 #include "tests/support/fakesite/UploadService.h"
 #include "tests/support/TestSupport.h"
@@ -12,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace kt::test {
@@ -37,6 +40,26 @@ public:
 private:
     std::shared_ptr<std::atomic<bool>> m_open = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<fakesite::UploadService> m_service = std::make_shared<fakesite::UploadService>();
+};
+
+// The site stand-in with every service, its gateway behind a closed gate,
+// running and named to the program started in this process.
+class GatedSite {
+public:
+    GatedSite()
+        : m_gate((fakesite::InstallAllServices(m_site), m_site))
+    {
+        if (m_site.start() > 0)
+            m_named.emplace(kSiteEnvVariable, m_site.hostPort().c_str());
+    }
+
+    bool running() const { return m_named.has_value(); }
+    ReplyGate& gate() { return m_gate; }
+
+private:
+    fakesite::FakeSite m_site;
+    ReplyGate m_gate;
+    std::optional<ScopedEnv> m_named;
 };
 
 } // namespace kt::test
