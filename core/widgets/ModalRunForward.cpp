@@ -44,11 +44,18 @@ void BringModalRunForward()
         return;
     // The window and those it belongs to, minimised with it (a window
     // manager iconifies a window's owners with it, or only the window);
-    // a maximised one stays maximised.
-    for (const QWindow* h = top->windowHandle(); h; h = h->transientParent())
-        if (QWidget* w = WidgetOf(h); w && w->isMinimized())
+    // a maximised one stays maximised. Then the window it belongs to first
+    // is raised, and over it the modal windows, this one on top.
+    QWidget* first = top;
+    for (const QWindow* h = top->windowHandle(); h; h = h->transientParent()) {
+        QWidget* w = WidgetOf(h);
+        if (!w)
+            break;
+        if (w->isMinimized())
             w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
-    BringForward(*top, true);
+        first = w;
+    }
+    BringForward(*first, true);
 }
 
 void BringModalRunForwardLater()

@@ -322,7 +322,7 @@ void AQuestionOutOfSightComesBackAtAClickOrClose()
         if (!FrmAbort->isVisible() || FrmAbort->isMinimized() || QApplication::activeWindow() != FrmAbort)
             return false;
         return managed ? !WmWindowOf(Id(FrmAbort)).iconic && WmActiveWindow() == Id(FrmAbort)
-                       : Viewable(Id(FrmAbort)) && bool(Above(FrmAbort, FrmMain));
+                       : Viewable(Id(FrmAbort)) && bool(Above(FrmAbort, FrmMain)) && bool(Above(FrmAbort, Form1));
     };
     // A place of the main window that neither the upload window nor the question covers.
     const auto freePlace = [] {
