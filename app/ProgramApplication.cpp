@@ -1,5 +1,7 @@
 #include "app/ProgramApplication.h"
 
+#include "core/widgets/CloseUnderWay.h"
+#include "core/widgets/ModalRunForward.h"
 #include "core/widgets/SkinMessageDlg.h"
 #include "core/widgets/WindowOpening.h"
 
@@ -12,11 +14,15 @@ ProgramApplication::ProgramApplication(int& argc, char** argv)
 {
     // Every window, at each opening, shown normal, in front and owned by the window it blocks.
     InstallWindowOpenings(*this);
+    // A click on, or a close of, a window that a modal run blocks brings that run's window forward.
+    InstallModalRunForwarding(*this);
 }
 
 bool ProgramApplication::notify(QObject* receiver, QEvent* event)
 {
     try {
+        if (event->type() == QEvent::Close)
+            return DeliverClose(receiver, event, [&] { return QApplication::notify(receiver, event); });
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
         ReportUnexpectedError(QString::fromUtf8(e.what()));

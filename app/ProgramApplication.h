@@ -5,6 +5,10 @@
 // error: ...") and the program keeps running; without this, one escaping
 // exception would end the program and lose whatever the user had typed.
 // Every window it shows opens normal and in front (core/widgets/WindowOpening.h).
+// A close that comes to a window while its own close is under way is
+// refused before Qt handles it (core/widgets/CloseUnderWay.h), and a click
+// or close that a modal run keeps out brings that run's window forward
+// (core/widgets/ModalRunForward.h).
 
 #include <QApplication>
 

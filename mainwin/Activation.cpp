@@ -23,6 +23,8 @@
 #include <QStyle>
 #include <QTableView>
 
+#include <optional>
+
 namespace kt {
 namespace {
 
@@ -42,10 +44,15 @@ TMainActivation::TMainActivation(TFrmMain& window, TSectionGroups& groups)
 void TMainActivation::Activate()
 {
     {
-        // The activation is one of the program's modal runs: it holds the
-        // window disabled while it asks its questions (the login, the
-        // directories hint, the upload offer).
-        const ModalRunScope run;
+        // The start is one of the program's modal runs: it holds the window
+        // disabled while it asks its questions (the login, the directories
+        // hint, the upload offer). A later activation (the focus back from
+        // another window of the program) is none: the click that brought
+        // the focus back, which its first events hand on, reaches its
+        // target; the questions it may ask count as their own runs.
+        std::optional<ModalRunScope> start;
+        if (!m_state.StartupDone)
+            start.emplace();
         FormActivate(TDtModMain::Instance(), m_state, *this);
     }
     // The start is over: what its lists held back is said when the program

@@ -6,6 +6,7 @@
 #include "core/settings/SettingsWriteFailure.h"
 #include "core/text/Translate.h"
 #include "core/widgets/BringForward.h"
+#include "core/widgets/ModalRunForward.h"
 #include "core/widgets/ModalRunner.h"
 #include "core/widgets/SkinMessageDlg.h"
 #include "mainwin/dialogs/FormMes.h"
@@ -571,10 +572,13 @@ bool TFrmMain::eventFilter(QObject* watched, QEvent* e)
     // A command given to this window while one of the program's modal runs
     // is under way was queued behind the end of a run whose window has gone
     // (the answer and the next click in one batch on a busy machine): it is
-    // not given inside that run, whose answer is still to be carried out.
+    // not given inside that run, whose answer is still to be carried out;
+    // the run's window, where one is on screen, comes forward.
     if (GivesACommand(e) && watched->isWidgetType() && ModalRunsUnderWay() > 0
-        && static_cast<const QWidget*>(watched)->window() == this)
+        && static_cast<const QWidget*>(watched)->window() == this) {
+        BringModalRunForwardLater();
         return true;
+    }
     ApplicationEvents1Message(watched, e);
     if (m_gridsHooked) {
         if (const auto& hook = MainHooks().gridMessage) {
@@ -632,6 +636,7 @@ void TFrmMain::closeEvent(QCloseEvent* e)
     // a modal window blocks, whichever way the close came).
     if (!m_closed && Plugs && Plugs->Running()) {
         e->ignore();
+        BringModalRunForwardLater();
         return;
     }
     // Nor while any of the program's modal runs is under way (a dialog's, a
@@ -641,10 +646,12 @@ void TFrmMain::closeEvent(QCloseEvent* e)
     // that came while the activation holds the window disabled. Acted on
     // there, the close would offer the upload inside that run, before its
     // answer is carried out and told, and over a window still disabled: the
-    // close does nothing, and a later one asks as ever. A close the program
-    // makes on its own, with nothing to offer, goes on.
+    // close does nothing but bring the run's window forward, and a later
+    // one asks as ever. A close the program makes on its own, with nothing
+    // to offer, goes on.
     if (!SkipSendPrompt && ModalRunsUnderWay() > 0) {
         e->ignore();
+        BringModalRunForwardLater();
         return;
     }
     if (!m_closed) {

@@ -4,6 +4,7 @@
 #include "core/photos/PhotoFiles.h"
 #include "core/settings/Settings.h"
 #include "core/settings/SettingsWriteFailure.h"
+#include "core/widgets/ModalRunner.h"
 #include "core/widgets/SkinMessageDlg.h"
 
 #include "platform/Skin.h"
@@ -152,6 +153,7 @@ QStringList RealDialog(const PhotoDialogRequest& request)
     dialog.setNameFilter(QtNameFilter(request.filter));
     if (!request.initialDir.isEmpty())
         dialog.setDirectory(request.initialDir);
+    const ModalRunScope run;   // one of the program's modal runs, as every dialog's
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles();

@@ -48,8 +48,9 @@ bool ModalRunUnderWay(const Dialog* dialog)
 int ModalRunsUnderWay();
 
 // Counts a modal run that is no dialog's ShowModal for as long as it lives:
-// a message box's, a plug-in's window's, the main window's activation (which
-// asks its own questions while the window waits disabled). Only a run on the
+// a message box's, a plug-in's window's, the photo viewer's, the file
+// dialog's, the main window's activation at the start (which asks its own
+// questions while the window waits disabled). Only a run on the
 // application's thread counts.
 class ModalRunScope {
 public:

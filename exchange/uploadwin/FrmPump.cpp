@@ -6,6 +6,7 @@
 #include "core/text/TextHelpers.h"
 #include "core/text/Translate.h"
 #include "core/widgets/ApplicationTitle.h"
+#include "core/widgets/ModalRunForward.h"
 #include "core/widgets/ModalRunner.h"
 #include "core/widgets/SkinMessageDlg.h"
 #include "exchange/links/SiteLinks.h"
@@ -31,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -99,7 +101,10 @@ public:
     }
     bool askAbort(const QString& question) override
     {
-        // The worker waits for the answer and stops itself on a yes.
+        // The worker waits for the answer and stops itself on a yes. A
+        // close that comes as it is answered is refused as at the stop's own.
+        m_w.m_asking = true;
+        const auto asked = qScopeGuard([this] { m_w.m_asking = false; });
         const bool stop = SkinMessageDlg(question, MsgDlgType::Confirmation, mbYesNo) == mrYes;
         if (stop && m_w.m_running)
             m_w.StopSteps();
@@ -232,7 +237,9 @@ TForm1::TForm1(QWidget* parent)
     resize(494, 398);
 
     connect(BPumpWork, &QPushButton::clicked, this, [this] { BPumpWorkClick(); });
-    connect(Button1, &QPushButton::clicked, this, [this] { close(); });
+    // Close, or Stop during an upload: its question is asked as the click's
+    // own, never inside a close of the window.
+    connect(Button1, &QPushButton::clicked, this, [this] { reject(); });
     connect(spSkinButton1, &QPushButton::clicked, this, [this] {
         if (OnMinimize)
             OnMinimize();
@@ -477,6 +484,8 @@ bool TForm1::StopUpload(const QString& msg)
     if (msg.isEmpty() && ModalRunUnderWay(FrmAbort))
         return false;
     m_worker->setPaused(true);   // the worker waits at its next step
+    m_asking = true;
+    const auto asked = qScopeGuard([this] { m_asking = false; });
     bool stop;
     if (!msg.isEmpty()) {
         stop = SkinMessageDlg(msg + QStringLiteral("\n\r") + Tr("Cancel uploading?"), MsgDlgType::Confirmation,
@@ -566,9 +575,28 @@ void TForm1::WorkerEnded()
 
 void TForm1::closeEvent(QCloseEvent* e)
 {
-    // Every way of closing passes the same question.
+    // Every way of closing passes the same question, but never inside the
+    // close: Qt takes a close that comes while the window's own close is
+    // under way as accepted, without asking here, and would destroy the
+    // window under its run. The question is asked once this close has
+    // ended; a close that comes while it is pending or stands (its answer
+    // and the window manager's close in one batch, a quick second click on
+    // the title bar) is refused, and the question brought forward.
     e->ignore();
-    reject();
+    if (m_stopAsked || m_asking) {
+        BringModalRunForwardLater();
+        return;
+    }
+    if (m_counting || m_stopping || !m_running) {
+        reject();   // nothing to ask
+        return;
+    }
+    m_stopAsked = true;
+    QTimer::singleShot(0, this, [this] {
+        m_stopAsked = false;
+        if (isVisible())
+            reject();
+    });
 }
 
 void TForm1::reject()

@@ -12,7 +12,9 @@
 // ads (another program holding the file: the file named as in use) is told,
 // and the window closes: nothing can be offered for upload until the next
 // opening counts again. Closing during an upload
-// asks first; a stopped upload ends at its next step, or once the reply to
+// asks first (Stop asks as its click; the window manager's close asks once
+// its close has ended, and a close that comes while the question stands
+// does nothing); a stopped upload ends at its next step, or once the reply to
 // a request already written has come (a few seconds at most): the window
 // stays until then and closes when the upload has ended, after telling an
 // ad whose reply did not come (the site may hold it). An upload whose
@@ -137,6 +139,10 @@ private:
     // A stop is asked and the upload thread has not ended yet.
     bool m_stopping = false;
     bool m_closeWhenStopped = false;
+    // The stop's question asked by a close, once that close has ended.
+    bool m_stopAsked = false;
+    // The stop's question stands.
+    bool m_asking = false;
     WindowOpening m_opening;
     DateFilter m_filter;
 };

@@ -2,6 +2,7 @@
 
 #include "core/photos/PhotoFiles.h"
 #include "core/photos/PhotoList.h"
+#include "core/widgets/ModalRunner.h"
 #include "core/widgets/SkinMessageDlg.h"
 #include "platform/Skin.h"
 
@@ -153,6 +154,7 @@ void ShowViewer(const QStringList& paths)
 {
     TFrmViewPhoto viewer(QApplication::activeWindow());
     viewer.SetPhotoPaths(paths);
+    const ModalRunScope run;   // one of the program's modal runs, as every dialog's
     viewer.exec();
 }
 
@@ -412,8 +414,10 @@ void TFrmViewPhoto::RealSizeClick()
     if (CurrentPhotoIndex >= PhotoPaths.size() || CheckJpegFile(PhotoPaths[CurrentPhotoIndex]) != 1)
         return;
     TRSForm real(PhotoPaths[CurrentPhotoIndex], LabelName->text(), this);
-    if (real.loaded())
+    if (real.loaded()) {
+        const ModalRunScope run;
         real.exec();
+    }
 }
 
 // --- real size --------------------------------------------------------------------

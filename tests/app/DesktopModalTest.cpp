@@ -4,8 +4,18 @@
 // a connection error), its modal window stays in front of it, where the
 // user's clicks reach it. The stacking is read from the server: the root's
 // children, bottom to top.
+// And with openbox, icewm or none, what the user does through the server
+// while a modal run stands: the stop's question answered in one batch with
+// the window manager's close of its upload window leaves that window on
+// screen until its run ends, and the main window takes the user's input
+// afterwards; a question minimised, or put behind the main window, comes
+// back in front at a click on the main window or its close; and a click on
+// the main window that brings the focus back to it from another window of
+// the program reaches its target.
 #include "app/ProgramMain.h"
 #include "exchange/uploadwin/FrmPump.h"
+#include "exchange/uploadwin/FrmPumpCust.h"
+#include "exchange/upload/UploadWorker.h"
 #include "mainwin/dialogs/FormMes.h"
 #include "mainwin/FormMain.h"
 #include "platform/IniFile.h"
@@ -16,6 +26,7 @@
 #include "tests/app/DesktopSession.h"
 #include "tests/app/ProgramCopy.h"
 #include "tests/app/ProgramRun.h"
+#include "tests/app/ReplyGate.h"
 #include "tests/support/fakesite/FakeSite.h"
 #include "tests/support/fakesite/UploadService.h"
 #include "tests/support/TestSupport.h"
@@ -25,6 +36,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -196,28 +208,260 @@ void TheUploadWindowStaysInFrontAtAConnectionError()
     RunOnDesktop(s);
 }
 
+// The upload under way with the site holding the first ad's reply (the
+// gate closed), Stop clicked: the steps up to the stop's question, on
+// screen with the focus.
+void UploadToTheStopsQuestion(Script& s)
+{
+    s.Then("the main window", [] { return NoModalRun(); },
+           [] { QTimer::singleShot(0, FrmMain, [] { FrmMain->towwwBtn->click(); }); });   // "Upload ads to Torvane"
+    s.Then("the upload window counted",
+           [] { return Form1 && Up(Form1) && Form1->CountsDone() > 0 && Form1->BPumpWork->isEnabled(); },
+           [] { Form1->BPumpWork->click(); });   // "Upload"
+    s.Then("the site has the first ad's body", [] { return Form1->Worker() && Form1->Worker()->awaitingReply(); },
+           [] { Form1->Button1->click(); });   // "Stop"
+    s.Then("the stop's question, with the focus",
+           [] { return FrmAbort && TopModal() == FrmAbort && Up(FrmAbort) && QApplication::activeWindow() == FrmAbort; });
+}
+
+// Whether a window's native window is there: not destroyed under its run.
+bool Whole(QWidget* w)
+{
+    return w->windowHandle() && w->windowHandle()->handle();
+}
+
+// The stop's question answered at the keyboard ("Cancel": Enter, or
+// "Continue": Escape) and, in the same batch, the window manager's close of
+// the upload window (its title bar's close button): the close comes as the
+// answer ends the question's run, and does nothing. The upload window stays
+// on screen, whole, until its run ends: behind "Continue" the upload goes
+// on to its end and the user closes the window; behind "Cancel" the upload
+// stops, and the window closes by itself as its run ends.
+// Then the main window takes the user's click, and closes at the user's
+// close (its offer to send what is left answered "Not now").
+void TheStopsQuestionAnsweredWithTheUploadWindowsClose(bool stop)
+{
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    GatedSite site;
+    ASSERT_TRUE(site.running());
+    ReplyGate& gate = site.gate();
+
+    std::unique_ptr<OfferWatch> offers;
+    unsigned long long upload = 0;
+    QPushButton* group = nullptr;
+    Script s;
+    UploadToTheStopsQuestion(s);
+    s.Then("the stop's question answered", [] { return true; }, [&gate, &upload, stop] {
+        upload = Id(Form1);
+        gate.open();   // the reply comes while the question stands; the upload waits for the answer
+        // Both reach the server before the program reads either.
+        UserKey(stop ? QStringLiteral("Return") : QStringLiteral("Escape"));
+        WmClose(upload);
+    });
+    s.Then("the answer carried out", [] { return !ModalRunUnderWay(FrmAbort); }, [&upload, stop] {
+        HandleWhatTheServerTold();
+        if (stop)
+            return;   // the upload stops, and its window closes as its run ends (below)
+        EXPECT_TRUE(ModalRunUnderWay(Form1));
+        EXPECT_TRUE(Form1->isVisible());
+        EXPECT_TRUE(Whole(Form1)) << "the upload window's window destroyed under its run";
+        EXPECT_TRUE(Viewable(upload));
+    });
+    if (stop) {
+        s.Then("the upload window closed once the upload stopped", [] { return !Form1->isVisible() && NoModalRun(); });
+    } else {
+        s.Then("the upload at its end", [] { return !Form1->UploadRunning() && !Form1->Stopping() && TopModal() == Form1; },
+               [&upload] {
+                   EXPECT_TRUE(Whole(Form1));
+                   EXPECT_TRUE(Viewable(upload));
+                   Form1->Button1->click();   // "Close"
+               });
+        s.Then("the upload window closed", [] { return !Form1->isVisible() && NoModalRun(); });
+    }
+    s.Then("back to the main window", [] { return NoModalRun(); }, [&group] {
+        // A group button other than the one pressed, clicked by the user.
+        group = FrmMain->GroupButtons()[FrmMain->GroupButtons()[1]->isChecked() ? 0 : 1];
+        UserClick(Id(FrmMain), group->mapTo(FrmMain, group->rect().center()));
+    });
+    s.Then("the click taken", [&group] { return group->isChecked(); }, [&offers] {
+        offers = std::make_unique<OfferWatch>();
+        WmClose(Id(FrmMain));
+    });
+    RunOnDesktop(s);
+}
+
+// The stop's question put out of sight, its main window on screen:
+// minimised from icewm's task bar (icewm minimises the question alone), or,
+// where no window manager runs, the main window raised over it by another
+// client; then the user clicks the main window, and (put out of sight
+// again) closes it: each time the question comes back in front with the
+// focus, and the click or close does nothing else. "Continue" then lets the
+// upload run to its end. (Openbox minimises a question with every window it
+// belongs to, the main window among them, and keeps it above them: it
+// cannot be out of sight with its main window on screen.)
+void AQuestionOutOfSightComesBackAtAClickOrClose()
+{
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    GatedSite site;
+    ASSERT_TRUE(site.running());
+    ReplyGate& gate = site.gate();
+
+    const bool managed = WindowManagerRuns();
+    const auto outOfSight = [managed] {
+        if (managed)
+            WmIconify(Id(FrmAbort));
+        else
+            RaiseOnTop(Id(FrmMain));
+    };
+    // Out of sight, the main window on screen to be clicked.
+    const auto isOutOfSight = [managed] {
+        return managed ? WmWindowOf(Id(FrmAbort)).iconic && !WmWindowOf(Id(FrmMain)).iconic
+                       : bool(Above(FrmMain, FrmAbort));
+    };
+    const auto backInFront = [managed] {
+        if (!FrmAbort->isVisible() || FrmAbort->isMinimized() || QApplication::activeWindow() != FrmAbort)
+            return false;
+        return managed ? !WmWindowOf(Id(FrmAbort)).iconic && WmActiveWindow() == Id(FrmAbort)
+                       : Viewable(Id(FrmAbort)) && bool(Above(FrmAbort, FrmMain)) && bool(Above(FrmAbort, Form1));
+    };
+    // A place of the main window that neither the upload window nor the question covers.
+    const auto freePlace = [] {
+        const QRect covered = Form1->frameGeometry().united(FrmAbort->frameGeometry());
+        for (const QPoint p : {QPoint(8, FrmMain->height() - 8), QPoint(FrmMain->width() - 8, FrmMain->height() - 8),
+                               QPoint(8, 8), QPoint(FrmMain->width() - 8, 8)})
+            if (!covered.contains(FrmMain->mapToGlobal(p)))
+                return p;
+        ADD_FAILURE() << "no place of the main window left free";
+        return QPoint(8, 8);
+    };
+    struct Way {
+        const char* name;
+        std::function<void()> act;
+    };
+    const std::vector<Way> ways = {
+        {"a click on the main window", [freePlace] { UserClick(Id(FrmMain), freePlace()); }},
+        {"the main window's close", [] { WmClose(Id(FrmMain)); }},
+    };
+    QElapsedTimer asked;
+    Script s;
+    UploadToTheStopsQuestion(s);
+    for (const Way& way : ways) {
+        const std::string name = way.name;
+        s.Then(name + ": the question", [backInFront] { return backInFront(); }, [outOfSight, &asked] {
+            outOfSight();
+            asked.start();
+        });
+        s.Then(name + ": the question out of sight", [isOutOfSight, outOfSight, &asked] {
+            if (isOutOfSight())
+                return true;
+            if (asked.elapsed() > 3000) {   // a request the window manager let go by
+                outOfSight();
+                asked.restart();
+            }
+            return false;
+        }, way.act);
+        s.Then(name + ": the question back in front", [backInFront] { return backInFront(); });
+    }
+    s.Then("the question answered \"Continue\"", [] { return Up(FrmMain) && FrmMain->isVisible(); }, [&gate] {
+        FrmAbort->ContBtn->click();
+        gate.open();
+    });
+    s.Then("the upload at its end", [] { return !Form1->UploadRunning() && TopModal() == Form1; },
+           [] { Form1->Button1->click(); });   // "Close"
+    s.Then("back to the main window", [] { return NoModalRun(); }, &CloseTheProgram);
+    RunOnDesktop(s);
+}
+
+// A window of the program that blocks none (as a plug-in may show: the
+// History viewer's progress window is one) has the focus, and the user
+// clicks a group button of the main window: the click that brings the
+// focus back to the main window, and so starts its activation, reaches the
+// button (before, that activation counted as a modal run, and the main
+// window dropped the click that the activation's first events handed on).
+void AClickThatBringsTheFocusBackReachesItsTarget()
+{
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("A window that blocks none"));
+    other.setGeometry(20, 40, 240, 120);   // clear of the main window's group buttons
+    QPushButton* group = nullptr;
+    std::unique_ptr<OfferWatch> offers;
+    Script s;
+    s.Then("the main window", [] { return NoModalRun(); }, [&other] {
+        other.show();
+        other.activateWindow();
+    });
+    s.Then("the other window with the focus", [&other] {
+        if (Up(&other) && QApplication::activeWindow() != &other && WindowManagerRuns())
+            WmActivate(Id(&other));
+        return Up(&other) && QApplication::activeWindow() == &other;
+    }, [&group, &offers] {
+        // The activation offers the unsent ads; "Not now".
+        offers = std::make_unique<OfferWatch>();
+        group = FrmMain->GroupButtons()[FrmMain->GroupButtons()[1]->isChecked() ? 0 : 1];
+        UserClick(Id(FrmMain), group->mapTo(FrmMain, group->rect().center()));
+    });
+    s.Then("the focus back on the main window", [] { return QApplication::activeWindow() == FrmMain && NoModalRun(); });
+    s.Then("the click taken", [&group] { return group->isChecked(); }, [&other] {
+        other.close();
+        CloseTheProgram();
+    });
+    RunOnDesktop(s);
+}
+
 [[maybe_unused]] const bool g_registered = [] {
     RegisterDesktopScenario("TheQuestionStaysInFrontWhenASecondCopyStarts", &TheQuestionStaysInFrontWhenASecondCopyStarts);
     RegisterDesktopScenario("TheUploadWindowStaysInFrontAtAConnectionError", &TheUploadWindowStaysInFrontAtAConnectionError);
+    RegisterDesktopScenario("TheStopsQuestionAnsweredContinueWithTheUploadWindowsClose",
+                            [] { TheStopsQuestionAnsweredWithTheUploadWindowsClose(false); });
+    RegisterDesktopScenario("TheStopsQuestionAnsweredCancelWithTheUploadWindowsClose",
+                            [] { TheStopsQuestionAnsweredWithTheUploadWindowsClose(true); });
+    RegisterDesktopScenario("AQuestionOutOfSightComesBackAtAClickOrClose", &AQuestionOutOfSightComesBackAtAClickOrClose);
+    RegisterDesktopScenario("AClickThatBringsTheFocusBackReachesItsTarget", &AClickThatBringsTheFocusBackReachesItsTarget);
     return true;
 }();
 
-void RunWithoutAWindowManager(const char* name)
-{
-    const DesktopSession desktop(DesktopManager::None);
-    ASSERT_TRUE(desktop.ready()) << desktop.problem().toStdString();
-    QString output;
-    EXPECT_TRUE(RunDesktopScenario(desktop, QString::fromLatin1(name), &output)) << output.toStdString();
-}
+const std::vector<std::pair<const char*, DesktopManager>> kManagers = {
+    {"openbox", DesktopManager::Openbox},
+    {"icewm", DesktopManager::Icewm},
+    {"no window manager", DesktopManager::None},
+};
 
 TEST(DesktopModal, AQuestionStaysInFrontOfTheMainWindowThatASecondCopyShows)
 {
-    RunWithoutAWindowManager("TheQuestionStaysInFrontWhenASecondCopyStarts");
+    RunScenario("TheQuestionStaysInFrontWhenASecondCopyStarts", DesktopManager::None);
 }
 
 TEST(DesktopModal, TheUploadWindowStaysInFrontOfTheMainWindowAtAConnectionError)
 {
-    RunWithoutAWindowManager("TheUploadWindowStaysInFrontAtAConnectionError");
+    RunScenario("TheUploadWindowStaysInFrontAtAConnectionError", DesktopManager::None);
+}
+
+TEST(DesktopModal, TheUploadWindowStaysUntilItsRunEndsWhenItsCloseComesWithTheStopsAnswer)
+{
+    for (const auto& [name, manager] : kManagers) {
+        SCOPED_TRACE(name);
+        RunScenario("TheStopsQuestionAnsweredContinueWithTheUploadWindowsClose", manager);
+        RunScenario("TheStopsQuestionAnsweredCancelWithTheUploadWindowsClose", manager);
+    }
+}
+
+TEST(DesktopModal, AQuestionOutOfSightComesBackAtAClickOnTheMainWindowOrItsClose)
+{
+    for (const auto& [name, manager] : kManagers) {
+        if (manager == DesktopManager::Openbox)
+            continue;   // see the scenario
+        SCOPED_TRACE(name);
+        RunScenario("AQuestionOutOfSightComesBackAtAClickOrClose", manager);
+    }
+}
+
+TEST(DesktopModal, AClickThatBringsTheFocusBackFromAnotherWindowReachesItsTarget)
+{
+    for (const auto& [name, manager] : kManagers) {
+        SCOPED_TRACE(name);
+        RunScenario("AClickThatBringsTheFocusBackReachesItsTarget", manager);
+    }
 }
 
 } // namespace

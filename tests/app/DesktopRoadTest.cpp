@@ -43,6 +43,7 @@
 #include "sections/SiteAddress.h"
 #include "tests/app/DesktopScript.h"
 #include "tests/app/DesktopSession.h"
+#include "tests/app/ReplyGate.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/support/fakesite/FakeSite.h"
 #include "tests/support/fakesite/UploadService.h"
@@ -82,14 +83,6 @@
 namespace kt::test {
 namespace {
 
-// No modal window up, and none whose run is still ending (a window that has
-// gone returns from its run a moment later): what a command of the main
-// window needs to open its own.
-bool NoModalRun()
-{
-    return !TopModal() && ModalRunsUnderWay() == 0;
-}
-
 unsigned long long Id(QWidget* w)
 {
     return w ? static_cast<unsigned long long>(w->winId()) : 0;
@@ -121,19 +114,6 @@ bool OnScreen(QWidget* w)
         return Viewable(Id(w));
     const WmWindow wm = WmWindowOf(Id(w));
     return wm.managed && !wm.iconic && !wm.hidden;
-}
-
-// Everything the server told the program up to now handled: a round trip
-// on the program's connection brings in every event sent before it, and the
-// program's event loop handles them (and what they post).
-void HandleWhatTheServerTold()
-{
-    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    if (c)
-        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    for (int i = 0; i < 2; ++i)
-        QCoreApplication::processEvents();
 }
 
 // On screen where the program has it: framed by the window manager (where
@@ -184,29 +164,6 @@ private:
     bool m_minimized = false;
 };
 
-// Each showing of the offer to send the unsent ads ("Send ads on Torvane?")
-// from the moment the watch is made, answered "Not now" at once.
-class OfferWatch : public QObject {
-public:
-    OfferWatch() { qApp->installEventFilter(this); }
-    ~OfferWatch() override { qApp->removeEventFilter(this); }
-    int offers() const { return m_offers; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override
-    {
-        if (e->type() == QEvent::Show && !e->spontaneous() && watched->objectName() == QLatin1String("frmUpdate")) {
-            ++m_offers;
-            auto* offer = static_cast<QDialog*>(watched);
-            QTimer::singleShot(0, offer, [offer] { offer->done(2); });
-        }
-        return false;
-    }
-
-private:
-    int m_offers = 0;
-};
-
 // The program on a copy of the demo database; what its start asks (the
 // send prompt, "not now"; a notice, "OK") answered, then the script; the
 // program closed at the end without a prompt. The upload is offered at the
@@ -219,31 +176,6 @@ void RunOnDesktop(Script& script)
     EXPECT_EQ(offers ? offers->offers() : 0, 0) << "the upload offered while the program ran on";
 }
 
-// The site's upload gateway answers each ad only once the test opens the
-// gate (or after kPatienceMs), whatever the time its steps take.
-class ReplyGate {
-public:
-    explicit ReplyGate(fakesite::FakeSite& site)
-    {
-        site.route("POST", fakesite::kUploadPath, [open = m_open, service = m_service](const httplib::Request& req,
-                                                                                        httplib::Response& res) {
-            for (int i = 0; i < kPatienceMs / 10 && !open->load(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            res.set_content(service->reply(req.body), "text/plain");
-        });
-    }
-    ~ReplyGate() { open(); }
-    ReplyGate(const ReplyGate&) = delete;
-    ReplyGate& operator=(const ReplyGate&) = delete;
-
-    void open() { m_open->store(true); }
-    void close() { m_open->store(false); }
-
-private:
-    std::shared_ptr<std::atomic<bool>> m_open = std::make_shared<std::atomic<bool>>(false);
-    std::shared_ptr<fakesite::UploadService> m_service = std::make_shared<fakesite::UploadService>();
-};
-
 // One upload that is stopped once the site has the first ad's body, and the
 // program minimized with "Minimize" during the stop's wait; the upload
 // window closes by itself, while minimized, when the reply has come (the
@@ -254,11 +186,9 @@ private:
 void UploadWindowClosedWhileMinimized()
 {
     TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
-    fakesite::FakeSite site;
-    fakesite::InstallAllServices(site);
-    ReplyGate gate(site);
-    ASSERT_GT(site.start(), 0);
-    const ScopedEnv siteEnv(kSiteEnvVariable, site.hostPort().c_str());
+    GatedSite site;
+    ASSERT_TRUE(site.running());
+    ReplyGate& gate = site.gate();
 
     int counts = 0;
     bool closedMinimized[2] = {false, false};
@@ -1067,14 +997,6 @@ bool Runs(qint64 pid)
     RegisterDesktopScenario("HoldsADesktop", &HoldsADesktop);
     return true;
 }();
-
-void RunScenario(const char* name, DesktopManager manager = DesktopManager::Openbox)
-{
-    const DesktopSession desktop(manager);
-    ASSERT_TRUE(desktop.ready()) << desktop.problem().toStdString();
-    QString output;
-    EXPECT_TRUE(RunDesktopScenario(desktop, QString::fromLatin1(name), &output)) << output.toStdString();
-}
 
 const std::vector<std::pair<const char*, DesktopManager>> kManagers = {
     {"openbox", DesktopManager::Openbox},

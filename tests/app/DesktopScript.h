@@ -2,6 +2,7 @@
 // The desktop tests' user: steps taken one after the other, each once what
 // it waits for holds.
 
+#include "core/widgets/ModalRunner.h"
 #include "mainwin/FormMain.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/support/TestSupport.h"
@@ -9,6 +10,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QObject>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -80,6 +83,37 @@ inline QWidget* TopModal()
 {
     return QApplication::activeModalWidget();
 }
+
+// No modal window up, and none whose run is still ending (a window that has
+// gone returns from its run a moment later): what a command of the main
+// window needs to open its own.
+inline bool NoModalRun()
+{
+    return !TopModal() && ModalRunsUnderWay() == 0;
+}
+
+// Each showing of the offer to send the unsent ads ("Send ads on Torvane?")
+// from the moment the watch is made, answered "Not now" at once.
+class OfferWatch : public QObject {
+public:
+    OfferWatch() { qApp->installEventFilter(this); }
+    ~OfferWatch() override { qApp->removeEventFilter(this); }
+    int offers() const { return m_offers; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && !e->spontaneous() && watched->objectName() == QLatin1String("frmUpdate")) {
+            ++m_offers;
+            auto* offer = static_cast<QDialog*>(watched);
+            QTimer::singleShot(0, offer, [offer] { offer->done(2); });
+        }
+        return false;
+    }
+
+private:
+    int m_offers = 0;
+};
 
 // Closes the program as the script's last step, without the send prompt.
 inline void CloseTheProgram()

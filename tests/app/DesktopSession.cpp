@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QThread>
@@ -12,6 +13,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <sys/prctl.h>
 #include <unistd.h>
 #include <utility>
@@ -222,6 +224,14 @@ bool RunDesktopScenario(const DesktopSession& desktop, const QString& name, QStr
            && output->contains(QStringLiteral("[  PASSED  ] 1 test"));
 }
 
+void RunScenario(const char* name, DesktopManager manager)
+{
+    const DesktopSession desktop(manager);
+    ASSERT_TRUE(desktop.ready()) << desktop.problem().toStdString();
+    QString output;
+    EXPECT_TRUE(RunDesktopScenario(desktop, QString::fromLatin1(name), &output)) << output.toStdString();
+}
+
 void RegisterDesktopScenario(const char* name, DesktopScenario scenario)
 {
     Scenarios().emplace_back(QString::fromLatin1(name), std::move(scenario));
@@ -294,6 +304,16 @@ QRect FrameRectOf(unsigned long long window)
     return ScreenRectOf(window).marginsAdded(QMargins(extent(1), extent(3), extent(2), extent(4)));
 }
 
+void HandleWhatTheServerTold()
+{
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (c)
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    for (int i = 0; i < 2; ++i)
+        QCoreApplication::processEvents();
+}
+
 qint64 DesktopManagerProcess()
 {
     return qEnvironmentVariableIntValue(kManagerVariable);
@@ -337,6 +357,53 @@ void WmTellPlace(unsigned long long window, QRect place)
 void GiveFocus(unsigned long long window)
 {
     Tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window)});
+}
+
+void UserKey(const QString& key)
+{
+    Tool(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
+}
+
+void UserClick(unsigned long long window, QPoint at)
+{
+    Tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"),
+                                     QString::number(window), QString::number(at.x()), QString::number(at.y()),
+                                     QStringLiteral("click"), QStringLiteral("1")});
+}
+
+namespace {
+
+xcb_atom_t AtomNamed(xcb_connection_t* c, const char* name)
+{
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, false, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+} // namespace
+
+void WmClose(unsigned long long window)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (!xcb_connection_has_error(c)) {
+        xcb_client_message_event_t close{};
+        close.response_type = XCB_CLIENT_MESSAGE;
+        close.format = 32;
+        close.window = static_cast<xcb_window_t>(window);
+        close.type = AtomNamed(c, "WM_PROTOCOLS");
+        close.data.data32[0] = AtomNamed(c, "WM_DELETE_WINDOW");
+        close.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(c, false, close.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&close));
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+    xcb_disconnect(c);
+}
+
+void RaiseOnTop(unsigned long long window)
+{
+    Tool(QStringLiteral("xdotool"), {QStringLiteral("windowraise"), QString::number(window)});
 }
 
 } // namespace kt::test

@@ -69,6 +69,11 @@ void EndsWithThisProcess(QProcess& process);
 // in *output.
 bool RunDesktopScenario(const DesktopSession& desktop, const QString& name, QString* output);
 
+// In the test: the scenario of that name run on a desktop of its own with
+// that window manager; a desktop that does not come up, or a scenario that
+// fails (its output told), fails the test.
+void RunScenario(const char* name, DesktopManager manager = DesktopManager::Openbox);
+
 // In the child: registers the scenarios with GoogleTest (call before
 // RUN_ALL_TESTS); the test program of the parent knows none of them.
 using DesktopScenario = std::function<void()>;
@@ -97,6 +102,10 @@ bool WindowManagerRuns();
 // manager runs; a null rectangle where one runs and has not framed the
 // window (yet): not managed, or its frame not told.
 QRect FrameRectOf(unsigned long long window);
+// In the child: everything the server told the program up to now handled:
+// a round trip on the program's connection brings in every event sent
+// before it, and the program's event loop handles them (and what they post).
+void HandleWhatTheServerTold();
 // In the child: the window manager's process (0 where none runs), as the
 // user's busy machine holds it back: stopped, then let go on.
 qint64 DesktopManagerProcess();
@@ -114,5 +123,19 @@ void WmTellPlace(unsigned long long window, QRect place);
 // back once the server has it there (the program hears of it later, when
 // it reads its events).
 void GiveFocus(unsigned long long window);
+// What the user does at the keyboard and the mouse, through the server's
+// test input: a key (an X key name: "Return", "Escape") to the window that
+// has the focus; a click of the left button at a place of a window (in the
+// window's own coordinates), the pointer moved there first. Back once the
+// server has it (the program reads it later, with its other events).
+void UserKey(const QString& key);
+void UserClick(unsigned long long window, QPoint at);
+// What a window manager sends a window when the user clicks the close
+// button of its title bar (WM_DELETE_WINDOW), sent as it sends it, whether
+// one runs or not; back once the server has passed it on.
+void WmClose(unsigned long long window);
+// A window put on top of every other by another client, as a program or a
+// desktop tool may ask the server where no window manager keeps the order.
+void RaiseOnTop(unsigned long long window);
 
 } // namespace kt::test

@@ -4,10 +4,15 @@
 // its window gone, has not returned. The real program on a copy of the demo
 // database, the questions' real windows: the answer is carried out and
 // told, the upload is not offered inside the question's run, and the
-// program runs on (its close, later, offers the upload and ends it).
+// program runs on (its close, later, offers the upload and ends it). The
+// same for the photo viewer, whose close of the main window while it is
+// on screen also brings it back; and for the offer that the main window's
+// own close makes: a second close that comes with its answer leaves the
+// main window on screen under the upload window that the answer opens.
 #include "app/ProgramMain.h"
 #include "core/db/Database.h"
 #include "core/login/Login.h"
+#include "core/photos/PhotoFiles.h"
 #include "core/plugins/PlugHost.h"
 #include "mainwin/commands/SendPrompts.h"
 #include "mainwin/dialogs/FormMes.h"
@@ -18,7 +23,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTableView>
@@ -228,6 +235,113 @@ TEST(ModalRunsRoad, TheDeleteConfirmationAnsweredWithACloseInOneBatch)
     // The confirmation, then the upload offered at the user's own close only.
     EXPECT_EQ(shown.what.mid(before), QStringList({QStringLiteral("FrmMes"), QStringLiteral("frmUpdate")}))
         << shown.what.join('\n').toStdString();
+}
+
+// "Send" on the offer that the main window's close makes, and a second
+// close of the main window in one batch: that close comes while the main
+// window's own close is under way (its offer, then the upload window it
+// opens, run inside it) and does nothing; the main window stays on screen,
+// its window whole, under the upload window, and its close ends the
+// program once the upload window has closed (before, the second close was
+// taken as done and the main window's window destroyed under the run).
+TEST(ModalRunsRoad, TheCloseOffersAnswerWithASecondCloseInOneBatch)
+{
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    MessageRecorder messages(mrOk);
+    bool closing = false;
+    int uploads = 0;
+    bool mainWindowUp = false;
+    ProgramRun run;
+    run.modal = [&](QDialog& d) {
+        if (d.objectName() == QLatin1String("frmUpdate")) {
+            if (!closing)
+                return int(TfrmUpdate::Cancel);   // the start's offer
+            QTimer::singleShot(0, &d, [&d] { QueueAnswerAndClose(&d, static_cast<TfrmUpdate&>(d).SendBtn); });
+            return d.exec();
+        }
+        if (d.objectName() == QLatin1String("Form1")) {   // the upload window
+            ++uploads;
+            QCoreApplication::processEvents();
+            mainWindowUp = FrmMain->isVisible() && FrmMain->windowHandle() && FrmMain->windowHandle()->handle();
+        }
+        return int(mrNo);
+    };
+    run.onReady = [&] {
+        GiveAnUnsentAdToTheUser(folder.dbPath());
+        closing = true;
+        FrmMain->close();
+    };
+    const ProgramRunResult result = RunProgram(run);
+
+    ASSERT_TRUE(result.ready);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(uploads, 1);
+    EXPECT_TRUE(mainWindowUp) << "the main window's window destroyed under the upload window's run";
+}
+
+// The photo viewer (a double click on a list's photo cell) is one of the
+// program's modal runs: a close of the main window while the viewer stands
+// minimised does nothing but bring the viewer back; the viewer closed and
+// the main window's close in one batch, the close does nothing, and the
+// program runs on (before, either close offered the upload inside the
+// viewer's run and ended the program).
+TEST(ModalRunsRoad, ThePhotoViewerClosedWithACloseInOneBatch)
+{
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    {
+        QDir().mkpath(folder.path(QStringLiteral("photo/auto")));
+        QImage photo(64, 48, QImage::Format_RGB32);
+        photo.fill(Qt::darkGreen);
+        QFile file(folder.path(QStringLiteral("photo/auto/seen.jpg")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(EncodeJpeg(photo, 75));
+        Database db;
+        db.open(folder.dbPath());
+        db.exec(QStringLiteral("update autobase set photo = 'seen.jpg;'"));
+    }
+    MessageRecorder messages(mrOk);
+    Shown shown;
+    ProgramRun run;
+    run.modal = [&](QDialog& d) { return RecordWindow(d, shown); };
+    run.waitForLists = true;
+    bool refused = false;
+    bool broughtBack = false;
+    bool runningAfter = false;
+    qsizetype before = -1;
+    run.onReady = [&] {
+        GiveAnUnsentAdToTheUser(folder.dbPath());
+        before = shown.what.size();
+        ShowSection(kCarsGroup, Auto);
+        QTableView* grid = FrmMain->SectionGrid(Auto);
+        QTimer::singleShot(0, grid, [&] {
+            QWidget* viewer = QApplication::activeModalWidget();
+            if (!viewer)
+                return;
+            shown.inRun = true;
+            viewer->showMinimized();
+            QCloseEvent close;
+            QCoreApplication::sendEvent(FrmMain->windowHandle(), &close);
+            refused = !close.isAccepted() && FrmMain->isVisible();
+            QTimer::singleShot(0, viewer, [&, viewer] {
+                broughtBack = viewer->isVisible() && !viewer->isMinimized() && QApplication::activeWindow() == viewer;
+                QCoreApplication::postEvent(viewer->windowHandle(), new QCloseEvent);
+                QCoreApplication::postEvent(FrmMain->windowHandle(), new QCloseEvent);
+            });
+        });
+        emit grid->doubleClicked(grid->model()->index(0, PhotoCols[Auto]));
+        shown.inRun = false;
+        runningAfter = FrmMain->isVisible();
+        FrmMain->close();
+    };
+    const ProgramRunResult result = RunProgram(run);
+
+    ASSERT_TRUE(result.ready);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(refused) << "the main window closed under the viewer";
+    EXPECT_TRUE(broughtBack);
+    EXPECT_TRUE(runningAfter);
+    // The upload offered at the user's own close only.
+    EXPECT_EQ(shown.what.mid(before), QStringList{QStringLiteral("frmUpdate")}) << shown.what.join('\n').toStdString();
 }
 
 #ifdef KT_GATEKEEP_FILE

@@ -272,8 +272,15 @@ TEST_F(FrmPumpTest, StopAsksAndContinueKeepsTheUploadRunning)
     EXPECT_TRUE(w.UploadRunning());
     EXPECT_FALSE(w.Worker()->paused());
 
+    // The window's close (its title bar's) asks once that close has ended,
+    // never inside it; a second close while the question is to come asks
+    // nothing more.
     modal = [&](QDialog&) { return ++asked, int(TFrmAbort::Stop); };
     w.close();
+    w.close();
+    EXPECT_EQ(asked, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked == 2; }, test::kPatienceMs));
+    QCoreApplication::processEvents();
     EXPECT_EQ(asked, 2);
     EXPECT_FALSE(w.UploadRunning());
     EXPECT_EQ(ApplicationTitle(), QStringLiteral("KtOffline"));
@@ -779,7 +786,7 @@ TEST_F(FrmPumpTest, AReplyGivenUpAtTheStopIsToldBeforeTheWindowCloses)
     ASSERT_TRUE(QTest::qWaitFor([this] { return !PostedIds().empty(); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([this] { return w.SndProcLabel->text() == QString::fromLatin1(kWaitingText); }, test::kPatienceMs));
     messages.clear();
-    w.close();   // "Stop"
+    w.Button1->click();   // "Stop"
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(w.SndProcLabel->text().startsWith(QStringLiteral("Stopping"))) << w.SndProcLabel->text().toStdString();
     EXPECT_FALSE(w.Button1->isEnabled());
@@ -827,7 +834,7 @@ TEST_F(FrmPumpTest, AStopWhileAnotherProgramReadsTheFileKeepsTheSiteNumberAndIsT
     EXPECT_EQ(w.geometry(), opened);
     EXPECT_EQ(PostedIds(), std::vector<std::string>{std::to_string(first)});
     messages.clear();
-    w.close();   // "Stop"
+    w.Button1->click();   // "Stop"
     ASSERT_TRUE(QTest::qWaitFor([this] { return !w.isVisible(); }, test::kPatienceMs));
     reader.letGo();
     SetBusyTimeoutMs(savedTimeout);
