@@ -68,7 +68,9 @@ void AppendPhotos(UploadBody& body, const QString& photoText, const UploadBodyOp
         if (!path.isEmpty() && QFileInfo(path).isFile()) {
             s.valid = CheckJpegFile(path) > 0;
             const QSize size = options.sizeOnly && s.valid ? JpegImageSize(path) : QSize();
-            if (size.isValid() && size.width() <= kUploadPhotoWidth) {
+            if (!s.valid) {
+                // No JPEG picture: it does not go, so it is neither scaled, counted nor named.
+            } else if (size.isValid() && size.width() <= kUploadPhotoWidth) {
                 s.fileSize = QFileInfo(path).size();   // ScalePhoto would return the file unchanged
                 total += s.fileSize;
             } else {

@@ -388,6 +388,29 @@ TEST_F(UploadBodyTest, APhotoThatCannotBeScaledGoesAsItStandsNamedWithItsCause)
     }
 }
 
+// A file of the photo list that holds no JPEG picture (empty, or another
+// kind of file) does not go at all: it is never told as going as it stands,
+// nor counted in what the upload sends.
+TEST_F(UploadBodyTest, AFileThatIsNoPhotoIsNeitherSentNorToldAsGoingAsItStands)
+{
+    PutPhoto(0, "empty.jpg", QByteArray());
+    PutPhoto(0, "text.jpg", QByteArray("not a picture, some words"));
+    for (const QString& name : {QStringLiteral("empty.jpg"), QStringLiteral("text.jpg")}) {
+        SCOPED_TRACE(name.toStdString());
+        const qint64 id = AddAd(0, {{"photo", name}});
+        for (const bool sizeOnly : {false, true}) {
+            UploadBodyOptions options;
+            options.sizeOnly = sizeOnly;
+            const UploadBody body = Composed(0, id, options);
+            EXPECT_EQ(body.photosSent, 0);
+            EXPECT_TRUE(body.bytes.endsWith("&FOTO=&DATA_TRANS_END=1")) << body.bytes.right(80).toStdString();
+            EXPECT_EQ(body.notComposed, 0);
+            EXPECT_TRUE(body.photosNotScaled.isEmpty()) << body.photosNotScaled.join('\n').toStdString();
+            EXPECT_TRUE(body.errors.isEmpty()) << body.errors.join('\n').toStdString();
+        }
+    }
+}
+
 // A picture its data can hold is still decoded no larger than the upload
 // needs: up to 16 x 1024 pixels across, 1/8 gives at most twice the 1024
 // pixels sent; a wider one (a panorama's) would decode more at 1/8, at the
