@@ -211,16 +211,23 @@ void TheUploadWindowStaysInFrontAtAConnectionError()
     RunOnDesktop(s);
 }
 
-// The upload under way with the site holding the first ad's reply (the
-// gate closed), Stop clicked: the steps up to the stop's question, on
-// screen with the focus.
-void UploadToTheStopsQuestion(Script& s)
+// From the main window, "Upload ads to Torvane", and once the upload
+// window has counted the ads, "Upload".
+void StartTheUpload(Script& s)
 {
     s.Then("the main window", [] { return NoModalRun(); },
            [] { QTimer::singleShot(0, FrmMain, [] { FrmMain->towwwBtn->click(); }); });   // "Upload ads to Torvane"
     s.Then("the upload window counted",
            [] { return Form1 && Up(Form1) && Form1->CountsDone() > 0 && Form1->BPumpWork->isEnabled(); },
            [] { Form1->BPumpWork->click(); });   // "Upload"
+}
+
+// The upload under way with the site holding the first ad's reply (the
+// gate closed), Stop clicked: the steps up to the stop's question, on
+// screen with the focus.
+void UploadToTheStopsQuestion(Script& s)
+{
+    StartTheUpload(s);
     s.Then("the site has the first ad's body", [] { return Form1->Worker() && Form1->Worker()->awaitingReply(); },
            [] { Form1->Button1->click(); });   // "Stop"
     s.Then("the stop's question, with the focus",
@@ -345,11 +352,7 @@ void TheUploadWindowClosedTwiceInOneBatch(int way)
     QPushButton* group = nullptr;
     const auto stopAt = [] { return Form1->Button1->mapTo(Form1, Form1->Button1->rect().center()); };
     Script s;
-    s.Then("the main window", [] { return NoModalRun(); },
-           [] { QTimer::singleShot(0, FrmMain, [] { FrmMain->towwwBtn->click(); }); });   // "Upload ads to Torvane"
-    s.Then("the upload window counted",
-           [] { return Form1 && Up(Form1) && Form1->CountsDone() > 0 && Form1->BPumpWork->isEnabled(); },
-           [] { Form1->BPumpWork->click(); });   // "Upload"
+    StartTheUpload(s);
     s.Then("the site has the first ad's body, the upload window with the focus",
            [] { return Form1->Worker() && Form1->Worker()->awaitingReply() && QApplication::activeWindow() == Form1; },
            [&upload, &questions, way, stopAt] {
@@ -407,11 +410,7 @@ void TheMinimisedUploadComesBackAtAClickOnTheMainWindow()
     const bool managed = WindowManagerRuns();
     QElapsedTimer asked;
     Script s;
-    s.Then("the main window", [] { return NoModalRun(); },
-           [] { QTimer::singleShot(0, FrmMain, [] { FrmMain->towwwBtn->click(); }); });   // "Upload ads to Torvane"
-    s.Then("the upload window counted",
-           [] { return Form1 && Up(Form1) && Form1->CountsDone() > 0 && Form1->BPumpWork->isEnabled(); },
-           [] { Form1->BPumpWork->click(); });   // "Upload"
+    StartTheUpload(s);
     s.Then("the site has the first ad's body", [] { return Form1->Worker() && Form1->Worker()->awaitingReply(); },
            [] {
                UserClick(Id(Form1), Form1->spSkinButton1->mapTo(Form1, Form1->spSkinButton1->rect().center()));
