@@ -8,7 +8,10 @@
 // while a modal run stands: the stop's question answered in one batch with
 // the window manager's close of its upload window leaves that window on
 // screen until its run ends, and the main window takes the user's input
-// afterwards; a question minimised, or put behind the main window, comes
+// afterwards; so does the upload window closed twice in one batch (a quick
+// second close, "Stop" or Escape with the close), which asks once; the
+// upload window minimised with the main window comes back at a click on the
+// main window; a question minimised, or put behind the main window, comes
 // back in front at a click on the main window or its close; and a click on
 // the main window that brings the focus back to it from another window of
 // the program reaches its target.
@@ -208,16 +211,23 @@ void TheUploadWindowStaysInFrontAtAConnectionError()
     RunOnDesktop(s);
 }
 
-// The upload under way with the site holding the first ad's reply (the
-// gate closed), Stop clicked: the steps up to the stop's question, on
-// screen with the focus.
-void UploadToTheStopsQuestion(Script& s)
+// From the main window, "Upload ads to Torvane", and once the upload
+// window has counted the ads, "Upload".
+void StartTheUpload(Script& s)
 {
     s.Then("the main window", [] { return NoModalRun(); },
            [] { QTimer::singleShot(0, FrmMain, [] { FrmMain->towwwBtn->click(); }); });   // "Upload ads to Torvane"
     s.Then("the upload window counted",
            [] { return Form1 && Up(Form1) && Form1->CountsDone() > 0 && Form1->BPumpWork->isEnabled(); },
            [] { Form1->BPumpWork->click(); });   // "Upload"
+}
+
+// The upload under way with the site holding the first ad's reply (the
+// gate closed), Stop clicked: the steps up to the stop's question, on
+// screen with the focus.
+void UploadToTheStopsQuestion(Script& s)
+{
+    StartTheUpload(s);
     s.Then("the site has the first ad's body", [] { return Form1->Worker() && Form1->Worker()->awaitingReply(); },
            [] { Form1->Button1->click(); });   // "Stop"
     s.Then("the stop's question, with the focus",
@@ -290,6 +300,151 @@ void TheStopsQuestionAnsweredWithTheUploadWindowsClose(bool stop)
     RunOnDesktop(s);
 }
 
+// A place of the main window, in its own coordinates, outside what covers it
+// on the screen (the frames of the windows over it).
+QPoint FreePlaceOfTheMainWindow(const QRect& covered)
+{
+    for (const QPoint p : {QPoint(8, FrmMain->height() - 8), QPoint(FrmMain->width() - 8, FrmMain->height() - 8),
+                           QPoint(8, 8), QPoint(FrmMain->width() - 8, 8)})
+        if (!covered.contains(FrmMain->mapToGlobal(p)))
+            return p;
+    ADD_FAILURE() << "no place of the main window left free";
+    return QPoint(8, 8);
+}
+
+// How many times the stop's question came on screen since the count was made.
+class QuestionShowings : public QObject {
+public:
+    QuestionShowings() { qApp->installEventFilter(this); }
+    ~QuestionShowings() override { qApp->removeEventFilter(this); }
+    int count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && !e->spontaneous() && FrmAbort && watched == FrmAbort)
+            ++m_count;
+        return false;
+    }
+
+private:
+    int m_count = 0;
+};
+
+// The upload under way (the site holding the first ad's reply), the user
+// closes its window twice in one batch in other ways: the title bar's close
+// twice (a quick double click), the title bar's close and "Stop", "Stop" and
+// the title bar's close, Escape and the title bar's close. The stop's
+// question comes once, with the focus, over the upload window still whole;
+// "Continue" lets the upload run to its end with no second question, the
+// window then closes at "Close", and the main window takes the user's click
+// and closes.
+void TheUploadWindowClosedTwiceInOneBatch(int way)
+{
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    GatedSite site;
+    ASSERT_TRUE(site.running());
+    ReplyGate& gate = site.gate();
+
+    std::unique_ptr<OfferWatch> offers;
+    std::unique_ptr<QuestionShowings> questions;
+    unsigned long long upload = 0;
+    QPushButton* group = nullptr;
+    const auto stopAt = [] { return Form1->Button1->mapTo(Form1, Form1->Button1->rect().center()); };
+    Script s;
+    StartTheUpload(s);
+    s.Then("the site has the first ad's body, the upload window with the focus",
+           [] { return Form1->Worker() && Form1->Worker()->awaitingReply() && QApplication::activeWindow() == Form1; },
+           [&upload, &questions, way, stopAt] {
+               upload = Id(Form1);
+               questions = std::make_unique<QuestionShowings>();
+               // Both reach the server before the program reads either.
+               switch (way) {
+               case 0: WmClose(upload); WmClose(upload); break;
+               case 1: WmClose(upload); UserClick(upload, stopAt()); break;
+               case 2: UserClick(upload, stopAt()); WmClose(upload); break;
+               default: UserKey(QStringLiteral("Escape")); WmClose(upload); break;
+               }
+           });
+    s.Then("the stop's question, with the focus",
+           [] { return FrmAbort && TopModal() == FrmAbort && Up(FrmAbort) && QApplication::activeWindow() == FrmAbort; },
+           [&upload, &gate] {
+               HandleWhatTheServerTold();
+               EXPECT_TRUE(Whole(Form1)) << "the upload window's window destroyed under its run";
+               EXPECT_TRUE(Viewable(upload));
+               EXPECT_TRUE(ModalRunUnderWay(Form1));
+               gate.open();
+               FrmAbort->ContBtn->click();   // "Continue"
+           });
+    s.Then("the upload at its end", [] { return !Form1->UploadRunning() && !Form1->Stopping() && TopModal() == Form1; },
+           [&upload, &questions] {
+               HandleWhatTheServerTold();
+               EXPECT_EQ(questions->count(), 1) << "the stop's question came more than once";
+               EXPECT_TRUE(Whole(Form1));
+               EXPECT_TRUE(Viewable(upload));
+               Form1->Button1->click();   // "Close"
+           });
+    s.Then("the upload window closed", [] { return !Form1->isVisible() && NoModalRun(); }, [&group] {
+        group = FrmMain->GroupButtons()[FrmMain->GroupButtons()[1]->isChecked() ? 0 : 1];
+        UserClick(Id(FrmMain), group->mapTo(FrmMain, group->rect().center()));
+    });
+    s.Then("the click taken", [&group] { return group->isChecked(); }, [&offers] {
+        offers = std::make_unique<OfferWatch>();
+        WmClose(Id(FrmMain));
+    });
+    RunOnDesktop(s);
+}
+
+// The upload under way, the user clicks the upload window's "Minimize",
+// which minimises the main window (and, with a window manager, the upload
+// window with it); the main window brought back (from the task bar, where a
+// window manager runs) and clicked brings the upload window back in front,
+// not minimised, with the focus; the upload then runs to its end.
+void TheMinimisedUploadComesBackAtAClickOnTheMainWindow()
+{
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    GatedSite site;
+    ASSERT_TRUE(site.running());
+    ReplyGate& gate = site.gate();
+
+    const bool managed = WindowManagerRuns();
+    QElapsedTimer asked;
+    Script s;
+    StartTheUpload(s);
+    s.Then("the site has the first ad's body", [] { return Form1->Worker() && Form1->Worker()->awaitingReply(); },
+           [] {
+               UserClick(Id(Form1), Form1->spSkinButton1->mapTo(Form1, Form1->spSkinButton1->rect().center()));
+           });
+    s.Then("the main window minimised", [managed, &asked] {
+        HandleWhatTheServerTold();
+        if (!FrmMain->isMinimized() || (managed && !WmWindowOf(Id(FrmMain)).iconic))
+            return false;
+        asked.start();
+        return true;
+    }, [managed] {
+        if (managed)
+            WmActivate(Id(FrmMain));   // the task bar's button
+    });
+    s.Then("the main window back", [managed, &asked] {
+        if (managed && WmWindowOf(Id(FrmMain)).iconic) {
+            if (asked.elapsed() > 3000) {   // a request the window manager let go by
+                WmActivate(Id(FrmMain));
+                asked.restart();
+            }
+            return false;
+        }
+        return Viewable(Id(FrmMain));
+    }, [] { UserClick(Id(FrmMain), FreePlaceOfTheMainWindow(Form1->frameGeometry())); });
+    s.Then("the upload window in front with the focus", [managed] {
+        return Up(Form1) && !Form1->isMinimized() && QApplication::activeWindow() == Form1
+               && (!managed || (!WmWindowOf(Id(Form1)).iconic && WmActiveWindow() == Id(Form1)));
+    }, [&gate] { gate.open(); });
+    s.Then("the upload at its end", [] { return !Form1->UploadRunning() && !Form1->Stopping() && TopModal() == Form1; },
+           [] { Form1->Button1->click(); });   // "Close"
+    s.Then("back to the main window", [] { return NoModalRun(); }, &CloseTheProgram);
+    RunOnDesktop(s);
+}
+
 // The stop's question put out of sight, its main window on screen:
 // minimised from icewm's task bar (icewm minimises the question alone), or,
 // where no window manager runs, the main window raised over it by another
@@ -325,15 +480,7 @@ void AQuestionOutOfSightComesBackAtAClickOrClose()
                        : Viewable(Id(FrmAbort)) && bool(Above(FrmAbort, FrmMain)) && bool(Above(FrmAbort, Form1));
     };
     // A place of the main window that neither the upload window nor the question covers.
-    const auto freePlace = [] {
-        const QRect covered = Form1->frameGeometry().united(FrmAbort->frameGeometry());
-        for (const QPoint p : {QPoint(8, FrmMain->height() - 8), QPoint(FrmMain->width() - 8, FrmMain->height() - 8),
-                               QPoint(8, 8), QPoint(FrmMain->width() - 8, 8)})
-            if (!covered.contains(FrmMain->mapToGlobal(p)))
-                return p;
-        ADD_FAILURE() << "no place of the main window left free";
-        return QPoint(8, 8);
-    };
+    const auto freePlace = [] { return FreePlaceOfTheMainWindow(Form1->frameGeometry().united(FrmAbort->frameGeometry())); };
     struct Way {
         const char* name;
         std::function<void()> act;
@@ -418,6 +565,11 @@ void AClickThatBringsTheFocusBackReachesItsTarget()
                             [] { TheStopsQuestionAnsweredWithTheUploadWindowsClose(true); });
     RegisterDesktopScenario("AQuestionOutOfSightComesBackAtAClickOrClose", &AQuestionOutOfSightComesBackAtAClickOrClose);
     RegisterDesktopScenario("AClickThatBringsTheFocusBackReachesItsTarget", &AClickThatBringsTheFocusBackReachesItsTarget);
+    RegisterDesktopScenario("TheMinimisedUploadComesBackAtAClickOnTheMainWindow",
+                            &TheMinimisedUploadComesBackAtAClickOnTheMainWindow);
+    for (int way = 0; way < 4; ++way)
+        RegisterDesktopScenario(("TheUploadWindowClosedTwiceInOneBatch" + std::to_string(way)).c_str(),
+                                [way] { TheUploadWindowClosedTwiceInOneBatch(way); });
     return true;
 }();
 
@@ -443,6 +595,30 @@ TEST(DesktopModal, TheUploadWindowStaysUntilItsRunEndsWhenItsCloseComesWithTheSt
         SCOPED_TRACE(name);
         RunScenario("TheStopsQuestionAnsweredContinueWithTheUploadWindowsClose", manager);
         RunScenario("TheStopsQuestionAnsweredCancelWithTheUploadWindowsClose", manager);
+    }
+}
+
+TEST(DesktopModal, TheUploadWindowClosedTwiceInOneBatchAsksOnceAndStaysUntilItsRunEnds)
+{
+    const char* const ways[] = {"the title bar's close twice", "the close and Stop", "Stop and the close",
+                                "Escape and the close"};
+    for (const auto& [name, manager] : kManagers)
+        for (int way = 0; way < 4; ++way) {
+            SCOPED_TRACE(std::string(name) + ": " + ways[way]);
+            RunScenario(("TheUploadWindowClosedTwiceInOneBatch" + std::to_string(way)).c_str(), manager);
+        }
+}
+
+TEST(DesktopModal, TheUploadWindowMinimisedWithTheMainWindowComesBackAtAClickOnIt)
+{
+    for (const auto& [name, manager] : kManagers) {
+        // Not with openbox: there the first click after the task bar's
+        // restore at times leaves no window with the focus (a second click
+        // gives it to the upload window), which this scenario does not allow.
+        if (manager == DesktopManager::Openbox)
+            continue;
+        SCOPED_TRACE(name);
+        RunScenario("TheMinimisedUploadComesBackAtAClickOnTheMainWindow", manager);
     }
 }
 
