@@ -146,8 +146,11 @@ public:
     // read of the dictionary that lists every row of the table's column
     // (letter case aside), sorted as its lists show them, with firstItem
     // before them: a list of that column shows them without reading the
-    // table again. Null before the first load, and for a table none of the
-    // dictionaries lists whole.
+    // table again. A table a list's filter shows whole that no dictionary
+    // lists whole (the makes of every kind, ...) is read with the
+    // dictionaries too, in the order the file gives its rows. Null before
+    // the first load, for another column than the names, and for a table
+    // no list shows whole.
     DictionaryModel* wholeTable(const QString& table, const QString& column, const QString& firstItem,
                                 QObject* parent = nullptr) const;
 

@@ -4,9 +4,14 @@
 // filter under the cars list's header, each opened as the user opens it.
 // What an item's room in a list costs is its text laid out in the list's
 // font and style: the application's style is wrapped here in one that
-// notes every item of a drop-down list whose size is asked.
+// notes every item of a drop-down list whose size is asked. And every
+// dictionary list of every section's Extended search and header filters,
+// opened without reading its table.
 
 #include "core/db/Database.h"
+#include "core/db/DataModule.h"
+#include "core/db/RowReader.h"
+#include "core/text/TextHelpers.h"
 #include "core/widgets/ModalRunner.h"
 #include "mainwin/FormMain.h"
 #include "mainwin/lists/FrmExSearch.h"
@@ -23,16 +28,19 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QProxyStyle>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyleOptionViewItem>
 #include <QTableView>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <functional>
 #include <map>
 #include <set>
+#include <utility>
 #include <string>
 
 namespace kt::test {
@@ -217,6 +225,150 @@ TEST(ProgramChoiceLists, ALargeDictionarysListsOpenMeasuringOnlyTheRowsTheyShowA
         EXPECT_TRUE(list.chosenShown);
         EXPECT_TRUE(list.cut.isEmpty()) << list.cut.join(QStringLiteral(", ")).toStdString();
     }
+}
+
+// What a dictionary list showed as it opened, and the statements the
+// program's connection ran from the click on.
+struct DictionaryListSeen {
+    QStringList items;
+    QStringList statements;
+};
+
+// The statements the program's connection runs while it is noted.
+class StatementsRun {
+public:
+    StatementsRun()
+    {
+        sqlite3_trace_v2(TDtModMain::Instance().DB1.handle(), SQLITE_TRACE_STMT, &StatementsRun::Note, this);
+    }
+    ~StatementsRun() { sqlite3_trace_v2(TDtModMain::Instance().DB1.handle(), 0, nullptr, nullptr); }
+    QStringList take() { return std::exchange(m_texts, {}); }
+
+private:
+    static int Note(unsigned, void* self, void*, void* text)
+    {
+        static_cast<StatementsRun*>(self)->m_texts << QString::fromUtf8(static_cast<const char*>(text));
+        return 0;
+    }
+    QStringList m_texts;
+};
+
+QStringList Items(const QComboBox* combo)
+{
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    return items;
+}
+
+QString Text(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// The columns of a section whose filter lists a dictionary table's names.
+std::vector<int> DictionaryColumns(int section)
+{
+    std::vector<int> columns;
+    for (int c = 0; c < static_cast<int>(ListColumns(section).size()); ++c)
+        if (ColumnConvert(section, c).FilterEditor == FilterKind::Combo && ColumnConvert(section, c).LookupColumn == "name")
+            columns.push_back(c);
+    return columns;
+}
+
+// Every list of a dictionary that a list's filter shows, in each of the
+// fourteen sections (under the list's header and in its Extended search),
+// opens with the program's own copy of the table's names: no statement
+// reads the table as it opens (the makes of every kind, the length units,
+// the tuning types, the engine types ... were read at every opening, which
+// took seconds for a large dictionary). Each shows the "any" text, then
+// every name of the table.
+TEST(ProgramChoiceLists, EveryDictionaryFilterOfEverySectionOpensWithoutReadingItsTable)
+{
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    MessageRecorder messages(mrNo);   // the start's questions: no
+    // By section and column: the header's filter, and the Extended search's row.
+    std::map<std::pair<int, int>, DictionaryListSeen> headerLists;
+    std::map<std::pair<int, int>, DictionaryListSeen> search;
+    ProgramRun run;
+    run.onReady = [&] {
+        StatementsRun statements;
+        for (int section = 0; section < kSectionCount; ++section) {
+            // A section without a group button of its own is a sub-section of another group.
+            for (int group = 0; group < kGroupCount && CurrentSection != section; ++group)
+                ShowSection(group, section);
+            if (CurrentSection != section) {
+                ADD_FAILURE() << "section " << section << " not shown";
+                continue;
+            }
+            QTableView* grid = FrmMain->SectionGrid(section);
+            QHeaderView* header = grid->horizontalHeader();
+            for (const int column : DictionaryColumns(section)) {
+                // In view also when the list has no rows.
+                grid->horizontalScrollBar()->setValue(grid->horizontalScrollMode() == QAbstractItemView::ScrollPerItem
+                                                          ? header->visualIndex(column)
+                                                          : header->sectionPosition(column));
+                const int button = header->sectionViewportPosition(column) + header->sectionSize(column) - 10;
+                statements.take();
+                ClickHeader(grid, button);
+                DictionaryListSeen& seen = headerLists[{section, column}];
+                if (auto* list = grid->findChild<QComboBox*>(QStringLiteral("PP1"))) {
+                    list->showPopup();
+                    seen.items = Items(list);
+                    list->hidePopup();
+                }
+                seen.statements = statements.take();
+                ClickHeader(grid, button);   // its second click closes it
+            }
+            const ModalRunner previous = SetModalRunner([&](QDialog& window) {
+                window.show();
+                auto* found = qobject_cast<TFrmExSearch*>(&window);
+                for (const int column : DictionaryColumns(section))
+                    if (QComboBox* list = found ? found->rowCombo(Text(ColumnConvert(section, column).Column)) : nullptr) {
+                        list->showPopup();
+                        search[{section, column}].items = Items(list);
+                        list->hidePopup();
+                    }
+                return int(QDialog::Rejected);
+            });
+            statements.take();
+            emit FrmMain->Page(section)->FindEx->clicked();
+            SetModalRunner(previous);
+            const QStringList ran = statements.take();
+            for (const int column : DictionaryColumns(section))
+                search[{section, column}].statements = ran;
+        }
+        FrmMain->close();
+    };
+    const ProgramRunResult result = RunProgram(run);
+    EXPECT_TRUE(result.ready);
+    EXPECT_EQ(result.exitCode, 0);
+
+    Database db;
+    db.open(folder.dbPath());
+    for (int section = 0; section < kSectionCount; ++section)
+        for (const int column : DictionaryColumns(section)) {
+            const RConvert& c = ColumnConvert(section, column);
+            const QString table = Text(c.LookupSource);
+            SCOPED_TRACE(QStringLiteral("section %1, %2 (%3)").arg(section).arg(ColumnCaption(section, column).trimmed(), table)
+                             .toStdString());
+            QStringList names;
+            ReadEachRow(db, QStringLiteral("SELECT name FROM ") + table, {},
+                        [&names](const std::vector<QString>& cells) { names << DecodeCharRefs(cells[0]); });
+            names.sort();
+            const QRegularExpression reads(QStringLiteral("\\bfrom\\s+\"?%1\\b").arg(table),
+                                           QRegularExpression::CaseInsensitiveOption);
+            for (const auto* where : {&headerLists, &search}) {
+                SCOPED_TRACE(where == &headerLists ? "under the list's header" : "in the Extended search");
+                const DictionaryListSeen& seen = where->at({section, column});
+                ASSERT_FALSE(seen.items.isEmpty());
+                EXPECT_EQ(seen.items.first(), Text(c.AnyText));
+                QStringList shown = seen.items.mid(1);
+                shown.sort();
+                EXPECT_EQ(shown, names);
+                EXPECT_EQ(seen.statements.filter(reads), QStringList());
+            }
+        }
 }
 
 } // namespace
