@@ -4,6 +4,7 @@
 #include "editors/frame/AdEditor.h"
 
 #include "core/db/DataModule.h"
+#include "core/db/RowReader.h"
 #include "core/photos/PhotoList.h"
 #include "core/settings/Settings.h"
 #include "core/text/TextHelpers.h"
@@ -15,7 +16,6 @@
 #include <QComboBox>
 #include <QDate>
 #include <QLineEdit>
-#include <QStandardItemModel>
 
 namespace kt {
 
@@ -149,20 +149,20 @@ void TAdEditor::LoadMarks()
         return;
     QComboBox* marks = Combo(QString::fromLatin1(marksSpec->name));
     QComboBox* makes = Combo(QString::fromLatin1(marksSpec->items));
-    m_marks->clear();
     const int makeId = ComboSelectedId(makes);
+    // Read packed as the dictionaries are, then given to the list in one
+    // piece: a make may have very many models.
+    auto rows = std::make_shared<DictionaryRows>();
     try {
-        Query q(TDtModMain::Instance().DB1);
-        q.open(QStringLiteral("SELECT id, name FROM s_marks WHERE id_s_firms = ? ORDER BY name"), {makeId});
-        for (int r = 0; r < q.recordCount(); ++r) {
-            const TDataEnum row{q.text(r, 0).toInt(), DecodeCharRefs(q.text(r, 1))};
-            auto* item = new QStandardItem(row.Name);
-            item->setData(QVariant::fromValue(row), Qt::UserRole);
-            m_marks->appendRow(item);
-        }
+        ReadEachRow(TDtModMain::Instance().DB1,
+                    QStringLiteral("SELECT id, name FROM s_marks WHERE id_s_firms = ? ORDER BY name"), {makeId},
+                    [&](const std::vector<QString>& cells) { rows->append(cells[0].toInt(), DecodeCharRefs(cells[1])); });
+        rows->fit();
     } catch (const DbError&) {
         // No models: the list stays empty and its rule asks for one.
+        rows = std::make_shared<DictionaryRows>();
     }
+    m_marks->setRows(std::move(rows));
     marks->setCurrentIndex(marks->count() > 0 ? 0 : -1);
 }
 
