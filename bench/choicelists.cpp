@@ -84,6 +84,12 @@ const char* const kGrowMakes =
     "INSERT INTO s_firms (id, name, type_of_firm) SELECT x, 'Make ' || (x * 7919 % 1000003), kind "
     "FROM n JOIN k ON k.i = x % 5";
 
+// Models of one make, Demo Motors (1.6 million take about 40 MB of the
+// file), after the demo's own.
+const char* const kGrowModels =
+    "WITH RECURSIVE n(x) AS (SELECT 1000 UNION ALL SELECT x + 1 FROM n WHERE x < 999 + %1) "
+    "INSERT INTO s_marks (id, id_s_firms, name) SELECT x, 1, 'Model ' || (x * 7919 % 1000003) FROM n";
+
 double Seconds(const QElapsedTimer& t)
 {
     return static_cast<double>(t.nsecsElapsed()) / 1e9;
@@ -115,6 +121,37 @@ void OpenLocationList(benchmark::State& state)
             Paint();
             state.SetIterationTime(Seconds(t));
             town->hidePopup();
+        }
+        editor.hide();
+        return int(mrCancel);
+    });
+    MainHooks().openAdEditor(*FrmMain, kCars, false);
+    SetModalRunner(previous);
+}
+
+// The cars' New editor's Model list: the make chosen (another one, then
+// Demo Motors again), its models read into the list, and the list opened.
+void OpenModelList(benchmark::State& state)
+{
+    const ModalRunner previous = SetModalRunner([&state](QDialog& editor) {
+        editor.show();
+        Paint();
+        auto* makes = editor.findChild<QComboBox*>(QStringLiteral("CBFirms"));
+        auto* models = editor.findChild<QComboBox*>(QStringLiteral("CBMarks"));
+        if (!makes || !models || makes->count() < 2) {
+            state.SkipWithError("the editor has no Mark and Model lists");
+            return int(mrCancel);
+        }
+        for (auto _ : state) {
+            makes->setCurrentIndex(1);
+            Paint();
+            QElapsedTimer t;
+            t.start();
+            makes->setCurrentIndex(0);
+            models->showPopup();
+            Paint();
+            state.SetIterationTime(Seconds(t));
+            models->hidePopup();
         }
         editor.hide();
         return int(mrCancel);
@@ -192,14 +229,15 @@ void OpenHeaderFilter(benchmark::State& state, std::string_view table)
 struct Opening {
     const char* name;
     std::function<void(benchmark::State&)> run;
-    bool makes;   // a row of the makes' lists, else of the towns'
+    const char* table;   // the table whose growth the row shows
 };
 const Opening kOpenings[] = {
-    {"BM_OpenLocationList", &OpenLocationList, false},
-    {"BM_OpenExtendedSearch", [](benchmark::State& s) { OpenExtendedSearch(s, "s_town"); }, false},
-    {"BM_OpenHeaderFilter", [](benchmark::State& s) { OpenHeaderFilter(s, "s_town"); }, false},
-    {"BM_OpenMakesExtendedSearch", [](benchmark::State& s) { OpenExtendedSearch(s, "s_firms"); }, true},
-    {"BM_OpenMakesHeaderFilter", [](benchmark::State& s) { OpenHeaderFilter(s, "s_firms"); }, true},
+    {"BM_OpenLocationList", &OpenLocationList, "s_town"},
+    {"BM_OpenExtendedSearch", [](benchmark::State& s) { OpenExtendedSearch(s, "s_town"); }, "s_town"},
+    {"BM_OpenHeaderFilter", [](benchmark::State& s) { OpenHeaderFilter(s, "s_town"); }, "s_town"},
+    {"BM_OpenMakesExtendedSearch", [](benchmark::State& s) { OpenExtendedSearch(s, "s_firms"); }, "s_firms"},
+    {"BM_OpenMakesHeaderFilter", [](benchmark::State& s) { OpenHeaderFilter(s, "s_firms"); }, "s_firms"},
+    {"BM_OpenModelList", &OpenModelList, "s_marks"},
 };
 
 // The runs: the demo's own dictionaries (every row, named by the demo's
@@ -225,7 +263,8 @@ qint64 MakeProgramFolder(const QString& folder, const Grown& grown)
     const qint64 before = QFileInfo(db).size();
     if (*grown.table) {
         bench::RawDatabase raw(db);
-        raw.exec(QString::fromLatin1(std::string_view(grown.table) == "s_town" ? kGrowTowns : kGrowMakes)
+        const std::string_view table(grown.table);
+        raw.exec(QString::fromLatin1(table == "s_town" ? kGrowTowns : table == "s_firms" ? kGrowMakes : kGrowModels)
                      .arg(grown.rows));
     }
     QFile ini(root.filePath(QStringLiteral("KtOffline.ini")));
@@ -245,13 +284,13 @@ int RunGrown(const Grown& grown)
     qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
     const qint64 bytes = MakeProgramFolder(folder.path(), grown);
     SetProgramFolder(folder.path() + QLatin1Char('/'));
-    const bool makes = std::string_view(grown.table) == "s_firms";
     for (const Opening& o : kOpenings)
-        if (!*grown.table || o.makes == makes)
+        if (!*grown.table || std::string_view(o.table) == grown.table)
             benchmark::RegisterBenchmark(
                 QStringLiteral("%1/%2")
                     .arg(QLatin1String(o.name),
-                         *grown.table ? QString::number(grown.rows) : QLatin1String(o.makes ? "demo" : "4"))
+                         *grown.table ? QString::number(grown.rows)
+                                      : QLatin1String(std::string_view(o.table) == "s_town" ? "4" : "demo"))
                     .toUtf8()
                     .constData(),
                 o.run)
@@ -297,7 +336,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     try {
-        for (const Grown& grown : {Grown{"", 0}, Grown{"s_town", kManyTowns}, Grown{"s_firms", kManyTowns}})
+        for (const Grown& grown : {Grown{"", 0}, Grown{"s_town", kManyTowns}, Grown{"s_firms", kManyTowns},
+                                 Grown{"s_marks", kManyTowns}})
             if (RunGrown(grown) != 0)
                 throw std::runtime_error("the program's run failed");
     } catch (const std::exception& e) {

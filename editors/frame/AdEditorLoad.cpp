@@ -4,7 +4,6 @@
 #include "editors/frame/AdEditor.h"
 
 #include "core/db/DataModule.h"
-#include "core/db/RowReader.h"
 #include "core/photos/PhotoList.h"
 #include "core/settings/Settings.h"
 #include "core/text/TextHelpers.h"
@@ -152,15 +151,12 @@ void TAdEditor::LoadMarks()
     const int makeId = ComboSelectedId(makes);
     // Read packed as the dictionaries are, then given to the list in one
     // piece: a make may have very many models.
-    auto rows = std::make_shared<DictionaryRows>();
+    std::shared_ptr<const DictionaryRows> rows;
     try {
-        ReadEachRow(TDtModMain::Instance().DB1,
-                    QStringLiteral("SELECT id, name FROM s_marks WHERE id_s_firms = ? ORDER BY name"), {makeId},
-                    [&](const std::vector<QString>& cells) { rows->append(cells[0].toInt(), DecodeCharRefs(cells[1])); });
-        rows->fit();
+        rows = ReadListRows(TDtModMain::Instance().DB1,
+                            QStringLiteral("SELECT id, name FROM s_marks WHERE id_s_firms = ? ORDER BY name"), {makeId});
     } catch (const DbError&) {
         // No models: the list stays empty and its rule asks for one.
-        rows = std::make_shared<DictionaryRows>();
     }
     m_marks->setRows(std::move(rows));
     marks->setCurrentIndex(marks->count() > 0 ? 0 : -1);

@@ -227,6 +227,17 @@ void DictionaryModel::setRows(std::shared_ptr<const DictionaryRows> rows)
     endInsertRows();
 }
 
+void DictionaryModel::setRows(std::shared_ptr<const DictionaryRows> rows, DictLead lead, const QString& firstItem)
+{
+    beginResetModel();
+    m_lead = lead;
+    m_firstItem = firstItem;
+    m_rows = std::make_shared<const DictionaryRows>();
+    m_count = 0;
+    endResetModel();
+    setRows(std::move(rows));
+}
+
 int DictionaryModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : m_count;
@@ -346,6 +357,27 @@ void DictionaryModels::reset()
     m_models.clear();
     m_rows.clear();
     m_loaded = false;
+}
+
+std::shared_ptr<const DictionaryRows> ReadListRows(Database& db, const QString& sql, const SqlParams& params,
+                                                   bool plainNames)
+{
+    auto rows = std::make_shared<DictionaryRows>();
+    ReadEachRow(db, sql, params, [&](const std::vector<QString>& cells) {
+        rows->append(cells[0].toInt(), plainNames ? cells[1] : DecodeCharRefs(cells[1]));
+    });
+    rows->fit();
+    return rows;
+}
+
+void ShowListRows(QComboBox* combo, std::shared_ptr<const DictionaryRows> rows, DictLead lead, const QString& firstItem)
+{
+    auto* own = qobject_cast<DictionaryModel*>(combo->model());
+    if (!own || own->QObject::parent() != combo) {
+        own = new DictionaryModel(DictLead::None, combo);
+        combo->setModel(own);
+    }
+    own->setRows(std::move(rows), lead, firstItem);
 }
 
 void BindDictionary(QComboBox* combo, const QString& key, DictLead lead)
