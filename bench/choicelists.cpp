@@ -6,7 +6,9 @@
 // and the Extended search with its Mark list open and the Mark filter under
 // the header with its list open, with the demo's own makes and with 1.6
 // million makes of every kind (a list's filter shows the makes of every
-// kind, a table no editor's list shows whole). A row is
+// kind, a table no editor's list shows whole); and the New editor's Model
+// list filled and opened as its make is chosen, with the demo's models and
+// with 1.6 million models of one make. A row is
 // the time from the user's click until the list is painted open (for the
 // Extended search and the header filter, the click that opens the window or
 // the filter and the click on its list), the window's thread held all along.
@@ -15,7 +17,7 @@
 // Extended search's and the filter's are made as they open).
 //
 // The program runs in this process on a copy of the demo database whose
-// s_town or s_firms is grown by one statement, once per size; the summary
+// s_town, s_firms or s_marks is grown by one statement, once per size; the summary
 // line after each table gives the size of the grown table in the file.
 
 #include "app/ProgramMain.h"
