@@ -2,7 +2,13 @@
 // New editor's Location drop-down, the Extended search window with its
 // Location list open, and the Location filter under the cars list's header
 // with its list open, each with the demo's own four towns and with 1.6
-// million (about 62 MB of the file, within the 64 MB a dictionary may hold). A row is
+// million (about 62 MB of the file, within the 64 MB a dictionary may hold);
+// and the Extended search with its Mark list open and the Mark filter under
+// the header with its list open, with the demo's own makes and with 1.6
+// million makes of every kind (a list's filter shows the makes of every
+// kind, a table no editor's list shows whole); and the New editor's Model
+// list filled and opened as its make is chosen, with the demo's models and
+// with 1.6 million models of one make. A row is
 // the time from the user's click until the list is painted open (for the
 // Extended search and the header filter, the click that opens the window or
 // the filter and the click on its list), the window's thread held all along.
@@ -11,8 +17,8 @@
 // Extended search's and the filter's are made as they open).
 //
 // The program runs in this process on a copy of the demo database whose
-// s_town is grown by one statement, once per size; the summary line after
-// each table gives the size of the towns in the file.
+// s_town, s_firms or s_marks is grown by one statement, once per size; the summary
+// line after each table gives the size of the grown table in the file.
 
 #include "app/ProgramMain.h"
 #include "bench/RawDatabase.h"
@@ -52,14 +58,14 @@ namespace {
 constexpr int kCars = 0;
 constexpr int kManyTowns = 1600000;
 
-// The cars list's Location column.
-int LocationColumn()
+// The cars list's column whose filter lists the table's names (s_town:
+// Location; s_firms: Mark).
+int FilterColumn(std::string_view table)
 {
     for (int c = 0; c < static_cast<int>(ListColumns(kCars).size()); ++c)
-        if (ColumnConvert(kCars, c).FilterEditor == FilterKind::Combo
-            && ColumnConvert(kCars, c).LookupSource == std::string_view("s_town"))
+        if (ColumnConvert(kCars, c).FilterEditor == FilterKind::Combo && ColumnConvert(kCars, c).LookupSource == table)
             return c;
-    throw std::runtime_error("the cars list has no Location column");
+    throw std::runtime_error("the cars list has no filter of that table");
 }
 
 // Town names of real lengths (5 to 30 characters), in an order of their
@@ -71,6 +77,20 @@ const char* const kGrowTowns =
     "(4, 'Petropavlovsk-Kamchatsky'), (5, 'Ivanovka'), (6, 'Yuzhno-Sakhalinsk'), (7, 'Mirny')) "
     "INSERT INTO s_town (id, name, name_ru) SELECT x, stem || ' ' || (x * 7919 % 1000003), x "
     "FROM n JOIN s ON s.k = x % 8";
+
+// Makes of short names, a fifth of each kind (1.6 million take about 45 MB
+// of the file), after the demo's own.
+const char* const kGrowMakes =
+    "WITH RECURSIVE n(x) AS (SELECT 1000 UNION ALL SELECT x + 1 FROM n WHERE x < 999 + %1), "
+    "k(i, kind) AS (VALUES (0, '_auto_'), (1, '_power_'), (2, '_moto_'), (3, '_water_'), (4, '_sound_')) "
+    "INSERT INTO s_firms (id, name, type_of_firm) SELECT x, 'Make ' || (x * 7919 % 1000003), kind "
+    "FROM n JOIN k ON k.i = x % 5";
+
+// Models of one make, Demo Motors (1.6 million take about 40 MB of the
+// file), after the demo's own.
+const char* const kGrowModels =
+    "WITH RECURSIVE n(x) AS (SELECT 1000 UNION ALL SELECT x + 1 FROM n WHERE x < 999 + %1) "
+    "INSERT INTO s_marks (id, id_s_firms, name) SELECT x, 1, 'Model ' || (x * 7919 % 1000003) FROM n";
 
 double Seconds(const QElapsedTimer& t)
 {
@@ -111,18 +131,50 @@ void OpenLocationList(benchmark::State& state)
     SetModalRunner(previous);
 }
 
-// The Extended search window of the cars list with its Location list open.
-void OpenExtendedSearch(benchmark::State& state)
+// The cars' New editor's Model list: the make chosen (another one, then
+// Demo Motors again), its models read into the list, and the list opened.
+void OpenModelList(benchmark::State& state)
+{
+    const ModalRunner previous = SetModalRunner([&state](QDialog& editor) {
+        editor.show();
+        Paint();
+        auto* makes = editor.findChild<QComboBox*>(QStringLiteral("CBFirms"));
+        auto* models = editor.findChild<QComboBox*>(QStringLiteral("CBMarks"));
+        if (!makes || !models || makes->count() < 2) {
+            state.SkipWithError("the editor has no Mark and Model lists");
+            return int(mrCancel);
+        }
+        for (auto _ : state) {
+            makes->setCurrentIndex(1);
+            Paint();
+            QElapsedTimer t;
+            t.start();
+            makes->setCurrentIndex(0);
+            models->showPopup();
+            Paint();
+            state.SetIterationTime(Seconds(t));
+            models->hidePopup();
+        }
+        editor.hide();
+        return int(mrCancel);
+    });
+    MainHooks().openAdEditor(*FrmMain, kCars, false);
+    SetModalRunner(previous);
+}
+
+// The Extended search window of the cars list with the list of the table's
+// column open.
+void OpenExtendedSearch(benchmark::State& state, std::string_view table)
 {
     QElapsedTimer t;
-    const ModalRunner previous = SetModalRunner([&state, &t](QDialog& window) {
+    const ModalRunner previous = SetModalRunner([&state, &t, table](QDialog& window) {
         window.show();
         Paint();
         auto* search = qobject_cast<TFrmExSearch*>(&window);
-        const std::string_view column = ColumnConvert(kCars, LocationColumn()).Column;
+        const std::string_view column = ColumnConvert(kCars, FilterColumn(table)).Column;
         QComboBox* town = search ? search->rowCombo(QString::fromLatin1(column.data(), column.size())) : nullptr;
         if (!town) {
-            state.SkipWithError("the Extended search window has no Location row");
+            state.SkipWithError("the Extended search window has no row of that table");
             return int(QDialog::Rejected);
         }
         town->showPopup();
@@ -139,11 +191,11 @@ void OpenExtendedSearch(benchmark::State& state)
     SetModalRunner(previous);
 }
 
-// The cars list's Location filter opened by a click on its button in the
-// header, its list opened by a click.
-void OpenHeaderFilter(benchmark::State& state)
+// The cars list's filter of the table's column opened by a click on its
+// button in the header, its list opened by a click.
+void OpenHeaderFilter(benchmark::State& state, std::string_view table)
 {
-    const int location = LocationColumn();
+    const int location = FilterColumn(table);
     QTableView* grid = FrmMain->SectionGrid(kCars);
     QHeaderView* header = grid->horizontalHeader();
     grid->scrollTo(grid->model()->index(0, location));
@@ -164,7 +216,7 @@ void OpenHeaderFilter(benchmark::State& state)
         Paint();
         QComboBox* filter = grid->findChild<QComboBox*>(QStringLiteral("PP1"));
         if (!filter) {
-            state.SkipWithError("no filter opened under the Location header");
+            state.SkipWithError("no filter opened under the column's header");
             break;
         }
         filter->showPopup();
@@ -178,17 +230,28 @@ void OpenHeaderFilter(benchmark::State& state)
 
 struct Opening {
     const char* name;
-    void (*run)(benchmark::State&);
+    std::function<void(benchmark::State&)> run;
+    const char* table;   // the table whose growth the row shows
 };
 const Opening kOpenings[] = {
-    {"BM_OpenLocationList", &OpenLocationList},
-    {"BM_OpenExtendedSearch", &OpenExtendedSearch},
-    {"BM_OpenHeaderFilter", &OpenHeaderFilter},
+    {"BM_OpenLocationList", &OpenLocationList, "s_town"},
+    {"BM_OpenExtendedSearch", [](benchmark::State& s) { OpenExtendedSearch(s, "s_town"); }, "s_town"},
+    {"BM_OpenHeaderFilter", [](benchmark::State& s) { OpenHeaderFilter(s, "s_town"); }, "s_town"},
+    {"BM_OpenMakesExtendedSearch", [](benchmark::State& s) { OpenExtendedSearch(s, "s_firms"); }, "s_firms"},
+    {"BM_OpenMakesHeaderFilter", [](benchmark::State& s) { OpenHeaderFilter(s, "s_firms"); }, "s_firms"},
+    {"BM_OpenModelList", &OpenModelList, "s_marks"},
 };
 
-// A program folder of its own with the demo database, its towns grown to
-// `towns` (the demo's own four stay); returns the towns' share of the file.
-qint64 MakeProgramFolder(const QString& folder, int towns)
+// The runs: the demo's own dictionaries (every row, named by the demo's
+// four towns, or "demo" for its makes), then one table grown at a time.
+struct Grown {
+    const char* table;   // "" for none
+    int rows;
+};
+
+// A program folder of its own with the demo database, the table grown by
+// `rows` (the demo's own rows stay); returns the table's growth in the file.
+qint64 MakeProgramFolder(const QString& folder, const Grown& grown)
 {
     const QString program = QStringLiteral(KT_PROGRAM_DIR) + QLatin1Char('/');
     QDir root(folder);
@@ -200,9 +263,11 @@ qint64 MakeProgramFolder(const QString& folder, int towns)
         throw std::runtime_error("cannot copy the demo database");
     QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
     const qint64 before = QFileInfo(db).size();
-    if (towns > 4) {
+    if (*grown.table) {
         bench::RawDatabase raw(db);
-        raw.exec(QString::fromLatin1(kGrowTowns).arg(towns));
+        const std::string_view table(grown.table);
+        raw.exec(QString::fromLatin1(table == "s_town" ? kGrowTowns : table == "s_firms" ? kGrowMakes : kGrowModels)
+                     .arg(grown.rows));
     }
     QFile ini(root.filePath(QStringLiteral("KtOffline.ini")));
     if (!ini.open(QIODevice::WriteOnly))
@@ -211,18 +276,26 @@ qint64 MakeProgramFolder(const QString& folder, int towns)
     return QFileInfo(db).size() - before;
 }
 
-// Runs the program on a database with `towns` towns and the benchmarks on
-// its main window once its start is done.
-int RunWithTowns(int towns)
+// Runs the program on the demo database with a table grown and the
+// benchmarks of that table's lists (all of them on the demo's own) on its
+// main window once its start is done.
+int RunGrown(const Grown& grown)
 {
     QTemporaryDir folder;
     QTemporaryDir runtime;
     qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-    const qint64 bytes = MakeProgramFolder(folder.path(), towns);
+    const qint64 bytes = MakeProgramFolder(folder.path(), grown);
     SetProgramFolder(folder.path() + QLatin1Char('/'));
     for (const Opening& o : kOpenings)
-        benchmark::RegisterBenchmark(QStringLiteral("%1/%2").arg(QLatin1String(o.name)).arg(towns).toUtf8().constData(),
-                                     o.run)
+        if (!*grown.table || std::string_view(o.table) == grown.table)
+            benchmark::RegisterBenchmark(
+                QStringLiteral("%1/%2")
+                    .arg(QLatin1String(o.name),
+                         *grown.table ? QString::number(grown.rows)
+                                      : QLatin1String(std::string_view(o.table) == "s_town" ? "4" : "demo"))
+                    .toUtf8()
+                    .constData(),
+                o.run)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
@@ -240,7 +313,9 @@ int RunWithTowns(int towns)
     SetModalRunner({});
     qApp->setStyleSheet(QString());
     benchmark::ClearRegisteredBenchmarks();
-    std::printf("Towns: %d, %.1f MB of the file\n\n", towns, static_cast<double>(bytes) / (1024.0 * 1024.0));
+    if (*grown.table)
+        std::printf("%s grown by %d rows, %.1f MB of the file\n\n", grown.table, grown.rows,
+                    static_cast<double>(bytes) / (1024.0 * 1024.0));
     if (!done)
         throw std::runtime_error("the program ended before its main window was ready");
     return rc;
@@ -263,8 +338,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     try {
-        for (const int towns : {4, kManyTowns})
-            if (RunWithTowns(towns) != 0)
+        for (const Grown& grown : {Grown{"", 0}, Grown{"s_town", kManyTowns}, Grown{"s_firms", kManyTowns},
+                                 Grown{"s_marks", kManyTowns}})
+            if (RunGrown(grown) != 0)
                 throw std::runtime_error("the program's run failed");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_choicelists: %s\n", e.what());

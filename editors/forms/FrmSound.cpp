@@ -140,25 +140,16 @@ void TFrmSound::FillKinds(const char* list, const char* sql)
 {
     QComboBox* combo = Combo(QString::fromLatin1(list));
     const int type = ComboSelectedId(Combo(QStringLiteral("cbType")));
-    std::vector<TDataEnum> rows;
+    std::shared_ptr<const DictionaryRows> rows;
     try {
-        Query q(TDtModMain::Instance().DB1);
-        q.open(QString::fromLatin1(sql), {type});
-        for (int r = 0; r < q.recordCount(); ++r)
-            rows.push_back(TDataEnum{q.text(r, 0).toInt(), DecodeCharRefs(q.text(r, 1))});
+        rows = ReadListRows(TDtModMain::Instance().DB1, QString::fromLatin1(sql), {type});
     } catch (const DbError&) {
-        rows.clear();
+        rows.reset();
     }
-    combo->clear();
-    if (rows.empty()) {
-        combo->addItem(QStringLiteral("<no values >"));
-        combo->setEnabled(false);
-    } else {
-        combo->setEnabled(true);
-        combo->addItem(QStringLiteral("any"));
-        for (const TDataEnum& row : rows)
-            combo->addItem(row.Name, QVariant::fromValue(row));
-    }
+    const bool none = !rows || rows->empty();
+    ShowListRows(combo, std::move(rows), DictLead::AbsentNoId,
+                 none ? QStringLiteral("<no values >") : QStringLiteral("any"));
+    combo->setEnabled(!none);
     combo->setCurrentIndex(0);
 }
 

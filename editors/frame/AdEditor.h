@@ -50,7 +50,6 @@ class QContextMenuEvent;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QStandardItemModel;
 class QTabWidget;
 
 namespace kt {
@@ -380,7 +379,7 @@ private:
     QHash<QString, QWidget*> m_controls;   // lower-case name -> control
     QHash<QString, QLabel*> m_labels;      // lower-case name -> label
     QHash<QWidget*, FieldRuntime> m_runtime;
-    QStandardItemModel* m_marks = nullptr;
+    DictionaryModel* m_marks = nullptr;
     std::unique_ptr<TPhotoList> m_photos;
     std::unique_ptr<TErrorBox> m_box;
     std::array<int, 3> m_tabBottom{};

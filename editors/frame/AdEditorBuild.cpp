@@ -17,7 +17,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStandardItemModel>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -198,7 +197,7 @@ QWidget* TAdEditor::MakeField(const FieldSpec& spec, QWidget* page, int x, int y
             m_runtime.insert(c->lineEdit(), FieldRuntime{.choice = true});
         }
         else if (spec.kind == FieldKind::MarksCombo) {
-            m_marks = new QStandardItemModel(this);
+            m_marks = new DictionaryModel(DictLead::None, this);
             c->setModel(m_marks);
         }
         // Another list opening over the form takes the price hint away.

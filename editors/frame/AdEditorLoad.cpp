@@ -15,7 +15,6 @@
 #include <QComboBox>
 #include <QDate>
 #include <QLineEdit>
-#include <QStandardItemModel>
 
 namespace kt {
 
@@ -149,20 +148,17 @@ void TAdEditor::LoadMarks()
         return;
     QComboBox* marks = Combo(QString::fromLatin1(marksSpec->name));
     QComboBox* makes = Combo(QString::fromLatin1(marksSpec->items));
-    m_marks->clear();
     const int makeId = ComboSelectedId(makes);
+    // Read packed as the dictionaries are, then given to the list in one
+    // piece: a make may have very many models.
+    std::shared_ptr<const DictionaryRows> rows;
     try {
-        Query q(TDtModMain::Instance().DB1);
-        q.open(QStringLiteral("SELECT id, name FROM s_marks WHERE id_s_firms = ? ORDER BY name"), {makeId});
-        for (int r = 0; r < q.recordCount(); ++r) {
-            const TDataEnum row{q.text(r, 0).toInt(), DecodeCharRefs(q.text(r, 1))};
-            auto* item = new QStandardItem(row.Name);
-            item->setData(QVariant::fromValue(row), Qt::UserRole);
-            m_marks->appendRow(item);
-        }
+        rows = ReadListRows(TDtModMain::Instance().DB1,
+                            QStringLiteral("SELECT id, name FROM s_marks WHERE id_s_firms = ? ORDER BY name"), {makeId});
     } catch (const DbError&) {
         // No models: the list stays empty and its rule asks for one.
     }
+    m_marks->setRows(std::move(rows));
     marks->setCurrentIndex(marks->count() > 0 ? 0 : -1);
 }
 

@@ -162,25 +162,17 @@ void TAdEditor::LoadDependent(QComboBox* child)
     if (!spec || spec->kind != FieldKind::DependentCombo || !spec->items)
         return;
     const int parentId = ComboSelectedId(Combo(QString::fromLatin1(spec->items)));
-    child->clear();
-    if (spec->lead == DictLead::Any)
-        child->addItem(QStringLiteral("Any"), QVariant::fromValue(TDataEnum{0, QStringLiteral("Any")}));
+    // Read packed and given to the list in one piece: a list may be long.
+    std::shared_ptr<const DictionaryRows> rows;
     if (parentId > 0 && spec->sql) {
         try {
-            Query q(TDtModMain::Instance().DB1);
-            q.open(QString::fromLatin1(spec->sql), {parentId});
-            for (int r = 0; r < q.recordCount(); ++r) {
-                if (spec->plainNames) {
-                    child->addItem(q.text(r, 1));
-                } else {
-                    const TDataEnum row{q.text(r, 0).toInt(), DecodeCharRefs(q.text(r, 1))};
-                    child->addItem(row.Name, QVariant::fromValue(row));
-                }
-            }
+            rows = ReadListRows(TDtModMain::Instance().DB1, QString::fromLatin1(spec->sql), {parentId},
+                                spec->plainNames);
         } catch (const DbError&) {
             // A list that cannot be read stays empty; its rule asks for a choice.
         }
     }
+    ShowListRows(child, std::move(rows), spec->lead == DictLead::Any ? DictLead::Any : DictLead::None);
     child->setEnabled(!spec->needsParent || (parentId > 0 && child->count() > 0));
     // An editable list starts without a choice (its placeholder shows);
     // the others select their first item.

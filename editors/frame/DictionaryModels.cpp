@@ -3,6 +3,8 @@
 #include "core/db/Database.h"
 #include "core/db/RowReader.h"
 #include "core/text/TextHelpers.h"
+#include "sections/ListColumns.h"
+#include "store/StoreSql.h"
 
 #include <QComboBox>
 #include <QConcatenateTablesProxyModel>
@@ -67,6 +69,53 @@ const std::pair<const char*, const char*> kWholeTables[] = {
     {"s_sound_type", dict::SoundType},
     {"s_typemotoparts_category", dict::MotoPartsCategory},
 };
+
+// The tables whose names a list's filter shows whole (under a list's
+// header and in the extended search) while none of the dictionaries above
+// lists them whole: the makes of every kind, the length units with their
+// first row, the tuning types, the engine types and the like. They are read
+// with the dictionaries, each in the order the file gives its rows, as such
+// a filter listed them, so that no filter reads a table as it opens.
+std::vector<QString> FilterOnlyTables()
+{
+    std::vector<QString> tables;
+    const auto known = [&tables](const QString& table) {
+        for (const auto& [whole, key] : kWholeTables)
+            if (table.compare(QLatin1String(whole), Qt::CaseInsensitive) == 0)
+                return true;
+        for (const QString& t : tables)
+            if (table.compare(t, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+    for (int section = 0; section < kSectionCount; ++section)
+        for (const ListColumn& column : ListColumns(section)) {
+            const RConvert& c = column.Convert;
+            // The fixed lists name an index, not a column.
+            if (c.FilterEditor != FilterKind::Combo || c.LookupColumn != "name")
+                continue;
+            const QString table = QString::fromUtf8(c.LookupSource.data(), static_cast<qsizetype>(c.LookupSource.size()));
+            if (!table.isEmpty() && !known(table))
+                tables.push_back(table);
+        }
+    return tables;
+}
+
+QString FilterTableKey(const QString& table)
+{
+    return QStringLiteral("table:") + table.toLower();
+}
+
+// The names of a table, in the order the file gives them (no id: a filter
+// takes its text).
+std::shared_ptr<DictionaryRows> ReadTableNames(Database& db, const QString& table)
+{
+    auto rows = std::make_shared<DictionaryRows>();
+    ReadEachRow(db, QStringLiteral("SELECT name FROM ") + QuoteIdent(table), {},
+                [&rows](const std::vector<QString>& cells) { rows->append(0, DecodeCharRefs(cells[0])); });
+    rows->fit();
+    return rows;
+}
 
 QString ModelKey(const QString& key, DictLead lead)
 {
@@ -178,6 +227,17 @@ void DictionaryModel::setRows(std::shared_ptr<const DictionaryRows> rows)
     endInsertRows();
 }
 
+void DictionaryModel::setRows(std::shared_ptr<const DictionaryRows> rows, DictLead lead, const QString& firstItem)
+{
+    beginResetModel();
+    m_lead = lead;
+    m_firstItem = firstItem;
+    m_rows = std::make_shared<const DictionaryRows>();
+    m_count = 0;
+    endResetModel();
+    setRows(std::move(rows));
+}
+
 int DictionaryModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : m_count;
@@ -243,6 +303,16 @@ void DictionaryModels::Load(Database& db)
             if (it.key().section(QLatin1Char('/'), 0, 0) == key)
                 it.value()->setRows(read);
     }
+    // A table that cannot be read leaves its filter "any" alone, as before.
+    for (const QString& table : FilterOnlyTables()) {
+        std::shared_ptr<const DictionaryRows> read;
+        try {
+            read = ReadTableNames(db, table);
+        } catch (const DbError&) {
+            read = std::make_shared<const DictionaryRows>();
+        }
+        m_rows.insert(FilterTableKey(table), read);
+    }
     m_loaded = true;
 }
 
@@ -277,7 +347,8 @@ DictionaryModel* DictionaryModels::wholeTable(const QString& table, const QStrin
         const auto rows = m_rows.constFind(QLatin1String(key));
         return rows == m_rows.constEnd() ? nullptr : new DictionaryModel(rows.value(), firstItem, parent);
     }
-    return nullptr;
+    const auto rows = m_rows.constFind(FilterTableKey(table));
+    return rows == m_rows.constEnd() ? nullptr : new DictionaryModel(rows.value(), firstItem, parent);
 }
 
 void DictionaryModels::reset()
@@ -286,6 +357,27 @@ void DictionaryModels::reset()
     m_models.clear();
     m_rows.clear();
     m_loaded = false;
+}
+
+std::shared_ptr<const DictionaryRows> ReadListRows(Database& db, const QString& sql, const SqlParams& params,
+                                                   bool plainNames)
+{
+    auto rows = std::make_shared<DictionaryRows>();
+    ReadEachRow(db, sql, params, [&](const std::vector<QString>& cells) {
+        rows->append(cells[0].toInt(), plainNames ? cells[1] : DecodeCharRefs(cells[1]));
+    });
+    rows->fit();
+    return rows;
+}
+
+void ShowListRows(QComboBox* combo, std::shared_ptr<const DictionaryRows> rows, DictLead lead, const QString& firstItem)
+{
+    auto* own = qobject_cast<DictionaryModel*>(combo->model());
+    if (!own || own->QObject::parent() != combo) {
+        own = new DictionaryModel(DictLead::None, combo);
+        combo->setModel(own);
+    }
+    own->setRows(std::move(rows), lead, firstItem);
 }
 
 void BindDictionary(QComboBox* combo, const QString& key, DictLead lead)

@@ -13,6 +13,7 @@
 // list>", "not regular"); each such variant is its own shared model over the
 // same rows.
 
+#include "core/db/Database.h"
 #include "core/text/PackedTexts.h"
 #include "store/Lookups.h"
 
@@ -107,6 +108,9 @@ public:
     DictionaryModel(std::shared_ptr<const DictionaryRows> rows, const QString& firstItem, QObject* parent = nullptr);
 
     void setRows(std::shared_ptr<const DictionaryRows> rows);
+    // Rows of another first item: lead's, or firstItem's text (without an id)
+    // where given and lead is not None.
+    void setRows(std::shared_ptr<const DictionaryRows> rows, DictLead lead, const QString& firstItem);
     DictLead lead() const { return m_lead; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -146,8 +150,11 @@ public:
     // read of the dictionary that lists every row of the table's column
     // (letter case aside), sorted as its lists show them, with firstItem
     // before them: a list of that column shows them without reading the
-    // table again. Null before the first load, and for a table none of the
-    // dictionaries lists whole.
+    // table again. A table a list's filter shows whole that no dictionary
+    // lists whole (the makes of every kind, ...) is read with the
+    // dictionaries too, in the order the file gives its rows. Null before
+    // the first load, for another column than the names, and for a table
+    // no list shows whole.
     DictionaryModel* wholeTable(const QString& table, const QString& column, const QString& firstItem,
                                 QObject* parent = nullptr) const;
 
@@ -159,6 +166,18 @@ private:
     QHash<QString, DictionaryModel*> m_models;   // key + "/" + lead
     bool m_loaded = false;
 };
+
+// The rows of one list read as the dictionaries are, packed: each row's id
+// and name (the statement's first two columns), in the statement's order,
+// the names' character references decoded unless plainNames. Throws DbError.
+std::shared_ptr<const DictionaryRows> ReadListRows(Database& db, const QString& sql, const SqlParams& params,
+                                                   bool plainNames = false);
+
+// Shows rows in the combo through a model of the combo's own, given to the
+// list in one piece (a list filled one item at a time lays itself out at
+// each), after lead's first item, or firstItem's text (without an id).
+void ShowListRows(QComboBox* combo, std::shared_ptr<const DictionaryRows> rows, DictLead lead,
+                  const QString& firstItem = QString());
 
 // Shows the dictionary in the combo box through its shared model.
 void BindDictionary(QComboBox* combo, const QString& key, DictLead lead = DictLead::None);

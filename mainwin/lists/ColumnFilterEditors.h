@@ -32,7 +32,8 @@ QStringList FilterChoices(Database& db, int section, int column);
 // Shows those choices in the combo box, through a model of its own that
 // holds a dictionary's names once; a lookup table whose names the program
 // holds whole already (MainWindowHooks::heldDictionary) is shown as held,
-// in the order the editors' lists show it, and not read again.
+// not read again: in the order the editors' lists show it, or the file's
+// order for a table no editor's list shows whole (the makes of every kind).
 void SetFilterChoices(QComboBox* combo, Database& db, int section, int column);
 // The criterion stored for a combo text: "" for the "any" text, the stored
 // value for an NTCBArray or LikeArray text, else the text itself.

@@ -4,10 +4,20 @@
 // filter under the cars list's header, each opened as the user opens it.
 // What an item's room in a list costs is its text laid out in the list's
 // font and style: the application's style is wrapped here in one that
-// notes every item of a drop-down list whose size is asked.
+// notes every item of a drop-down list whose size is asked. And every
+// dictionary list of every section's Extended search and header filters,
+// opened without reading its table; and every editor's list that follows
+// another's choice (a make's models, a category's types and sizes), filled
+// in one piece.
 
 #include "core/db/Database.h"
+#include "core/db/DataModule.h"
+#include "core/db/RowReader.h"
+#include "core/text/TextHelpers.h"
 #include "core/widgets/ModalRunner.h"
+#include "editors/frame/AdEditor.h"
+#include "editors/frame/DictionaryModels.h"
+#include "editors/frame/EditorRegistry.h"
 #include "mainwin/FormMain.h"
 #include "mainwin/lists/FrmExSearch.h"
 #include "mainwin/lists/SectionPage.h"
@@ -23,16 +33,20 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QProxyStyle>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStyleFactory>
 #include <QStyleOptionViewItem>
 #include <QTableView>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <functional>
 #include <map>
 #include <set>
+#include <utility>
 #include <string>
 
 namespace kt::test {
@@ -216,6 +230,269 @@ TEST(ProgramChoiceLists, ALargeDictionarysListsOpenMeasuringOnlyTheRowsTheyShowA
         EXPECT_LE(list.measured, 200u) << "of " << list.items << " items";
         EXPECT_TRUE(list.chosenShown);
         EXPECT_TRUE(list.cut.isEmpty()) << list.cut.join(QStringLiteral(", ")).toStdString();
+    }
+}
+
+// What a dictionary list showed as it opened, and the statements the
+// program's connection ran from the click on.
+struct DictionaryListSeen {
+    QStringList items;
+    QStringList statements;
+};
+
+// The statements the program's connection runs while it is noted.
+class StatementsRun {
+public:
+    StatementsRun()
+    {
+        sqlite3_trace_v2(TDtModMain::Instance().DB1.handle(), SQLITE_TRACE_STMT, &StatementsRun::Note, this);
+    }
+    ~StatementsRun() { sqlite3_trace_v2(TDtModMain::Instance().DB1.handle(), 0, nullptr, nullptr); }
+    QStringList take() { return std::exchange(m_texts, {}); }
+
+private:
+    static int Note(unsigned, void* self, void*, void* text)
+    {
+        static_cast<StatementsRun*>(self)->m_texts << QString::fromUtf8(static_cast<const char*>(text));
+        return 0;
+    }
+    QStringList m_texts;
+};
+
+QStringList Items(const QComboBox* combo)
+{
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    return items;
+}
+
+QString Text(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// The columns of a section whose filter lists a dictionary table's names.
+std::vector<int> DictionaryColumns(int section)
+{
+    std::vector<int> columns;
+    for (int c = 0; c < static_cast<int>(ListColumns(section).size()); ++c)
+        if (ColumnConvert(section, c).FilterEditor == FilterKind::Combo && ColumnConvert(section, c).LookupColumn == "name")
+            columns.push_back(c);
+    return columns;
+}
+
+// Every list of a dictionary that a list's filter shows, in each of the
+// fourteen sections (under the list's header and in its Extended search),
+// opens with the program's own copy of the table's names: no statement
+// reads the table as it opens (the makes of every kind, the length units,
+// the tuning types, the engine types ... were read at every opening, which
+// took seconds for a large dictionary). Each shows the "any" text, then
+// every name of the table.
+TEST(ProgramChoiceLists, EveryDictionaryFilterOfEverySectionOpensWithoutReadingItsTable)
+{
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    MessageRecorder messages(mrNo);   // the start's questions: no
+    // By section and column: the header's filter, and the Extended search's row.
+    std::map<std::pair<int, int>, DictionaryListSeen> headerLists;
+    std::map<std::pair<int, int>, DictionaryListSeen> search;
+    ProgramRun run;
+    run.onReady = [&] {
+        StatementsRun statements;
+        for (int section = 0; section < kSectionCount; ++section) {
+            // A section without a group button of its own is a sub-section of another group.
+            for (int group = 0; group < kGroupCount && CurrentSection != section; ++group)
+                ShowSection(group, section);
+            if (CurrentSection != section) {
+                ADD_FAILURE() << "section " << section << " not shown";
+                continue;
+            }
+            QTableView* grid = FrmMain->SectionGrid(section);
+            QHeaderView* header = grid->horizontalHeader();
+            for (const int column : DictionaryColumns(section)) {
+                // In view also when the list has no rows.
+                grid->horizontalScrollBar()->setValue(grid->horizontalScrollMode() == QAbstractItemView::ScrollPerItem
+                                                          ? header->visualIndex(column)
+                                                          : header->sectionPosition(column));
+                const int button = header->sectionViewportPosition(column) + header->sectionSize(column) - 10;
+                statements.take();
+                ClickHeader(grid, button);
+                DictionaryListSeen& seen = headerLists[{section, column}];
+                if (auto* list = grid->findChild<QComboBox*>(QStringLiteral("PP1"))) {
+                    list->showPopup();
+                    seen.items = Items(list);
+                    list->hidePopup();
+                }
+                seen.statements = statements.take();
+                ClickHeader(grid, button);   // its second click closes it
+            }
+            const ModalRunner previous = SetModalRunner([&](QDialog& window) {
+                window.show();
+                auto* found = qobject_cast<TFrmExSearch*>(&window);
+                for (const int column : DictionaryColumns(section))
+                    if (QComboBox* list = found ? found->rowCombo(Text(ColumnConvert(section, column).Column)) : nullptr) {
+                        list->showPopup();
+                        search[{section, column}].items = Items(list);
+                        list->hidePopup();
+                    }
+                return int(QDialog::Rejected);
+            });
+            statements.take();
+            emit FrmMain->Page(section)->FindEx->clicked();
+            SetModalRunner(previous);
+            const QStringList ran = statements.take();
+            for (const int column : DictionaryColumns(section))
+                search[{section, column}].statements = ran;
+        }
+        FrmMain->close();
+    };
+    const ProgramRunResult result = RunProgram(run);
+    EXPECT_TRUE(result.ready);
+    EXPECT_EQ(result.exitCode, 0);
+
+    Database db;
+    db.open(folder.dbPath());
+    for (int section = 0; section < kSectionCount; ++section)
+        for (const int column : DictionaryColumns(section)) {
+            const RConvert& c = ColumnConvert(section, column);
+            const QString table = Text(c.LookupSource);
+            SCOPED_TRACE(QStringLiteral("section %1, %2 (%3)").arg(section).arg(ColumnCaption(section, column).trimmed(), table)
+                             .toStdString());
+            QStringList names;
+            ReadEachRow(db, QStringLiteral("SELECT name FROM ") + table, {},
+                        [&names](const std::vector<QString>& cells) { names << DecodeCharRefs(cells[0]); });
+            names.sort();
+            const QRegularExpression reads(QStringLiteral("\\bfrom\\s+\"?%1\\b").arg(table),
+                                           QRegularExpression::CaseInsensitiveOption);
+            for (const auto* where : {&headerLists, &search}) {
+                SCOPED_TRACE(where == &headerLists ? "under the list's header" : "in the Extended search");
+                const DictionaryListSeen& seen = where->at({section, column});
+                ASSERT_FALSE(seen.items.isEmpty());
+                EXPECT_EQ(seen.items.first(), Text(c.AnyText));
+                QStringList shown = seen.items.mid(1);
+                shown.sort();
+                EXPECT_EQ(shown, names);
+                EXPECT_EQ(seen.statements.filter(reads), QStringList());
+            }
+        }
+}
+
+// An editor's list that follows another list's choice: the rows of its
+// table whose parent column holds the chosen item's id.
+struct FollowingList {
+    int section;
+    const char* parent;   // the list whose choice it follows
+    const char* list;
+    const char* table;
+    const char* parentColumn;
+    const char* parentTable;
+    const char* order = "name";   // the list's order
+};
+
+// Every such list of every section's New editor; the sections not named
+// have none.
+const FollowingList kFollowingLists[] = {
+    {0, "CBFirms", "CBMarks", "s_marks", "id_s_firms", "s_firms"},
+    {4, "CBFirms", "CBMarks", "s_marks", "id_s_firms", "s_firms"},
+    {5, "CBFirms", "CBMarks", "s_marks", "id_s_firms", "s_firms"},
+    {6, "CBFirms", "CBMarks", "s_marks", "id_s_firms", "s_firms"},
+    {7, "fcattuning", "ftypetuning", "s_typetuning", "id_s_typetuning_category", "s_typetuning_category"},
+    {7, "CBFirms", "CBMarks", "s_marks", "id_s_firms", "s_firms"},
+    {8, "cbCategory", "CBSize1", "s_typetyre_size01", "id_s_typetyre_category", "s_typetyre_category"},
+    {8, "cbCategory", "CBSize2", "s_typetyre_size02", "id_s_typetyre_category", "s_typetyre_category"},
+    {8, "cbCategory", "CBSize3", "s_typetyre_size03", "id_s_typetyre_category", "s_typetyre_category"},
+    {10, "cbCategory", "CBSize1", "s_typetyre_size01", "id_s_typetyre_category", "s_typetyre_category"},
+    {10, "cbCategory", "CBSize2", "s_typetyre_size02", "id_s_typetyre_category", "s_typetyre_category"},
+    {10, "cbCategory", "CBSize3", "s_typetyre_size03", "id_s_typetyre_category", "s_typetyre_category"},
+    {11, "cbType", "cbClass", "s_sound_class", "id_s_sound_type", "s_sound_type", "id"},
+    {11, "cbType", "cbSize", "s_sound_size", "id_s_sound_type", "s_sound_type", "id"},
+    {13, "cbPartCat", "cbPartType", "s_typemotoparts", "id_s_typemotoparts_category", "s_typemotoparts_category"},
+};
+
+TEST(ProgramChoiceLists, EveryListThatFollowsAnotherIsFilledInOnePieceWithItsParentsRows)
+{
+    constexpr int kGrown = 3000;   // rows added under every parent
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    {
+        std::set<std::string> grown;
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(folder.dbPath().toUtf8().constData(), &db), SQLITE_OK);
+        for (const FollowingList& c : kFollowingLists)
+            if (grown.insert(c.table).second) {
+                const QString sql = QStringLiteral(
+                                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                        "INSERT INTO %2 (%3, name) SELECT p.id, printf('Zz %4 %06d', i) FROM n, %5 p")
+                                        .arg(kGrown)
+                                        .arg(QLatin1String(c.table), QLatin1String(c.parentColumn),
+                                             QLatin1String(c.table), QLatin1String(c.parentTable));
+                EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK) << c.table;
+            }
+        sqlite3_close(db);
+    }
+    MessageRecorder messages(mrNo);
+
+    struct Seen {
+        int parentId = 0;
+        int items = -1;
+        int insertions = -1;     // rowsInserted of the list's model as it was filled
+        QStringList last;        // its last two items
+    };
+    std::vector<Seen> seen(std::size(kFollowingLists));
+    ProgramRun run;
+    run.modal = ShowEditorsOnly;
+    run.onReady = [&] {
+        for (std::size_t k = 0; k < std::size(kFollowingLists); ++k) {
+            const FollowingList& c = kFollowingLists[k];
+            MainHooks().openAdEditor(*FrmMain, c.section, false);
+            TAdEditor* form = FindEditor(c.section, false);
+            QComboBox* parent = form ? form->Combo(QString::fromLatin1(c.parent)) : nullptr;
+            QComboBox* list = form ? form->Combo(QString::fromLatin1(c.list)) : nullptr;
+            if (!parent || !list)
+                continue;
+            // Two items of the parent list with an id: the list follows
+            // the first, then the second.
+            std::vector<int> withId;
+            for (int i = 0; i < parent->count() && withId.size() < 2; ++i)
+                if (ItemId(parent, i) > 0)
+                    withId.push_back(i);
+            if (withId.size() < 2)
+                continue;
+            parent->setCurrentIndex(withId[0]);
+            QSignalSpy inserted(list->model(), &QAbstractItemModel::rowsInserted);
+            parent->setCurrentIndex(withId[1]);
+            Seen& out = seen[k];
+            out.parentId = ItemId(parent, withId[1]);
+            out.items = list->count();
+            out.insertions = static_cast<int>(inserted.count());
+            out.last = QStringList{list->itemText(list->count() - 2), list->itemText(list->count() - 1)};
+            form->CancelClick();
+        }
+        FrmMain->close();
+    };
+    const ProgramRunResult result = RunProgram(run);
+    EXPECT_TRUE(result.ready);
+    EXPECT_EQ(result.exitCode, 0);
+
+    SecondConnection db(folder.dbPath());
+    for (std::size_t k = 0; k < std::size(kFollowingLists); ++k) {
+        const FollowingList& c = kFollowingLists[k];
+        SCOPED_TRACE(QStringLiteral("section %1, %2 after %3").arg(c.section).arg(QLatin1String(c.list), QLatin1String(c.parent))
+                         .toStdString());
+        const Seen& out = seen[k];
+        ASSERT_GT(out.parentId, 0) << "the editor or its lists were not found";
+        const int rows = db.count(QStringLiteral("select id from %1 where %2 = %3")
+                                      .arg(QLatin1String(c.table), QLatin1String(c.parentColumn))
+                                      .arg(out.parentId));
+        EXPECT_GE(rows, kGrown);
+        // The parent's rows, after a first item where the list has one.
+        EXPECT_TRUE(out.items == rows || out.items == rows + 1) << out.items << " items for " << rows << " rows";
+        EXPECT_LE(out.insertions, 1);
+        const auto names = db.rows(QStringLiteral("select name from %1 where %2 = %3 order by %4")
+                                       .arg(QLatin1String(c.table), QLatin1String(c.parentColumn))
+                                       .arg(out.parentId)
+                                       .arg(QLatin1String(c.order)));
+        ASSERT_GE(names.size(), 2u);
+        EXPECT_EQ(out.last, (QStringList{DecodeCharRefs(names[names.size() - 2][0]), DecodeCharRefs(names.back()[0])}));
     }
 }
 

@@ -8,6 +8,9 @@
 #include "core/widgets/HintWindow.h"
 
 #include <QFileInfo>
+#include <QSignalSpy>
+
+#include <sqlite3.h>
 
 namespace kt::test {
 namespace {
@@ -403,6 +406,39 @@ TEST_F(FrmAutoTest, APhotoWhoseNameHoldsTheListSeparatorStaysOnePhotoOfTheAd)
     Enter(Edit(e, "fORIGCODE"));
     EXPECT_EQ(Row(QStringLiteral("select volume, photo from autobase")), (QStringList{"2000", stored}));
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('\n')).toStdString();
+}
+
+// A make with many models: its Model list is filled in one piece, so that
+// the list and its view take the rows at once instead of one at a time
+// (a make of a million models held the window for twenty seconds so).
+TEST_F(FrmAutoTest, AMakesModelsComeIntoItsListInOnePieceAndInOrder)
+{
+    constexpr int kModels = 20000;
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(folder.dbPath().toUtf8().constData(), &other), SQLITE_OK);
+    const int rc = sqlite3_exec(other,
+                                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                                "INSERT INTO s_marks (id_s_firms, name) SELECT 1, printf('Zz model %05d', i) FROM n",
+                                nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    ASSERT_EQ(rc, SQLITE_OK);
+    const int demoModels = db2.count(QStringLiteral("select id from s_marks where id_s_firms = 1")) - kModels;
+
+    ASSERT_TRUE(OpenNewAdEditor(0));
+    TFrmNewAuto& f = *newAuto;
+    QComboBox* makes = Combo(f, "CBFirms");
+    QComboBox* models = Combo(f, "CBMarks");
+    makes->setCurrentIndex(1);   // another make, then Demo Motors again
+    QSignalSpy inserted(models->model(), &QAbstractItemModel::rowsInserted);
+    makes->setCurrentIndex(0);
+    ASSERT_EQ(makes->currentText(), QStringLiteral("Demo Motors"));
+
+    EXPECT_EQ(models->count(), demoModels + kModels);
+    EXPECT_LE(inserted.count(), 1);
+    EXPECT_EQ(models->currentText(), QStringLiteral("Demo Alpha"));
+    EXPECT_EQ(models->itemText(models->count() - 1), QStringLiteral("Zz model 20000"));
+    models->setCurrentIndex(models->count() - 1);
+    EXPECT_EQ(models->currentText(), QStringLiteral("Zz model 20000"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The shared dictionary models behind the choice lists, and the loading of
 // an Edit form from a stored ad row, value kind by value kind.
 
+#include "core/db/RowReader.h"
 #include "tests/editors/EditorFixture.h"
 
 #include <QStandardItemModel>
@@ -58,9 +59,11 @@ TEST_F(DictionaryLoaderTest, EveryListOfADictionarySharesOneModelWithTheIds)
 
 // The names of a dictionary that lists its table whole, for a list that
 // shows that table's names with a first item of its own: sorted as the
-// editors' lists show them; none for a table no dictionary lists whole (a
-// kind's makes, the units without their first row), for another column, or
-// before the dictionaries are read.
+// editors' lists show them. A table a list's filter shows whole that no
+// dictionary lists whole (a kind's makes, the units without their first
+// row) is held too, read with the dictionaries, in the order of the file.
+// None for another column, a table no list shows, or before the
+// dictionaries are read.
 TEST_F(DictionaryLoaderTest, ATableListedWholeIsGivenToOtherListsAsHeld)
 {
     DictionaryModels models;
@@ -73,12 +76,20 @@ TEST_F(DictionaryLoaderTest, ATableListedWholeIsGivenToOtherListsAsHeld)
         QStringList shown;   // empty: none given
     };
     const QStringList towns{"any", "Khabarovsk", "Nakhodka", "Ussuriysk", "Vladivostok"};
+    const auto filed = [](const char* table) {
+        QStringList names{"any"};
+        ReadEachRow(TDtModMain::Instance().DB1, QStringLiteral("SELECT name FROM ") + QLatin1String(table), {},
+                    [&names](const std::vector<QString>& cells) { names << cells[0]; });
+        return names;
+    };
     const Case cases[] = {
         {"s_town", "name", towns},
         {"S_Town", "NAME", towns},
         {"s_town", "name_ru", {}},
-        {"s_firms", "name", {}},
-        {"s_length", "name", {}},
+        {"s_firms", "name", filed("s_firms")},
+        {"s_length", "name", filed("s_length")},
+        {"s_typetuning", "name", filed("s_typetuning")},
+        {"s_firms", "type_of_firm", {}},
         {"s_unknown", "name", {}},
     };
     for (const Case& c : cases) {
