@@ -222,16 +222,52 @@ void StartTheUpload(Script& s)
            [] { Form1->BPumpWork->click(); });   // "Upload"
 }
 
+// The site has the first ad's body whole and holds its reply (the gate
+// closed).
+bool TheSiteHasTheFirstAdsBody()
+{
+    return Form1->Worker() && Form1->Worker()->awaitingReply();
+}
+
+// The stop's question on top, on screen, with the focus.
+bool TheStopsQuestionWithTheFocus()
+{
+    return FrmAbort && TopModal() == FrmAbort && Up(FrmAbort) && QApplication::activeWindow() == FrmAbort;
+}
+
+// The upload run to its end, not stopped, its window on top.
+bool TheUploadAtItsEnd()
+{
+    return !Form1->UploadRunning() && !Form1->Stopping() && TopModal() == Form1;
+}
+
 // The upload under way with the site holding the first ad's reply (the
 // gate closed), Stop clicked: the steps up to the stop's question, on
 // screen with the focus.
 void UploadToTheStopsQuestion(Script& s)
 {
     StartTheUpload(s);
-    s.Then("the site has the first ad's body", [] { return Form1->Worker() && Form1->Worker()->awaitingReply(); },
+    s.Then("the site has the first ad's body", &TheSiteHasTheFirstAdsBody,
            [] { Form1->Button1->click(); });   // "Stop"
-    s.Then("the stop's question, with the focus",
-           [] { return FrmAbort && TopModal() == FrmAbort && Up(FrmAbort) && QApplication::activeWindow() == FrmAbort; });
+    s.Then("the stop's question, with the focus", &TheStopsQuestionWithTheFocus);
+}
+
+// Once `ready` holds, the user clicks a group button of the main window
+// other than the one pressed; once the click is taken, the window manager's
+// close of the main window (its offer to send what is left answered "Not
+// now") ends the program.
+void TheMainWindowTakesAClickThenCloses(Script& s, std::string what, std::function<bool()> ready)
+{
+    auto group = std::make_shared<QPushButton*>(nullptr);
+    auto offers = std::make_shared<std::unique_ptr<OfferWatch>>();
+    s.Then(std::move(what), std::move(ready), [group] {
+        *group = FrmMain->GroupButtons()[FrmMain->GroupButtons()[1]->isChecked() ? 0 : 1];
+        UserClick(Id(FrmMain), (*group)->mapTo(FrmMain, (*group)->rect().center()));
+    });
+    s.Then("the click taken", [group] { return (*group)->isChecked(); }, [offers] {
+        *offers = std::make_unique<OfferWatch>();
+        WmClose(Id(FrmMain));
+    });
 }
 
 // Whether a window's native window is there: not destroyed under its run.
@@ -256,9 +292,7 @@ void TheStopsQuestionAnsweredWithTheUploadWindowsClose(bool stop)
     ASSERT_TRUE(site.running());
     ReplyGate& gate = site.gate();
 
-    std::unique_ptr<OfferWatch> offers;
     unsigned long long upload = 0;
-    QPushButton* group = nullptr;
     Script s;
     UploadToTheStopsQuestion(s);
     s.Then("the stop's question answered", [] { return true; }, [&gate, &upload, stop] {
@@ -280,7 +314,7 @@ void TheStopsQuestionAnsweredWithTheUploadWindowsClose(bool stop)
     if (stop) {
         s.Then("the upload window closed once the upload stopped", [] { return !Form1->isVisible() && NoModalRun(); });
     } else {
-        s.Then("the upload at its end", [] { return !Form1->UploadRunning() && !Form1->Stopping() && TopModal() == Form1; },
+        s.Then("the upload at its end", &TheUploadAtItsEnd,
                [&upload] {
                    EXPECT_TRUE(Whole(Form1));
                    EXPECT_TRUE(Viewable(upload));
@@ -288,15 +322,7 @@ void TheStopsQuestionAnsweredWithTheUploadWindowsClose(bool stop)
                });
         s.Then("the upload window closed", [] { return !Form1->isVisible() && NoModalRun(); });
     }
-    s.Then("back to the main window", [] { return NoModalRun(); }, [&group] {
-        // A group button other than the one pressed, clicked by the user.
-        group = FrmMain->GroupButtons()[FrmMain->GroupButtons()[1]->isChecked() ? 0 : 1];
-        UserClick(Id(FrmMain), group->mapTo(FrmMain, group->rect().center()));
-    });
-    s.Then("the click taken", [&group] { return group->isChecked(); }, [&offers] {
-        offers = std::make_unique<OfferWatch>();
-        WmClose(Id(FrmMain));
-    });
+    TheMainWindowTakesAClickThenCloses(s, "back to the main window", &NoModalRun);
     RunOnDesktop(s);
 }
 
@@ -346,15 +372,13 @@ void TheUploadWindowClosedTwiceInOneBatch(int way)
     ASSERT_TRUE(site.running());
     ReplyGate& gate = site.gate();
 
-    std::unique_ptr<OfferWatch> offers;
     std::unique_ptr<QuestionShowings> questions;
     unsigned long long upload = 0;
-    QPushButton* group = nullptr;
     const auto stopAt = [] { return Form1->Button1->mapTo(Form1, Form1->Button1->rect().center()); };
     Script s;
     StartTheUpload(s);
     s.Then("the site has the first ad's body, the upload window with the focus",
-           [] { return Form1->Worker() && Form1->Worker()->awaitingReply() && QApplication::activeWindow() == Form1; },
+           [] { return TheSiteHasTheFirstAdsBody() && QApplication::activeWindow() == Form1; },
            [&upload, &questions, way, stopAt] {
                upload = Id(Form1);
                questions = std::make_unique<QuestionShowings>();
@@ -366,8 +390,7 @@ void TheUploadWindowClosedTwiceInOneBatch(int way)
                default: UserKey(QStringLiteral("Escape")); WmClose(upload); break;
                }
            });
-    s.Then("the stop's question, with the focus",
-           [] { return FrmAbort && TopModal() == FrmAbort && Up(FrmAbort) && QApplication::activeWindow() == FrmAbort; },
+    s.Then("the stop's question, with the focus", &TheStopsQuestionWithTheFocus,
            [&upload, &gate] {
                HandleWhatTheServerTold();
                EXPECT_TRUE(Whole(Form1)) << "the upload window's window destroyed under its run";
@@ -376,7 +399,7 @@ void TheUploadWindowClosedTwiceInOneBatch(int way)
                gate.open();
                FrmAbort->ContBtn->click();   // "Continue"
            });
-    s.Then("the upload at its end", [] { return !Form1->UploadRunning() && !Form1->Stopping() && TopModal() == Form1; },
+    s.Then("the upload at its end", &TheUploadAtItsEnd,
            [&upload, &questions] {
                HandleWhatTheServerTold();
                EXPECT_EQ(questions->count(), 1) << "the stop's question came more than once";
@@ -384,14 +407,7 @@ void TheUploadWindowClosedTwiceInOneBatch(int way)
                EXPECT_TRUE(Viewable(upload));
                Form1->Button1->click();   // "Close"
            });
-    s.Then("the upload window closed", [] { return !Form1->isVisible() && NoModalRun(); }, [&group] {
-        group = FrmMain->GroupButtons()[FrmMain->GroupButtons()[1]->isChecked() ? 0 : 1];
-        UserClick(Id(FrmMain), group->mapTo(FrmMain, group->rect().center()));
-    });
-    s.Then("the click taken", [&group] { return group->isChecked(); }, [&offers] {
-        offers = std::make_unique<OfferWatch>();
-        WmClose(Id(FrmMain));
-    });
+    TheMainWindowTakesAClickThenCloses(s, "the upload window closed", [] { return !Form1->isVisible() && NoModalRun(); });
     RunOnDesktop(s);
 }
 
@@ -411,7 +427,7 @@ void TheMinimisedUploadComesBackAtAClickOnTheMainWindow()
     QElapsedTimer asked;
     Script s;
     StartTheUpload(s);
-    s.Then("the site has the first ad's body", [] { return Form1->Worker() && Form1->Worker()->awaitingReply(); },
+    s.Then("the site has the first ad's body", &TheSiteHasTheFirstAdsBody,
            [] {
                UserClick(Id(Form1), Form1->spSkinButton1->mapTo(Form1, Form1->spSkinButton1->rect().center()));
            });
@@ -439,7 +455,7 @@ void TheMinimisedUploadComesBackAtAClickOnTheMainWindow()
         return Up(Form1) && !Form1->isMinimized() && QApplication::activeWindow() == Form1
                && (!managed || (!WmWindowOf(Id(Form1)).iconic && WmActiveWindow() == Id(Form1)));
     }, [&gate] { gate.open(); });
-    s.Then("the upload at its end", [] { return !Form1->UploadRunning() && !Form1->Stopping() && TopModal() == Form1; },
+    s.Then("the upload at its end", &TheUploadAtItsEnd,
            [] { Form1->Button1->click(); });   // "Close"
     s.Then("back to the main window", [] { return NoModalRun(); }, &CloseTheProgram);
     RunOnDesktop(s);
@@ -513,7 +529,7 @@ void AQuestionOutOfSightComesBackAtAClickOrClose()
         FrmAbort->ContBtn->click();
         gate.open();
     });
-    s.Then("the upload at its end", [] { return !Form1->UploadRunning() && TopModal() == Form1; },
+    s.Then("the upload at its end", &TheUploadAtItsEnd,
            [] { Form1->Button1->click(); });   // "Close"
     s.Then("back to the main window", [] { return NoModalRun(); }, &CloseTheProgram);
     RunOnDesktop(s);
