@@ -103,17 +103,30 @@ void Paint()
     QCoreApplication::processEvents();
 }
 
+// The cars' New editor opened, shown and painted, and `measure` run inside
+// its run; the editor then cancelled.
+void InTheCarsNewEditor(const std::function<void(QDialog&)>& measure)
+{
+    const ModalRunner previous = SetModalRunner([&measure](QDialog& editor) {
+        editor.show();
+        Paint();
+        measure(editor);
+        editor.hide();
+        return int(mrCancel);
+    });
+    MainHooks().openAdEditor(*FrmMain, kCars, false);
+    SetModalRunner(previous);
+}
+
 // The cars' New editor's Location list, opened again and again inside the
 // editor's run.
 void OpenLocationList(benchmark::State& state)
 {
-    const ModalRunner previous = SetModalRunner([&state](QDialog& editor) {
-        editor.show();
-        Paint();
+    InTheCarsNewEditor([&state](QDialog& editor) {
         auto* town = editor.findChild<QComboBox*>(QStringLiteral("CBTown"));
         if (!town) {
             state.SkipWithError("the editor has no Location list");
-            return int(mrCancel);
+            return;
         }
         for (auto _ : state) {
             town->view()->reset();   // laid out anew, as after a load
@@ -124,25 +137,19 @@ void OpenLocationList(benchmark::State& state)
             state.SetIterationTime(Seconds(t));
             town->hidePopup();
         }
-        editor.hide();
-        return int(mrCancel);
     });
-    MainHooks().openAdEditor(*FrmMain, kCars, false);
-    SetModalRunner(previous);
 }
 
 // The cars' New editor's Model list: the make chosen (another one, then
 // Demo Motors again), its models read into the list, and the list opened.
 void OpenModelList(benchmark::State& state)
 {
-    const ModalRunner previous = SetModalRunner([&state](QDialog& editor) {
-        editor.show();
-        Paint();
+    InTheCarsNewEditor([&state](QDialog& editor) {
         auto* makes = editor.findChild<QComboBox*>(QStringLiteral("CBFirms"));
         auto* models = editor.findChild<QComboBox*>(QStringLiteral("CBMarks"));
         if (!makes || !models || makes->count() < 2) {
             state.SkipWithError("the editor has no Mark and Model lists");
-            return int(mrCancel);
+            return;
         }
         for (auto _ : state) {
             makes->setCurrentIndex(1);
@@ -155,11 +162,7 @@ void OpenModelList(benchmark::State& state)
             state.SetIterationTime(Seconds(t));
             models->hidePopup();
         }
-        editor.hide();
-        return int(mrCancel);
     });
-    MainHooks().openAdEditor(*FrmMain, kCars, false);
-    SetModalRunner(previous);
 }
 
 // The Extended search window of the cars list with the list of the table's
