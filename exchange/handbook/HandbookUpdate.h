@@ -115,7 +115,7 @@ struct HandbookBlock;
 // statements that change every row, rows deleted and copied back) takes at
 // most about half of each here, and about half of the time bound on the
 // slowest machine the program has been measured on, so that neither the
-// machine's speed nor its load decides its fate (the README gives the
+// machine's speed nor its load decides its fate (docs/directories-update.md gives the
 // measurements); a statement over them owes it to its shape. Those of a
 // table together end a reply of many statements each within its own.
 //
@@ -170,7 +170,7 @@ inline constexpr int kHandbookStatementMillis = 40 * 1000;
 // back again and again (gigabytes for a copy of a 60 MB dictionary in a
 // random order). A copy of a dictionary as large as the bounds allow, in any
 // order, writes 35-60 MB, its pages once; the most a legitimate reply over
-// one was measured to write is 180 MB (the README gives the measurements).
+// one was measured to write is 180 MB (docs/directories-update.md gives the measurements).
 inline constexpr int kHandbookTableMillis = 120 * 1000;
 inline constexpr qint64 kHandbookTableWrittenBytes = 1024LL * 1024 * 1024;
 // The most function calls one statement of a directory may hold, the

@@ -1,0 +1,71 @@
+# Every relative link of README.md, docs/*.md and the folders' README.md files
+# must name a file of the tree, and a link with a #fragment must name a heading
+# of that file (as GitHub makes its anchor: lower case, punctuation dropped,
+# spaces as hyphens). Links to web addresses are left alone. Run as a script:
+#
+#   cmake -DKT_ROOT=<tree> -P CheckDocLinks.cmake
+cmake_minimum_required(VERSION 3.25)
+
+file(GLOB docs RELATIVE ${KT_ROOT} ${KT_ROOT}/README.md ${KT_ROOT}/docs/*.md ${KT_ROOT}/*/README.md)
+
+# The anchors of the headings of one markdown file, into the variable named out.
+function(kt_anchors file out)
+    file(READ ${file} text)
+    string(REPLACE ";" "," text "${text}")
+    string(REPLACE "[" "" text "${text}")
+    string(REPLACE "]" "" text "${text}")
+    string(REGEX MATCHALL "(^|\n)#+ [^\n]*" headings "${text}")
+    set(anchors)
+    foreach(h IN LISTS headings)
+        string(REGEX REPLACE "^\n?#+ " "" h "${h}")
+        string(TOLOWER "${h}" h)
+        string(REGEX REPLACE "[^a-z0-9 _-]" "" h "${h}")
+        string(REPLACE " " "-" h "${h}")
+        list(APPEND anchors "${h}")
+    endforeach()
+    set(${out} "${anchors}" PARENT_SCOPE)
+endfunction()
+
+string(ASCII 1 mark)
+set(broken)
+foreach(doc IN LISTS docs)
+    file(READ ${KT_ROOT}/${doc} text)
+    # A link's "](" becomes a mark of its own; CMake's lists split at ";" and
+    # group at brackets, so neither is left.
+    string(REPLACE "](" "${mark}(" text "${text}")
+    string(REPLACE ";" "," text "${text}")
+    string(REPLACE "[" "<" text "${text}")
+    string(REPLACE "]" ">" text "${text}")
+    string(REGEX MATCHALL "${mark}\\([^)]*\\)" links "${text}")
+    get_filename_component(dir ${KT_ROOT}/${doc} DIRECTORY)
+    foreach(link IN LISTS links)
+        string(REGEX REPLACE "^${mark}\\((.*)\\)$" "\\1" link "${link}")
+        set(target "${link}")
+        if(target MATCHES "^[a-z]+:")
+            continue()
+        endif()
+        set(fragment "")
+        if(target MATCHES "^([^#]*)#(.*)$")
+            set(target "${CMAKE_MATCH_1}")
+            set(fragment "${CMAKE_MATCH_2}")
+        endif()
+        if("${target}" STREQUAL "")
+            set(path ${KT_ROOT}/${doc})
+        else()
+            get_filename_component(path ${dir}/${target} ABSOLUTE)
+        endif()
+        if(NOT EXISTS ${path})
+            list(APPEND broken "${doc}: ${link}: no such file")
+        elseif(NOT "${fragment}" STREQUAL "")
+            kt_anchors(${path} anchors)
+            if(NOT fragment IN_LIST anchors)
+                list(APPEND broken "${doc}: ${link}: no such heading")
+            endif()
+        endif()
+    endforeach()
+endforeach()
+
+if(broken)
+    list(JOIN broken "\n" text)
+    message(FATAL_ERROR "links that lead nowhere:\n${text}")
+endif()
