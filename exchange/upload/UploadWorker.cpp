@@ -441,17 +441,14 @@ struct UploadWorker::Run {
 
         // Every section's selection, read whole before the first request,
         // and each of its ads as it goes (its hash and row state, whatever
-        // the selection names), all in one read of the file.
+        // the selection names): the two of a section in one short read of
+        // the file, so that another program's save waits for one section's
+        // read at most, never for the whole start.
         std::array<std::unique_ptr<Query>, kSectionCount> selections;
-        std::optional<Transaction> oneRead;
-        try {
-            oneRead.emplace(db);
-        } catch (const DbError& e) {
-            logException(QStringLiteral("DbError"), e.message());
-        }
         for (int s = 0; s < kSectionCount && db.isOpen(); ++s) {
             auto q = std::make_unique<Query>(db);
             try {
+                const Transaction oneRead(db);   // a read: nothing to commit
                 adsAsSent[s] = ReadAdsAsSent(db, s, job);
                 OpenUploadSelection(*q, s, job);
                 counts.toSend += q->recordCount();
@@ -460,7 +457,6 @@ struct UploadWorker::Run {
                 logException(QStringLiteral("DbError"), e.message());   // an unreadable selection sends nothing
             }
         }
-        oneRead.reset();   // a read: nothing to commit
         overallMax = job.preCountBytes > 0 ? job.preCountBytes : qint64(counts.toSend) * kAdUnits;
         ui([sent = counts.sent, toSend = counts.toSend](UploadUi& u) { u.showCounts(sent, toSend); });
 
