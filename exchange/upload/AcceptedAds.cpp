@@ -2,6 +2,7 @@
 
 #include "core/db/Database.h"
 #include "exchange/upload/ServerReply.h"
+#include "exchange/upload/UploadLock.h"
 #include "exchange/upload/UploadJob.h"
 #include "platform/FileSystemLock.h"
 #include "platform/SharedFileMode.h"
@@ -482,8 +483,10 @@ MarkResult MarkAcceptedAd(Database& db, const AcceptedAd& ad)
     return result;
 }
 
+// Named after the file the path resolves to: every path to one database
+// (a link, the file's own path) keeps its records in one file, under one lock.
 AcceptedAdsFile::AcceptedAdsFile(const QString& databasePath)
-    : m_databasePath(databasePath), m_path(databasePath + QStringLiteral("-accepted"))
+    : m_databasePath(ResolvedDatabasePath(databasePath)), m_path(m_databasePath + QStringLiteral("-accepted"))
 {
 }
 

@@ -14,7 +14,9 @@
 // "<database>-accepted.lock" while they change it, whichever system users
 // they run as: the lock file is made with the database file's group and
 // permission bits, and taken without a right to write it; another copy's
-// hold on it is waited for kAcceptedLockWaitMs at most. The mark in the
+// hold on it is waited for kAcceptedLockWaitMs at most. These files are
+// named after the file the database path resolves to (UploadLock.h), so
+// that every path to one database meets the same ones. The mark in the
 // ad's row follows; once it is written the record goes. Records left over
 // (a stop, a crash, a failed mark) are written into the rows at the
 // program's start and before an upload sends anything.

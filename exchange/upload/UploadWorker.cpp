@@ -6,8 +6,10 @@
 #include "exchange/upload/ReportCall.h"
 #include "exchange/upload/ServerReply.h"
 #include "exchange/upload/UploadAdSender.h"
+#include "exchange/upload/UploadLock.h"
 #include "sections/SectionRegistry.h"
 #include "sections/SqlTexts.h"
+#include "store/RowState.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -87,6 +89,9 @@ void OpenUploadSelection(Query& query, int section, const UploadJob& job)
 struct UploadWorker::Run {
     UploadWorker& w;
     const UploadJob& job;
+    // One upload of the database at a time: held from the start check to
+    // the run's end, after its last mark (let go after everything else).
+    std::unique_ptr<UploadLock> uploadLock;
     Database db;
     // Every wait of the connection for another program's lock ends at a stop.
     const std::function<bool()> stopAsked;
@@ -322,6 +327,11 @@ struct UploadWorker::Run {
         db.setLockWaitStop(&stopAsked);
         if (stopped())
             return false;
+        // From here to the run's end no other upload of the file runs, nor
+        // writes what the earlier ones left (a file that cannot take the
+        // marks is refused as such below).
+        if (probe.refusal == WriteRefusal::None && !takeUploadLock())
+            return false;
         // The site's numbers that this run holds (neither kept nor marked
         // when the site gave them) are written first: kept, or marked.
         const bool writable = probe.refusal == WriteRefusal::None;
@@ -402,6 +412,21 @@ struct UploadWorker::Run {
         return result;
     }
 
+    // Takes the upload's lock of the database (UploadLock.h) for the rest of
+    // the run; when another copy of the program uploads from the file, or
+    // the lock cannot be taken, the window is told why (refused) and
+    // nothing is sent.
+    bool takeUploadLock()
+    {
+        uploadLock = std::make_unique<UploadLock>(job.dbPath);
+        if (uploadLock->held())
+            return true;
+        const QString why = uploadLock->refusal();
+        logException(QStringLiteral("FileError"), why);
+        ui([why](UploadUi& u) { u.refused(why); });
+        return false;
+    }
+
     void execute()
     {
         writeLog = sender.errorLogOn();
@@ -416,17 +441,14 @@ struct UploadWorker::Run {
 
         // Every section's selection, read whole before the first request,
         // and each of its ads as it goes (its hash and row state, whatever
-        // the selection names), all in one read of the file.
+        // the selection names): the two of a section in one short read of
+        // the file, so that another program's save waits for one section's
+        // read at most, never for the whole start.
         std::array<std::unique_ptr<Query>, kSectionCount> selections;
-        std::optional<Transaction> oneRead;
-        try {
-            oneRead.emplace(db);
-        } catch (const DbError& e) {
-            logException(QStringLiteral("DbError"), e.message());
-        }
         for (int s = 0; s < kSectionCount && db.isOpen(); ++s) {
             auto q = std::make_unique<Query>(db);
             try {
+                const Transaction oneRead(db);   // a read: nothing to commit
                 adsAsSent[s] = ReadAdsAsSent(db, s, job);
                 OpenUploadSelection(*q, s, job);
                 counts.toSend += q->recordCount();
@@ -435,7 +457,6 @@ struct UploadWorker::Run {
                 logException(QStringLiteral("DbError"), e.message());   // an unreadable selection sends nothing
             }
         }
-        oneRead.reset();   // a read: nothing to commit
         overallMax = job.preCountBytes > 0 ? job.preCountBytes : qint64(counts.toSend) * kAdUnits;
         ui([sent = counts.sent, toSend = counts.toSend](UploadUi& u) { u.showCounts(sent, toSend); });
 
@@ -505,8 +526,18 @@ struct UploadWorker::Run {
             showPhotoBar(true, false);
         };
         hooks.body.beforePhoto = [this] { return boundary(); };
-        hooks.beforePost = [this](const UploadBody& body, const UploadRequestSettings& now) {
-            return beforePost(body, now);
+        // The ad and its row state as it goes: a change made after it shows
+        // when the mark is written, and another ad in its row is never
+        // marked. An ad not read with the selection (none is) has its state
+        // unknown: any state now counts as a change.
+        AcceptedAd asSent;
+        asSent.section = s;
+        asSent.id = id.toLongLong();
+        asSent.user = job.who.programId;
+        if (const auto found = adsAsSent[s].find(asSent.id); found != adsAsSent[s].end())
+            asSent = found->second;
+        hooks.beforePost = [this, &asSent](const UploadBody& body, const UploadRequestSettings& now) {
+            return stillToSend(asSent) && beforePost(body, now);
         };
         // Once the body is whole, the site may answer at any moment: the
         // window hears of it without being waited for, until the reply is kept.
@@ -527,16 +558,6 @@ struct UploadWorker::Run {
         };
         hooks.post.abortRequested = [this] { return stopped(); };
 
-        // The ad and its row state as it goes: a change made after it shows
-        // when the mark is written, and another ad in its row is never
-        // marked. An ad not read with the selection (none is) has its state
-        // unknown: any state now counts as a change.
-        AcceptedAd asSent;
-        asSent.section = s;
-        asSent.id = id.toLongLong();
-        asSent.user = job.who.programId;
-        if (const auto found = adsAsSent[s].find(asSent.id); found != adsAsSent[s].end())
-            asSent = found->second;
         const AdSendResult sent = sender.send(s, reader, SoundOptionsOf(db), hooks);
         w.m_awaitingReply.store(false);
         if (!sent.attempted)
@@ -551,6 +572,45 @@ struct UploadWorker::Run {
         bytesBefore += workCount;
         workCount = 0;
         flushRows(false);
+    }
+
+    // Just before an ad is posted, its row read again: an ad that waited to
+    // be sent when the selection read it, and no longer does (another copy
+    // of the program sent it meanwhile, one of a version that takes no
+    // upload lock, or it was deleted before it was ever sent), is not
+    // posted, nor one whose row is gone, nor one whose row cannot be read
+    // (it may have been sent: it stays waiting); the log says why.
+    bool stillToSend(const AcceptedAd& asSent)
+    {
+        const int s = asSent.section;
+        QString why;
+        try {
+            Query row(db);
+            row.open(QStringLiteral("SELECT local_value FROM %1 WHERE ID = ? and ID_USER = ?")
+                         .arg(ToQString(BaseTables[s])),
+                     {asSent.id, asSent.user});
+            const bool waited = !asSent.sent.localValue
+                                || asSent.sent.localValue->toString() == QLatin1String(rowstate::Waiting);
+            if (row.isEmpty())
+                why = QStringLiteral("its row is gone.");
+            else if (waited && row.text(0, 0) != QLatin1String(rowstate::Waiting))
+                why = QStringLiteral("it no longer waits to be sent (another copy of the program sent it meanwhile, "
+                                     "or it was deleted).");
+        } catch (const DbError& e) {
+            why = QStringLiteral("its row could not be read: %1 It stays waiting to be sent.")
+                      .arg(IsLockCode(e.code()) ? DatabaseInUseText(job.dbPath) + QLatin1Char('.') : e.message());
+            logException(QStringLiteral("DbError"), QStringLiteral("Ad №%1: ").arg(asSent.id) + why);
+        }
+        if (why.isEmpty())
+            return true;
+        if (s != lastLoggedSection) {
+            if (lastLoggedSection >= 0)
+                log(QStringLiteral(" "));
+            log(job.sectionTitles[s]);
+            lastLoggedSection = s;
+        }
+        log(QStringLiteral("\tAd №%1\t\t-\t Not sent: %2 ").arg(asSent.id).arg(why));
+        return false;
     }
 
     // Between the composition and the request: the window told, the stop

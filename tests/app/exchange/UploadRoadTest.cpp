@@ -2,14 +2,16 @@
 // demo database with the site stand-in running, the prompt at start opens
 // the window, its upload sends every unsent ad, and the lists show them
 // sent at once; also when the site has moved its upload gateway and only
-// its links reply tells where. On a database that cannot be written, the
-// same way sends nothing.
+// its links reply tells where. On a database that cannot be written, or
+// while another copy of the program uploads from it, the same way sends
+// nothing.
 
 #include "exchange/upload/UploadWorker.h"
 #include "exchange/uploadwin/FrmPump.h"
 #include "exchange/uploadwin/FrmPumpCust.h"
 #include "mainwin/FormMain.h"
 #include "mainwin/MainWindowHooks.h"
+#include "platform/FileSystemLock.h"
 #include "tests/app/ProgramRun.h"
 #include "sections/SectionRegistry.h"
 #include "sections/SiteAddress.h"
@@ -19,7 +21,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -183,6 +187,38 @@ TEST(UploadRoad, OnAReadOnlyDatabaseTheSendPromptsUploadSendsNothing)
     ASSERT_EQ(refusals.size(), 1) << messages.texts().join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(refusals[0].startsWith(QStringLiteral("The database file %1 is read-only: ").arg(folder.dbPath())))
         << refusals[0].toStdString();
+    EXPECT_TRUE(site.requests().empty());
+}
+
+// Another copy of the program uploads from the database file (it holds the
+// upload's lock beside it): the upload window's upload sends nothing, not
+// even the links request, and says so in its log and a message.
+TEST(UploadRoad, WhileAnotherCopyUploadsFromTheFileTheWindowsUploadSendsNothing)
+{
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    fakesite::FakeSite site;
+    fakesite::InstallAllServices(site);
+    ASSERT_GT(site.start(), 0);
+    const ScopedEnv siteEnv(kSiteEnvVariable, site.hostPort().c_str());
+    MessageRecorder messages(mrNo);
+    const FileSystemLock anotherCopy(folder.dbPath() + QStringLiteral("-upload.lock"), FileSystemLock::On::File);
+    ASSERT_TRUE(anotherCopy.held()) << anotherCopy.why().toStdString();
+
+    QString status, log;
+    EXPECT_EQ(RunUploadWindow([&] {
+                  Form1->BPumpWork->click();
+                  EXPECT_TRUE(QTest::qWaitFor([] { return !Form1->UploadRunning(); }, 60000));
+                  status = Form1->SndProcLabel->text();
+                  log = Form1->ErrorLog->toPlainText();
+              }).exitCode,
+              0);
+
+    const QString told = QStringLiteral("Another copy of the program is uploading from the database file %1. Nothing "
+                                        "is sent: upload again once that upload has ended.")
+                             .arg(QFileInfo(folder.dbPath()).canonicalFilePath());
+    EXPECT_EQ(status, QStringLiteral("Not started"));
+    EXPECT_TRUE(log.contains(told)) << log.toStdString();
+    EXPECT_TRUE(messages.texts().contains(told)) << messages.texts().join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(site.requests().empty());
 }
 

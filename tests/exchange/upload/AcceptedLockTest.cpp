@@ -11,8 +11,10 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -116,7 +118,8 @@ protected:
 
 // Another copy of the program holds the lock (a process of its own) while
 // an upload starts: the upload says it waits for that file; Stop ends the
-// wait at once, with nothing sent and nothing refused; without a stop the
+// wait at once, with nothing sent and nothing refused, the whole upload
+// ended before the wait's bound could have run out; without a stop the
 // wait ends at its bound, the upload refused naming the lock and why.
 TEST_F(AcceptedLockTest, AWaitForAnotherCopysHoldEndsAtStopOrAtItsBound)
 {
@@ -148,8 +151,16 @@ TEST_F(AcceptedLockTest, AWaitForAnotherCopysHoldEndsAtStopOrAtItsBound)
                 worker.requestStop();
         };
         patience.start(test::kPatienceMs);
+        QElapsedTimer took;
+        took.start();
         RunToEnd(worker);
+        const qint64 tookMs = took.elapsed();
         EXPECT_TRUE(patience.isActive()) << "the upload went on only once the other copy let the lock go";
+        // A wait that ignored the stop would end only at its bound, which
+        // the whole upload, its start included, then takes at least.
+        if (stop) {
+            EXPECT_LT(tookMs, kAcceptedLockWaitMs) << "the wait ended at its bound, not at the stop";
+        }
         EXPECT_TRUE(site.requests().empty());
         EXPECT_TRUE(ui.statuses.contains(waiting)) << ui.statuses.join('\n').toStdString();
         if (stop) {
@@ -195,7 +206,20 @@ TEST_F(AcceptedLockTest, TheLockAnotherUserOfTheDatabaseMadeIsTakenByThisOne)
         const QString path = it.next();
         share(path, it.fileInfo().isDir() ? 0775 : 0664);
     }
-    const auto runAs = [this](uid_t uid, const char* mode) {
+    // Each user's runtime folder, its own as Qt asks (without one Qt makes
+    // one in the temporary folder, which would stay behind), in a folder
+    // removed with the test's.
+    QTemporaryDir runtimes;
+    ASSERT_TRUE(runtimes.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(runtimes.path()).constData(), 0711), 0);
+    for (const uid_t uid : {kMaker, kOther}) {
+        const QByteArray runtime = QFile::encodeName(runtimes.filePath(QString::number(uid)));
+        ASSERT_EQ(::mkdir(runtime.constData(), 0700), 0);
+        ASSERT_EQ(::chown(runtime.constData(), uid, kShared), 0);
+    }
+    // A user who cannot run this program, or reach the folder, fails the
+    // test: the child must have acted, not merely ended.
+    const auto runAs = [this, &runtimes](uid_t uid, const char* mode) {
         QProcess child;
         child.setChildProcessModifier([uid] {
             const gid_t groups[] = {kShared};
@@ -203,10 +227,20 @@ TEST_F(AcceptedLockTest, TheLockAnotherUserOfTheDatabaseMadeIsTakenByThisOne)
                 ::_exit(97);
         });
         child.setProcessChannelMode(QProcess::MergedChannels);
-        StartUploadChild(child, site.hostPort(), "AcceptedLockChild.Act", mode);
-        EXPECT_TRUE(child.waitForFinished(test::kPatienceMs));
-        EXPECT_EQ(child.exitCode(), 0) << "as user " << uid << " (" << mode << "):\n"
-                                       << child.readAll().toStdString();
+        {
+            const test::ScopedEnv runtime("XDG_RUNTIME_DIR",
+                                          QFile::encodeName(runtimes.filePath(QString::number(uid))).constData());
+            StartUploadChild(child, site.hostPort(), "AcceptedLockChild.Act", mode);
+        }
+        const bool ended = child.waitForFinished(test::kPatienceMs);
+        const std::string said = child.readAll().toStdString();
+        ASSERT_TRUE(ended) << "user " << uid << " could not run " << QCoreApplication::applicationFilePath().toStdString()
+                           << " (every folder on its way must let other users pass): "
+                           << child.errorString().toStdString() << "\n" << said;
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << said;
+        EXPECT_EQ(child.exitCode(), 0) << "as user " << uid << " (" << mode << "):\n" << said;
+        EXPECT_NE(said.find("[       OK ] AcceptedLockChild.Act"), std::string::npos)
+            << "as user " << uid << " (" << mode << ") the child did not act:\n" << said;
     };
     struct Case {
         const char* what;

@@ -708,6 +708,55 @@ TEST_F(UploadWorkerTest, AnotherProgramsLockAtTheStartIsWaitedForOnceAndNamed)
     SetBusyTimeoutMs(savedTimeout);
 }
 
+// Another program's save as the upload's start comes to read the second
+// section (its first statement that names that section's table, seen by
+// SQLite's statement trace on the upload's connection): the start reads
+// each section in a short read of its own, so the save is written at once,
+// and the upload still sends its ads.
+TEST_F(UploadWorkerTest, AnotherProgramsSaveWhileTheStartReadsTheSectionsIsWritten)
+{
+    const qint64 id = AddAd(0);
+    static std::atomic<bool> armed{false};
+    static std::atomic<int> saved{-1};
+    static QByteArray dbPath, table;
+    dbPath = QFile::encodeName(folder.dbPath());
+    table = QByteArray(" ") + QByteArray(BaseTables[1].data(), qsizetype(BaseTables[1].size())) + ' ';
+    struct Trace {
+        static int Statement(unsigned, void*, void*, void* text)
+        {
+            if (!QByteArray(static_cast<const char*>(text)).contains(table) || !armed.exchange(false))
+                return 0;
+            sqlite3* other = nullptr;
+            if (sqlite3_open_v2(dbPath.constData(), &other, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+                sqlite3_busy_timeout(other, 0);   // another program's save that meets the file held fails
+                saved = sqlite3_exec(other, "insert into def (name, value_) values ('another program', 'saved')",
+                                     nullptr, nullptr, nullptr);
+            }
+            sqlite3_close(other);
+            return 0;
+        }
+        static int Install(sqlite3* db, const char**, const sqlite3_api_routines*)
+        {
+            sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &Statement, nullptr);
+            return SQLITE_OK;
+        }
+    };
+    const auto install = reinterpret_cast<void (*)()>(&Trace::Install);
+    armed = true;
+    ASSERT_EQ(sqlite3_auto_extension(install), SQLITE_OK);
+    RecordingUi ui;
+    UploadWorker worker(Job(), &ui);
+    RunToEnd(worker);
+    sqlite3_cancel_auto_extension(install);
+    armed = false;
+
+    EXPECT_EQ(saved.load(), SQLITE_OK) << "the save was never tried, or met the file held";
+    test::SecondConnection check(folder.dbPath());
+    EXPECT_EQ(check.scalar(QStringLiteral("select value_ from def where name = 'another program'")), "saved");
+    EXPECT_EQ(ui.result, QString::fromLatin1(kUploadDoneText));
+    EXPECT_EQ(Cell(QStringLiteral("autobase"), id, "local_value"), "2");
+}
+
 // The site holds the ad, but its row refuses the mark: the upload stops at
 // once, and the log names the ad with the site's number for it. The number
 // is kept beside the database: the next upload writes it into the row
