@@ -13,6 +13,7 @@
 #include "store/Lookups.h"
 #include "store/MoveColumns.h"
 #include "store/MoveRecords.h"
+#include "store/ProcessHook.h"
 #include "store/StoreSql.h"
 
 #include <QRegularExpression>
@@ -306,18 +307,12 @@ int CountLiveAds(const QString& table, const QString& reserved)
 }
 
 namespace {
-BeforeMove& MoveHook()
-{
-    static BeforeMove before;
-    return before;
-}
+using MoveHook = ProcessHook<struct BeforeMoveTag, BeforeMove>;
 } // namespace
 
 BeforeMove SetBeforeMove(BeforeMove before)
 {
-    BeforeMove previous = std::move(MoveHook());
-    MoveHook() = std::move(before);
-    return previous;
+    return MoveHook::Set(std::move(before));
 }
 
 bool MoveConstructorsToCars(AdStore& store)
@@ -330,7 +325,7 @@ bool MoveConstructorsToCars(AdStore& store)
         return false;
 
     Database& db = dm.DB1;
-    if (const BeforeMove& before = MoveHook()) {
+    if (const BeforeMove& before = MoveHook::Get()) {
         QString tell;
         bool ready = false;
         try {

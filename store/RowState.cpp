@@ -1,6 +1,7 @@
 #include "store/RowState.h"
 
 #include "core/db/NumberText.h"
+#include "store/ProcessHook.h"
 
 #include <QUuid>
 
@@ -161,23 +162,18 @@ AcceptedRowState ResolveAcceptedState(const AdRowState& sent, const AdRowState& 
 }
 
 namespace {
-StoreClock& Clock()
-{
-    static StoreClock clock;
-    return clock;
-}
+using Clock = ProcessHook<struct StoreClockTag, StoreClock>;
 } // namespace
 
 StoreClock SetStoreClock(StoreClock clock)
 {
-    StoreClock previous = std::move(Clock());
-    Clock() = std::move(clock);
-    return previous;
+    return Clock::Set(std::move(clock));
 }
 
 QDateTime StoreNow()
 {
-    return Clock() ? Clock()() : QDateTime::currentDateTime();
+    const StoreClock& clock = Clock::Get();
+    return clock ? clock() : QDateTime::currentDateTime();
 }
 
 QString DayCountText(const QDateTime& time)

@@ -158,6 +158,19 @@ bool HasShown(const std::vector<RVolum>& group)
 
 } // namespace
 
+TVolumGroups ProgramRowsModel()
+{
+    std::vector<StoredRow> rows;
+    for (const VolumRowDef& r : kVolumRows)
+        rows.push_back({Str(r.code), Str(r.caption), QStringLiteral("1"), Str(r.adv)});
+    return BuildGroups(rows);
+}
+
+QString VolumCaption(const RVolum& volum)
+{
+    return volum.SubCode.isEmpty() ? volum.GroupCaption : volum.GroupCaption + QLatin1Char('/') + volum.SubCaption;
+}
+
 void SectionModelView::ProcessMessages()
 {
     QCoreApplication::processEvents();

@@ -65,6 +65,15 @@ struct VolumRowDef {
 };
 extern const std::array<VolumRowDef, 14> kVolumRows;
 
+// The model of the program's own rows alone, as LoadSectionModel reads
+// them from a table that holds just those (every one shown, none selected):
+// for a section the model of the database does not have (yet).
+TVolumGroups ProgramRowsModel();
+
+// What a sub-section is called: "Group/Sub", or "Group" for a group's own
+// section (no sub-section code).
+QString VolumCaption(const RVolum& volum);
+
 // The site mode of a section (the code of its sub-section); "" for no section.
 QString SiteModeOf(int section);
 

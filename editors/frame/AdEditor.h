@@ -108,10 +108,12 @@ struct FieldSpec {
     bool fullRow = false;                 // takes the row of both columns
     bool latinOnEnter = false;            // entering the field leaves the Russian keyboard layout
     // Dependent lists: a constant SELECT of id and name with one "?" for the
-    // parent list's id; with plainNames the items carry no id and their
-    // names are shown as stored; needsParent disables the list while the
-    // parent has no id or the list has no rows for it. An editable list takes no typed characters (its
-    // text changes by choosing, the arrow keys, Backspace and Enter).
+    // parent list's id; each item carries its row's id, with plainNames too,
+    // which only shows the names as stored (their character references not
+    // decoded); needsParent disables the list while the parent has no id or
+    // the list has no rows for it. An editable list takes no typed
+    // characters (its text changes by choosing, the arrow keys, Backspace
+    // and Enter).
     const char* sql = nullptr;
     bool editable = false;
     bool plainNames = false;

@@ -26,36 +26,33 @@ QString DefaultNoticeUrl()
     return QStringLiteral("http://") + SiteHost() + QStringLiteral("/kpoffline/base.php4");
 }
 
-QString SectionTitle(int section)
+namespace {
+
+// The log heading of a section in groups; empty when they do not have it.
+QString HeadingIn(const TVolumGroups& groups, int section)
 {
     int group = -1, sub = -1;
-    SectionToVolum(section, group, sub);
+    SectionToVolum(groups, section, group, sub);
     if (group < 0 || sub < 0)
-        return QStringLiteral("The section is not defined");
-    const RVolum& v = VolumGroups[group][sub];
-    if (!v.SubCode.isEmpty())
-        return QStringLiteral("Section \"") + v.GroupCaption + QLatin1Char('/') + v.SubCaption + QLatin1Char('"');
-    return QStringLiteral("Section \"") + v.GroupCaption + QLatin1Char('"');
+        return QString();
+    return QStringLiteral("Section \"") + VolumCaption(groups[group][sub]) + QLatin1Char('"');
+}
+
+} // namespace
+
+QString SectionTitle(int section)
+{
+    const QString heading = HeadingIn(VolumGroups, section);
+    return heading.isEmpty() ? QStringLiteral("The section is not defined") : heading;
 }
 
 QString AdSectionTitle(int section)
 {
-    int group = -1, sub = -1;
-    SectionToVolum(section, group, sub);
-    if (group >= 0 && sub >= 0)
-        return SectionTitle(section);
-    for (const VolumRowDef& row : kVolumRows) {
-        if (row.section != section)
-            continue;
-        const QString code = ToQString(row.code);
-        const QString caption = ToQString(row.caption);
-        const qsizetype slash = caption.indexOf(QLatin1Char('/'));
-        // As the model takes the row: a sub-section's code holds "2".
-        if (code.contains(QLatin1Char('2')) && slash >= 0)
-            return QStringLiteral("Section \"") + caption + QLatin1Char('"');
-        return QStringLiteral("Section \"") + (slash < 0 ? caption : caption.left(slash)) + QLatin1Char('"');
-    }
-    return SectionTitle(section);
+    const QString heading = HeadingIn(VolumGroups, section);
+    if (!heading.isEmpty())
+        return heading;
+    const QString own = HeadingIn(ProgramRowsModel(), section);
+    return own.isEmpty() ? SectionTitle(section) : own;
 }
 
 QString ProgramDateText()

@@ -56,7 +56,7 @@ QString DefaultNoticeUrl();
 // group's own section), or "The section is not defined".
 QString SectionTitle(int section);
 // The same where the section model may not be loaded yet (an ad named at
-// the program's start): the section's own sub-section row names it then.
+// the program's start): the model of the program's own rows names it then.
 QString AdSectionTitle(int section);
 
 // The program's file date as "dd.mm.yy".

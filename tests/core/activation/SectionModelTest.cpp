@@ -98,6 +98,45 @@ TEST(SectionModelTables, LookupsLastMatchWins)
     EXPECT_EQ(CurrentVolumIndex(g, 1), 0);
 }
 
+TEST(SectionModelTables, CaptionJoinsGroupAndSubSectionWhenTheSubSectionHasACode)
+{
+    struct Case {
+        const char* groupCaption;
+        const char* subCode;
+        const char* subCaption;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"Cars  ", "half", " half of car", "Cars  / half of car"},
+        {"Cars ", "", " cars", "Cars "},   // the group's own section
+        {"Boats", "", "", "Boats"},
+        {"Cars", "x", "", "Cars/"},        // a sub-section whose caption has no "/"
+    };
+    for (const Case& c : cases) {
+        RVolum v;
+        v.GroupCaption = c.groupCaption;
+        v.SubCode = c.subCode;
+        v.SubCaption = c.subCaption;
+        EXPECT_EQ(VolumCaption(v), c.caption) << c.caption;
+    }
+}
+
+TEST_F(SectionModelTest, ProgramRowsModelIsWhatATableOfThoseRowsLoadsAs)
+{
+    const auto described = [](const TVolumGroups& model) {
+        QStringList out;
+        for (const std::vector<RVolum>& g : model) {
+            out << QStringLiteral("--");
+            for (const RVolum& v : g)
+                out << QStringList{ComposedCode(v), v.GroupCaption, v.SubCaption, QString::number(v.State), v.AdvText}
+                           .join(QLatin1Char('|'));
+        }
+        return out;
+    };
+    load();
+    EXPECT_EQ(described(ProgramRowsModel()), described(groups));
+}
+
 TEST_F(SectionModelTest, EmptyTableGetsTheRowsAndGroupsFollowTheButtons)
 {
     dm.DB1.exec("delete from def where name in ('lang', 'hb_update')");

@@ -80,24 +80,7 @@ protected:
     void TearDown() override { ClearLoggedUser(); }
 
     // The section model of the program's rows, which gives the log its headings.
-    static void UseProgramSectionModel()
-    {
-        VolumGroups.assign(kGroupButtonCount, {});
-        for (const VolumRowDef& row : kVolumRows) {
-            const QString code = QString::fromUtf8(row.code.data(), qsizetype(row.code.size()));
-            const QString caption = QString::fromUtf8(row.caption.data(), qsizetype(row.caption.size()));
-            RVolum v;
-            const qsizetype two = code.indexOf(QLatin1Char('2'));
-            v.GroupCode = two < 0 ? code : code.left(two);
-            v.SubCode = two < 0 ? QString() : code.mid(two + 1);
-            const qsizetype slash = caption.indexOf(QLatin1Char('/'));
-            v.GroupCaption = slash < 0 ? caption : caption.left(slash);
-            v.SubCaption = slash < 0 ? QString() : caption.mid(slash + 1);
-            for (int g = 0; g < kGroupButtonCount; ++g)
-                if (v.GroupCode == QLatin1String(kGroupCodes[g].data(), qsizetype(kGroupCodes[g].size())))
-                    VolumGroups[g].push_back(v);
-        }
-    }
+    static void UseProgramSectionModel() { VolumGroups = ProgramRowsModel(); }
 
     // This test program again, running childTest (a child's part, which
     // uploads from UploadChildFolder()) on the fixture's folder against the

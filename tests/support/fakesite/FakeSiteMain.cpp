@@ -56,9 +56,11 @@ int main(int argc, char** argv)
             known = false;
     }
     if (port <= 0 || port > 65535 || !known) {
-        std::fprintf(stderr, "usage: KtFakeSite [port] [--moved-gateway] "
-                             "[trickle|endless|oversized|recursive|filling|slow|reshaping|longline|statements|linebreaks|"
-                             "nested|named|aliased|valuesfrom|andor|nul]\n");
+        // Every misbehaviour it takes, the hostile kinds from their own list.
+        std::string kinds = "trickle|endless|oversized";
+        for (const std::string& kind : kt::fakesite::HostileKinds())
+            kinds += '|' + kind;
+        std::fprintf(stderr, "usage: KtFakeSite [port] [--moved-gateway] [%s]\n", kinds.c_str());
         return 2;
     }
     kt::fakesite::FakeSite site;

@@ -351,12 +351,18 @@ std::vector<std::string> HostileStatements(const std::string& kind, const std::s
     return {};
 }
 
+const std::vector<std::string>& HostileKinds()
+{
+    static const std::vector<std::string> kinds{"recursive", "filling",    "slow",       "reshaping", "longline",
+                                                "statements", "linebreaks", "nested",     "named",     "aliased",
+                                                "valuesfrom", "andor",      "sortkeys",   "spill",     "rewrites",
+                                                "subqueries", "legitimate", "nul"};
+    return kinds;
+}
+
 bool IsHostileKind(const std::string& kind)
 {
-    static const char* const kKinds[] = {"recursive", "filling", "slow",  "reshaping", "longline",   "statements", "linebreaks",
-                                         "nested",    "named",   "aliased", "valuesfrom", "andor",     "nul",
-                                         "sortkeys",  "subqueries", "spill", "rewrites", "legitimate"};
-    return std::find(std::begin(kKinds), std::end(kKinds), kind) != std::end(kKinds);
+    return std::find(HostileKinds().begin(), HostileKinds().end(), kind) != HostileKinds().end();
 }
 
 void InstallHandbookService(FakeSite& site, const std::string& hostileTable, const std::string& hostileKind)

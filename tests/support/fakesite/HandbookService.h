@@ -20,7 +20,9 @@ std::vector<std::string> HandbookStatementsFor(const std::string& table, const s
 // A reply as the site sends it: base64 of the lines, with the markers
 // around them, broken into lines of 76 characters.
 std::string HandbookReply(const std::vector<std::string>& statements);
-// The kinds HostileStatements knows, for the stand-alone program.
+// The kinds HostileStatements knows, in the order of its list below, for
+// the stand-alone program.
+const std::vector<std::string>& HostileKinds();
 bool IsHostileKind(const std::string& kind);
 
 // A statement that counts without end, naming a dictionary so that a
