@@ -6,6 +6,7 @@
 
 #include "core/widgets/HintWindow.h"
 #include "core/widgets/KeyboardLayout.h"
+#include "editors/frame/DictionaryModels.h"
 #include "editors/frame/EditorCombo.h"
 
 #include <QAbstractButton>
@@ -175,8 +176,7 @@ bool TAdEditor::KeyPress(QWidget* target, QKeyEvent* event)
                 LeaveRussianLayout();
             else
                 SelectRussianLayout();
-            const int found = FireCharIndex(
-                combo->count(), [combo](int i) { return combo->itemText(i); }, combo->currentIndex(), ch);
+            const int found = FireCharIndex(combo, ch);
             if (found >= 0)
                 combo->setCurrentIndex(found);
         }

@@ -36,17 +36,23 @@ int FireCharIndex(const QStringList& items, int current, QChar key)
 
 int FireCharIndex(int count, const std::function<QString(int)>& itemText, int current, QChar key)
 {
-    const int n = count;
-    if (n <= 0)
+    return FireCharIndex(count, current, [count, &itemText, key](int from) {
+        for (int i = from; i < count; ++i)
+            if (FirstCharMatches(itemText(i), key))
+                return i;
         return -1;
-    const int start = current < n - 1 ? current + 1 : n - 1;
-    for (int i = std::max(start, 0); i < n; ++i)
-        if (FirstCharMatches(itemText(i), key))
-            return i;
-    for (int i = 0; i <= start && i < n; ++i)
-        if (FirstCharMatches(itemText(i), key))
-            return i;
-    return -1;
+    });
+}
+
+int FireCharIndex(int count, int current, const std::function<int(int)>& nextMatch)
+{
+    if (count <= 0)
+        return -1;
+    // From the item after the selection (the last item itself when it is
+    // selected) to the end, then from the top.
+    const int start = std::max(current < count - 1 ? current + 1 : count - 1, 0);
+    const int found = nextMatch(start);
+    return found >= 0 ? found : nextMatch(0);
 }
 
 QString FilterTypedChar(KeyFilter filter, QChar ch, const QString& currentText, int selected, int maxLength)

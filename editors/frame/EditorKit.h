@@ -23,6 +23,10 @@ int FireCharIndex(const QStringList& items, int current, QChar key);
 // The same over `count` items whose texts itemText gives, each asked for
 // only when the search reaches it (a list's items are not copied first).
 int FireCharIndex(int count, const std::function<QString(int)>& itemText, int current, QChar key);
+// The same where nextMatch(from) gives the first item at or after from
+// whose first character matches the key (-1 when none): a list that can
+// find it without reading each item.
+int FireCharIndex(int count, int current, const std::function<int(int)>& nextMatch);
 
 // --- Character filters ---------------------------------------------------------
 
