@@ -6,7 +6,6 @@
 #include <QLocale>
 
 #include <algorithm>
-#include <cmath>
 
 namespace kt {
 
@@ -111,23 +110,78 @@ QString FilterInsertedText(KeyFilter filter, const QString& text, const QString&
     return taken;
 }
 
+namespace {
+
+// A plain decimal text: an optional sign, digits and at most one "," with
+// digits after it, blanks around. Its digits are taken as they stand.
+bool SplitDecimal(const QString& text, bool* negative, QString* whole, QString* fraction)
+{
+    const QString t = text.trimmed();
+    qsizetype i = 0;
+    *negative = false;
+    if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')))
+        *negative = t[i++] == QLatin1Char('-');
+    whole->clear();
+    fraction->clear();
+    while (i < t.size() && IsDigit(t[i]))
+        *whole += t[i++];
+    if (i < t.size() && t[i] == QLatin1Char(',')) {
+        ++i;
+        while (i < t.size() && IsDigit(t[i]))
+            *fraction += t[i++];
+    }
+    return i == t.size() && !(whole->isEmpty() && fraction->isEmpty());
+}
+
+// Adds one to a text of decimal digits.
+QString Increment(QString digits)
+{
+    qsizetype i = digits.size() - 1;
+    for (; i >= 0 && digits[i] == QLatin1Char('9'); --i)
+        digits[i] = QLatin1Char('0');
+    if (i < 0)
+        return QLatin1Char('1') + digits;
+    digits[i] = QChar(digits[i].unicode() + 1);
+    return digits;
+}
+
+} // namespace
+
 QString PriceHintText(const QString& price, const QString& currency)
 {
-    double value = 0;
-    if (!ParseProgramFloat(price, &value))
-        value = 0;
+    // Worked on the decimal text itself: every price the field takes shows
+    // exactly, however many digits it has.
+    bool negative = false;
+    QString whole;
+    QString fraction;
+    if (!SplitDecimal(price, &negative, &whole, &fraction)) {
+        // Another number the program reads (one with an exponent) is written
+        // out in full first; anything else is 0.
+        double value = 0;
+        if (!ParseProgramFloat(price, &value)
+            || !SplitDecimal(QString::number(value, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')), &negative,
+                             &whole, &fraction))
+            return PriceHintText(QStringLiteral("0"), currency);
+    }
+    // Two decimals, the third rounding half away from zero as before.
+    const bool up = fraction.size() > 2 && fraction[2] >= QLatin1Char('5');
+    QString cents = whole + (fraction + QStringLiteral("00")).left(2);
+    if (up)
+        cents = Increment(cents);
+    while (cents.size() > 3 && cents[0] == QLatin1Char('0'))
+        cents.remove(0, 1);
+    cents = cents.rightJustified(3, QLatin1Char('0'));
+    if (cents.count(QLatin1Char('0')) == cents.size())
+        negative = false;
     // Grouping as the system writes it; the decimal separator is always ",".
     QString group = QLocale::system().groupSeparator();
     if (group.isEmpty() || group == QLatin1String(",") || group == QLatin1String("."))
         group = QStringLiteral(" ");
-    const bool negative = value < 0;
-    const qint64 cents = qRound64(std::abs(value) * 100.0);
-    QString whole = QString::number(cents / 100);
-    for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
-        whole.insert(i, group);
-    const QString text = (negative ? QStringLiteral("-") : QString()) + whole + QLatin1Char(',')
-                         + QStringLiteral("%1").arg(cents % 100, 2, 10, QLatin1Char('0'));
-    return text + QLatin1Char(' ') + currency;
+    QString text = cents.left(cents.size() - 2);
+    for (qsizetype i = text.size() - 3; i > 0; i -= 3)
+        text.insert(i, group);
+    return (negative ? QStringLiteral("-") : QString()) + text + QLatin1Char(',') + cents.right(2) + QLatin1Char(' ')
+           + currency;
 }
 
 QString OptionBoxName(int n)

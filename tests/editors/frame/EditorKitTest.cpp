@@ -2,6 +2,7 @@
 
 #include "editors/frame/EditorKit.h"
 
+#include <QLocale>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -100,6 +101,33 @@ TEST(PriceHintText, TwoDecimalsWithGroupingAndTheCurrency)
     EXPECT_EQ(PriceHintText(QStringLiteral("abc"), QStringLiteral("RUB")), QStringLiteral("0,00 RUB"));
     EXPECT_EQ(PriceHintText(QStringLiteral("12,346"), QString()), QStringLiteral("12,35 "));
     EXPECT_EQ(PriceHintText(QStringLiteral("12.5"), QString()), QStringLiteral("0,00 "));   // "," is the separator
+}
+
+// Every price the field takes shows exactly, however long: the hint works
+// on the typed digits, never through a binary number.
+TEST(PriceHintText, ShowsEveryDigitOfALongPriceAndRoundsOnTheText)
+{
+    QString group = QLocale::system().groupSeparator();
+    if (group.isEmpty() || group == QLatin1String(",") || group == QLatin1String("."))
+        group = QStringLiteral(" ");
+    const struct {
+        const char* price;
+        const char* shown;   // "_" stands for the grouping blank
+    } cases[] = {
+        {"999999999999999", "999_999_999_999_999,00 RUB"},
+        {"99999999999999999999", "99_999_999_999_999_999_999,00 RUB"},
+        {"12345678901234567890,995", "12_345_678_901_234_567_891,00 RUB"},
+        {"0,005", "0,01 RUB"},
+        {"0,004", "0,00 RUB"},
+        {",5", "0,50 RUB"},
+        {"007", "7,00 RUB"},
+        {"1,5e3", "1_500,00 RUB"},
+        {"", "0,00 RUB"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PriceHintText(QString::fromLatin1(c.price), QStringLiteral("RUB")),
+                  QString::fromLatin1(c.shown).replace(QLatin1Char('_'), group))
+            << c.price;
 }
 
 TEST(YearItems, FromThisYearDownTo1970)
