@@ -88,24 +88,59 @@ QString FilterTypedChar(KeyFilter filter, QChar ch, const QString& currentText, 
     return typed;
 }
 
-QString FilterInsertedText(KeyFilter filter, const QString& text, const QString& keptText, int maxLength,
-                           bool multiLine)
+namespace {
+
+QString Refuse(bool* refused)
 {
+    if (refused)
+        *refused = true;
+    return QString();
+}
+
+} // namespace
+
+bool IsNumberFilter(KeyFilter filter)
+{
+    switch (filter) {
+    case KeyFilter::WholeNumber:
+    case KeyFilter::Decimal:
+    case KeyFilter::DecimalNoConvert:
+    case KeyFilter::DecimalOneComma:
+        return true;
+    case KeyFilter::None:
+    case KeyFilter::FreeText:
+        break;
+    }
+    return false;
+}
+
+QString FilterInsertedText(KeyFilter filter, const QString& text, const QString& keptText, int maxLength,
+                           bool multiLine, bool* refused)
+{
+    if (refused)
+        *refused = false;
+    const bool number = IsNumberFilter(filter);
     QString taken;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar ch = text.at(i);
         const bool lineBreak = ch == QLatin1Char('\n');
-        if ((ch.unicode() < 32 && !(lineBreak && multiLine)) || ch.unicode() == 127)
+        if ((ch.unicode() < 32 && !(lineBreak && multiLine)) || ch.unicode() == 127 || (number && ch.isSpace()))
             continue;
         if (ch.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
             // A character outside the basic plane is taken whole or not at all.
             const QString pair = text.mid(i++, 2);
-            if (!FilterTypedChar(filter, ch, keptText + taken, 0, maxLength).isEmpty()
-                && (maxLength <= 0 || keptText.size() + taken.size() + 2 <= maxLength))
+            const bool fits = !FilterTypedChar(filter, ch, keptText + taken, 0, maxLength).isEmpty()
+                              && (maxLength <= 0 || keptText.size() + taken.size() + 2 <= maxLength);
+            if (fits)
                 taken += pair;
+            else if (number)
+                return Refuse(refused);
             continue;
         }
-        taken += FilterTypedChar(filter, ch, keptText + taken, 0, maxLength);
+        const QString typed = FilterTypedChar(filter, ch, keptText + taken, 0, maxLength);
+        if (typed.isEmpty() && number)
+            return Refuse(refused);
+        taken += typed;
     }
     return taken;
 }
