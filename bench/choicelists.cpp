@@ -8,7 +8,9 @@
 // million makes of every kind (a list's filter shows the makes of every
 // kind, a table no editor's list shows whole); and the New editor's Model
 // list filled and opened as its make is chosen, with the demo's models and
-// with 1.6 million models of one make. A row is
+// with 1.6 million models of one make; and keys typed into the New
+// editor's closed Location list (its type-ahead), with the demo's towns
+// and with 1.6 million. A row is
 // the time from the user's click until the list is painted open (for the
 // Extended search and the header filter, the click that opens the window or
 // the filter and the click on its list), the window's thread held all along.
@@ -41,6 +43,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -245,6 +248,47 @@ const Opening kOpenings[] = {
     {"BM_OpenModelList", &OpenModelList, "s_marks"},
 };
 
+// Keys typed one at a time into the cars' New editor's closed Location
+// list (its first-letter type-ahead): a row is the time from the key until
+// the list shows the item it chose, painted.
+void TypeIntoLocationList(benchmark::State& state)
+{
+    InTheCarsNewEditor([&state](QDialog& editor) {
+        auto* town = editor.findChild<QComboBox*>(QStringLiteral("CBTown"));
+        if (!town) {
+            state.SkipWithError("the editor has no Location list");
+            return;
+        }
+        town->setFocus();
+        const QString keys = QStringLiteral("mirnybulpi");
+        qsizetype k = 0;
+        for (auto _ : state) {
+            const QChar key = keys.at(k++ % keys.size());
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (key.unicode() - 'a'), Qt::NoModifier, QString(key));
+            QElapsedTimer t;
+            t.start();
+            QApplication::sendEvent(town, &press);
+            Paint();
+            state.SetIterationTime(Seconds(t));
+        }
+    });
+}
+
+// The type-ahead's rows: with the demo's towns and with the towns grown.
+void RegisterTypeAhead(const char* grownTable, int rows)
+{
+    if (*grownTable && std::string_view(grownTable) != "s_town")
+        return;
+    benchmark::RegisterBenchmark(
+        QStringLiteral("BM_TypeAheadLocationList/%1").arg(*grownTable ? QString::number(rows) : QStringLiteral("4"))
+            .toUtf8()
+            .constData(),
+        &TypeIntoLocationList)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(30);
+}
+
 // The runs: the demo's own dictionaries (every row, named by the demo's
 // four towns, or "demo" for its makes), then one table grown at a time.
 struct Grown {
@@ -302,6 +346,7 @@ int RunGrown(const Grown& grown)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
+    RegisterTypeAhead(grown.table, grown.rows);
     bool done = false;
     SetModalRunner([](QDialog&) { return int(mrNo); });
     const MessageHandler previous = SetMessageHandler([](const MessageRecord&) { return int(mrNo); });

@@ -2,13 +2,29 @@
 // Texts kept one after another in one block, each made into a string when
 // asked for: a million names take about what their characters take (a list
 // of strings takes several times that, a header and an allocation each).
+// The block notes where its texts stop ascending (by their UTF-16 code
+// units), so that the texts beginning with some letters are found by binary
+// searches in each ascending stretch, reading a few texts, not all: a
+// sorted list of a million names is one stretch.
 
 #include <QString>
 #include <QtGlobal>
 
+#include <atomic>
+#include <utility>
 #include <vector>
 
 namespace kt {
+
+// How a searched text's characters match a block's.
+enum class TextMatch : unsigned char {
+    Exact,        // the same UTF-16 code unit
+    CaseFolded,   // equal once case-folded, as QString's case-insensitive comparisons have it
+    KeyLetter,    // a character whose upper or lower case is the searched one (a typed key)
+};
+
+// Ascending, disjoint ranges of rows [first, second).
+using RowRanges = std::vector<std::pair<int, int>>;
 
 class PackedTexts {
 public:
@@ -25,9 +41,28 @@ public:
     // Gives back what the filling reserved beyond the texts.
     void fit();
 
+    // The rows whose text begins with prefix, matched as `how` says; with
+    // whole, the rows whose text is prefix. Reads about 2 log2(n) texts per
+    // letter of prefix and per way it is written in the block (upper or
+    // lower case ...), in each ascending stretch of the block; a block of
+    // many short stretches (an order of its own) is read through once.
+    RowRanges startingWith(QStringView prefix, TextMatch how, bool whole = false) const;
+    // The first row at or after from in ranges; -1 when none.
+    static int firstFrom(const RowRanges& ranges, int from);
+
+    // How many texts all blocks have made or looked into so far (tests
+    // count what a search reads).
+    static quint64 textsRead() { return s_read.load(std::memory_order_relaxed); }
+
 private:
+    QStringView view(int i) const;
+    bool ascendsAfter(int i) const;
+    void descend(int begin, int end, int depth, QStringView prefix, TextMatch how, bool whole, RowRanges& out) const;
+
     std::vector<quint32> m_ends;   // where each text ends in m_text
     std::vector<char16_t> m_text;
+    std::vector<int> m_stretches;   // the rows after the first that are below the text before them
+    static std::atomic<quint64> s_read;
 };
 
 } // namespace kt

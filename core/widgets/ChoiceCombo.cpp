@@ -115,4 +115,14 @@ void TChoiceCombo::fitRowsInView()
     popup->setGeometry(frame);
 }
 
+int LastItemNamed(const QComboBox* combo, const QString& text)
+{
+    QAbstractItemModel* model = combo->model();
+    const QModelIndex first = model->index(0, combo->modelColumn(), combo->rootModelIndex());
+    if (!first.isValid())
+        return -1;
+    const QModelIndexList found = model->match(first, Qt::DisplayRole, text, -1, Qt::MatchFixedString);
+    return found.isEmpty() ? -1 : found.last().row();
+}
+
 } // namespace kt

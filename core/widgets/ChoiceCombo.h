@@ -34,4 +34,9 @@ private:
     bool m_watchingScroll = false;
 };
 
+// The last item of the combo whose text equals text without regard to
+// letter case; -1 when none. Asked of the combo's model (a dictionary's
+// finds it without reading every item).
+int LastItemNamed(const QComboBox* combo, const QString& text);
+
 } // namespace kt

@@ -341,6 +341,37 @@ void TErrorBox::ClearControl(const QString& name)
             }
 }
 
+bool TErrorBox::ShowRuleMessage(QWidget* control, const QStringList& kinds)
+{
+    ResolveNamedEntries();
+    for (auto& h : m_handlers)
+        for (auto& entry : h->m_controls) {
+            const TErrorHandlerList& e = *entry.second;
+            if (e.Control != control)
+                continue;
+            for (int r = 0; r < e.RuleCount(); ++r) {
+                const auto [kind, parameter] = SplitRule(e.Rules[r]);
+                if (!kinds.contains(kind))
+                    continue;
+                const bool focused = Focused;
+                Focused = true;   // the focus stays where the user is
+                ShowMessage(*h, control, RuleMessage(e.Messages.value(r), parameter));
+                Focused = focused;
+                return true;
+            }
+        }
+    return false;
+}
+
+QLabel* TErrorBox::ShownMessage(const QWidget* control) const
+{
+    for (const auto& h : m_handlers)
+        for (const auto& entry : h->m_controls)
+            if (entry.second->Control == control && h->MessageLabel && !h->MessageLabel->isHidden())
+                return h->MessageLabel;
+    return nullptr;
+}
+
 void TErrorBox::ResolveNamedEntries()
 {
     for (auto& h : m_handlers)

@@ -102,6 +102,13 @@ public:
     bool Validate();
     // Empties and hides the message of every handler with an entry under name.
     void ClearControl(const QString& name);
+    // Shows under control, as a failed validation does (but leaving the
+    // focus where it is), the message of its first rule of one of these
+    // kinds; false when it has none.
+    bool ShowRuleMessage(QWidget* control, const QStringList& kinds);
+    // The label that shows control's message (shown, on whatever page);
+    // null when it shows none.
+    QLabel* ShownMessage(const QWidget* control) const;
 
     // The "!" marks of the last validation: the marked pages and their marks.
     int TabMarkCount() const { return static_cast<int>(m_tabMarks.size()); }

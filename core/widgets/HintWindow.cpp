@@ -77,6 +77,11 @@ void TMyHintWindow::SetBoundary(QWidget* boundary)
     m_boundary = boundary;
 }
 
+void TMyHintWindow::SetKeepClear(QWidget* widget)
+{
+    m_keepClear = widget;
+}
+
 void TMyHintWindow::FitFont(int left)
 {
     int px = kPixelSize;
@@ -110,6 +115,13 @@ void TMyHintWindow::FollowOwner()
 
 void TMyHintWindow::PlaceClamped(int left, int top, int right, int bottom, int oldRight)
 {
+    if (m_keepClear && m_keepClear->isVisible()) {
+        const int below = m_keepClear->mapToGlobal(QPoint(0, m_keepClear->height())).y() + 2;
+        if (top < below) {
+            bottom += below - top;
+            top = below;
+        }
+    }
     const int desktop = DesktopWidth(m_owner ? m_owner.data() : this);
     if (right + 20 > desktop) {
         const int shift = right - (desktop - 5);

@@ -30,6 +30,9 @@ public:
     // From now on the window's right edge stays inside this widget's: a
     // text too wide for the room left of that edge is drawn smaller.
     void SetBoundary(QWidget* boundary);
+    // While this widget shows, the window stands below it, never over it
+    // (the field's own message under it); null: none.
+    void SetKeepClear(QWidget* widget);
 
     QWidget* owner() const { return m_owner; }
     const QString& text() const { return Text; }
@@ -50,6 +53,7 @@ private:
 
     QPointer<QWidget> m_owner;
     QPointer<QWidget> m_boundary;
+    QPointer<QWidget> m_keepClear;
 };
 
 // Makes a hint window for control and shows the control's short tool tip

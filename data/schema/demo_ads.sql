@@ -83,7 +83,7 @@ UPDATE basetyre SET tr_size = '185/65/15', tr_marka = 'Demo Grip', tr_model = 'S
 INSERT INTO basesound (pricein, id_s_typecurrency, saled, contact, maincontact, origcode, datein, note, id_s_sound_type,
     id_s_sound_class, id_s_sound_size, id_s_town, id_s_firms, model, id_user, l_ktuser, local_param, local_value, hash,
     use_, id_s_presence, id_trv)
-    VALUES (5200, 1, 0, 'Ivan', '+7 000 000-00-01', 'S-001', '46013,5', 'Demo ad: head unit with remote.', 1, 1, 1, 1, 6,
+    VALUES (5200, 1, 0, 'Ivan', '+7 000 000-00-01', 'S-001', '46013,5', 'Demo ad: head unit with remote.', 1, 1, 0, 1, 6,
     'HU-10', 'DE30000010001a100_EN', 1, 'add', '0', 'D0000000000000000000000000000091', 1, 1, '');
 INSERT INTO basepowerparts (pricein, id_s_typecurrency, datein, note, saled, ayear, contact, maincontact, origcode,
     id_s_town, category, name, OEM, id_s_firms, mark, id_s_pos_FR, id_s_pos_RL, id_s_pos_UL, id_s_compl, id_trv, id_user,

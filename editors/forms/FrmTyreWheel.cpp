@@ -137,12 +137,8 @@ void TFrmTyreWheel::BuildRules(TErrorBox& box)
     for (const char* field : {"fORIGCODE", "fWheelMarka", "fWheelModel", "fTyreMarka", "fTyreModel"})
         Rules(box, field, nullptr, 0, {{kIncorrect, kIncorrectValue}});
     // The width takes a decimal comma as its key filter does.
-    // The width shows its caption as a placeholder: a new ad left without
-    // one is refused as the caption itself would be.
-    if (isNew())
-        Rules(box, "fFlanec", nullptr, 0, {{kIncorrect, kNull}, {kIncorrect, kNotFloat}});
-    else
-        Rules(box, "fFlanec", nullptr, 0, {{kIncorrect, kNotFloat}});
+    // The width may be left empty (no wh_flanec is then written).
+    Rules(box, "fFlanec", nullptr, 0, {{kIncorrect, kNotFloat}});
     Rules(box, "fHole", nullptr, 0, {{kIncorrect, kNotInt}});
     Rules(box, "fOff", nullptr, 0, {{kIncorrect, QStringLiteral("not_float_sp")}});
     for (const char* list : {"CBSize1", "CBSize2", "CBSize3", "CBYear", "CBSeason", "cbCategory", "CBCount",

@@ -104,12 +104,8 @@ void TFrmWheel::BuildRules(TErrorBox& box)
     for (const char* field : {"fORIGCODE", "fMarka", "fModel"})
         Rules(box, field, nullptr, 0, {{kIncorrect, kIncorrectValue}});
     Rules(box, "fHole", nullptr, 0, {{kIncorrect, kNotInt}});
-    // The width shows its caption as a placeholder: a new ad left without
-    // one is refused as the caption itself would be.
-    if (isNew())
-        Rules(box, "fFlanec", nullptr, 0, {{kIncorrect, kNull}, {kIncorrect, kNotFloat}});
-    else
-        Rules(box, "fFlanec", nullptr, 0, {{kIncorrect, kNotFloat}});
+    // The width may be left empty (no wh_flanec is then written).
+    Rules(box, "fFlanec", nullptr, 0, {{kIncorrect, kNotFloat}});
     Rules(box, "fOff", nullptr, 0, {{kIncorrect, QStringLiteral("not_float_sp")}});
     PhotoRules(box);
 }

@@ -268,6 +268,8 @@ void TAdEditor::ShowPriceHint(bool create)
         EditorHint = ShowControlHint(price);
         EditorHint->SetBoundary(this);   // its text fits between the price's left edge and the form's right edge
     }
+    // A refusal's words under the price stay in view: the hint stands below them.
+    EditorHint->SetKeepClear(m_box ? m_box->ShownMessage(price) : nullptr);
     EditorHint->ShowText(text);
 }
 

@@ -346,6 +346,8 @@ private:
     // take it through them (AdEditorKeys.cpp).
     bool TakesLimitedText(const QWidget* target) const;
     void InsertLimited(QWidget* target, const QString& text);
+    // A number field refuses a pasted text that is no number it takes.
+    void RefusePasted(QWidget* field);
     void LimitedContextMenu(QWidget* target, QContextMenuEvent* event);
     // The price hint leaves the screen while another program is active.
     void ApplicationStateChanged(Qt::ApplicationState state);

@@ -6,6 +6,7 @@
 
 #include "core/widgets/HintWindow.h"
 #include "core/widgets/KeyboardLayout.h"
+#include "editors/frame/DictionaryModels.h"
 #include "editors/frame/EditorCombo.h"
 
 #include <QAbstractButton>
@@ -175,8 +176,7 @@ bool TAdEditor::KeyPress(QWidget* target, QKeyEvent* event)
                 LeaveRussianLayout();
             else
                 SelectRussianLayout();
-            const int found = FireCharIndex(
-                combo->count(), [combo](int i) { return combo->itemText(i); }, combo->currentIndex(), ch);
+            const int found = FireCharIndex(combo, ch);
             if (found >= 0)
                 combo->setCurrentIndex(found);
         }
@@ -222,9 +222,12 @@ void TAdEditor::InsertLimited(QWidget* target, const QString& text)
         QString kept = e->text();
         if (e->hasSelectedText())
             kept.remove(e->selectionStart(), e->selectedText().size());
-        const QString taken = FilterInsertedText(rt.filter, text, kept, rt.maxLength, false);
+        bool refused = false;
+        const QString taken = FilterInsertedText(rt.filter, text, kept, rt.maxLength, false, &refused);
         if (!taken.isEmpty())
             e->insert(taken);
+        else if (refused)
+            RefusePasted(e);
     } else if (auto* m = qobject_cast<QPlainTextEdit*>(field); m && !m->isReadOnly()) {
         const QTextCursor cursor = m->textCursor();
         QString kept = m->toPlainText();
@@ -233,6 +236,14 @@ void TAdEditor::InsertLimited(QWidget* target, const QString& text)
         if (!taken.isEmpty())
             m->insertPlainText(taken);
     }
+}
+
+void TAdEditor::RefusePasted(QWidget* field)
+{
+    // The field keeps its text and says why, in its own words.
+    if (m_box)
+        m_box->ShowRuleMessage(field, {QStringLiteral("not_float"), QStringLiteral("not_float_sp"),
+                                       QStringLiteral("not_int"), QStringLiteral("not_int_sp")});
 }
 
 void TAdEditor::LimitedContextMenu(QWidget* target, QContextMenuEvent* event)

@@ -184,8 +184,11 @@ bool TAdEditor::SaveClick()
     const bool isNewAd = isNew();
     if (!HasRight(QString::fromLatin1(isNewAd ? right::AdvAdd : right::AdvEdit), true))
         return false;
-    if (!m_box->Validate())
+    if (!m_box->Validate()) {
+        if (EditorHint)
+            ShowPriceHint(false);   // moved off the messages it would cover
         return false;
+    }
     if (!CheckBeforeSave())
         return false;
     AdStore& store = AdStore::Program();

@@ -3,6 +3,7 @@
 #include "core/db/Database.h"
 #include "core/db/RowReader.h"
 #include "core/text/TextHelpers.h"
+#include "editors/frame/EditorKit.h"
 #include "sections/ListColumns.h"
 #include "store/StoreSql.h"
 
@@ -272,6 +273,63 @@ Qt::ItemFlags DictionaryModel::flags(const QModelIndex& index) const
     return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
 }
 
+RowRanges DictionaryModel::itemsStartingWith(QStringView prefix, TextMatch how, bool whole) const
+{
+    RowRanges items;
+    const int lead = m_lead == DictLead::None ? 0 : 1;
+    if (lead && m_count > 0) {
+        const QString first = data(index(0), Qt::DisplayRole).toString();
+        bool matches = first.size() >= prefix.size() && (!whole || first.size() == prefix.size());
+        if (matches && how == TextMatch::CaseFolded)
+            matches = QStringView(first).left(prefix.size()).compare(prefix, Qt::CaseInsensitive) == 0;
+        else if (matches && how == TextMatch::Exact)
+            matches = QStringView(first).startsWith(prefix);
+        else if (matches)
+            matches = prefix.size() == 1 && !first.isEmpty()
+                      && (first.at(0).toUpper() == prefix[0] || first.at(0).toLower() == prefix[0]);
+        if (matches)
+            items.emplace_back(0, 1);
+    }
+    if (m_count > lead)
+        for (const auto& [begin, end] : m_rows->startingWith(prefix, how, whole))
+            items.emplace_back(begin + lead, end + lead);
+    return items;
+}
+
+QModelIndexList DictionaryModel::match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                                       Qt::MatchFlags flags) const
+{
+    const int type = (flags & Qt::MatchTypeMask).toInt();
+    if ((role != Qt::DisplayRole && role != Qt::EditRole) || (type != Qt::MatchStartsWith && type != Qt::MatchFixedString)
+        || start.parent().isValid() || start.column() != 0 || (start.isValid() && start.model() != this)
+        || !value.canConvert<QString>())
+        return QAbstractListModel::match(start, role, value, hits, flags);
+    const RowRanges items = itemsStartingWith(value.toString(),
+                                              flags.testFlag(Qt::MatchCaseSensitive) ? TextMatch::Exact : TextMatch::CaseFolded,
+                                              type == Qt::MatchFixedString);
+    // In the order every model's search takes: from start to the end, then
+    // from the top when it wraps.
+    QModelIndexList found;
+    const int from = std::max(start.row(), 0);
+    const auto take = [&](int first, int last) {
+        for (const auto& [begin, end] : items)
+            for (int r = std::max(begin, first); r < std::min(end, last); ++r) {
+                if (hits != -1 && found.size() >= hits)
+                    return;
+                found << index(r);
+            }
+    };
+    take(from, m_count);
+    if (flags.testFlag(Qt::MatchWrap))
+        take(0, from);
+    return found;
+}
+
+int DictionaryModel::firstLetterFrom(int from, QChar key) const
+{
+    return PackedTexts::firstFrom(itemsStartingWith(QStringView(&key, 1), TextMatch::KeyLetter, false), from);
+}
+
 // --- DictionaryModels --------------------------------------------------------------
 
 DictionaryModels::~DictionaryModels()
@@ -378,6 +436,14 @@ void ShowListRows(QComboBox* combo, std::shared_ptr<const DictionaryRows> rows, 
         combo->setModel(own);
     }
     own->setRows(std::move(rows), lead, firstItem);
+}
+
+int FireCharIndex(const QComboBox* combo, QChar key)
+{
+    if (const auto* names = qobject_cast<const DictionaryModel*>(combo->model()))
+        return FireCharIndex(combo->count(), combo->currentIndex(),
+                             [names, key](int from) { return names->firstLetterFrom(from, key); });
+    return FireCharIndex(combo->count(), [combo](int i) { return combo->itemText(i); }, combo->currentIndex(), key);
 }
 
 void BindDictionary(QComboBox* combo, const QString& key, DictLead lead)

@@ -87,6 +87,12 @@ public:
     qint32 id(int row) const { return m_ids[static_cast<std::size_t>(row)]; }
     QString name(int row) const { return m_names.at(row); }
     TDataEnum at(int row) const { return TDataEnum{id(row), name(row)}; }
+    // The rows whose name begins with prefix (is prefix, with whole), found
+    // by binary searches over the names as read (see PackedTexts).
+    RowRanges startingWith(QStringView prefix, TextMatch how, bool whole = false) const
+    {
+        return m_names.startingWith(prefix, how, whole);
+    }
     // Adds a row; throws DbError when the names pass what one block holds (4 G characters).
     void append(qint32 id, const QString& name);
     // Gives back what the reading reserved beyond the rows.
@@ -116,8 +122,19 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // As every model's, but the items whose text begins with (or is) the
+    // value are found by searching the names, not by reading each: a list's
+    // own type-ahead and a look-up of a text read a few names of a million.
+    QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits = 1,
+                          Qt::MatchFlags flags = Qt::MatchFlags(Qt::MatchStartsWith | Qt::MatchWrap)) const override;
+    // The first item at or after from whose first character's upper or
+    // lower case is key (the editors' type-ahead); -1 when none.
+    int firstLetterFrom(int from, QChar key) const;
 
 private:
+    // The items of the rows matching prefix, as ranges of the model's rows.
+    RowRanges itemsStartingWith(QStringView prefix, TextMatch how, bool whole) const;
+
     DictLead m_lead;
     QString m_firstItem;   // the first item's text when it is none of DictLead's
     std::shared_ptr<const DictionaryRows> m_rows;
@@ -178,6 +195,10 @@ std::shared_ptr<const DictionaryRows> ReadListRows(Database& db, const QString& 
 // each), after lead's first item, or firstItem's text (without an id).
 void ShowListRows(QComboBox* combo, std::shared_ptr<const DictionaryRows> rows, DictLead lead,
                   const QString& firstItem = QString());
+
+// The item a typed character selects in the combo (FireCharIndex), found by
+// searching the names where the combo shows a dictionary.
+int FireCharIndex(const QComboBox* combo, QChar key);
 
 // Shows the dictionary in the combo box through its shared model.
 void BindDictionary(QComboBox* combo, const QString& key, DictLead lead = DictLead::None);

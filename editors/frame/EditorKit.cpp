@@ -6,7 +6,6 @@
 #include <QLocale>
 
 #include <algorithm>
-#include <cmath>
 
 namespace kt {
 
@@ -36,17 +35,23 @@ int FireCharIndex(const QStringList& items, int current, QChar key)
 
 int FireCharIndex(int count, const std::function<QString(int)>& itemText, int current, QChar key)
 {
-    const int n = count;
-    if (n <= 0)
+    return FireCharIndex(count, current, [count, &itemText, key](int from) {
+        for (int i = from; i < count; ++i)
+            if (FirstCharMatches(itemText(i), key))
+                return i;
         return -1;
-    const int start = current < n - 1 ? current + 1 : n - 1;
-    for (int i = std::max(start, 0); i < n; ++i)
-        if (FirstCharMatches(itemText(i), key))
-            return i;
-    for (int i = 0; i <= start && i < n; ++i)
-        if (FirstCharMatches(itemText(i), key))
-            return i;
-    return -1;
+    });
+}
+
+int FireCharIndex(int count, int current, const std::function<int(int)>& nextMatch)
+{
+    if (count <= 0)
+        return -1;
+    // From the item after the selection (the last item itself when it is
+    // selected) to the end, then from the top.
+    const int start = std::max(current < count - 1 ? current + 1 : count - 1, 0);
+    const int found = nextMatch(start);
+    return found >= 0 ? found : nextMatch(0);
 }
 
 QString FilterTypedChar(KeyFilter filter, QChar ch, const QString& currentText, int selected, int maxLength)
@@ -83,45 +88,135 @@ QString FilterTypedChar(KeyFilter filter, QChar ch, const QString& currentText, 
     return typed;
 }
 
-QString FilterInsertedText(KeyFilter filter, const QString& text, const QString& keptText, int maxLength,
-                           bool multiLine)
+namespace {
+
+QString Refuse(bool* refused)
 {
+    if (refused)
+        *refused = true;
+    return QString();
+}
+
+} // namespace
+
+bool IsNumberFilter(KeyFilter filter)
+{
+    switch (filter) {
+    case KeyFilter::WholeNumber:
+    case KeyFilter::Decimal:
+    case KeyFilter::DecimalNoConvert:
+    case KeyFilter::DecimalOneComma:
+        return true;
+    case KeyFilter::None:
+    case KeyFilter::FreeText:
+        break;
+    }
+    return false;
+}
+
+QString FilterInsertedText(KeyFilter filter, const QString& text, const QString& keptText, int maxLength,
+                           bool multiLine, bool* refused)
+{
+    if (refused)
+        *refused = false;
+    const bool number = IsNumberFilter(filter);
     QString taken;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar ch = text.at(i);
         const bool lineBreak = ch == QLatin1Char('\n');
-        if ((ch.unicode() < 32 && !(lineBreak && multiLine)) || ch.unicode() == 127)
+        if ((ch.unicode() < 32 && !(lineBreak && multiLine)) || ch.unicode() == 127 || (number && ch.isSpace()))
             continue;
         if (ch.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
             // A character outside the basic plane is taken whole or not at all.
             const QString pair = text.mid(i++, 2);
-            if (!FilterTypedChar(filter, ch, keptText + taken, 0, maxLength).isEmpty()
-                && (maxLength <= 0 || keptText.size() + taken.size() + 2 <= maxLength))
+            const bool fits = !FilterTypedChar(filter, ch, keptText + taken, 0, maxLength).isEmpty()
+                              && (maxLength <= 0 || keptText.size() + taken.size() + 2 <= maxLength);
+            if (fits)
                 taken += pair;
+            else if (number)
+                return Refuse(refused);
             continue;
         }
-        taken += FilterTypedChar(filter, ch, keptText + taken, 0, maxLength);
+        const QString typed = FilterTypedChar(filter, ch, keptText + taken, 0, maxLength);
+        if (typed.isEmpty() && number)
+            return Refuse(refused);
+        taken += typed;
     }
     return taken;
 }
 
+namespace {
+
+// A plain decimal text: an optional sign, digits and at most one "," with
+// digits after it, blanks around. Its digits are taken as they stand.
+bool SplitDecimal(const QString& text, bool* negative, QString* whole, QString* fraction)
+{
+    const QString t = text.trimmed();
+    qsizetype i = 0;
+    *negative = false;
+    if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')))
+        *negative = t[i++] == QLatin1Char('-');
+    whole->clear();
+    fraction->clear();
+    while (i < t.size() && IsDigit(t[i]))
+        *whole += t[i++];
+    if (i < t.size() && t[i] == QLatin1Char(',')) {
+        ++i;
+        while (i < t.size() && IsDigit(t[i]))
+            *fraction += t[i++];
+    }
+    return i == t.size() && !(whole->isEmpty() && fraction->isEmpty());
+}
+
+// Adds one to a text of decimal digits.
+QString Increment(QString digits)
+{
+    qsizetype i = digits.size() - 1;
+    for (; i >= 0 && digits[i] == QLatin1Char('9'); --i)
+        digits[i] = QLatin1Char('0');
+    if (i < 0)
+        return QLatin1Char('1') + digits;
+    digits[i] = QChar(digits[i].unicode() + 1);
+    return digits;
+}
+
+} // namespace
+
 QString PriceHintText(const QString& price, const QString& currency)
 {
-    double value = 0;
-    if (!ParseProgramFloat(price, &value))
-        value = 0;
+    // Worked on the decimal text itself: every price the field takes shows
+    // exactly, however many digits it has.
+    bool negative = false;
+    QString whole;
+    QString fraction;
+    if (!SplitDecimal(price, &negative, &whole, &fraction)) {
+        // Another number the program reads (one with an exponent) is written
+        // out in full first; anything else is 0.
+        double value = 0;
+        if (!ParseProgramFloat(price, &value)
+            || !SplitDecimal(QString::number(value, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')), &negative,
+                             &whole, &fraction))
+            return PriceHintText(QStringLiteral("0"), currency);
+    }
+    // Two decimals, the third rounding half away from zero as before.
+    const bool up = fraction.size() > 2 && fraction[2] >= QLatin1Char('5');
+    QString cents = whole + (fraction + QStringLiteral("00")).left(2);
+    if (up)
+        cents = Increment(cents);
+    while (cents.size() > 3 && cents[0] == QLatin1Char('0'))
+        cents.remove(0, 1);
+    cents = cents.rightJustified(3, QLatin1Char('0'));
+    if (cents.count(QLatin1Char('0')) == cents.size())
+        negative = false;
     // Grouping as the system writes it; the decimal separator is always ",".
     QString group = QLocale::system().groupSeparator();
     if (group.isEmpty() || group == QLatin1String(",") || group == QLatin1String("."))
         group = QStringLiteral(" ");
-    const bool negative = value < 0;
-    const qint64 cents = qRound64(std::abs(value) * 100.0);
-    QString whole = QString::number(cents / 100);
-    for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
-        whole.insert(i, group);
-    const QString text = (negative ? QStringLiteral("-") : QString()) + whole + QLatin1Char(',')
-                         + QStringLiteral("%1").arg(cents % 100, 2, 10, QLatin1Char('0'));
-    return text + QLatin1Char(' ') + currency;
+    QString text = cents.left(cents.size() - 2);
+    for (qsizetype i = text.size() - 3; i > 0; i -= 3)
+        text.insert(i, group);
+    return (negative ? QStringLiteral("-") : QString()) + text + QLatin1Char(',') + cents.right(2) + QLatin1Char(' ')
+           + currency;
 }
 
 QString OptionBoxName(int n)

@@ -23,6 +23,10 @@ int FireCharIndex(const QStringList& items, int current, QChar key);
 // The same over `count` items whose texts itemText gives, each asked for
 // only when the search reaches it (a list's items are not copied first).
 int FireCharIndex(int count, const std::function<QString(int)>& itemText, int current, QChar key);
+// The same where nextMatch(from) gives the first item at or after from
+// whose first character matches the key (-1 when none): a list that can
+// find it without reading each item.
+int FireCharIndex(int count, int current, const std::function<int(int)>& nextMatch);
 
 // --- Character filters ---------------------------------------------------------
 
@@ -43,12 +47,19 @@ enum class KeyFilter : unsigned char {
 // characters the key replaces; maxLength: typed input limit (0: none).
 QString FilterTypedChar(KeyFilter filter, QChar ch, const QString& currentText, int selected, int maxLength);
 
+// Whether the filter is a number field's (digits, and a decimal comma).
+bool IsNumberFilter(KeyFilter filter);
+
 // The part of a pasted or dropped text the field takes: its characters one
 // after the other as if typed, control characters left out (a memo keeps its
 // line breaks), and no more than fits in maxLength. keptText: the field's
 // text that stays (without the selection the insertion replaces).
+// A number field takes a number whole or nothing: its blanks are left out
+// (a grouped "2 000"), but a text of which the field would drop anything
+// else, or that does not fit, would become another number ("1.5e3" 1,53):
+// it gives "" and *refused is set.
 QString FilterInsertedText(KeyFilter filter, const QString& text, const QString& keptText, int maxLength,
-                           bool multiLine);
+                           bool multiLine, bool* refused = nullptr);
 
 // --- Price hint ------------------------------------------------------------------
 

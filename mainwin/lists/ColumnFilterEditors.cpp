@@ -227,11 +227,8 @@ void ColumnFilterEditors::showStoredCriterion()
     } else if (m_combo) {
         // An empty criterion, or one that names no item, shows the "any" text.
         const QString shown = ChoiceOfCriterion(m_section, m_column, criterion);
-        int index = 0;
-        for (int i = 0; i < m_combo->count(); ++i)
-            if (!criterion.isEmpty() && m_combo->itemText(i).compare(shown, Qt::CaseInsensitive) == 0)
-                index = i;
-        m_combo->setCurrentIndex(index);
+        const int index = criterion.isEmpty() ? -1 : LastItemNamed(m_combo, shown);
+        m_combo->setCurrentIndex(std::max(index, 0));
     }
 }
 

@@ -139,12 +139,8 @@ void TFrmExSearch::buildRows(int section)
             combo->setFont(RowFont());
             SetFilterChoices(combo, m_db, section, j);
             // An empty criterion shows "any"; one that matches no item shows nothing.
-            int index = criterion.isEmpty() ? 0 : -1;
-            const QString shown = ChoiceOfCriterion(section, j, criterion);
-            for (int i = 0; i < combo->count() && !criterion.isEmpty(); ++i)
-                if (combo->itemText(i).compare(shown, Qt::CaseInsensitive) == 0)
-                    index = i;
-            combo->setCurrentIndex(index);
+            combo->setCurrentIndex(criterion.isEmpty() ? 0
+                                                       : LastItemNamed(combo, ChoiceOfCriterion(section, j, criterion)));
             field = combo;
             defaultWidth = 120;
         }

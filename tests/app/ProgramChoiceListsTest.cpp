@@ -13,6 +13,7 @@
 #include "core/db/Database.h"
 #include "core/db/DataModule.h"
 #include "core/db/RowReader.h"
+#include "core/text/PackedTexts.h"
 #include "core/text/TextHelpers.h"
 #include "core/widgets/ModalRunner.h"
 #include "editors/frame/AdEditor.h"
@@ -37,6 +38,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyleFactory>
+#include <QStringListModel>
+#include <QTest>
 #include <QStyleOptionViewItem>
 #include <QTableView>
 
@@ -44,6 +47,7 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 #include <utility>
@@ -493,6 +497,164 @@ TEST(ProgramChoiceLists, EveryListThatFollowsAnotherIsFilledInOnePieceWithItsPar
                                        .arg(QLatin1String(c.order)));
         ASSERT_GE(names.size(), 2u);
         EXPECT_EQ(out.last, (QStringList{DecodeCharRefs(names[names.size() - 2][0]), DecodeCharRefs(names.back()[0])}));
+    }
+}
+
+// Towns named "Mirny-70357", "mirny-1234", "Nakhodka-5" ..., a few thousand
+// for each stem and letter case, sorted as the lists show them; and the
+// demo's own four towns.
+void GrowTowns(const QString& dbPath, int rows)
+{
+    Database db;
+    db.open(dbPath);
+    db.exec(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < %1), "
+                           "s(k, stem) AS (VALUES (0, 'Mirny-'), (1, 'mirny-'), (2, 'MIRNY-'), (3, 'Nakhodka-'), "
+                           "(4, 'Ivanovka-'), (5, 'Mirnyi-')) "
+                           "INSERT INTO s_town (id, name) SELECT 100 + x, stem || (x * 7919 % 100003) "
+                           "FROM n JOIN s ON s.k = x % 6")
+                .arg(rows));
+}
+
+// The town list of an editor: the list that shows the towns.
+QComboBox* TownList(QWidget& form, int towns)
+{
+    for (QComboBox* combo : form.findChildren<QComboBox*>())
+        if (combo->count() > towns)
+            return combo;
+    return nullptr;
+}
+
+// Keys typed into a closed list, one at a time: the item each leaves
+// chosen, and the most names of the town dictionary a key read.
+struct TypedKeys {
+    QStringList chosen;
+    quint64 mostRead = 0;
+};
+
+TypedKeys TypeInto(QComboBox* list, const QString& keys)
+{
+    TypedKeys typed;
+    list->setCurrentIndex(0);
+    list->view()->keyboardSearch(QString());   // a search of its own begins with the first key
+    for (const QChar key : keys) {
+        const quint64 before = PackedTexts::textsRead();
+        QTest::keyClick(list, key.toLatin1());
+        typed.mostRead = std::max(typed.mostRead, PackedTexts::textsRead() - before);
+        typed.chosen << list->currentText();
+    }
+    return typed;
+}
+
+// A key typed into a closed town list of 200,000 towns, in each of the
+// fourteen sections' New editors, reads a few names of the list (a
+// search through its sorted names), not every name from the chosen one
+// round the list; and chooses what it chose when every item was read: the
+// same keys typed into the same list showing a plain copy of its items
+// choose the same items, for the editors' first-letter type-ahead and for
+// a list's own search of the letters typed so far alike.
+TEST(ProgramChoiceLists, AKeyInALargeListReadsAFewNamesAndChoosesAsBefore)
+{
+    constexpr int kTowns = 200000;
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    GrowTowns(folder.dbPath(), kTowns);
+    MessageRecorder messages(mrNo);
+    const QString keys = QStringLiteral("mirny-7035nMIRNY-1");
+    // The letters typed so far are searched for however slow the machine.
+    const int interval = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(std::numeric_limits<int>::max());
+    std::map<int, std::pair<TypedKeys, TypedKeys>> seen;   // by section: the list's own, a plain copy's
+    ProgramRun run;
+    run.modal = ShowEditorsOnly;
+    run.onReady = [&] {
+        for (int section = 0; section < kSectionCount; ++section) {
+            MainHooks().openAdEditor(*FrmMain, section, false);
+            TAdEditor* form = FindEditor(section, false);
+            QComboBox* towns = form ? TownList(*form, kTowns) : nullptr;
+            if (!towns)
+                continue;
+            towns->setFocus();
+            auto& [own, copy] = seen[section];
+            own = TypeInto(towns, keys);
+            QAbstractItemModel* model = towns->model();
+            QStringList items;
+            for (int i = 0; i < towns->count(); ++i)
+                items << towns->itemText(i);
+            {
+                const QSignalBlocker quiet(towns);
+                auto* plain = new QStringListModel(items);
+                towns->setModel(plain);
+                copy = TypeInto(towns, keys);
+                towns->setModel(model);
+                delete plain;
+            }
+            form->CancelClick();
+        }
+        FrmMain->close();
+    };
+    const ProgramRunResult result = RunProgram(run);
+    QApplication::setKeyboardInputInterval(interval);
+    EXPECT_TRUE(result.ready);
+    EXPECT_EQ(result.exitCode, 0);
+
+    for (int section = 0; section < kSectionCount; ++section) {
+        SCOPED_TRACE(testing::Message() << "section " << section);
+        ASSERT_TRUE(seen.count(section)) << "no town list found";
+        const auto& [own, copy] = seen.at(section);
+        EXPECT_LE(own.mostRead, 2000u) << "names read by one key, of " << kTowns;
+        EXPECT_EQ(own.chosen, copy.chosen);
+    }
+}
+
+// The Location filter under the cars list's header and the Extended
+// search's Location list, opened with a town chosen, find that town by
+// searching the names (a few read of 200,000) and show it chosen.
+TEST(ProgramChoiceLists, AChosenTownIsFoundInALargeListAsItsFilterOpens)
+{
+    constexpr int kTowns = 200000;
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    GrowTowns(folder.dbPath(), kTowns);
+    MessageRecorder messages(mrNo);
+    // Stored as "Mirny-70357" and "mirny-70357": the last that matches is shown.
+    const QString chosen = QStringLiteral("MIRNY-70357");
+    std::map<std::string, std::pair<QString, quint64>> seen;   // what each showed, and the names it read
+    ProgramRun run;
+    run.onReady = [&] {
+        const int location = LocationColumn();
+        SectionState& state = FrmMain->States[kCars];
+        state.extSearchValues.resize(std::max<qsizetype>(state.extSearchValues.size(), location + 1));
+        state.extSearchValues[location] = chosen;
+
+        QTableView* grid = FrmMain->SectionGrid(kCars);
+        grid->scrollTo(grid->model()->index(0, location));
+        QHeaderView* header = grid->horizontalHeader();
+        const int button = header->sectionViewportPosition(location) + header->sectionSize(location) - 10;
+        quint64 before = PackedTexts::textsRead();
+        ClickHeader(grid, button);
+        if (auto* town = grid->findChild<QComboBox*>(QStringLiteral("PP1")))
+            seen["header"] = {town->currentText(), PackedTexts::textsRead() - before};
+        ClickHeader(grid, button);
+
+        const std::string_view column = ColumnConvert(kCars, location).Column;
+        const ModalRunner previous = SetModalRunner([&](QDialog& window) {
+            window.show();
+            auto* search = qobject_cast<TFrmExSearch*>(&window);
+            if (QComboBox* town = search ? search->rowCombo(QString::fromLatin1(column.data(), column.size())) : nullptr)
+                seen["search"] = {town->currentText(), PackedTexts::textsRead() - before};
+            return int(QDialog::Rejected);
+        });
+        before = PackedTexts::textsRead();
+        emit FrmMain->Page(kCars)->FindEx->clicked();
+        SetModalRunner(previous);
+        FrmMain->close();
+    };
+    const ProgramRunResult result = RunProgram(run);
+    EXPECT_TRUE(result.ready);
+    EXPECT_EQ(result.exitCode, 0);
+    for (const char* where : {"header", "search"}) {
+        SCOPED_TRACE(where);
+        ASSERT_TRUE(seen.count(where));
+        EXPECT_EQ(seen[where].first, QStringLiteral("mirny-70357"));
+        EXPECT_LE(seen[where].second, 2000u) << "names read of " << kTowns;
     }
 }
 

@@ -420,3 +420,19 @@ TEST(StarterDatabase, DemoAdsBelongToTheDemoUsersProgramId)
         EXPECT_EQ(db.count(QStringLiteral("select id from %1 where id_user = '%2'").arg(table, programId)), all) << table;
     }
 }
+
+// A demo ad names only what its editor can show for it: a car-audio ad's
+// class and size are of its type (0: none, as the editor saves a type
+// without sizes), so that opening and saving it changes nothing.
+TEST(StarterDatabase, DemoAdsNameOnlyKindsOfTheirType)
+{
+    SecondConnection db(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    ASSERT_GT(db.count("select id from basesound"), 0);
+    for (const char* kind : {"class", "size"})
+        EXPECT_EQ(db.count(QStringLiteral("select a.id from basesound a where coalesce(a.id_s_sound_%1, 0) <> 0 "
+                                          "and not exists (select 1 from s_sound_%1 k where k.id = a.id_s_sound_%1 "
+                                          "and k.id_s_sound_type = a.id_s_sound_type)")
+                               .arg(QLatin1String(kind))),
+                  0)
+            << kind;
+}

@@ -147,6 +147,37 @@ TEST_F(FrmWheelTest, StoredRadiusAndTyreSizeAreFoundAgain)
     EXPECT_EQ(Row(QStringLiteral("select tr_size from basetyre where id_s_typetyre = 3")), QStringList{"225/75/15 LT"});
 }
 
+// A new ad whose width is left empty (its placeholder showing) or emptied
+// is added without a width.
+TEST_F(FrmWheelTest, ANewAdWithoutAWidthIsAddedWithoutOne)
+{
+    for (const int section : {9, 10}) {
+        for (const bool typedFirst : {false, true}) {
+            SCOPED_TRACE(testing::Message() << section << (typedFirst ? " emptied" : " left empty"));
+            TDtModMain::Instance().DB1.exec(QStringLiteral("delete from basetyre"));
+            ASSERT_TRUE(OpenNewAdEditor(section));
+            TAdEditor& f = section == 9 ? static_cast<TAdEditor&>(*wheel) : static_cast<TAdEditor&>(*both);
+            if (section == 9)
+                FillWheel();
+            else
+                FillBoth();
+            QLineEdit* width = Edit(f, "fFlanec");
+            if (typedFirst) {
+                width->selectAll();
+                QTest::keyClick(width, Qt::Key_Backspace);
+            } else {
+                width->setText(QString());   // as the form shows it
+            }
+            Enter(Edit(f, "fPricein"));
+            EXPECT_EQ(MessageUnder(f, "fFlanec"), QString());
+            EXPECT_EQ(Count(QStringLiteral("basetyre")), 1);
+            // Not written: the table's "no width".
+            EXPECT_EQ(Row(QStringLiteral("select wh_flanec from basetyre")), QStringList{"-"});
+            f.CancelClick();
+        }
+    }
+}
+
 TEST_F(FrmWheelTest, RefusalsWriteNothing)
 {
     struct Case {
@@ -159,12 +190,6 @@ TEST_F(FrmWheelTest, RefusalsWriteNothing)
     const Case cases[] = {
         {9, "no radius", [](TAdEditor& f) { f.Combo(QStringLiteral("CBRadius"))->setCurrentIndex(-1); }, "CBRadius",
          "field is not filled"},
-        // The width shows "Width:" as a placeholder: left empty, it is refused
-        // as the caption itself would be.
-        {9, "no width", [](TAdEditor& f) { f.Edit(QStringLiteral("fFlanec"))->clear(); }, "fFlanec",
-         "incorrect value"},
-        {10, "no width", [](TAdEditor& f) { f.Edit(QStringLiteral("fFlanec"))->clear(); }, "fFlanec",
-         "incorrect value"},
         {9, "a width that is no number", [](TAdEditor& f) { f.Edit(QStringLiteral("fFlanec"))->setText("6,5,1"); },
          "fFlanec", "incorrect value"},
         {9, "holes that are no number", [](TAdEditor& f) { f.Edit(QStringLiteral("fHole"))->setText("5a"); }, "fHole",

@@ -1,6 +1,7 @@
 // Text that reaches an editor field other than by typing: pasted with the
 // keyboard or the field's menu, or dropped on it, meets the field's
-// character filter and length limit as typed text does. And the price hint
+// character filter and length limit as typed text does; a number field
+// takes a number whole or refuses it. And the price hint
 // leaves the screen while the user works in another program.
 
 #include "tests/editors/forms/SectionEditorFixture.h"
@@ -91,16 +92,23 @@ struct PasteCase {
 TEST_F(PastedTextTest, PastedAndDroppedTextMeetsTheFieldsFilterAndLength)
 {
     const QString bar301 = QStringLiteral("|") + QString(300, QLatin1Char('x'));
+    // A number field takes a number whole, its blanks left out, or nothing:
+    // what it would drop of a text would make another number of it.
     const std::vector<PasteCase> cases{
-        {0, false, "fVOLUME", QStringLiteral("12abc"), QStringLiteral("12")},                       // whole number
-        {0, false, "fPRICEIN", QStringLiteral("1 500.5 RUB"), QStringLiteral("1500,5")},            // decimal
+        {0, false, "fVOLUME", QStringLiteral("1 2\t"), QStringLiteral("12")},                        // whole number
+        {0, false, "fVOLUME", QStringLiteral("12abc"), QString()},                                  // letters
+        {0, false, "fPRICEIN", QStringLiteral("1 500.5"), QStringLiteral("1500,5")},                // decimal
+        {0, false, "fPRICEIN", QStringLiteral("1 500.5 RUB"), QString()},                           // with a word
+        {0, false, "fPRICEIN", QStringLiteral("1.5e3"), QString()},                                 // an exponent
         {0, false, "fORIGCODE", bar301, QString(255, QLatin1Char('x'))},                            // free text, 255
         {0, false, "fCON2", QStringLiteral("a|b\tc\r\nd"), QStringLiteral("abcd")},                 // one line
         {0, false, "fNOTE", QStringLiteral("a|b\r\nc"), QStringLiteral("ab\nc")},                   // memo lines
         {0, false, "fNOTE", QString(5000, QLatin1Char('y')), QString(4096, QLatin1Char('y'))},      // memo, 4096
-        {0, true, "fRUN", QStringLiteral("1234567890123"), QStringLiteral("123456789")},            // Edit Cars, 9
-        {1, false, "fPRICEIN", QStringLiteral("1,5,7"), QStringLiteral("1,57")},                    // one comma
-        {3, true, "fVOLUME", QStringLiteral("1.5,2"), QStringLiteral("15,2")},                      // no conversion
+        {0, true, "fRUN", QStringLiteral("123456789"), QStringLiteral("123456789")},                // Edit Cars, 9
+        {0, true, "fRUN", QStringLiteral("1234567890123"), QString()},                              // too long
+        {1, false, "fPRICEIN", QStringLiteral("1,5"), QStringLiteral("1,5")},                       // one comma
+        {1, false, "fPRICEIN", QStringLiteral("1,5,7"), QString()},                                 // a second
+        {3, true, "fVOLUME", QStringLiteral("1.5,2"), QString()},                                   // no conversion
     };
     const std::vector<std::pair<const char*, std::function<void(QWidget*, const QString&)>>> ways{
         {"Ctrl+V",
@@ -127,9 +135,12 @@ TEST_F(PastedTextTest, PastedAndDroppedTextMeetsTheFieldsFilterAndLength)
         for (const auto& [way, put] : ways) {
             SCOPED_TRACE(testing::Message() << c.section << (c.edit ? " edit " : " new ") << c.field << " " << way);
             TAdEditor::SetFieldText(field, QString());
+            f.ErrorBox()->ClearControl(QString::fromLatin1(c.field));
             field->setFocus();
             put(field, c.pasted);
             EXPECT_EQ(Text(field), c.expected);
+            // A refusal says why under the field.
+            EXPECT_EQ(MessageUnder(f, c.field), c.expected.isEmpty() ? QStringLiteral("incorrect value") : QString());
         }
         f.CancelClick();
     }
@@ -158,7 +169,7 @@ TEST_F(PastedTextTest, APasteReplacesTheSelectionOnlyWithWhatTheFieldTakes)
     price->setText(QStringLiteral("1,5"));
     price->setFocus();
     price->setSelection(1, 2);
-    QGuiApplication::clipboard()->setText(QStringLiteral(".25,"));
+    QGuiApplication::clipboard()->setText(QStringLiteral(".25"));
     QTest::keyClick(price, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(price->text(), QStringLiteral("1,25"));
     machinery.CancelClick();

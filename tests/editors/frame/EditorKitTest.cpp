@@ -2,6 +2,7 @@
 
 #include "editors/frame/EditorKit.h"
 
+#include <QLocale>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -64,7 +65,9 @@ TEST(FilterTypedChar, EachFieldKindTakesItsCharacters)
     EXPECT_EQ(FilterTypedChar(KeyFilter::WholeNumber, '1', QStringLiteral("123456789"), 1, 9), QStringLiteral("1"));
 }
 
-// Pasted text: each character as if typed, up to what the field has room for.
+// Pasted text: each character as if typed, up to what the field has room
+// for; a number field takes a number whole (its blanks left out) or
+// refuses it, never a part that would be another number.
 TEST(FilterInsertedText, PastedTextIsTakenAsFarAsTheFieldAllows)
 {
     struct Case {
@@ -74,22 +77,34 @@ TEST(FilterInsertedText, PastedTextIsTakenAsFarAsTheFieldAllows)
         int max;
         bool multiLine;
         QString expected;
+        bool refused = false;
     };
     const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");   // two UTF-16 units
     const Case cases[] = {
-        {KeyFilter::WholeNumber, "12abc3", "", 0, false, "123"},
+        {KeyFilter::WholeNumber, "12abc3", "", 0, false, "", true},
+        {KeyFilter::WholeNumber, "1e5", "", 0, false, "", true},
+        {KeyFilter::WholeNumber, "1 234\t", "", 0, false, "1234"},
+        {KeyFilter::WholeNumber, "1234", "56", 5, false, "", true},     // no room for all of it
         {KeyFilter::Decimal, "1.5.0", "", 0, false, "1,5,0"},
-        {KeyFilter::DecimalOneComma, "1.5.0", "", 0, false, "1,50"},
-        {KeyFilter::DecimalOneComma, "5,0", "1,", 0, false, "50"},
+        {KeyFilter::Decimal, "1.5e3", "", 0, false, "", true},
+        {KeyFilter::DecimalOneComma, "1.5.0", "", 0, false, "", true},
+        {KeyFilter::DecimalOneComma, "5,0", "1,", 0, false, "", true},
+        {KeyFilter::DecimalOneComma, "50", "1,", 0, false, "50"},
+        {KeyFilter::DecimalNoConvert, "1.5", "", 0, false, "", true},
+        {KeyFilter::DecimalNoConvert, "1,5", "", 0, false, "1,5"},
+        {KeyFilter::WholeNumber, emoji, "", 0, false, "", true},
         {KeyFilter::FreeText, "ab|cd", "xyz", 5, false, "ab"},
         {KeyFilter::FreeText, "a\r\nb\tc", "", 0, false, "abc"},
         {KeyFilter::FreeText, "a\r\nb", "", 0, true, "a\nb"},
         {KeyFilter::FreeText, "a" + emoji + "b", "", 2, false, "ab"},    // no half character
         {KeyFilter::FreeText, emoji, "", 2, false, emoji},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(FilterInsertedText(c.filter, c.text, c.kept, c.max, c.multiLine), c.expected)
+    for (const Case& c : cases) {
+        bool refused = !c.refused;
+        EXPECT_EQ(FilterInsertedText(c.filter, c.text, c.kept, c.max, c.multiLine, &refused), c.expected)
             << static_cast<int>(c.filter) << " " << c.text.toStdString() << " " << c.kept.toStdString();
+        EXPECT_EQ(refused, c.refused) << static_cast<int>(c.filter) << " " << c.text.toStdString();
+    }
 }
 
 TEST(PriceHintText, TwoDecimalsWithGroupingAndTheCurrency)
@@ -100,6 +115,33 @@ TEST(PriceHintText, TwoDecimalsWithGroupingAndTheCurrency)
     EXPECT_EQ(PriceHintText(QStringLiteral("abc"), QStringLiteral("RUB")), QStringLiteral("0,00 RUB"));
     EXPECT_EQ(PriceHintText(QStringLiteral("12,346"), QString()), QStringLiteral("12,35 "));
     EXPECT_EQ(PriceHintText(QStringLiteral("12.5"), QString()), QStringLiteral("0,00 "));   // "," is the separator
+}
+
+// Every price the field takes shows exactly, however long: the hint works
+// on the typed digits, never through a binary number.
+TEST(PriceHintText, ShowsEveryDigitOfALongPriceAndRoundsOnTheText)
+{
+    QString group = QLocale::system().groupSeparator();
+    if (group.isEmpty() || group == QLatin1String(",") || group == QLatin1String("."))
+        group = QStringLiteral(" ");
+    const struct {
+        const char* price;
+        const char* shown;   // "_" stands for the grouping blank
+    } cases[] = {
+        {"999999999999999", "999_999_999_999_999,00 RUB"},
+        {"99999999999999999999", "99_999_999_999_999_999_999,00 RUB"},
+        {"12345678901234567890,995", "12_345_678_901_234_567_891,00 RUB"},
+        {"0,005", "0,01 RUB"},
+        {"0,004", "0,00 RUB"},
+        {",5", "0,50 RUB"},
+        {"007", "7,00 RUB"},
+        {"1,5e3", "1_500,00 RUB"},
+        {"", "0,00 RUB"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PriceHintText(QString::fromLatin1(c.price), QStringLiteral("RUB")),
+                  QString::fromLatin1(c.shown).replace(QLatin1Char('_'), group))
+            << c.price;
 }
 
 TEST(YearItems, FromThisYearDownTo1970)

@@ -1,0 +1,144 @@
+// Texts kept in one block, searched by their beginning: what a search finds
+// is what reading every text finds, in any order of the texts, and in a
+// large sorted block it reads a few texts, not all.
+
+#include "core/text/PackedTexts.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kt {
+namespace {
+
+PackedTexts Packed(const QStringList& texts)
+{
+    PackedTexts block;
+    for (const QString& t : texts)
+        block.append(t);
+    block.fit();
+    return block;
+}
+
+// What reading every text finds: QString's own comparisons, and for a typed
+// key the first letter's upper or lower case.
+bool Expected(const QString& text, const QString& prefix, TextMatch how, bool whole)
+{
+    switch (how) {
+    case TextMatch::Exact:
+        return whole ? text == prefix : text.startsWith(prefix);
+    case TextMatch::CaseFolded:
+        return whole ? text.compare(prefix, Qt::CaseInsensitive) == 0 : text.startsWith(prefix, Qt::CaseInsensitive);
+    case TextMatch::KeyLetter:
+        return !text.isEmpty() && (!whole || text.size() == 1)
+               && (text.at(0).toUpper() == prefix.at(0) || text.at(0).toLower() == prefix.at(0));
+    }
+    return false;
+}
+
+std::vector<int> Rows(const RowRanges& ranges)
+{
+    std::vector<int> rows;
+    for (const auto& [begin, end] : ranges) {
+        EXPECT_LT(begin, end);
+        EXPECT_TRUE(rows.empty() || rows.back() < begin);   // ascending, disjoint
+        for (int r = begin; r < end; ++r)
+            rows.push_back(r);
+    }
+    return rows;
+}
+
+TEST(PackedTexts, FindsByBeginningWhatReadingEveryTextFinds)
+{
+    const QStringList mixed{"mirny 7", "Mirny 70357", "MIRNY 1", "Mirny", "Mirny 70357", "", "Nakhodka", "mIrny 9",
+                            "Мирный", "мирный 2", QString(QChar(0x212A)) + "elvin", "kelvin", "ſun", "Sun", "sun",
+                            "Straße", "STRASSE", QString::fromUtf16(u"\U00010400x"), QString::fromUtf16(u"\U00010428x")};
+    QStringList sorted = mixed;
+    std::sort(sorted.begin(), sorted.end());
+    QStringList reversed = sorted;
+    std::reverse(reversed.begin(), reversed.end());
+    // Sorted but for one text, and a block long enough to be searched by stretches.
+    QStringList almost;
+    for (int i = 0; i < 40; ++i)
+        almost << sorted;
+    std::sort(almost.begin(), almost.end());
+    almost.insert(37, QStringLiteral("Mirny 70357"));
+    const std::vector<std::pair<const char*, QStringList>> blocks{
+        {"sorted", sorted}, {"reversed", reversed}, {"as given", mixed}, {"one out of order", almost}, {"empty", {}}};
+    const QStringList prefixes{"",      "m",     "M",   "mirny", "MIRNY 7", "Mirny 70357", "mirny 70357x", "Мир",
+                               "МИРНЫЙ", "k",    "K",   "s",     "S",       "ſ",           "strasse",      "ß",
+                               "x",     QString::fromUtf16(u"\U00010400"), QString::fromUtf16(u"\U00010428x")};
+    for (const auto& [name, texts] : blocks) {
+        const PackedTexts block = Packed(texts);
+        for (const QString& prefix : prefixes)
+            for (const TextMatch how : {TextMatch::Exact, TextMatch::CaseFolded, TextMatch::KeyLetter})
+                for (const bool whole : {false, true}) {
+                    if (how == TextMatch::KeyLetter && prefix.size() != 1)
+                        continue;   // a key is one character
+                    SCOPED_TRACE(testing::Message() << name << " \"" << prefix.toStdString() << "\" " << int(how)
+                                                    << (whole ? " whole" : ""));
+                    std::vector<int> expected;
+                    for (int r = 0; r < texts.size(); ++r)
+                        if (Expected(texts[r], prefix, how, whole))
+                            expected.push_back(r);
+                    EXPECT_EQ(Rows(block.startingWith(prefix, how, whole)), expected);
+                }
+    }
+}
+
+TEST(PackedTexts, FirstFromTakesTheFirstRowAtOrAfter)
+{
+    const RowRanges ranges{{2, 4}, {7, 8}};
+    EXPECT_EQ(PackedTexts::firstFrom(ranges, 0), 2);
+    EXPECT_EQ(PackedTexts::firstFrom(ranges, 3), 3);
+    EXPECT_EQ(PackedTexts::firstFrom(ranges, 4), 7);
+    EXPECT_EQ(PackedTexts::firstFrom(ranges, 8), -1);
+    EXPECT_EQ(PackedTexts::firstFrom({}, 0), -1);
+}
+
+// A million and more names, sorted as a dictionary's list shows them: each
+// search reads a number of names that grows with the logarithm of the
+// list's size (and the letters searched for), and finds every row it should.
+TEST(PackedTexts, ASearchOfALargeSortedBlockReadsAFewTexts)
+{
+    const char* const stems[] = {"Bor", "Ivanovka", "Lesnoy", "Mirny", "mirny", "Novoselovo", "Ust-Kamenogorsk"};
+    QStringList names;
+    const int perStem = 200000;
+    for (const char* stem : stems)
+        for (int i = 0; i < perStem; ++i)
+            names << QStringLiteral("%1 %2").arg(QLatin1String(stem)).arg(i * 7919 % 1000003);
+    std::sort(names.begin(), names.end());
+    const PackedTexts block = Packed(names);
+    // About two binary searches per letter and per way it is written
+    // (upper and lower case here), one for the end of a whole text.
+    const int log2n = static_cast<int>(std::ceil(std::log2(names.size())));
+    const struct {
+        const char* prefix;
+        TextMatch how;
+        bool whole;
+    } cases[] = {
+        {"M", TextMatch::KeyLetter, false},       {"n", TextMatch::KeyLetter, false},
+        {"mirny", TextMatch::CaseFolded, false},  {"MIRNY 7919", TextMatch::CaseFolded, false},
+        {"mirny 7919x", TextMatch::CaseFolded, false}, {"Mirny 7", TextMatch::Exact, false},
+        {"lesnoy 0", TextMatch::CaseFolded, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        const QString prefix = QString::fromLatin1(c.prefix);
+        const quint64 before = PackedTexts::textsRead();
+        const RowRanges found = block.startingWith(prefix, c.how, c.whole);
+        const quint64 read = PackedTexts::textsRead() - before;
+        EXPECT_LE(read, static_cast<quint64>(6 * (prefix.size() + 1) * log2n)) << "of " << names.size();
+        std::vector<int> expected;
+        for (int r = 0; r < names.size(); ++r)
+            if (Expected(names[r], prefix, c.how, c.whole))
+                expected.push_back(r);
+        EXPECT_EQ(Rows(found), expected);
+    }
+}
+
+} // namespace
+} // namespace kt
