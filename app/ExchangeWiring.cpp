@@ -1,8 +1,10 @@
 #include "app/ExchangeWiring.h"
 
+#include "core/db/DataModule.h"
 #include "core/widgets/ApplicationTitle.h"
 #include "core/widgets/BringForward.h"
 #include "core/widgets/ModalRunner.h"
+#include "core/widgets/SkinMessageDlg.h"
 #include "exchange/handbook/FrmHandBook.h"
 #include "exchange/messages/FrmNews.h"
 #include "exchange/messages/Messeger.h"
@@ -61,6 +63,14 @@ void AttachExchange()
             };
             Form1->OnMinimize = [&w] { w.showMinimized(); };
             ShowModal(*Form1);
+        };
+    // The site's numbers this run holds are written at the close, or the
+    // user is told which ads go again, before the program ends.
+    if (!hooks.writeHeldNumbers)
+        hooks.writeHeldNumbers = [](TFrmMain&) {
+            const QString lost = WriteHeldAcceptancesAtEnd(TDtModMain::Instance().DB1);
+            if (!lost.isEmpty())
+                SkinMessageDlg(lost, MsgDlgType::Warning, mbOK);
         };
     // "Move data" finds the ads an upload could not mark yet marked as sent.
     SetBeforeMove(WriteAcceptancesFirst);

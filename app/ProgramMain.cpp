@@ -147,6 +147,12 @@ int RunFirstCopy(SingleInstance* instance)
     {
         Database& db = TDtModMain::Instance().DB1;
         AcceptedAdsFile kept(db.path());
+        // Records files a run left unfinished first: a whole one's records
+        // join the file's, a cut one is removed and told.
+        QString leftTold, leftFailed;
+        const bool leftTaken = kept.takeLeftovers(&leftTold, &leftFailed);
+        if (!leftTold.isEmpty())
+            SkinMessageDlg(leftTold, MsgDlgType::Warning, mbOK);
         QList<AcceptedAd> records;
         QString damaged;
         if (!kept.read(&records, &damaged)) {
@@ -158,6 +164,10 @@ int RunFirstCopy(SingleInstance* instance)
             if (!applied.asideText.isEmpty())
                 SkinMessageDlg(applied.asideText, MsgDlgType::Warning, mbOK);
         }
+        // A damaged records file is told above; another copy's hold on the
+        // records' lock past its wait, or a folder that takes no file, here.
+        if (!leftTaken && damaged.isEmpty())
+            SkinMessageDlg(leftFailed, MsgDlgType::Warning, mbOK);
     }
     CreateStartupWindows(SecondGroupWindows());
     // Destroyed, not closed: the splash does not fade out.

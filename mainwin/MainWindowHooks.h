@@ -27,6 +27,11 @@ struct MainWindowHooks {
     // program asked to skip it: offers the upload of unsent ads; true when
     // the upload window was shown.
     std::function<bool(TFrmMain&)> offerUnsentUpload;
+    // At close, after the upload offer, whatever the close: writes the site's
+    // numbers the program still holds (an upload could neither keep them
+    // beside the database nor mark their ads), or says which ads go to the
+    // site again and what to check there.
+    std::function<void(TFrmMain&)> writeHeldNumbers;
     // At close: lets go of the restore rules made by the activation.
     std::function<void(TFrmMain&)> releaseRestoreRules;
     // At close: frees the in-grid filter editors.

@@ -343,7 +343,7 @@ struct UploadWorker::Run {
                 why += QLatin1Char('\n') + held;
         } else if (!heldWritten) {
             why = held;
-        } else if (accepted.canKeep(&why)) {
+        } else if (takeLeftovers(&why) && accepted.canKeep(&why)) {
             AcceptedAdsFile::Applied applied;
             ready = accepted.apply(db, &why, &applied);
             for (const AcceptedAd& ad : applied.marked)
@@ -362,6 +362,20 @@ struct UploadWorker::Run {
         logException(QStringLiteral("DbError"), why);
         ui([why](UploadUi& u) { u.refused(why); });
         return false;
+    }
+
+    // The files of records a run left unfinished beside the database: a
+    // whole one's records taken (before the kept records are written), a
+    // cut one removed and told in the log.
+    bool takeLeftovers(QString* why)
+    {
+        QString told;
+        const bool ok = accepted.takeLeftovers(&told, why);
+        if (!told.isEmpty()) {
+            logException(QStringLiteral("FileError"), told);
+            log(told);
+        }
+        return ok;
     }
 
     // Writes the mark of an ad the site accepted, waiting as long as another
