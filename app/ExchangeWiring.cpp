@@ -1,6 +1,7 @@
 #include "app/ExchangeWiring.h"
 
 #include "core/db/DataModule.h"
+#include "core/login/Login.h"
 #include "core/widgets/ApplicationTitle.h"
 #include "core/widgets/BringForward.h"
 #include "core/widgets/ModalRunner.h"
@@ -9,6 +10,7 @@
 #include "exchange/messages/FrmNews.h"
 #include "exchange/messages/Messeger.h"
 #include "exchange/upload/AcceptedAds.h"
+#include "exchange/upload/KeptBeforeReading.h"
 #include "exchange/uploadwin/FrmPump.h"
 #include "mainwin/commands/LinkOpener.h"
 #include "mainwin/FormMain.h"
@@ -17,6 +19,9 @@
 #include "store/DataMaintenance.h"
 
 #include <QGuiApplication>
+
+#include <algorithm>
+#include <map>
 
 namespace kt {
 
@@ -63,6 +68,19 @@ void AttachExchange()
             };
             Form1->OnMinimize = [&w] { w.showMinimized(); };
             ShowModal(*Form1);
+        };
+    // The offer to send counts the ads waiting as the kept numbers leave them.
+    if (!hooks.writeKeptFirst)
+        hooks.writeKeptFirst = [](TFrmMain&) {
+            const KeptWritten kept = WriteKeptBeforeReading(TDtModMain::Instance().DB1);
+            std::map<int, QList<qint64>> marked;
+            for (const AcceptedAd& ad : kept.marked)
+                marked[ad.section].push_back(ad.id);
+            for (const auto& [section, ids] : marked)
+                AdStore::Program().RefreshAds(section, ids);
+            const QString user = GetProgramId();
+            return std::any_of(kept.left.begin(), kept.left.end(),
+                               [&user](const AcceptedAd& ad) { return ad.user == user; });
         };
     // The site's numbers this run holds are written at the close, or the
     // user is told which ads go again, before the program ends.
