@@ -6,12 +6,14 @@
 #include "exchange/upload/ReportCall.h"
 #include "exchange/upload/ServerReply.h"
 #include "exchange/upload/UploadAdSender.h"
+#include "platform/TextCodec.h"
 #include "sections/SectionRegistry.h"
 #include "sections/SqlTexts.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMetaObject>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <cmath>
@@ -29,6 +31,24 @@ constexpr int kRowsIntervalMs = 500;       // at most this often the lists are t
 constexpr int kMarkRetryMs = 100;          // between two tries of a mark that another program's lock kept out
 
 QString AdLine(qint32 id, const char* what) { return QStringLiteral("\tAd №%1\t\t-\t %2 ").arg(id).arg(QLatin1String(what)); }
+
+// A reply as the log quotes it: its lines, trimmed, one after another,
+// control characters as blanks, at most kReplyQuoteChars of it.
+constexpr qsizetype kReplyQuoteChars = 300;
+QString ReplyQuote(const QByteArray& reply)
+{
+    QStringList lines;
+    for (const QString& line : DecodeStoredText(reply).split(QRegularExpression(QStringLiteral("[\r\n]+"))))
+        if (!line.trimmed().isEmpty())
+            lines << line.trimmed();
+    QString text = lines.join(QStringLiteral(" / "));
+    for (QChar& c : text)
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            c = QLatin1Char(' ');
+    if (text.size() > kReplyQuoteChars)
+        text = text.left(kReplyQuoteChars) + QStringLiteral("...");
+    return text;
+}
 
 QString SiteNumberText(const QString& number)
 {
@@ -784,6 +804,15 @@ struct UploadWorker::Run {
                                      .arg(parsed.malformed);
             logException(QStringLiteral("ReplyError"), QStringLiteral("Ad №%1: ").arg(a.Id) + what);
             log(QStringLiteral("\tAd №%1\t\t-\t %2 ").arg(a.Id).arg(what));
+        } else if (!a.Error && !t.ad) {
+            // The reply names another ad (or more than one): the ad sent is
+            // not marked, though the site may hold it.
+            const QString what = QStringLiteral("Not sent: the site's reply does not name this ad (it reads \"%1\"). "
+                                                "The site may hold the ad all the same; it stays waiting to be sent, "
+                                                "so check on the site before the next upload.")
+                                     .arg(ReplyQuote(posted.reply));
+            logException(QStringLiteral("ReplyError"), QStringLiteral("Ad №%1: ").arg(id) + what);
+            log(QStringLiteral("\tAd №%1\t\t-\t %2 ").arg(id, what));
         } else if (!a.Error) {
             // Accepted, but no row of ours took the mark: it waits for the next upload.
             log(AdLine(a.Id, "Not sent."));

@@ -246,17 +246,29 @@ TEST_F(UploadWorkerTest, NothingToSendCompletes)
     EXPECT_FALSE(ui.outOfRange);
 }
 
+// A reply that names another ad (another user's, another id, or the ad
+// and another in one body) marks nothing: the log names the ad sent, quotes
+// the reply and says the site may hold the ad.
 TEST_F(UploadWorkerTest, AcceptedButUnmarkedAdIsNotCountedAsSent)
 {
-    const qint64 id = AddAd(0);
-    service.setMode(UploadService::Mode::OtherUser);
-    RecordingUi ui;
-    UploadWorker worker(Job(), &ui);
-    RunToEnd(worker);
-    EXPECT_EQ(worker.counts().sent, 0);
-    EXPECT_TRUE(ui.log.contains(QStringLiteral("\tAd №%1\t\t-\t Not sent. ").arg(id)));
-    EXPECT_EQ(Cell("autobase", id, "local_value"), "0");
-    EXPECT_TRUE(ui.sentRows.empty());
+    for (const auto mode : {UploadService::Mode::OtherUser, UploadService::Mode::OtherAd,
+                            UploadService::Mode::TwoReplies}) {
+        SCOPED_TRACE(int(mode));
+        const qint64 id = AddAd(0);
+        service.setMode(mode);
+        RecordingUi ui;
+        UploadWorker worker(Job(), &ui);
+        RunToEnd(worker);
+        EXPECT_EQ(worker.counts().sent, 0);
+        const QStringList lines = ui.log.filter(QStringLiteral("Not sent"));
+        ASSERT_EQ(lines.size(), 1) << ui.log.join('\n').toStdString();
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("\tAd №%1\t\t-\t Not sent: ").arg(id))) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains(QStringLiteral("Msg: start: auto"))) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains(QStringLiteral("site may hold"))) << lines[0].toStdString();
+        EXPECT_EQ(Cell("autobase", id, "local_value"), "0");
+        EXPECT_TRUE(ui.sentRows.empty());
+        db.exec(QStringLiteral("update autobase set local_value = 2 where id = ?"), {id});
+    }
 }
 
 TEST_F(UploadWorkerTest, MessageOfTheSiteAndNumberlessAcceptance)
