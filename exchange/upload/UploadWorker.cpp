@@ -3,6 +3,7 @@
 #include "core/db/DatabaseWritable.h"
 #include "core/settings/DiagnosticsLog.h"
 #include "exchange/upload/AcceptedAds.h"
+#include "exchange/upload/ReplyKeep.h"
 #include "exchange/upload/ReportCall.h"
 #include "exchange/upload/ServerReply.h"
 #include "exchange/upload/UploadAdSender.h"
@@ -622,45 +623,15 @@ struct UploadWorker::Run {
     }
 
     // What became of a reply's acceptance, settled before anything else
-    // happens once the reply is read.
-    struct Taken {
-        ServerReply parsed;
-        std::optional<AcceptedAd> ad;
-        bool kept = false;            // the acceptance is kept beside the database until marked
-        QString keepError;            // why it could not be kept
-        MarkResult mark;
-        bool stoppedWaiting = false;  // a stop ended the wait for another program's lock
-    };
-
-    // The first thing once a reply is read, on this thread: the acceptance
-    // of the ad sent parsed (a reply that names another ad tells nothing of
-    // it) and kept beside the database (written, synced), then marked in its
-    // row. No report, pause or question comes before the keep, so that a
-    // program ended meanwhile leaves the site's number kept. A keep that
-    // fails tries the mark once at once (no wait for a lock): when it takes,
-    // the number is safe in the row; when it does not, the program holds the
-    // number, to be written before anything more is sent.
+    // happens once the reply is read, on this thread (ReplyKeep.h).
+    using Taken = ReplyKept;
     Taken keepReply(const AcceptedAd& asSent, const QByteArray& reply)
     {
-        Taken t;
-        t.parsed = ParseReply(reply);
-        t.ad = AcceptanceOfSent(t.parsed, asSent);
-        if (!t.ad)
-            return t;
-        t.kept = accepted.add(*t.ad, &t.keepError);
-        if (!t.kept) {
-            t.mark = markAtOnce(*t.ad);
-            if (t.mark.outcome != MarkOutcome::Marked && t.mark.outcome != MarkOutcome::Gone)
-                HeldAcceptances::hold(job.dbPath, *t.ad);
-            return t;
-        }
-        t.mark = markWaiting(*t.ad, &t.stoppedWaiting);
-        // A record whose row holds another ad stays: the next start moves it aside and tells of it.
-        if (t.mark.outcome == MarkOutcome::Marked || t.mark.outcome == MarkOutcome::Gone) {
-            QString why;
-            if (!accepted.remove(*t.ad, &why))
-                logException(QStringLiteral("FileError"), why);
-        }
+        Taken t = KeepReply(
+            reply, asSent, job.dbPath, accepted, [this](const AcceptedAd& ad) { return markAtOnce(ad); },
+            [this](const AcceptedAd& ad, bool* stoppedWaiting) { return markWaiting(ad, stoppedWaiting); });
+        if (!t.removeError.isEmpty())
+            logException(QStringLiteral("FileError"), t.removeError);
         return t;
     }
 
