@@ -578,7 +578,7 @@ struct UploadWorker::Run {
             return;
         if (takeReply(s, id, asSent, sent))
             ++counts.sent;
-        // A photo that went as it stands (too large to decode) is named under the ad's result.
+        // A photo named by the body (not scaled, cut short, no JPEG picture) is named under the ad's result.
         for (const QString& line : sent.body.photosNotScaled)
             logEvenAfterStop(QStringLiteral("\tAd №%1\t\t-\t %2 ").arg(id, line));
         addTrace(QStringLiteral("передача окончена"));

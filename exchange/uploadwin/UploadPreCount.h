@@ -18,8 +18,10 @@ struct PreCountResult {
     int ads = 0;
     qint64 bytes = 0;
     bool cancelled = false;
-    // One line per photo too large to decode, naming its ad and the file;
-    // it is counted as it goes, as its file stands.
+    // One line per photo named by the body (UploadBody::photosNotScaled:
+    // too large to decode, cut short, no JPEG picture), naming its ad, the
+    // file and the cause; it is counted as it goes (a file that is no JPEG
+    // picture not at all).
     QStringList photosNotScaled;
     // The acceptances kept beside the database (or held by the program)
     // are written into their rows before the count reads them: the rows
