@@ -2,6 +2,7 @@
 
 #include "app/ProgramApplication.h"
 #include "app/StartupWindows.h"
+#include "core/db/Database.h"
 #include "core/db/DataModule.h"
 #include "core/db/SqliteMemoryGate.h"
 #include "core/plugins/PlugHost.h"
@@ -23,10 +24,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 
 namespace kt {
 namespace {
@@ -147,6 +150,29 @@ int RunFirstCopy(SingleInstance* instance)
     {
         Database& db = TDtModMain::Instance().DB1;
         AcceptedAdsFile kept(db.path());
+        // A wait for another program's lock on the file, or for another
+        // copy's hold on the records, says on the splash what it waits for
+        // while it lasts.
+        const auto showWait = [](const QString& text) {
+            if (Splash) {
+                Splash->ShowStatus(text);
+                Splash->repaint();
+            }
+        };
+        bool waitShown = false;
+        const std::function<bool()> dbWait = [&] {
+            if (!waitShown) {
+                waitShown = true;
+                showWait(DatabaseInUseText(db.path()) + QStringLiteral(": waiting for it"));
+            }
+            return false;
+        };
+        db.setLockWaitStop(&dbWait);
+        const auto noDbWait = qScopeGuard([&db] { db.setLockWaitStop(nullptr); });
+        kept.setLockWait(nullptr, [&] {
+            showWait(QStringLiteral("Waiting for the file %1, which another copy of the program is changing")
+                         .arg(QDir::toNativeSeparators(kept.path() + QStringLiteral(".lock"))));
+        });
         // Records files a run left unfinished first: a whole one's records
         // join the file's, a cut one is removed and told.
         QString leftTold, leftFailed;
