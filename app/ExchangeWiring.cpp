@@ -19,9 +19,11 @@
 #include "store/DataMaintenance.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 
 #include <algorithm>
 #include <map>
+#include <memory>
 
 namespace kt {
 
@@ -91,7 +93,22 @@ void AttachExchange()
                 SkinMessageDlg(lost, MsgDlgType::Warning, mbOK);
         };
     // "Move data" finds the ads an upload could not mark yet marked as sent.
-    SetBeforeMove(WriteAcceptancesFirst);
+    // While another copy holds the records' lock, a notice over the main
+    // window says what the move waits for.
+    SetBeforeMove([](Database& db, QString* tell) {
+        std::unique_ptr<QLabel> notice;
+        const auto waiting = [&notice](const QString& text) {
+            notice = std::make_unique<QLabel>(text, FrmMain, Qt::ToolTip);
+            notice->setObjectName(QStringLiteral("MoveWaitNotice"));
+            notice->setMargin(8);
+            notice->adjustSize();
+            if (FrmMain)
+                notice->move(FrmMain->mapToGlobal(FrmMain->rect().center()) - notice->rect().center());
+            notice->show();
+            notice->repaint();
+        };
+        return WriteAcceptancesFirstTelling(db, tell, waiting);
+    });
     if (!GetMessageLinkOpener())
         SetMessageLinkOpener([](const QUrl& url) { return OpenWebAddressOrTell(url); });
 }

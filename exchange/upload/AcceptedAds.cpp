@@ -856,10 +856,20 @@ QString WriteHeldAcceptancesAtEnd(Database& db)
 
 bool WriteAcceptancesFirst(Database& db, QString* tell)
 {
+    return WriteAcceptancesFirstTelling(db, tell, {});
+}
+
+bool WriteAcceptancesFirstTelling(Database& db, QString* tell, const std::function<void(const QString&)>& waiting)
+{
     tell->clear();
     if (!HeldAcceptances::write(db.path(), [&db](const AcceptedAd& ad) { return MarkAcceptedAd(db, ad); }, tell))
         return false;
     AcceptedAdsFile kept(db.path());
+    if (waiting)
+        kept.setLockWait(nullptr, [&waiting, &kept] {
+            waiting(QStringLiteral("Waiting for the file %1, which another copy of the program is changing")
+                        .arg(Native(kept.path() + QStringLiteral(".lock"))));
+        });
     AcceptedAdsFile::Applied applied;
     QString why, left;
     const auto joined = [](const QStringList& texts) {

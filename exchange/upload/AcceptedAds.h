@@ -201,5 +201,8 @@ QString WriteHeldAcceptancesAtEnd(Database& db);
 // kept beside the database. False, with tell saying why, when one cannot be
 // written or the records cannot be read; tell names records moved aside too.
 bool WriteAcceptancesFirst(Database& db, QString* tell);
+// The same, waiting called with what the user is told while another copy's
+// hold on the records' lock is waited for.
+bool WriteAcceptancesFirstTelling(Database& db, QString* tell, const std::function<void(const QString&)>& waiting);
 
 } // namespace kt

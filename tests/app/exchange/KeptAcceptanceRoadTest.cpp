@@ -1,21 +1,35 @@
-// An ad the site accepted whose number waits beside the database (the
-// upload was stopped while another program held the file), then deleted by
-// the user: the running program's offer to send at the close counts it as
-// waiting, having written its number first, so that its deletion goes.
+// The site's numbers kept beside the database, met by the running program:
+// an ad whose number waits there (the upload was stopped while another
+// program held the file), then deleted by the user, is counted as waiting by
+// the offer to send at the close, having its number written first, so that
+// its deletion goes; "Move data", which writes the kept numbers first, says
+// what it waits for while another copy holds the records' lock.
 
 #include "core/db/Database.h"
 #include "core/login/Login.h"
 #include "exchange/upload/AcceptedAds.h"
 #include "mainwin/commands/SendPrompts.h"
 #include "mainwin/FormMain.h"
+#include "platform/FileSystemLock.h"
 #include "sections/SectionRegistry.h"
 #include "store/RowState.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QThread>
+
 #include <QDialog>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace kt::test {
 namespace {
@@ -69,6 +83,67 @@ TEST(KeptAcceptanceRoad, TheCloseOffersToSendTheDeletionOfAnAdWhoseNumberWaitsBe
                   .rows(QStringLiteral("select local_param, local_value, id_trv from autobase where id = %1").arg(kAd))
                   .at(0),
               QStringList({"del", "0", "912345"}));
+}
+
+// Another copy holds the records' lock as "Move data" starts: a notice over
+// the main window names the lock file while the move waits, and the move
+// goes on once the lock is let go.
+TEST(KeptAcceptanceRoad, MoveDataSaysWhatItWaitsForWhileAnotherCopyHoldsTheRecords)
+{
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    const QString lockPath = AcceptedAdsFile(folder.dbPath()).path() + QStringLiteral(".lock");
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    struct NoticeSpy : QObject {
+        std::atomic<bool> seen{false};
+        QString text;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Show && o->objectName() == QLatin1String("MoveWaitNotice")) {
+                text = static_cast<QLabel*>(o)->text();
+                seen = true;
+            }
+            return false;
+        }
+    } spy;
+    MessageRecorder messages;
+    ProgramRun run;
+    run.waitForLists = true;
+    run.onReady = [&] {
+        // A number kept for an ad no longer there: the move takes it away,
+        // under the records' lock.
+        AcceptedAd gone;
+        gone.section = Auto;
+        gone.id = 987654;
+        gone.user = GetProgramId();
+        gone.siteNumber = QStringLiteral("912345");
+        QString error;
+        EXPECT_TRUE(AcceptedAdsFile(folder.dbPath()).add(gone, &error)) << error.toStdString();
+        // The other copy lets the lock go once the notice is shown.
+        std::thread other([&] {
+            const FileSystemLock lock(lockPath, FileSystemLock::On::File);
+            held = lock.held();
+            while (!spy.seen && !release)
+                QThread::msleep(5);
+        });
+        while (!held)
+            QThread::msleep(5);
+        qApp->installEventFilter(&spy);
+        ShowSection(0, Auto);
+        ShowSection(0, Constr);
+        messages.setAnswer(mrYes);
+        FrmMain->TransferDataBtn->click();
+        messages.setAnswer(mrNo);
+        release = true;   // the other copy ends whatever came
+        other.join();
+        qApp->removeEventFilter(&spy);
+        FrmMain->close();
+    };
+    const ProgramRunResult result = RunProgram(run);
+    EXPECT_TRUE(result.ready);
+    EXPECT_TRUE(spy.text.contains(QDir::toNativeSeparators(lockPath))) << spy.text.toStdString();
+    EXPECT_TRUE(messages.texts().filter(QStringLiteral("is not moved")).isEmpty()) << messages.texts().join('\n').toStdString();
+    EXPECT_FALSE(QFile::exists(AcceptedAdsFile(folder.dbPath()).path()));
 }
 
 } // namespace
