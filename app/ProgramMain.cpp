@@ -24,12 +24,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QScopeGuard>
 #include <QTableView>
 #include <QTimer>
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace kt {
 namespace {
@@ -141,6 +143,46 @@ int RunFirstCopy(SingleInstance* instance)
     // The structure upgrade runs to its end; its progress shows on the splash.
     if (FrmMain->Plugs)
         FrmMain->Plugs->RunByName(QStringLiteral("DbWatcher"), PlugKind::Exec);
+    // Until the start is done, a wait for another program's lock on the
+    // file says what it waits for while it lasts: on the splash, or over the
+    // main window once the splash is gone (the start waits once: after that
+    // the locks it meets fail at once while that program holds the file).
+    Database& startDb = TDtModMain::Instance().DB1;
+    std::unique_ptr<QLabel> waitNotice;
+    bool waitShown = false;
+    const std::function<bool()> startWait = [&] {
+        if (waitShown)
+            return false;
+        waitShown = true;
+        const QString text = DatabaseInUseText(startDb.path()) + QStringLiteral(": waiting for it");
+        if (Splash) {
+            Splash->ShowStatus(text);
+            Splash->repaint();
+        } else if (FrmMain && FrmMain->isVisible()) {
+            waitNotice = std::make_unique<QLabel>(text, nullptr, Qt::ToolTip);
+            waitNotice->setObjectName(QStringLiteral("StartWaitNotice"));
+            waitNotice->setMargin(8);
+            waitNotice->adjustSize();
+            waitNotice->move(FrmMain->mapToGlobal(FrmMain->rect().center()) - waitNotice->rect().center());
+            waitNotice->show();
+            waitNotice->repaint();
+        }
+        return false;
+    };
+    startDb.setLockWaitStop(&startWait);
+    QTimer startDone;
+    QObject::connect(&startDone, &QTimer::timeout, [&] {
+        if (!FrmMain || !FrmMain->StartupDone)
+            return;
+        startDone.stop();
+        startDb.setLockWaitStop(nullptr);
+        waitNotice.reset();
+    });
+    startDone.start(100);
+    const auto noStartWait = qScopeGuard([&] {
+        startDb.setLockWaitStop(nullptr);
+        waitNotice.reset();
+    });
     // The site's numbers of ads it accepted that an upload could not write
     // (stopped while another program held the file, or ended first) go into
     // their rows before the lists are read. What cannot be written now
@@ -150,25 +192,14 @@ int RunFirstCopy(SingleInstance* instance)
     {
         Database& db = TDtModMain::Instance().DB1;
         AcceptedAdsFile kept(db.path());
-        // A wait for another program's lock on the file, or for another
-        // copy's hold on the records, says on the splash what it waits for
-        // while it lasts.
+        // A wait for another copy's hold on the records says on the splash
+        // what it waits for while it lasts (one for the file: below).
         const auto showWait = [](const QString& text) {
             if (Splash) {
                 Splash->ShowStatus(text);
                 Splash->repaint();
             }
         };
-        bool waitShown = false;
-        const std::function<bool()> dbWait = [&] {
-            if (!waitShown) {
-                waitShown = true;
-                showWait(DatabaseInUseText(db.path()) + QStringLiteral(": waiting for it"));
-            }
-            return false;
-        };
-        db.setLockWaitStop(&dbWait);
-        const auto noDbWait = qScopeGuard([&db] { db.setLockWaitStop(nullptr); });
         kept.setLockWait(nullptr, [&] {
             showWait(QStringLiteral("Waiting for the file %1, which another copy of the program is changing")
                          .arg(QDir::toNativeSeparators(kept.path() + QStringLiteral(".lock"))));

@@ -1,7 +1,8 @@
 // Another program reads the database file from before the program starts
 // (rollback journal, where a read keeps every commit out), and an upload
 // left a site's number beside the file: the start waits for the lock once,
-// not once for the number and again for its own writes, and runs on.
+// not once for the number and again for its own writes, and runs on. While
+// the main window's start waits, a notice over it names the file.
 #include "core/db/Database.h"
 #include "exchange/upload/AcceptedAds.h"
 #include "mainwin/commands/SendPrompts.h"
@@ -9,7 +10,10 @@
 #include "tests/app/ProgramRun.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QEvent>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +39,16 @@ TEST(StartLockWaitRoad, AReaderFromBeforeTheStartIsWaitedForOnce)
         sqlite3* other = nullptr;
         ASSERT_EQ(sqlite3_open(folder.dbPath().toUtf8().constData(), &other), SQLITE_OK);
         ASSERT_EQ(sqlite3_exec(other, "begin; select count(*) from def", nullptr, nullptr, nullptr), SQLITE_OK);
+        struct NoticeSpy : QObject {
+            QString text;
+            bool eventFilter(QObject* o, QEvent* e) override
+            {
+                if (e->type() == QEvent::Show && o->objectName() == QLatin1String("StartWaitNotice"))
+                    text = static_cast<QLabel*>(o)->text();
+                return false;
+            }
+        } spy;
+        qApp->installEventFilter(&spy);
         const quint64 waitsBefore = LockWaitsRunOut();
         quint64 waitsAtReady = 0;
         ProgramRun run;
@@ -47,7 +61,13 @@ TEST(StartLockWaitRoad, AReaderFromBeforeTheStartIsWaitedForOnce)
         const quint64 waitsAtEnd = LockWaitsRunOut() - waitsBefore;
         sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
         sqlite3_close(other);
+        qApp->removeEventFilter(&spy);
         EXPECT_TRUE(result.ready);
+        // Without a number kept, the start's one wait comes with the main window shown.
+        if (!numberKept) {
+            EXPECT_TRUE(spy.text.contains(QStringLiteral("%1 is in use by another program").arg(folder.dbPath())))
+                << spy.text.toStdString();
+        }
         EXPECT_EQ(waitsAtReady, 1u);
         // The close's writes, while the reader still holds the file, fail at once.
         EXPECT_EQ(waitsAtEnd, 1u);
