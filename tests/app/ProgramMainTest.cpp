@@ -314,11 +314,15 @@ TEST_F(ProgramBlockTest, TheCloseWritesTheNumbersTheProgramHoldsOrSaysWhichAdsGo
         }
         EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
         EXPECT_TRUE(HeldAcceptances::of(dbPath).isEmpty());
+        // Written: into the ad's row (here by the offer to send, which writes
+        // the numbers first), or else kept beside the database.
         QList<AcceptedAd> records;
         QString error;
         ASSERT_TRUE(AcceptedAdsFile(dbPath).read(&records, &error)) << error.toStdString();
-        ASSERT_EQ(records.size(), 1);
-        EXPECT_TRUE(records[0].sameAcceptance(ad));
+        const bool keptBeside = records.size() == 1 && records[0].sameAcceptance(ad);
+        const bool marked = SecondConnection(dbPath).scalar(QStringLiteral("select id_trv from autobase where id = 7"))
+                            == QLatin1String("912345");
+        EXPECT_TRUE(keptBeside || marked);
     }
 }
 
