@@ -1,12 +1,16 @@
 #include "app/ExchangeWiring.h"
 
+#include "core/db/DataModule.h"
+#include "core/login/Login.h"
 #include "core/widgets/ApplicationTitle.h"
 #include "core/widgets/BringForward.h"
 #include "core/widgets/ModalRunner.h"
+#include "core/widgets/SkinMessageDlg.h"
 #include "exchange/handbook/FrmHandBook.h"
 #include "exchange/messages/FrmNews.h"
 #include "exchange/messages/Messeger.h"
 #include "exchange/upload/AcceptedAds.h"
+#include "exchange/upload/KeptBeforeReading.h"
 #include "exchange/uploadwin/FrmPump.h"
 #include "mainwin/commands/LinkOpener.h"
 #include "mainwin/FormMain.h"
@@ -15,6 +19,11 @@
 #include "store/DataMaintenance.h"
 
 #include <QGuiApplication>
+#include <QLabel>
+
+#include <algorithm>
+#include <map>
+#include <memory>
 
 namespace kt {
 
@@ -62,8 +71,44 @@ void AttachExchange()
             Form1->OnMinimize = [&w] { w.showMinimized(); };
             ShowModal(*Form1);
         };
+    // The offer to send counts the ads waiting as the kept numbers leave them.
+    if (!hooks.writeKeptFirst)
+        hooks.writeKeptFirst = [](TFrmMain&) {
+            const KeptWritten kept = WriteKeptBeforeReading(TDtModMain::Instance().DB1);
+            std::map<int, QList<qint64>> marked;
+            for (const AcceptedAd& ad : kept.marked)
+                marked[ad.section].push_back(ad.id);
+            for (const auto& [section, ids] : marked)
+                AdStore::Program().RefreshAds(section, ids);
+            const QString user = GetProgramId();
+            return std::any_of(kept.left.begin(), kept.left.end(),
+                               [&user](const AcceptedAd& ad) { return ad.user == user; });
+        };
+    // The site's numbers this run holds are written at the close, or the
+    // user is told which ads go again, before the program ends.
+    if (!hooks.writeHeldNumbers)
+        hooks.writeHeldNumbers = [](TFrmMain&) {
+            const QString lost = WriteHeldAcceptancesAtEnd(TDtModMain::Instance().DB1);
+            if (!lost.isEmpty())
+                SkinMessageDlg(lost, MsgDlgType::Warning, mbOK);
+        };
     // "Move data" finds the ads an upload could not mark yet marked as sent.
-    SetBeforeMove(WriteAcceptancesFirst);
+    // While another copy holds the records' lock, a notice over the main
+    // window says what the move waits for.
+    SetBeforeMove([](Database& db, QString* tell) {
+        std::unique_ptr<QLabel> notice;
+        const auto waiting = [&notice](const QString& text) {
+            notice = std::make_unique<QLabel>(text, FrmMain, Qt::ToolTip);
+            notice->setObjectName(QStringLiteral("MoveWaitNotice"));
+            notice->setMargin(8);
+            notice->adjustSize();
+            if (FrmMain)
+                notice->move(FrmMain->mapToGlobal(FrmMain->rect().center()) - notice->rect().center());
+            notice->show();
+            notice->repaint();
+        };
+        return WriteAcceptancesFirstTelling(db, tell, waiting);
+    });
     if (!GetMessageLinkOpener())
         SetMessageLinkOpener([](const QUrl& url) { return OpenWebAddressOrTell(url); });
 }

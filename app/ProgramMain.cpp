@@ -2,6 +2,7 @@
 
 #include "app/ProgramApplication.h"
 #include "app/StartupWindows.h"
+#include "core/db/Database.h"
 #include "core/db/DataModule.h"
 #include "core/db/SqliteMemoryGate.h"
 #include "core/plugins/PlugHost.h"
@@ -23,10 +24,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
 
 namespace kt {
 namespace {
@@ -138,6 +143,46 @@ int RunFirstCopy(SingleInstance* instance)
     // The structure upgrade runs to its end; its progress shows on the splash.
     if (FrmMain->Plugs)
         FrmMain->Plugs->RunByName(QStringLiteral("DbWatcher"), PlugKind::Exec);
+    // Until the start is done, a wait for another program's lock on the
+    // file says what it waits for while it lasts: on the splash, or over the
+    // main window once the splash is gone (the start waits once: after that
+    // the locks it meets fail at once while that program holds the file).
+    Database& startDb = TDtModMain::Instance().DB1;
+    std::unique_ptr<QLabel> waitNotice;
+    bool waitShown = false;
+    const std::function<bool()> startWait = [&] {
+        if (waitShown)
+            return false;
+        waitShown = true;
+        const QString text = DatabaseInUseText(startDb.path()) + QStringLiteral(": waiting for it");
+        if (Splash) {
+            Splash->ShowStatus(text);
+            Splash->repaint();
+        } else if (FrmMain && FrmMain->isVisible()) {
+            waitNotice = std::make_unique<QLabel>(text, nullptr, Qt::ToolTip);
+            waitNotice->setObjectName(QStringLiteral("StartWaitNotice"));
+            waitNotice->setMargin(8);
+            waitNotice->adjustSize();
+            waitNotice->move(FrmMain->mapToGlobal(FrmMain->rect().center()) - waitNotice->rect().center());
+            waitNotice->show();
+            waitNotice->repaint();
+        }
+        return false;
+    };
+    startDb.setLockWaitStop(&startWait);
+    QTimer startDone;
+    QObject::connect(&startDone, &QTimer::timeout, [&] {
+        if (!FrmMain || !FrmMain->StartupDone)
+            return;
+        startDone.stop();
+        startDb.setLockWaitStop(nullptr);
+        waitNotice.reset();
+    });
+    startDone.start(100);
+    const auto noStartWait = qScopeGuard([&] {
+        startDb.setLockWaitStop(nullptr);
+        waitNotice.reset();
+    });
     // The site's numbers of ads it accepted that an upload could not write
     // (stopped while another program held the file, or ended first) go into
     // their rows before the lists are read. What cannot be written now
@@ -147,6 +192,24 @@ int RunFirstCopy(SingleInstance* instance)
     {
         Database& db = TDtModMain::Instance().DB1;
         AcceptedAdsFile kept(db.path());
+        // A wait for another copy's hold on the records says on the splash
+        // what it waits for while it lasts (one for the file: below).
+        const auto showWait = [](const QString& text) {
+            if (Splash) {
+                Splash->ShowStatus(text);
+                Splash->repaint();
+            }
+        };
+        kept.setLockWait(nullptr, [&] {
+            showWait(QStringLiteral("Waiting for the file %1, which another copy of the program is changing")
+                         .arg(QDir::toNativeSeparators(kept.path() + QStringLiteral(".lock"))));
+        });
+        // Records files a run left unfinished first: a whole one's records
+        // join the file's, a cut one is removed and told.
+        QString leftTold, leftFailed;
+        const bool leftTaken = kept.takeLeftovers(&leftTold, &leftFailed);
+        if (!leftTold.isEmpty())
+            SkinMessageDlg(leftTold, MsgDlgType::Warning, mbOK);
         QList<AcceptedAd> records;
         QString damaged;
         if (!kept.read(&records, &damaged)) {
@@ -158,6 +221,10 @@ int RunFirstCopy(SingleInstance* instance)
             if (!applied.asideText.isEmpty())
                 SkinMessageDlg(applied.asideText, MsgDlgType::Warning, mbOK);
         }
+        // A damaged records file is told above; another copy's hold on the
+        // records' lock past its wait, or a folder that takes no file, here.
+        if (!leftTaken && damaged.isEmpty())
+            SkinMessageDlg(leftFailed, MsgDlgType::Warning, mbOK);
     }
     CreateStartupWindows(SecondGroupWindows());
     // Destroyed, not closed: the splash does not fade out.

@@ -1,17 +1,23 @@
-// The upload's reader of the site's reply to one ad, and the row update it
-// leads to, on an in-memory database holding every section's table: any
-// bytes are read without a crash; a reply is accepted only when its first
-// non-blank line is "ok" (any case, blanks around it); the update changes at
-// most the one row whose id and owner the reply names, and only as an
-// accepted reply may (sent with the site's number, or sent without one); a
-// site number that holds a control character or is absurdly long is never
-// stored (the reply is malformed and writes nothing).
+// The upload's reader of the site's reply to one ad, and what the upload
+// does first with it (ReplyKeep.h: the acceptance of the ad sent kept beside
+// the database, then marked in its row), on a database file holding every
+// section's table: any bytes are read without a crash; a reply is accepted
+// only when its first non-blank line is "ok" (any case, blanks around it)
+// and it names the very ad sent (its section's type code, its id and owner);
+// the mark changes that one row only, as an accepted reply may (sent with
+// the site's number, or sent without one), and its record is gone once the
+// row holds it; a site number that holds a control character or is
+// absurdly long is never stored (the reply is malformed and writes nothing).
 #include "core/db/Database.h"
+#include "exchange/upload/AcceptedAds.h"
+#include "exchange/upload/ReplyKeep.h"
 #include "exchange/upload/ServerReply.h"
+#include "fuzz/FuzzSupport.h"
 #include "platform/TextCodec.h"
 #include "sections/SectionRegistry.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <QString>
@@ -41,13 +47,37 @@ QString FirstLineLetters(const QByteArray& reply)
     return QString();
 }
 
+// The ad the upload sent with this reply: for an input of even size the one
+// the reply names, when it is one of the rows; else one chosen by its size
+// (the reply then names it only by chance).
+kt::AcceptedAd AdSent(kt::Database& db, const kt::ServerReply& reply, std::size_t size)
+{
+    static const qint64 kIds[] = {7, 42, 123};
+    kt::AcceptedAd ad;
+    ad.user = kUser;
+    ad.section = int((size / 2) % kt::kSectionCount);
+    ad.id = kIds[(size / 28) % 3];
+    const qint64 named = reply.digits.toLongLong();
+    if (size % 2 == 0 && reply.section >= 0 && (named == 7 || named == 42 || named == 123)) {
+        ad.section = reply.section;
+        ad.id = named;
+    }
+    kt::Query row(db);
+    row.open(QStringLiteral("SELECT hash, local_param, local_value, saled, datein FROM %1 WHERE ID = ?").arg(Table(ad.section)),
+             {ad.id});
+    ad.hash = row.value(0, 0);
+    ad.sent = {row.value(0, 1), row.value(0, 2), row.value(0, 3), row.value(0, 4)};
+    return ad;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    static const QString path = kt::fuzz::Folder() + QStringLiteral("/upload_reply.kdb");
     static kt::Database* db = [] {
         auto* d = new kt::Database;
-        d->open(QStringLiteral(":memory:"), kt::Database::OpenMode::CreateIfMissing);
+        d->open(path, kt::Database::OpenMode::CreateIfMissing);
         QSet<QString> made;
         for (int s = 0; s < kt::kSectionCount; ++s) {
             const QString table = Table(s);
@@ -62,41 +92,55 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         return d;
     }();
+    static kt::AcceptedAdsFile records(path);
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    const kt::ServerReply reply = kt::ParseReply(bytes);
-    const kt::RServerAns& a = reply.answer;
+    const kt::ServerReply parsed = kt::ParseReply(bytes);
+    const kt::RServerAns& a = parsed.answer;
 
     if (!a.Error && FirstLineLetters(bytes).compare(QLatin1String("ok"), Qt::CaseInsensitive) != 0)
         std::abort();
-    if (reply.section < -1 || reply.section >= kt::kSectionCount)
+    if (parsed.section < -1 || parsed.section >= kt::kSectionCount)
         std::abort();
     bool numeric = false;
-    const qint32 id = reply.digits.toInt(&numeric, 10);
+    const qint32 id = parsed.digits.toInt(&numeric, 10);
     if (a.Id != (numeric ? id : -1))
         std::abort();
 
-    if (reply.siteNumber.size() > kt::kSiteNumberMaxLength)
+    if (parsed.siteNumber.size() > kt::kSiteNumberMaxLength)
         std::abort();
-    for (const QChar c : reply.siteNumber)
+    for (const QChar c : parsed.siteNumber)
         if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
             std::abort();
 
     kt::Transaction t(*db);
-    const int changed = kt::MarkAdSent(*db, reply);
-    if (changed < 0 || changed > 1 || (changed == 1 && (a.Error || !reply.malformed.isEmpty())))
-        std::abort();
-    if (changed == 1) {
-        const QString table = Table(reply.section);
+    const kt::AcceptedAd sent = AdSent(*db, parsed, size);
+    const auto mark = [](const kt::AcceptedAd& ad) { return kt::MarkAcceptedAd(*db, ad); };
+    const kt::ReplyKept kept = kt::KeepReply(bytes, sent, path, records, mark,
+                                             [&mark](const kt::AcceptedAd& ad, bool*) { return mark(ad); });
+    const kt::ServerReply& reply = kept.parsed;
+    if (kept.ad) {
+        // Only an accepted, well-formed reply that names the ad sent is taken.
+        if (reply.answer.Error || !reply.malformed.isEmpty() || kept.ad->section != sent.section
+            || kept.ad->id != sent.id || reply.user != kUser || reply.digits.toLongLong() != sent.id
+            || reply.typeCode.compare(kt::ToQString(kt::TypeDataValues[sent.section]), Qt::CaseInsensitive) != 0)
+            std::abort();
+        // Kept, then marked, and its record taken away.
+        if (!kept.kept || kept.mark.outcome != kt::MarkOutcome::Marked || QFile::exists(records.path()))
+            std::abort();
         kt::Query row(*db);
-        row.open(QStringLiteral("SELECT ID_TRV, local_value, ID_USER FROM %1 WHERE ID = ?").arg(table),
-                 {reply.digits.toLongLong()});
+        row.open(QStringLiteral("SELECT ID_TRV, local_value FROM %1 WHERE ID = ?").arg(Table(sent.section)), {sent.id});
         const bool numbered = !reply.siteNumber.isEmpty();
         if (row.recordCount() != 1 || row.value(0, 0) != (numbered ? QVariant(reply.siteNumber) : QVariant())
-            || row.text(0, 1) != (numbered ? QLatin1String("2") : QLatin1String("1")) || row.text(0, 2) != reply.user)
-            std::abort();
-        if (db->scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE local_value <> 0").arg(table)) != QLatin1String("1"))
+            || row.text(0, 1) != (numbered ? QLatin1String("2") : QLatin1String("1")))
             std::abort();
     }
+    // No other row changed, and nothing was kept of a reply not taken.
+    qint64 changed = 0;
+    for (int s = 0; s < kt::kSectionCount; ++s)
+        if (s == 0 || Table(s) != Table(s - 1))
+            changed += db->scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE local_value <> 0").arg(Table(s))).toLongLong();
+    if (changed != (kept.ad ? 1 : 0) || QFile::exists(records.path()))
+        std::abort();
     t.rollback();
     return 0;
 }

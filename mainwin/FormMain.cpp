@@ -351,6 +351,8 @@ void TFrmMain::FormClose()
         hooks.releaseRestoreRules(*this);
     if (!SkipSendPrompt && hooks.offerUnsentUpload)
         hooks.offerUnsentUpload(*this);
+    if (hooks.writeHeldNumbers)
+        hooks.writeHeldNumbers(*this);
     MainPanel->repaint();
     PageControl->repaint();
 

@@ -27,6 +27,16 @@ struct MainWindowHooks {
     // program asked to skip it: offers the upload of unsent ads; true when
     // the upload window was shown.
     std::function<bool(TFrmMain&)> offerUnsentUpload;
+    // Before the upload offer counts the ads waiting: writes the site's
+    // numbers kept beside the database (or held by the program) into their
+    // rows, the lists told of the rows it marks; true when some could not
+    // be written: their ads count as waiting.
+    std::function<bool(TFrmMain&)> writeKeptFirst;
+    // At close, after the upload offer, whatever the close: writes the site's
+    // numbers the program still holds (an upload could neither keep them
+    // beside the database nor mark their ads), or says which ads go to the
+    // site again and what to check there.
+    std::function<void(TFrmMain&)> writeHeldNumbers;
     // At close: lets go of the restore rules made by the activation.
     std::function<void(TFrmMain&)> releaseRestoreRules;
     // At close: frees the in-grid filter editors.

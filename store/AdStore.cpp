@@ -618,34 +618,6 @@ bool AdStore::RestoreAdVersion(int section, qint64 historyRowId)
     return true;
 }
 
-// --- Upload ---------------------------------------------------------------------
-
-bool AdStore::MarkAdSent(int section, qint64 adId, const QString& siteNumber)
-{
-    if (!IsSection(section))
-        return false;
-    Database& db = m_dm.DB1;
-    const QString table = QuoteIdent(BaseTable(section));
-    const bool numbered = !siteNumber.isEmpty();
-    const RowStateChange state = ResolveRowState(
-        numbered ? AdOperation::UploadWithNumber : AdOperation::UploadWithoutNumber, QString(), QString());
-    try {
-        WriteScope scope(db);
-        if (numbered)
-            db.exec(QStringLiteral("update %1 set id_trv = ?, local_value = ? where id = ? and id_user = ?").arg(table),
-                    {siteNumber, *state.localValue, adId, GetProgramId()});
-        else
-            db.exec(QStringLiteral("update %1 set local_value = ? where id = ? and id_user = ?").arg(table),
-                    {*state.localValue, adId, GetProgramId()});
-        const bool changed = db.changes() == 1;
-        scope.commit();
-        return changed;
-    } catch (const std::exception& e) {
-        m_lastError = QString::fromUtf8(e.what());
-        return false;
-    }
-}
-
 // --- The loaded rows ----------------------------------------------------------
 
 bool AdStore::listRows(int section, const QString& condition, const SqlParams& params,

@@ -190,10 +190,6 @@ public:
     // ("update") in the same transaction and reloads the section's list.
     bool RestoreAdVersion(int section, qint64 historyRowId);
 
-    // The upload's reply for one ad of the program ID's: with a site number,
-    // id_trv := number and local_value "2"; without one, local_value "1".
-    bool MarkAdSent(int section, qint64 adId, const QString& siteNumber);
-
     // Reads these ads' loaded rows afresh (after the upload marked them as
     // sent) and refreshes the section's view; ads not loaded are skipped.
     void RefreshAds(int section, const QList<qint64>& adIds);

@@ -130,6 +130,51 @@ bool WalWriteLockFree(sqlite3* own, const QByteArray& file)
     return asked != 0 || lock.l_type == F_UNLCK;
 }
 
+// In rollback-journal mode every reader holds a read lock on SQLite's
+// shared range of the file (SHARED_FIRST, the 510 bytes two past the pending
+// byte), and a commit needs that range to itself: while a reader holds it,
+// no commit can be written. Whether a connection of this process or of
+// another holds it is asked as for the WAL write lock above, through a
+// descriptor SQLite holds for the file (own keeps one open), without taking
+// a lock. True when no lock is held there, or when the question cannot be
+// asked.
+constexpr off_t kSharedFirstByte = 0x40000000 + 2;
+constexpr off_t kSharedSize = 510;
+
+bool NoReaderOfFile(const QByteArray& file)
+{
+    struct stat db {};
+    if (::stat(file.constData(), &db) != 0)
+        return true;
+    int fd = -1;
+    if (DIR* dir = ::opendir("/proc/self/fd")) {
+        while (const dirent* entry = ::readdir(dir)) {
+            bool number = false;
+            const int candidate = QByteArray(entry->d_name).toInt(&number);
+            struct stat st {};
+            if (number && candidate != ::dirfd(dir) && ::fstat(candidate, &st) == 0 && st.st_dev == db.st_dev
+                && st.st_ino == db.st_ino) {
+                fd = candidate;
+                break;
+            }
+        }
+        ::closedir(dir);
+    }
+    if (fd < 0)
+        return true;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kSharedFirstByte;
+    lock.l_len = kSharedSize;
+#ifdef F_OFD_GETLK
+    const int asked = ::fcntl(fd, F_OFD_GETLK, &lock);
+#else
+    const int asked = ::fcntl(fd, F_GETLK, &lock);
+#endif
+    return asked != 0 || lock.l_type == F_UNLCK;
+}
+
 } // namespace
 
 // A connection's wait for another connection's lock: SQLite's own schedule
@@ -142,7 +187,10 @@ bool WalWriteLockFree(sqlite3* own, const QByteArray& file)
 //
 // That given-up state ends as soon as the file is free again: a statement
 // that completes shows the file can be read again; a write transaction that
-// is under way or commits, that it can be written again; and meanwhile a
+// is under way or commits, that it can be written again (but for a commit
+// given up while this connection held its write transaction: another
+// program's read kept it out, and a write transaction says nothing of
+// that); and meanwhile a
 // watcher looks at the file every kWatchIntervalMs, so that a statement
 // meeting a new lock long after the first one ended waits for it again,
 // although the connection ran nothing in between. The watcher asks the file
@@ -150,7 +198,9 @@ bool WalWriteLockFree(sqlite3* own, const QByteArray& file)
 // (SQLite's reserved lock, which a connection that holds the file whole
 // holds too), or, for a file in WAL mode, which keeps its writers apart by
 // a lock of its own, whether any connection holds that lock
-// (WalWriteLockFree). Asking takes no lock, so the watcher never makes the
+// (WalWriteLockFree); where only a write was given up in rollback-journal
+// mode, whether any connection reads the file (NoReaderOfFile), since a
+// reader keeps every commit out there. Asking takes no lock, so the watcher never makes the
 // other program wait, nor fail when it runs without a busy wait.
 // The watcher runs on a thread of its own, made at the first wait that runs
 // out, asleep while nothing is given up, and ended when the connection
@@ -160,6 +210,10 @@ struct LockWait {
     std::atomic<int> timeoutMs{5000};
     std::atomic<bool> readGivenUp{false};
     std::atomic<bool> writeGivenUp{false};
+    // The write given up was a commit's (this connection held its write
+    // transaction): in rollback-journal mode another program's read kept it
+    // out, and only a file without readers ends that.
+    std::atomic<bool> commitGivenUp{false};
     const std::function<bool()>* stop = nullptr;   // ends a wait early (the write probe's)
     QByteArray file;                                // the database file, for the watcher
     // One wait for a piece of work of many statements (Database::setOneLockWait).
@@ -184,7 +238,7 @@ struct LockWait {
     void done()
     {
         readGivenUp.store(false);
-        if (sqlite3_txn_state(db, "main") == SQLITE_TXN_WRITE)
+        if (sqlite3_txn_state(db, "main") == SQLITE_TXN_WRITE && !commitGivenUp.load())
             writeGivenUp.store(false);
     }
 
@@ -197,6 +251,8 @@ struct LockWait {
     {
         std::lock_guard lock(m_mutex);
         const bool already = read ? readGivenUp.load() : writeGivenUp.load();
+        if (!read && sqlite3_txn_state(db, "main") == SQLITE_TXN_WRITE)
+            commitGivenUp.store(true);
         writeGivenUp.store(true);
         if (read)
             readGivenUp.store(true);
@@ -232,14 +288,18 @@ private:
                 continue;
             }
             const quint64 giveUps = m_giveUps;
+            // A commit given up (another program's read kept it out) ends
+            // only once a commit could be had.
+            const bool forCommit = commitGivenUp.load() && !readGivenUp.load();
             lock.unlock();
-            const bool free = FileFree(file, &own);
+            const bool free = FileFree(file, &own, forCommit);
             lock.lock();
             // A wait that ran out after the file was seen free was given up
             // on a new lock: that one stands.
             if (free && giveUps == m_giveUps) {
                 readGivenUp.store(false);
                 writeGivenUp.store(false);
+                commitGivenUp.store(false);
                 continue;
             }
             m_wake.wait_for(lock, std::chrono::milliseconds(kWatchIntervalMs), [this] { return m_closing; });
@@ -262,7 +322,7 @@ private:
     // Whether no connection holds the file's reserved lock (or a stronger
     // one), asked through own, which is opened on first use. A file that
     // cannot be asked counts as held.
-    static bool FileFree(const QByteArray& file, sqlite3** own)
+    static bool FileFree(const QByteArray& file, sqlite3** own, bool forCommit)
     {
         if (!*own && sqlite3_open_v2(file.constData(), own, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr)
                          != SQLITE_OK) {
@@ -279,8 +339,11 @@ private:
             return false;
         // The file's header says WAL mode (its read and write versions 2).
         unsigned char header[20] = {};
-        return handle->pMethods->xRead(handle, header, sizeof header, 0) != SQLITE_OK || header[18] != 2
-               || WalWriteLockFree(*own, file);
+        if (handle->pMethods->xRead(handle, header, sizeof header, 0) != SQLITE_OK)
+            return true;
+        if (header[18] == 2)
+            return WalWriteLockFree(*own, file);
+        return !forCommit || NoReaderOfFile(file);
     }
 
     std::mutex m_mutex;
@@ -359,6 +422,7 @@ int WriteCommitted(void* data)
     auto* wait = static_cast<LockWait*>(data);
     wait->readGivenUp.store(false);
     wait->writeGivenUp.store(false);
+    wait->commitGivenUp.store(false);
     return 0;
 }
 

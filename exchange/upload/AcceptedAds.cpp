@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -657,6 +658,121 @@ bool AcceptedAdsFile::apply(Database& db, QString* error, Applied* applied)
 }
 
 namespace {
+
+// The files a run writes beside path before it renames one into place
+// (NewFileBeside: "<path>.new-<process id>-<count>"), by their full paths.
+QStringList FilesInTheMaking(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString prefix = info.fileName() + QStringLiteral(".new-");
+    QStringList found;
+    const QDir folder = info.absoluteDir();
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!name.startsWith(prefix))
+            continue;
+        // Only names of the program's own making.
+        const QStringList numbers = name.mid(prefix.size()).split(QLatin1Char('-'));
+        bool ours = numbers.size() == 2;
+        for (const QString& n : numbers) {
+            bool digits = !n.isEmpty();
+            for (const QChar c : n)
+                digits = digits && c.isDigit() && c.unicode() < 128;
+            ours = ours && digits;
+        }
+        if (ours)
+            found << folder.filePath(name);
+    }
+    return found;
+}
+
+// The records of a file in the making, when it is whole: read as the
+// records file is, and ending where a record ends.
+bool ReadWholeLeftover(const QString& path, QList<AcceptedAd>* ads, QList<AcceptedAd>* named)
+{
+    ads->clear();
+    named->clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.read(kAcceptedFileMaxBytes + 1);
+    QString fault;
+    if (bytes.size() <= kAcceptedFileMaxBytes && bytes.endsWith('\n') && ParseRecords(path, bytes, ads, &fault))
+        return true;
+    // What it names, as far as its lines whole are the program's records.
+    QList<QByteArray> lines = bytes.left(bytes.lastIndexOf('\n') + 1).split('\n');
+    const int fields = !lines.isEmpty() && lines.first() == kHeader ? kFields
+                       : !lines.isEmpty() && lines.first() == kHeaderBefore ? kFieldsBefore
+                                                                          : 0;
+    for (qsizetype i = 1; fields > 0 && i < lines.size() && named->size() < kNamedAtMost; ++i) {
+        AcceptedAd ad;
+        if (!lines[i].isEmpty() && ReadLine(lines[i], fields, &ad).isEmpty())
+            named->push_back(ad);
+    }
+    ads->clear();
+    return false;
+}
+
+bool HoldsAcceptance(const QList<AcceptedAd>& ads, const AcceptedAd& ad)
+{
+    return std::any_of(ads.begin(), ads.end(), [&ad](const AcceptedAd& kept) { return kept.sameAcceptance(ad); });
+}
+
+} // namespace
+
+bool AcceptedAdsFile::takeLeftovers(QString* told, QString* error)
+{
+    told->clear();
+    // Nothing to look at is the common case: no lock is taken for it.
+    if (FilesInTheMaking(m_path).isEmpty() && FilesInTheMaking(asidePath()).isEmpty())
+        return true;
+    const FileLock lock(m_path, lockOptions(true));
+    if (LockFailed(lock, m_path, error))
+        return false;
+    // Under the lock no other copy writes a file of records: what is there now was left.
+    const QStringList records = FilesInTheMaking(m_path);
+    const QStringList aside = FilesInTheMaking(asidePath());
+    QList<AcceptedAd> kept;
+    if (!read(&kept, error))
+        return false;
+    QList<AcceptedAd> taken;
+    QStringList cut;
+    for (const QString& path : records) {
+        QList<AcceptedAd> ads, named;
+        if (ReadWholeLeftover(path, &ads, &named)) {
+            for (const AcceptedAd& ad : ads)
+                if (!HoldsAcceptance(kept, ad) && !HoldsAcceptance(taken, ad))
+                    taken.push_back(ad);
+            continue;
+        }
+        QStringList unkept;
+        for (const AcceptedAd& ad : named)
+            if (!HoldsAcceptance(kept, ad))
+                unkept << AcceptedAdWords(ad);
+        cut << QStringLiteral("The file %1, left unfinished beside the database by a run of the program that ended "
+                              "while writing it, is cut short and was removed.%2")
+                   .arg(Native(path),
+                        unkept.isEmpty() ? QString()
+                                       : QStringLiteral(" It named %1, which the records beside the database do not "
+                                                        "hold.")
+                                             .arg(unkept.join(QStringLiteral(", "))));
+    }
+    if (!taken.isEmpty() && !WriteRecords(m_path, m_databasePath, kept + taken, error))
+        return false;
+    // A file of the aside records in the making is not needed: the records
+    // it would have moved are still in the records file, which is written
+    // only after the aside file is in place.
+    for (const QString& path : records + aside)
+        ::unlink(QFile::encodeName(path).constData());
+    SyncFolderOf(m_path);
+    if (!cut.isEmpty())
+        *told = cut.join(QLatin1Char('\n'))
+                + QStringLiteral("\nThe site may hold an ad it accepted whose number was in such a file: an ad still "
+                                 "waiting to be sent goes to the site again as new with the next upload. Check the "
+                                 "last ads sent on the site before that upload.");
+    return true;
+}
+
+namespace {
 std::mutex& HeldMutex()
 {
     static std::mutex mutex;
@@ -725,19 +841,50 @@ bool HeldAcceptances::write(const QString& databasePath, const Mark& mark, QStri
     return false;
 }
 
+QString WriteHeldAcceptancesAtEnd(Database& db)
+{
+    QString why;
+    if (HeldAcceptances::write(db.path(), [&db](const AcceptedAd& ad) { return MarkAcceptedAd(db, ad); }, &why))
+        return QString();
+    QStringList ads;
+    for (const AcceptedAd& ad : HeldAcceptances::of(db.path()))
+        ads << AcceptedAdWords(ad);
+    return QStringLiteral("The site accepted %1, but the program could write the site's numbers neither beside the "
+                          "database nor into the ads, and the program ends without them. Each of these ads, still "
+                          "marked as waiting, goes to the site again as new with the next upload.\nBefore that "
+                          "upload, check on the site which of them it holds already under the numbers named here; "
+                          "after it, remove the second copy of each there.")
+        .arg(ads.join(QStringLiteral(", ")));
+}
+
 bool WriteAcceptancesFirst(Database& db, QString* tell)
+{
+    return WriteAcceptancesFirstTelling(db, tell, {});
+}
+
+bool WriteAcceptancesFirstTelling(Database& db, QString* tell, const std::function<void(const QString&)>& waiting)
 {
     tell->clear();
     if (!HeldAcceptances::write(db.path(), [&db](const AcceptedAd& ad) { return MarkAcceptedAd(db, ad); }, tell))
         return false;
     AcceptedAdsFile kept(db.path());
+    if (waiting)
+        kept.setLockWait(nullptr, [&waiting, &kept] {
+            waiting(QStringLiteral("Waiting for the file %1, which another copy of the program is changing")
+                        .arg(Native(kept.path() + QStringLiteral(".lock"))));
+        });
     AcceptedAdsFile::Applied applied;
-    QString why;
-    if (!kept.apply(db, &why, &applied)) {
-        *tell = applied.asideText.isEmpty() ? why : applied.asideText + QLatin1Char('\n') + why;
+    QString why, left;
+    const auto joined = [](const QStringList& texts) {
+        QStringList told = texts;
+        told.removeAll(QString());
+        return told.join(QLatin1Char('\n'));
+    };
+    if (!kept.takeLeftovers(&left, &why) || !kept.apply(db, &why, &applied)) {
+        *tell = joined({left, applied.asideText, why});
         return false;
     }
-    *tell = applied.asideText;
+    *tell = joined({left, applied.asideText});
     return true;
 }
 

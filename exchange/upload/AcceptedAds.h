@@ -154,6 +154,19 @@ public:
     };
     bool apply(Database& db, QString* error, Applied* applied = nullptr);
 
+    // Takes the files of records a run left beside the database: written to
+    // a file of their own, but not renamed into place (the program ended in
+    // between). They are looked for under the records' lock, so that a file
+    // another copy is writing is never taken. One that is whole (read as the
+    // records file is, and ending where a record ends) adds its records to
+    // the file's; one that is not is removed, and told (told names the file
+    // and the ads it names that the records do not hold). No such file is
+    // left, but while the records file cannot be read (the records then
+    // cannot take them). False, with error, when the lock cannot be had or
+    // the records cannot be read or written; told is "" when nothing is to
+    // be told.
+    bool takeLeftovers(QString* told, QString* error);
+
 private:
     FileSystemLock::Options lockOptions(bool heedStop) const;
 
@@ -178,11 +191,20 @@ public:
     static bool write(const QString& databasePath, const Mark& mark, QString* why);
 };
 
+// At the program's end: writes the acceptances this run holds for the
+// database (kept beside it, or else marked in their rows on db). "" when
+// none is left; else what the user is told: the ads that go to the site
+// again as new with a later upload, and what to check there first.
+QString WriteHeldAcceptancesAtEnd(Database& db);
+
 // What the program writes before work that must find the site's
 // acceptances in their rows ("Move data", which gives ads new hashes and
 // marks them deleted): the acceptances held by this run, then the records
 // kept beside the database. False, with tell saying why, when one cannot be
 // written or the records cannot be read; tell names records moved aside too.
 bool WriteAcceptancesFirst(Database& db, QString* tell);
+// The same, waiting called with what the user is told while another copy's
+// hold on the records' lock is waited for.
+bool WriteAcceptancesFirstTelling(Database& db, QString* tell, const std::function<void(const QString&)>& waiting);
 
 } // namespace kt

@@ -390,4 +390,49 @@ qint64 Base64TextSize(qint64 inputBytes)
     return chars + 2 * breaks;
 }
 
+bool JpegCutShort(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 4)
+        return false;
+    // Mapped, not read: the data is only looked at once.
+    const qint64 size = file.size();
+    const uchar* data = file.map(0, size);
+    QByteArray read;
+    if (!data) {
+        read = file.readAll();
+        data = reinterpret_cast<const uchar*>(read.constData());
+    }
+    if (data[0] != 0xFF || data[1] != 0xD8)
+        return false;
+    // The segments of the header, to the first scan: what follows is coded
+    // data, in which a 0xFF byte is always followed by 0x00 or a restart
+    // marker, so that the first end-of-picture marker (0xFF 0xD9) after it
+    // ends the picture (a thumbnail's, inside a header segment, is skipped).
+    qint64 at = 2;
+    for (;;) {
+        while (at < size && data[at] == 0xFF)
+            ++at;
+        if (at >= size)
+            return true;
+        const uchar marker = data[at++];
+        if (marker == 0xD9)
+            return false;   // a picture without a scan: not cut short, if not sound
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue;
+        if (at + 2 > size)
+            return true;
+        const qint64 length = (qint64(data[at]) << 8) | data[at + 1];
+        at += length;
+        if (at > size)
+            return true;
+        if (marker == 0xDA)
+            break;
+    }
+    for (; at + 1 < size; ++at)
+        if (data[at] == 0xFF && data[at + 1] == 0xD9)
+            return false;
+    return true;
+}
+
 } // namespace kt

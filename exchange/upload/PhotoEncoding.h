@@ -63,6 +63,12 @@ private:
     std::unique_ptr<Buffers> m_buffers;
 };
 
+// Whether the JPEG file's data ends before its picture does (a copy or a
+// download cut short): after its header no end-of-picture marker follows.
+// Such a picture decodes grey from where its data ends. False when the file
+// cannot be read or its header does not read (other faults).
+bool JpegCutShort(const QString& fileName);
+
 // The height a picture of width x height gets at newWidth (halves to even).
 int ScaledPhotoHeight(int width, int height, int newWidth);
 

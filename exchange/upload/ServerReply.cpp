@@ -1,7 +1,5 @@
 #include "exchange/upload/ServerReply.h"
 
-#include "core/db/Database.h"
-#include "exchange/upload/AcceptedAds.h"
 #include "platform/TextCodec.h"
 #include "sections/SectionRegistry.h"
 
@@ -114,32 +112,6 @@ void AppendReplyLog(QByteArray& log, const QByteArray& reply)
     const qsizetype rest = reply.size() % 76;
     if (rest != 0)
         log.append(QByteArray(76 - rest, '*'));
-}
-
-int MarkAdSent(Database& db, const ServerReply& reply, QString* error)
-{
-    std::optional<AcceptedAd> ad = AcceptedAdOf(reply);
-    if (!ad)
-        return 0;
-    // The acceptance of the ad as its row stands now.
-    try {
-        Query row(db);
-        row.open(QStringLiteral("SELECT hash, local_param, local_value, saled, datein FROM %1 WHERE ID = ? and ID_USER = ?")
-                     .arg(ToQString(BaseTables[ad->section])),
-                 {ad->id, ad->user});
-        if (row.isEmpty())
-            return 0;
-        ad->hash = row.value(0, 0);
-        ad->sent = {row.value(0, 1), row.value(0, 2), row.value(0, 3), row.value(0, 4)};
-    } catch (const DbError& e) {
-        if (error)
-            *error = IsLockCode(e.code()) ? DatabaseInUseText(db.path()) + QLatin1Char('.') : e.message();
-        return -1;
-    }
-    const MarkResult marked = MarkAcceptedAd(db, *ad);
-    if (marked.outcome == MarkOutcome::Failed && error)
-        *error = marked.error;
-    return marked.outcome == MarkOutcome::Failed ? -1 : marked.outcome == MarkOutcome::Marked ? 1 : 0;
 }
 
 } // namespace kt

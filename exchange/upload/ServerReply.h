@@ -15,8 +15,6 @@
 
 namespace kt {
 
-class Database;
-
 struct RServerAns {
     bool Error = false;       // the ad was not accepted
     QString ErrorText;        // what the log shows when Error and no Id
@@ -54,16 +52,5 @@ ServerReply ParseReply(const QByteArray& reply);
 // Appends one reply to the reply log: a CR byte, then the reply in blocks of
 // 76 bytes, the last block filled up with "*".
 void AppendReplyLog(QByteArray& log, const QByteArray& reply);
-
-// Marks the ad the accepted reply names as sent, as its row stands: with a
-// site number ID_TRV := number and local_value := 2, without one
-// local_value := 1, in the row of the named section's table whose id and
-// owner are those of the reply.
-// Every value is bound; the table comes from the section table only. Nothing
-// is written for a refusal or a malformed reply, or when the id, user or
-// section is missing or the id is not a number. Returns the number of rows
-// changed, or -1 when the update failed (error, when given, receives
-// SQLite's words, or for a lock that the file is in use by another program).
-int MarkAdSent(Database& db, const ServerReply& reply, QString* error = nullptr);
 
 } // namespace kt

@@ -68,8 +68,22 @@ void AppendPhotos(UploadBody& body, const QString& photoText, const UploadBodyOp
         if (!path.isEmpty() && QFileInfo(path).isFile()) {
             s.valid = CheckJpegFile(path) > 0;
             const QSize size = options.sizeOnly && s.valid ? JpegImageSize(path) : QSize();
+            // A file that is no JPEG picture does not go; one cut short goes
+            // as it is, its missing part grey: both are named.
+            QString fault;
+            if (!s.valid)
+                fault = QStringLiteral("\"%1\" is not a JPEG picture (its header does not read as one); it does not go")
+                            .arg(path);
+            else if (JpegCutShort(path))
+                fault = QStringLiteral("\"%1\" is cut short: its data ends before its picture does; it goes so, the "
+                                       "rest of the picture grey")
+                            .arg(path);
+            if (!fault.isEmpty()) {
+                body.photosNotScaled << fault;
+                body.errors << QStringLiteral("photos: ") + fault;
+            }
             if (!s.valid) {
-                // No JPEG picture: it does not go, so it is neither scaled, counted nor named.
+                // Neither scaled nor counted.
             } else if (size.isValid() && size.width() <= kUploadPhotoWidth) {
                 s.fileSize = QFileInfo(path).size();   // ScalePhoto would return the file unchanged
                 total += s.fileSize;

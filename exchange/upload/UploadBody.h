@@ -62,8 +62,10 @@ struct UploadBody {
     // failed options read, a photo error); the body goes on after each.
     QStringList errors;
     int photosSent = 0;
-    // One line per photo too large to decode (ScalePhoto's notScaled),
-    // which goes as it stands; errors holds it too.
+    // One line per photo that does not go as the ad's picture should, naming
+    // the file and the cause: one that cannot be scaled (ScalePhoto's
+    // notScaled), which goes as it stands; one cut short, which goes so; a
+    // file that is no JPEG picture, which does not go. errors holds it too.
     QStringList photosNotScaled;
     // With sizeOnly: the bytes of the photo texts counted but not composed.
     qint64 notComposed = 0;

@@ -3,10 +3,12 @@
 #include "core/db/DatabaseWritable.h"
 #include "core/settings/DiagnosticsLog.h"
 #include "exchange/upload/AcceptedAds.h"
+#include "exchange/upload/ReplyKeep.h"
 #include "exchange/upload/ReportCall.h"
 #include "exchange/upload/ServerReply.h"
 #include "exchange/upload/UploadAdSender.h"
 #include "exchange/upload/UploadLock.h"
+#include "platform/TextCodec.h"
 #include "sections/SectionRegistry.h"
 #include "sections/SqlTexts.h"
 #include "store/RowState.h"
@@ -14,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMetaObject>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <cmath>
@@ -31,6 +34,24 @@ constexpr int kRowsIntervalMs = 500;       // at most this often the lists are t
 constexpr int kMarkRetryMs = 100;          // between two tries of a mark that another program's lock kept out
 
 QString AdLine(qint32 id, const char* what) { return QStringLiteral("\tAd №%1\t\t-\t %2 ").arg(id).arg(QLatin1String(what)); }
+
+// A reply as the log quotes it: its lines, trimmed, one after another,
+// control characters as blanks, at most kReplyQuoteChars of it.
+constexpr qsizetype kReplyQuoteChars = 300;
+QString ReplyQuote(const QByteArray& reply)
+{
+    QStringList lines;
+    for (const QString& line : DecodeStoredText(reply).split(QRegularExpression(QStringLiteral("[\r\n]+"))))
+        if (!line.trimmed().isEmpty())
+            lines << line.trimmed();
+    QString text = lines.join(QStringLiteral(" / "));
+    for (QChar& c : text)
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            c = QLatin1Char(' ');
+    if (text.size() > kReplyQuoteChars)
+        text = text.left(kReplyQuoteChars) + QStringLiteral("...");
+    return text;
+}
 
 QString SiteNumberText(const QString& number)
 {
@@ -353,7 +374,7 @@ struct UploadWorker::Run {
                 why += QLatin1Char('\n') + held;
         } else if (!heldWritten) {
             why = held;
-        } else if (accepted.canKeep(&why)) {
+        } else if (takeLeftovers(&why) && accepted.canKeep(&why)) {
             AcceptedAdsFile::Applied applied;
             ready = accepted.apply(db, &why, &applied);
             for (const AcceptedAd& ad : applied.marked)
@@ -372,6 +393,20 @@ struct UploadWorker::Run {
         logException(QStringLiteral("DbError"), why);
         ui([why](UploadUi& u) { u.refused(why); });
         return false;
+    }
+
+    // The files of records a run left unfinished beside the database: a
+    // whole one's records taken (before the kept records are written), a
+    // cut one removed and told in the log.
+    bool takeLeftovers(QString* why)
+    {
+        QString told;
+        const bool ok = accepted.takeLeftovers(&told, why);
+        if (!told.isEmpty()) {
+            logException(QStringLiteral("FileError"), told);
+            log(told);
+        }
+        return ok;
     }
 
     // Writes the mark of an ad the site accepted, waiting as long as another
@@ -564,7 +599,7 @@ struct UploadWorker::Run {
             return;
         if (takeReply(s, id, asSent, sent))
             ++counts.sent;
-        // A photo that went as it stands (too large to decode) is named under the ad's result.
+        // A photo named by the body (not scaled, cut short, no JPEG picture) is named under the ad's result.
         for (const QString& line : sent.body.photosNotScaled)
             logEvenAfterStop(QStringLiteral("\tAd №%1\t\t-\t %2 ").arg(id, line));
         addTrace(QStringLiteral("передача окончена"));
@@ -648,45 +683,15 @@ struct UploadWorker::Run {
     }
 
     // What became of a reply's acceptance, settled before anything else
-    // happens once the reply is read.
-    struct Taken {
-        ServerReply parsed;
-        std::optional<AcceptedAd> ad;
-        bool kept = false;            // the acceptance is kept beside the database until marked
-        QString keepError;            // why it could not be kept
-        MarkResult mark;
-        bool stoppedWaiting = false;  // a stop ended the wait for another program's lock
-    };
-
-    // The first thing once a reply is read, on this thread: the acceptance
-    // of the ad sent parsed (a reply that names another ad tells nothing of
-    // it) and kept beside the database (written, synced), then marked in its
-    // row. No report, pause or question comes before the keep, so that a
-    // program ended meanwhile leaves the site's number kept. A keep that
-    // fails tries the mark once at once (no wait for a lock): when it takes,
-    // the number is safe in the row; when it does not, the program holds the
-    // number, to be written before anything more is sent.
+    // happens once the reply is read, on this thread (ReplyKeep.h).
+    using Taken = ReplyKept;
     Taken keepReply(const AcceptedAd& asSent, const QByteArray& reply)
     {
-        Taken t;
-        t.parsed = ParseReply(reply);
-        t.ad = AcceptanceOfSent(t.parsed, asSent);
-        if (!t.ad)
-            return t;
-        t.kept = accepted.add(*t.ad, &t.keepError);
-        if (!t.kept) {
-            t.mark = markAtOnce(*t.ad);
-            if (t.mark.outcome != MarkOutcome::Marked && t.mark.outcome != MarkOutcome::Gone)
-                HeldAcceptances::hold(job.dbPath, *t.ad);
-            return t;
-        }
-        t.mark = markWaiting(*t.ad, &t.stoppedWaiting);
-        // A record whose row holds another ad stays: the next start moves it aside and tells of it.
-        if (t.mark.outcome == MarkOutcome::Marked || t.mark.outcome == MarkOutcome::Gone) {
-            QString why;
-            if (!accepted.remove(*t.ad, &why))
-                logException(QStringLiteral("FileError"), why);
-        }
+        Taken t = KeepReply(
+            reply, asSent, job.dbPath, accepted, [this](const AcceptedAd& ad) { return markAtOnce(ad); },
+            [this](const AcceptedAd& ad, bool* stoppedWaiting) { return markWaiting(ad, stoppedWaiting); });
+        if (!t.removeError.isEmpty())
+            logException(QStringLiteral("FileError"), t.removeError);
         return t;
     }
 
@@ -830,6 +835,15 @@ struct UploadWorker::Run {
                                      .arg(parsed.malformed);
             logException(QStringLiteral("ReplyError"), QStringLiteral("Ad №%1: ").arg(a.Id) + what);
             log(QStringLiteral("\tAd №%1\t\t-\t %2 ").arg(a.Id).arg(what));
+        } else if (!a.Error && !t.ad) {
+            // The reply names another ad (or more than one): the ad sent is
+            // not marked, though the site may hold it.
+            const QString what = QStringLiteral("Not sent: the site's reply does not name this ad (it reads \"%1\"). "
+                                                "The site may hold the ad all the same; it stays waiting to be sent, "
+                                                "so check on the site before the next upload.")
+                                     .arg(ReplyQuote(posted.reply));
+            logException(QStringLiteral("ReplyError"), QStringLiteral("Ad №%1: ").arg(id) + what);
+            log(QStringLiteral("\tAd №%1\t\t-\t %2 ").arg(id, what));
         } else if (!a.Error) {
             // Accepted, but no row of ours took the mark: it waits for the next upload.
             log(AdLine(a.Id, "Not sent."));

@@ -37,6 +37,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <map>
+
 namespace kt {
 
 TForm1* Form1 = nullptr;
@@ -384,6 +386,15 @@ void TForm1::CalcUploadSize()
     m_counting = false;
     FullSyncCB->setEnabled(true);
     label_state->setEnabled(labelWasEnabled);
+    // The rows the count's first writes marked show so in the lists.
+    std::map<int, QList<qint64>> marked;
+    for (const AcceptedAd& ad : count.marked)
+        marked[ad.section].push_back(ad.id);
+    if (OnRowsSent)
+        for (const auto& [section, ids] : marked)
+            OnRowsSent(section, ids);
+    if (!count.keptTold.isEmpty())
+        ErrorLog->appendPlainText(count.keptTold);
     if (count.cancelled)
         return;
     if (!count.error.isEmpty()) {

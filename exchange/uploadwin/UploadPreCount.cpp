@@ -1,13 +1,21 @@
 #include "exchange/uploadwin/UploadPreCount.h"
 
 #include "core/db/Database.h"
+#include "exchange/upload/KeptBeforeReading.h"
 #include "exchange/upload/UploadWorker.h"
+
+#include <set>
 
 namespace kt {
 
 PreCountResult CountUpload(Database& db, const UploadJob& job, const PreCountStep& step)
 {
     PreCountResult result;
+    // The rows read as the marks kept leave them.
+    const KeptWritten kept = WriteKeptBeforeReading(db);
+    result.marked = kept.marked;
+    result.keptTold = kept.tell;
+    std::set<std::pair<int, qint64>> counted;
     try {
         const SoundOptionsReader sound = SoundOptionsOf(db);
         PhotoScaler scaler;   // the count's photos; its memory goes with the count
@@ -39,12 +47,18 @@ PreCountResult CountUpload(Database& db, const UploadJob& job, const PreCountSte
                 if (result.cancelled)
                     return result;
                 const QString id = reader(QStringLiteral("ID")).value_or(QString());
+                counted.insert({s, id.toLongLong()});
                 for (const QString& line : body.photosNotScaled)
                     result.photosNotScaled << QStringLiteral("Ad №%1: %2").arg(id, line);
                 result.bytes += body.size();
                 ++result.ads;
             }
         }
+        // An ad the site accepted whose mark is still not written goes with
+        // the upload (as its change since, if any): it counts as waiting.
+        for (const AcceptedAd& ad : kept.left)
+            if (ad.user == job.who.programId && counted.insert({ad.section, ad.id}).second)
+                ++result.ads;
     } catch (const DbError& e) {
         // Another program's lock is told as everywhere else, not in SQLite's words.
         result.error = IsLockCode(e.code()) ? DatabaseInUseText(db.path()) + QLatin1Char('.') : e.message();

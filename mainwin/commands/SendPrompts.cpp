@@ -144,7 +144,10 @@ bool OfferUnsentUpload(TFrmMain& w)
     if (ModalRunUnderWay(frmUpdate))
         return false;
     TDtModMain& dm = TDtModMain::Instance();
-    if (!HasUnsentAds(dm))
+    // The rows read as the site's numbers kept leave them; an ad whose
+    // number cannot be written now counts as waiting.
+    const bool keptWaiting = MainHooks().writeKeptFirst && MainHooks().writeKeptFirst(w);
+    if (!keptWaiting && !HasUnsentAds(dm))
         return false;
     if (!HasRight(dm, QString::fromLatin1(right::AdvSendToTorvane), false))
         return false;

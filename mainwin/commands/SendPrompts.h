@@ -42,7 +42,8 @@ extern TfrmUpdate* frmUpdate;
 // whose query fails counts as holding none.
 bool HasUnsentAds(TDtModMain& dm);
 
-// When ads wait to be sent and the user holds "adv_send_to_torvane"
+// When ads wait to be sent (the site's numbers kept written first, the
+// ads of those that cannot be written counted as waiting) and the user holds "adv_send_to_torvane"
 // (checked without a message), asks with frmUpdate and on "Send" opens the
 // upload window. True when the upload window was shown.
 bool OfferUnsentUpload(TFrmMain& w);

@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -223,6 +224,106 @@ TEST_F(ProgramBlockTest, TheStartTellsADamagedFileOfKeptAcceptances)
     EXPECT_EQ(db.rows(QStringLiteral("select local_value, id_trv from autobase where id = 7")).at(0),
               QStringList({"0", ""}));
     EXPECT_TRUE(QFile::exists(kept));
+}
+
+// A records file the last run left under the name of its making (it ended
+// between the file's sync and its rename): the start takes a whole one,
+// writing the site's number into the ad, and removes a cut one, telling it.
+// No such file outlives the start.
+TEST_F(ProgramBlockTest, TheStartTakesAWholeRecordsFileLeftUnfinishedAndRemovesACutOne)
+{
+    struct Case {
+        qsizetype cut;   // bytes cut off its end
+        QStringList row;
+        bool told;
+    };
+    for (const Case& c : {Case{0, {"2", "912345"}, false}, Case{5, {"0", ""}, true}}) {
+        SCOPED_TRACE(c.cut);
+        AcceptedAd ad = AcceptanceOfCarAd7();
+        {
+            Database before;
+            before.open(folder.dbPath());
+            before.exec(QStringLiteral("delete from autobase where id = 7"));
+            before.exec(QStringLiteral("insert into autobase (id, id_user, local_param, local_value) "
+                                       "values (?, ?, 'add', 0)"),
+                        {ad.id, ad.user});
+            Query row(before);
+            row.open(QStringLiteral("select hash, local_param, local_value, saled, datein from autobase where id = 7"));
+            ad.hash = row.value(0, 0);
+            ad.sent = {row.value(0, 1), row.value(0, 2), row.value(0, 3), row.value(0, 4)};
+        }
+        const QString kept = AcceptedAdsFile(folder.dbPath()).path();
+        const QString leftover = kept + QStringLiteral(".new-4194305-3");
+        QString error;
+        ASSERT_TRUE(AcceptedAdsFile(folder.dbPath()).add(ad, &error)) << error.toStdString();
+        ASSERT_TRUE(QFile::rename(kept, leftover));
+        if (c.cut > 0) {
+            ASSERT_TRUE(QFile::resize(leftover, QFileInfo(leftover).size() - c.cut));
+        }
+        MessageRecorder messages;
+        MainHooks().formActivate = [](TFrmMain& w) { QTimer::singleShot(0, &w, &QWidget::close); };
+        EXPECT_EQ(RunProgramBlock(), 0);
+        const QStringList told = messages.texts().filter(QDir::toNativeSeparators(leftover));
+        EXPECT_EQ(told.size(), c.told ? 1 : 0) << messages.texts().join('\n').toStdString();
+        SecondConnection db(folder.dbPath());
+        EXPECT_EQ(db.rows(QStringLiteral("select local_value, ifnull(id_trv, '') from autobase where id = 7")).at(0),
+                  c.row);
+        EXPECT_FALSE(QFile::exists(leftover));
+        EXPECT_FALSE(QFile::exists(kept));
+    }
+}
+
+// A site's number this run holds (an upload could neither keep it beside
+// the database nor mark its ad) is written at the close once it can be;
+// while it still cannot, the close says which ad goes to the site again and
+// what to check there, before the program ends.
+TEST_F(ProgramBlockTest, TheCloseWritesTheNumbersTheProgramHoldsOrSaysWhichAdsGoAgain)
+{
+    for (const bool stillBlocked : {false, true}) {
+        SCOPED_TRACE(stillBlocked);
+        const QString dbPath = folder.dbPath();
+        AcceptedAd ad = AcceptanceOfCarAd7();
+        {
+            Database before;
+            before.open(dbPath);
+            before.exec(QStringLiteral("delete from autobase where id = 7"));
+            before.exec(QStringLiteral("insert into autobase (id, id_user, hash, local_param, local_value) "
+                                       "values (?, ?, '0123456789ABCDEF0123456789ABCDEF', 'add', 0)"),
+                        {ad.id, ad.user});
+        }
+        ad.hash = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
+        ad.sent = {QStringLiteral("add"), qint64(0), QVariant(), QVariant()};
+        const QString kept = AcceptedAdsFile(dbPath).path();
+        QFile::remove(kept);
+        if (stillBlocked) {
+            // A folder in the records' way, and a row that holds another ad now.
+            ASSERT_TRUE(QDir().mkpath(kept + QStringLiteral("/in-the-way")));
+            ad.hash = QStringLiteral("FEDCBA9876543210FEDCBA9876543210");
+        }
+        HeldAcceptances::hold(dbPath, ad);
+        MessageRecorder messages;
+        MainHooks().formActivate = [](TFrmMain& w) { QTimer::singleShot(0, &w, &QWidget::close); };
+        EXPECT_EQ(RunProgramBlock(), 0);
+        const QStringList told = messages.texts().filter(QStringLiteral("912345"));
+        if (stillBlocked) {
+            ASSERT_EQ(told.size(), 1) << messages.texts().join('\n').toStdString();
+            EXPECT_TRUE(told[0].contains(QStringLiteral("ad №7"))) << told[0].toStdString();
+            EXPECT_TRUE(told[0].contains(QStringLiteral("again as new"))) << told[0].toStdString();
+            EXPECT_TRUE(told[0].contains(QStringLiteral("check on the site"))) << told[0].toStdString();
+            continue;
+        }
+        EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
+        EXPECT_TRUE(HeldAcceptances::of(dbPath).isEmpty());
+        // Written: into the ad's row (here by the offer to send, which writes
+        // the numbers first), or else kept beside the database.
+        QList<AcceptedAd> records;
+        QString error;
+        ASSERT_TRUE(AcceptedAdsFile(dbPath).read(&records, &error)) << error.toStdString();
+        const bool keptBeside = records.size() == 1 && records[0].sameAcceptance(ad);
+        const bool marked = SecondConnection(dbPath).scalar(QStringLiteral("select id_trv from autobase where id = 7"))
+                            == QLatin1String("912345");
+        EXPECT_TRUE(keptBeside || marked);
+    }
 }
 
 TEST_F(ProgramBlockTest, WindowTitlesAreTheirCaptionsAlone)

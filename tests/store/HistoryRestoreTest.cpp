@@ -1,5 +1,6 @@
 // The change log and the version restore on a real database.
 
+#include "tests/store/ImmediateMark.h"
 #include "tests/store/StoreFixture.h"
 
 #include "store/HistoryLog.h"
@@ -41,7 +42,7 @@ TEST_F(StoreTest, RestoreInTheSoundSectionWritesTheVersionAndKeepsTheHash)
 TEST_F(StoreTest, RestoreOfASentAdAndOfADeletion)
 {
     const qint64 id = Add(Spec, {{"note", "v1"}});
-    ASSERT_TRUE(store.MarkAdSent(Spec, id, "901"));
+    ASSERT_TRUE(MarkAdSent(dm.DB1, Spec, id, "901"));
     ASSERT_TRUE(store.UpdateAd(Spec, {{"note", "v2"}}, false));
     ASSERT_TRUE(store.DeleteCurrentAd(Spec));
     EXPECT_EQ(Row("specbase", id, "local_param, local_value"), QStringList({"del", "0"}));

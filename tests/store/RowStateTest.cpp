@@ -2,6 +2,7 @@
 // operation from the states it distinguishes, checking the ad row and its
 // history row as committed.
 
+#include "tests/store/ImmediateMark.h"
 #include "tests/store/StoreFixture.h"
 
 #include "store/DataMaintenance.h"
@@ -91,8 +92,8 @@ TEST_F(StoreTest, RowStateTableWalk)
         case AdOperation::Sold: ok = store.MarkAdSold(Auto); break;
         case AdOperation::Unsold: ok = store.MarkAdUnsold(Auto); break;
         case AdOperation::Delete: ok = store.DeleteCurrentAd(Auto); break;
-        case AdOperation::UploadWithNumber: ok = store.MarkAdSent(Auto, id, "777"); break;
-        case AdOperation::UploadWithoutNumber: ok = store.MarkAdSent(Auto, id, ""); break;
+        case AdOperation::UploadWithNumber: ok = MarkAdSent(dm.DB1, Auto, id, "777"); break;
+        case AdOperation::UploadWithoutNumber: ok = MarkAdSent(dm.DB1, Auto, id, ""); break;
         default: FAIL();
         }
         ASSERT_TRUE(ok);

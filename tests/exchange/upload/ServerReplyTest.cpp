@@ -1,5 +1,6 @@
 #include "exchange/upload/ServerReply.h"
 
+#include "tests/exchange/upload/ImmediateMark.h"
 #include "tests/exchange/upload/UploadFixture.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 namespace kt {
 namespace {
 using test::kDemoProgramId;
+using test::MarkAdSent;
 
 struct ReplyCase {
     const char* name;

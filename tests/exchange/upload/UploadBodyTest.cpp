@@ -389,8 +389,8 @@ TEST_F(UploadBodyTest, APhotoThatCannotBeScaledGoesAsItStandsNamedWithItsCause)
 }
 
 // A file of the photo list that holds no JPEG picture (empty, or another
-// kind of file) does not go at all: it is never told as going as it stands,
-// nor counted in what the upload sends.
+// kind of file) does not go at all: it is named as not going, never as
+// going as it stands, nor counted in what the upload sends.
 TEST_F(UploadBodyTest, AFileThatIsNoPhotoIsNeitherSentNorToldAsGoingAsItStands)
 {
     PutPhoto(0, "empty.jpg", QByteArray());
@@ -405,8 +405,10 @@ TEST_F(UploadBodyTest, AFileThatIsNoPhotoIsNeitherSentNorToldAsGoingAsItStands)
             EXPECT_EQ(body.photosSent, 0);
             EXPECT_TRUE(body.bytes.endsWith("&FOTO=&DATA_TRANS_END=1")) << body.bytes.right(80).toStdString();
             EXPECT_EQ(body.notComposed, 0);
-            EXPECT_TRUE(body.photosNotScaled.isEmpty()) << body.photosNotScaled.join('\n').toStdString();
-            EXPECT_TRUE(body.errors.isEmpty()) << body.errors.join('\n').toStdString();
+            ASSERT_EQ(body.photosNotScaled.size(), 1) << body.photosNotScaled.join('\n').toStdString();
+            EXPECT_TRUE(body.photosNotScaled[0].contains(QStringLiteral("is not a JPEG picture")));
+            EXPECT_TRUE(body.photosNotScaled[0].endsWith(QStringLiteral("it does not go")));
+            EXPECT_EQ(body.errors, QStringList{QStringLiteral("photos: ") + body.photosNotScaled[0]});
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "exchange/upload/PhotoEncoding.h"
 #include "exchange/upload/ServerReply.h"
 #include "exchange/upload/UploadJob.h"
+#include "exchange/uploadwin/UploadPreCount.h"
 #include "tests/exchange/upload/UploadFixture.h"
 #include "tests/support/fakesite/FakeSite.h"
 #include "tests/support/fakesite/UploadService.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QThread>
 #include <QTimer>
 
@@ -246,17 +248,29 @@ TEST_F(UploadWorkerTest, NothingToSendCompletes)
     EXPECT_FALSE(ui.outOfRange);
 }
 
+// A reply that names another ad (another user's, another id, or the ad
+// and another in one body) marks nothing: the log names the ad sent, quotes
+// the reply and says the site may hold the ad.
 TEST_F(UploadWorkerTest, AcceptedButUnmarkedAdIsNotCountedAsSent)
 {
-    const qint64 id = AddAd(0);
-    service.setMode(UploadService::Mode::OtherUser);
-    RecordingUi ui;
-    UploadWorker worker(Job(), &ui);
-    RunToEnd(worker);
-    EXPECT_EQ(worker.counts().sent, 0);
-    EXPECT_TRUE(ui.log.contains(QStringLiteral("\tAd №%1\t\t-\t Not sent. ").arg(id)));
-    EXPECT_EQ(Cell("autobase", id, "local_value"), "0");
-    EXPECT_TRUE(ui.sentRows.empty());
+    for (const auto mode : {UploadService::Mode::OtherUser, UploadService::Mode::OtherAd,
+                            UploadService::Mode::TwoReplies}) {
+        SCOPED_TRACE(int(mode));
+        const qint64 id = AddAd(0);
+        service.setMode(mode);
+        RecordingUi ui;
+        UploadWorker worker(Job(), &ui);
+        RunToEnd(worker);
+        EXPECT_EQ(worker.counts().sent, 0);
+        const QStringList lines = ui.log.filter(QStringLiteral("Not sent"));
+        ASSERT_EQ(lines.size(), 1) << ui.log.join('\n').toStdString();
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("\tAd №%1\t\t-\t Not sent: ").arg(id))) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains(QStringLiteral("Msg: start: auto"))) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains(QStringLiteral("site may hold"))) << lines[0].toStdString();
+        EXPECT_EQ(Cell("autobase", id, "local_value"), "0");
+        EXPECT_TRUE(ui.sentRows.empty());
+        db.exec(QStringLiteral("update autobase set local_value = 2 where id = ?"), {id});
+    }
 }
 
 TEST_F(UploadWorkerTest, MessageOfTheSiteAndNumberlessAcceptance)
@@ -270,6 +284,52 @@ TEST_F(UploadWorkerTest, MessageOfTheSiteAndNumberlessAcceptance)
     EXPECT_EQ(ui.log.mid(1), QStringList({QStringLiteral("\tAd №%1\t\t-\t Sent. ").arg(id),
                                           QStringLiteral("[Message from server]"), QStringLiteral("\tYour ad is moderated")}));
     EXPECT_EQ(Cell("basepowerparts", id, "local_value"), "1");
+}
+
+// A photo file that is no JPEG picture (a PNG under a ".jpg" name) does not
+// go, and one cut short goes grey where its data ends: the upload window
+// names each with its cause, in the count as it opens and under its ad.
+TEST_F(UploadWorkerTest, APhotoThatIsNoJpegOrIsCutShortIsNamedInTheCountAndUnderItsAd)
+{
+    struct Case {
+        const char* name;
+        int width;
+        bool png;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"png.jpg", 800, true, "is not a JPEG picture"},
+        {"cut.jpg", 800, false, "is cut short"},
+        {"cutwide.jpg", 2000, false, "is cut short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = PhotoDir(0) + QLatin1String(c.name);
+        const QByteArray jpeg = MakePhoto(0, QLatin1String(c.name), c.width, c.width * 3 / 4);
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            if (c.png) {
+                QImage image(c.width, c.width * 3 / 4, QImage::Format_RGB32);
+                image.fill(Qt::darkCyan);
+                ASSERT_TRUE(image.save(&file, "PNG"));
+            } else {
+                file.write(jpeg.left(jpeg.size() / 2));
+            }
+        }
+        const qint64 id = AddAd(0, {{"photo", QLatin1String(c.name)}});
+        const QString named = QStringLiteral("\"%1\" %2").arg(path, QLatin1String(c.cause));
+        const PreCountResult count = CountUpload(db, Job());
+        ASSERT_EQ(count.photosNotScaled.size(), 1) << count.photosNotScaled.join('\n').toStdString();
+        EXPECT_TRUE(count.photosNotScaled[0].startsWith(QStringLiteral("Ad №%1: ").arg(id) + named))
+            << count.photosNotScaled[0].toStdString();
+        RecordingUi ui;
+        UploadWorker worker(Job(), &ui);
+        RunToEnd(worker);
+        EXPECT_EQ(ui.log.filter(QStringLiteral("\tAd №%1\t\t-\t ").arg(id) + named).size(), 1)
+            << ui.log.join('\n').toStdString();
+        EXPECT_EQ(Cell("autobase", id, "local_value"), "2");
+    }
 }
 
 TEST_F(UploadWorkerTest, CameraPhotosGoOutScaled)

@@ -1,12 +1,19 @@
 #include "exchange/uploadwin/UploadPreCount.h"
 
+#include "exchange/upload/AcceptedAds.h"
 #include "exchange/upload/PhotoEncoding.h"
 #include "exchange/upload/UploadWorker.h"
 #include "tests/exchange/handbook/PeakMemory.h"
 #include "tests/exchange/upload/UploadFixture.h"
+#include "store/RowState.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/TimeAllowance.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace kt {
 namespace {
@@ -175,6 +182,75 @@ TEST_F(UploadPreCountTest, APhotoClaimingMoreThanItsDataHoldsIsRefusedAtOnce)
                                   .arg(id)
                                   .arg(job.photoFolders[0] + name)
                                   .arg(side)});
+    }
+}
+
+// The site accepted an ad of every section whose mark was kept out (another
+// program read the file); the user then deleted it, its row reading as an ad
+// never sent that was deleted. The count writes the kept marks first, so the
+// deletion counts as waiting, and the lists hear of the rows it marked;
+// while another program still keeps the marks out, the ads kept count as
+// waiting all the same and the records stay.
+TEST_F(UploadPreCountTest, AnAdWhoseAcceptanceIsKeptCountsAsWaitingAfterItsDeletion)
+{
+    for (const bool stillReadByAnother : {false, true}) {
+        SCOPED_TRACE(stillReadByAnother);
+        AcceptedAdsFile kept(folder.dbPath());
+        std::set<std::pair<int, qint64>> ads;
+        for (int s = 0; s < kSectionCount; ++s) {
+            const qint64 id = AddAd(s);
+            AcceptedAd ad;
+            ad.section = s;
+            ad.id = id;
+            ad.user = test::kDemoProgramId;
+            ad.siteNumber = QString::number(800000 + s);
+            Query row(db);
+            row.open(QStringLiteral("select hash, local_param, local_value, saled, datein from %1 where id = ?")
+                         .arg(Table(s)),
+                     {id});
+            ad.hash = row.value(0, 0);
+            ad.sent = {row.value(0, 1), row.value(0, 2), row.value(0, 3), row.value(0, 4)};
+            QString error;
+            ASSERT_TRUE(kept.add(ad, &error)) << error.toStdString();
+            const RowStateChange deleted = ResolveRowState(AdOperation::Delete, QStringLiteral("add"), QStringLiteral("0"));
+            db.exec(QStringLiteral("update %1 set local_param = ?, local_value = ? where id = ?").arg(Table(s)),
+                    {*deleted.localParam, *deleted.localValue, id});
+            ads.insert({s, id});
+        }
+        test::HeldReader reader(folder.dbPath());
+        if (stillReadByAnother)
+            reader.hold();
+        const PreCountResult count = CountUpload(db, MakeUploadJob(folder.dbPath(), false));
+        reader.letGo();
+        EXPECT_TRUE(count.error.isEmpty()) << count.error.toStdString();
+        EXPECT_EQ(count.ads, kSectionCount);
+        std::set<std::pair<int, qint64>> marked;
+        for (const AcceptedAd& ad : count.marked)
+            marked.insert({ad.section, ad.id});
+        test::SecondConnection check(folder.dbPath());
+        for (const auto& [s, id] : ads) {
+            const QString state = check.rows(QStringLiteral("select local_param || ' ' || local_value || ' ' || "
+                                                            "ifnull(id_trv, '') from %1 where id = %2")
+                                                 .arg(Table(s))
+                                                 .arg(id))
+                                      .at(0)
+                                      .at(0);
+            if (stillReadByAnother) {
+                EXPECT_NE(state, QStringLiteral("del 0 %1").arg(800000 + s)) << s;
+                continue;
+            }
+            EXPECT_EQ(state, QStringLiteral("del 0 %1").arg(800000 + s)) << s;
+        }
+        using Ads = std::set<std::pair<int, qint64>>;
+        EXPECT_EQ(marked, stillReadByAnother ? Ads() : ads);
+        EXPECT_EQ(QFile::exists(kept.path()), stillReadByAnother);
+        if (stillReadByAnother) {
+            EXPECT_TRUE(count.keptTold.contains(QStringLiteral("in use by another program")))
+                << count.keptTold.toStdString();
+            QFile::remove(kept.path());
+        }
+        for (const auto& [s, id] : ads)
+            db.exec(QStringLiteral("update %1 set local_value = 2 where id = ?").arg(Table(s)), {id});
     }
 }
 

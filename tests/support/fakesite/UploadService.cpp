@@ -66,7 +66,7 @@ std::string UploadService::reply(const std::string& body)
     }
     std::string r = "Ok\r\n";
     r += "Msg: user: " + (mode == Mode::OtherUser ? std::string("someone-else") : user) + "\r\n";
-    r += "Msg: start: " + type + id + "\r\n";
+    r += "Msg: start: " + type + (mode == Mode::OtherAd ? std::to_string(std::atol(id.c_str()) + 1000) : id) + "\r\n";
     r += "Msg: act: " + act + "\r\n";
     if (mode == Mode::Refuse) {
         r += "Msg: act: no\r\n";
@@ -78,6 +78,9 @@ std::string UploadService::reply(const std::string& body)
         r += "Msg: ktn: " + (numberText.empty() ? std::to_string(m_next.fetch_add(1)) : numberText) + "\r\n";
     if (!message.empty())
         r += "Message: " + act + ": " + message + "\r\n";
+    if (mode == Mode::TwoReplies)
+        r += "Msg: user: " + user + "\r\nMsg: start: " + type + std::to_string(std::atol(id.c_str()) + 1000)
+             + "\r\nMsg: act: add\r\nMsg: act: yes\r\nMsg: ktn: " + std::to_string(m_next.fetch_add(1)) + "\r\n";
     return r;
 }
 

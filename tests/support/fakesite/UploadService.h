@@ -25,6 +25,8 @@ public:
         AcceptNoNumber,   // accepted without a site number
         Refuse,           // status "no" with the refusal text
         OtherUser,        // accepted, but the reply names another user
+        OtherAd,          // accepted, but the reply names another ad (its id plus 1000)
+        TwoReplies,       // the body holds the ad's acceptance and another ad's after it
     };
     void setMode(Mode m) { m_mode.store(m); }
     // The ad of this type code ("auto", "tyre", ...) and local id is refused whatever the mode.

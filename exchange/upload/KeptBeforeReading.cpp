@@ -1,0 +1,73 @@
+#include "exchange/upload/KeptBeforeReading.h"
+
+#include "core/db/Database.h"
+
+namespace kt {
+
+namespace {
+
+// The connection's waits for another program's lock, off while it lives.
+class NoLockWait {
+public:
+    explicit NoLockWait(Database& db) : m_db(db) { m_db.setLockWaitMs(0); }
+    ~NoLockWait() { m_db.setLockWaitMs(BusyTimeoutMs()); }
+    NoLockWait(const NoLockWait&) = delete;
+    NoLockWait& operator=(const NoLockWait&) = delete;
+
+private:
+    Database& m_db;
+};
+
+void AddTold(QString* tell, const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    if (!tell->isEmpty())
+        *tell += QLatin1Char('\n');
+    *tell += text;
+}
+
+} // namespace
+
+KeptWritten WriteKeptBeforeReading(Database& db)
+{
+    KeptWritten written;
+    if (!db.isOpen())
+        return written;
+    const NoLockWait noWait(db);
+    QString why;
+    const bool held = HeldAcceptances::write(db.path(), [&](const AcceptedAd& ad) {
+        const MarkResult result = MarkAcceptedAd(db, ad);
+        if (result.outcome == MarkOutcome::Marked)
+            written.marked.push_back(ad);
+        return result;
+    }, &why);
+    if (!held) {
+        written.left += HeldAcceptances::of(db.path());
+        AddTold(&written.tell, why);
+    }
+    AcceptedAdsFile kept(db.path());
+    kept.setLockWait([] { return true; }, nullptr);
+    QString left;
+    why.clear();
+    if (!kept.takeLeftovers(&left, &why))
+        AddTold(&written.tell, why);
+    AddTold(&written.tell, left);
+    AcceptedAdsFile::Applied applied;
+    why.clear();
+    const bool applyOk = kept.apply(db, &why, &applied);
+    written.marked += applied.marked;
+    AddTold(&written.tell, applied.asideText);
+    QList<AcceptedAd> rest;
+    QString unread;
+    if (!kept.read(&rest, &unread)) {
+        AddTold(&written.tell, unread);   // damaged: what apply said too
+    } else {
+        written.left += rest;
+        if (!applyOk)
+            AddTold(&written.tell, why);
+    }
+    return written;
+}
+
+} // namespace kt
