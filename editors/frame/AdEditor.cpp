@@ -192,6 +192,8 @@ void TAdEditor::FormShow()
         m_photos->LoadFromStored(m_row.value(QStringLiteral("photo")));
         SetFieldText(m_photos->VideoField(), m_row.value(QStringLiteral("video_url")).trimmed());
     }
+    // What neither filled of the lists a dictionaries load left unread.
+    LoadFollowers();
     ShowExtra();
     m_box = std::make_unique<TErrorBox>();
     m_box->Name = QStringLiteral("ErrorBox !!!");

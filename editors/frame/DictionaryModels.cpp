@@ -10,6 +10,8 @@
 #include <QConcatenateTablesProxyModel>
 #include <QStandardItemModel>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 namespace kt {
@@ -70,13 +72,8 @@ const std::pair<const char*, const char*> kWholeTables[] = {
     {"s_typemotoparts_category", dict::MotoPartsCategory},
 };
 
-// The tables whose names a list's filter shows whole (under a list's
-// header and in the extended search) while none of the dictionaries above
-// lists them whole: the makes of every kind, the length units with their
-// first row, the tuning types, the engine types and the like. They are read
-// with the dictionaries, each in the order the file gives its rows, as such
-// a filter listed them, so that no filter reads a table as it opens.
-std::vector<QString> FilterOnlyTables()
+// The tables of FilterOnlyTables below, as the list columns name them.
+std::vector<QString> FindFilterOnlyTables()
 {
     std::vector<QString> tables;
     const auto known = [&tables](const QString& table) {
@@ -98,6 +95,19 @@ std::vector<QString> FilterOnlyTables()
             if (!table.isEmpty() && !known(table))
                 tables.push_back(table);
         }
+    return tables;
+}
+
+// The tables whose names a list's filter shows whole (under a list's
+// header and in the extended search) while none of the dictionaries above
+// lists them whole: the makes of every kind, the length units with their
+// first row, the tuning types, the engine types and the like. Each is read
+// at the first opening of a filter that shows it, in the order the file
+// gives its rows, as such a filter listed them, and kept until the next
+// load, so that no filter reads a table again as it opens.
+const std::vector<QString>& FilterOnlyTables()
+{
+    static const std::vector<QString> tables = FindFilterOnlyTables();
     return tables;
 }
 
@@ -287,6 +297,8 @@ DictionaryModels& DictionaryModels::Program()
 
 void DictionaryModels::Load(Database& db)
 {
+    // The lists that follow another's choice read their rows again when next asked.
+    m_following.clear();
     for (const DictionarySpec& spec : kDictionaries) {
         const QString key = QString::fromLatin1(spec.key);
         std::shared_ptr<const DictionaryRows> read;
@@ -303,16 +315,9 @@ void DictionaryModels::Load(Database& db)
             if (it.key().section(QLatin1Char('/'), 0, 0) == key)
                 it.value()->setRows(read);
     }
-    // A table that cannot be read leaves its filter "any" alone, as before.
-    for (const QString& table : FilterOnlyTables()) {
-        std::shared_ptr<const DictionaryRows> read;
-        try {
-            read = ReadTableNames(db, table);
-        } catch (const DbError&) {
-            read = std::make_shared<const DictionaryRows>();
-        }
-        m_rows.insert(FilterTableKey(table), read);
-    }
+    // The tables only a filter shows are read again at their filter's next opening.
+    for (const QString& table : FilterOnlyTables())
+        m_rows.remove(FilterTableKey(table));
     m_loaded = true;
 }
 
@@ -336,8 +341,8 @@ DictionaryModel* DictionaryModels::model(const QString& key, DictLead lead)
     return m;
 }
 
-DictionaryModel* DictionaryModels::wholeTable(const QString& table, const QString& column, const QString& firstItem,
-                                              QObject* parent) const
+DictionaryModel* DictionaryModels::wholeTable(Database& db, const QString& table, const QString& column,
+                                              const QString& firstItem, QObject* parent)
 {
     if (!m_loaded || column.compare(QLatin1String("name"), Qt::CaseInsensitive) != 0)
         return nullptr;
@@ -347,8 +352,35 @@ DictionaryModel* DictionaryModels::wholeTable(const QString& table, const QStrin
         const auto rows = m_rows.constFind(QLatin1String(key));
         return rows == m_rows.constEnd() ? nullptr : new DictionaryModel(rows.value(), firstItem, parent);
     }
-    const auto rows = m_rows.constFind(FilterTableKey(table));
-    return rows == m_rows.constEnd() ? nullptr : new DictionaryModel(rows.value(), firstItem, parent);
+    const QString key = FilterTableKey(table);
+    if (const auto rows = m_rows.constFind(key); rows != m_rows.constEnd())
+        return new DictionaryModel(rows.value(), firstItem, parent);
+    const auto& only = FilterOnlyTables();
+    const auto known = std::find_if(only.begin(), only.end(), [&table](const QString& t) {
+        return t.compare(table, Qt::CaseInsensitive) == 0;
+    });
+    if (known == only.end())
+        return nullptr;
+    std::shared_ptr<const DictionaryRows> read;
+    try {
+        read = ReadTableNames(db, *known);
+        m_rows.insert(key, read);
+    } catch (const DbError&) {
+        // Nothing but the first item this time (another program's lock, a
+        // table the file lacks); the next opening reads again.
+    }
+    return new DictionaryModel(read, firstItem, parent);
+}
+
+std::shared_ptr<const DictionaryRows> DictionaryModels::followingRows(Database& db, const QString& sql, int parentId,
+                                                                     bool plainNames)
+{
+    const QString key = sql + QLatin1Char('\n') + QString::number(parentId) + (plainNames ? QStringLiteral("\np") : QString());
+    if (const auto kept = m_following.constFind(key); kept != m_following.constEnd())
+        return kept.value();
+    std::shared_ptr<const DictionaryRows> rows = ReadListRows(db, sql, {parentId}, plainNames);
+    m_following.insert(key, rows);
+    return rows;
 }
 
 void DictionaryModels::reset()
@@ -356,6 +388,7 @@ void DictionaryModels::reset()
     qDeleteAll(m_models);
     m_models.clear();
     m_rows.clear();
+    m_following.clear();
     m_loaded = false;
 }
 

@@ -151,18 +151,30 @@ public:
     // (letter case aside), sorted as its lists show them, with firstItem
     // before them: a list of that column shows them without reading the
     // table again. A table a list's filter shows whole that no dictionary
-    // lists whole (the makes of every kind, ...) is read with the
-    // dictionaries too, in the order the file gives its rows. Null before
-    // the first load, for another column than the names, and for a table
-    // no list shows whole.
-    DictionaryModel* wholeTable(const QString& table, const QString& column, const QString& firstItem,
-                                QObject* parent = nullptr) const;
+    // lists whole (the makes of every kind, ...) is read from db at the
+    // first asking after a load, in the order the file gives its rows, and
+    // kept until the next load; when that read fails the model holds the
+    // first item alone and the next asking reads again. Null before the
+    // first load, for another column than the names, and for a table no
+    // list shows whole.
+    DictionaryModel* wholeTable(Database& db, const QString& table, const QString& column, const QString& firstItem,
+                                QObject* parent = nullptr);
+
+    // The rows of a list that follows another list's choice (a make's
+    // models, a category's types or sizes ...): the id and name of the rows
+    // of sql (a constant SELECT with one "?") for parentId, read at the first
+    // asking after a load and kept, for every list that asks for them, until
+    // the next load. A read that fails throws DbError and keeps nothing, so
+    // the next asking reads again.
+    std::shared_ptr<const DictionaryRows> followingRows(Database& db, const QString& sql, int parentId,
+                                                        bool plainNames = false);
 
     // Empties everything (tests).
     void reset();
 
 private:
     QHash<QString, std::shared_ptr<const DictionaryRows>> m_rows;
+    QHash<QString, std::shared_ptr<const DictionaryRows>> m_following;   // sql + parent id -> rows
     QHash<QString, DictionaryModel*> m_models;   // key + "/" + lead
     bool m_loaded = false;
 };

@@ -37,4 +37,10 @@ bool OpenEditAdEditor(int section, QWidget* parent = nullptr);
 // the user and the work goes on.
 void LoadDictionaries();
 
+// True while LoadDictionaries puts the rows into the lists and lets the
+// editors choose their defaults: no list that follows another's choice (a
+// make's models, a category's types ...) is read then; an editor reads its
+// own when it is next loaded or shown.
+bool DictionariesLoading();
+
 } // namespace kt

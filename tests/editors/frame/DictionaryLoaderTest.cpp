@@ -61,15 +61,17 @@ TEST_F(DictionaryLoaderTest, EveryListOfADictionarySharesOneModelWithTheIds)
 // shows that table's names with a first item of its own: sorted as the
 // editors' lists show them. A table a list's filter shows whole that no
 // dictionary lists whole (a kind's makes, the units without their first
-// row) is held too, read with the dictionaries, in the order of the file.
-// None for another column, a table no list shows, or before the
+// row) is held too, read as it is first asked for, in the order of the
+// file. None for another column, a table no list shows, or before the
 // dictionaries are read.
 TEST_F(DictionaryLoaderTest, ATableListedWholeIsGivenToOtherListsAsHeld)
 {
     DictionaryModels models;
     QObject owner;
-    EXPECT_EQ(models.wholeTable(QStringLiteral("s_town"), QStringLiteral("name"), QStringLiteral("any"), &owner), nullptr);
-    models.Load(TDtModMain::Instance().DB1);
+    Database& db = TDtModMain::Instance().DB1;
+    EXPECT_EQ(models.wholeTable(db, QStringLiteral("s_town"), QStringLiteral("name"), QStringLiteral("any"), &owner),
+              nullptr);
+    models.Load(db);
     struct Case {
         const char* table;
         const char* column;
@@ -94,7 +96,7 @@ TEST_F(DictionaryLoaderTest, ATableListedWholeIsGivenToOtherListsAsHeld)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.table) + "." + c.column);
-        QAbstractItemModel* held = models.wholeTable(QString::fromLatin1(c.table), QString::fromLatin1(c.column),
+        QAbstractItemModel* held = models.wholeTable(db, QString::fromLatin1(c.table), QString::fromLatin1(c.column),
                                                      QStringLiteral("any"), &owner);
         if (c.shown.isEmpty()) {
             EXPECT_EQ(held, nullptr);
@@ -107,6 +109,65 @@ TEST_F(DictionaryLoaderTest, ATableListedWholeIsGivenToOtherListsAsHeld)
             shown << held->index(r, 0).data().toString();
         EXPECT_EQ(shown, c.shown);
     }
+}
+
+// The statements of the program's connection whose text names s_name_engine.
+int EngineTypeReads = 0;
+int NoteEngineTypeRead(unsigned, void*, void*, void* text)
+{
+    if (QString::fromUtf8(static_cast<const char*>(text)).contains(QLatin1String("s_name_engine"), Qt::CaseInsensitive))
+        ++EngineTypeReads;
+    return 0;
+}
+
+// A table only a list's filter shows (the engine types) is not read by the
+// dictionaries' load but at its filter's first opening, and kept: the next
+// openings read nothing, until the next load. A read that fails (another
+// program holds the file) shows the first item alone and is tried again at
+// the next opening.
+TEST_F(DictionaryLoaderTest, ATableOnlyAFilterShowsIsReadAtItsFirstOpeningAndAgainAfterAFailure)
+{
+    const int savedTimeout = BusyTimeoutMs();
+    SetBusyTimeoutMs(200);   // a short wait for the lock keeps the test quick
+    TDtModMain& dm = TDtModMain::Instance();
+    dm.DB1.close();
+    ASSERT_TRUE(OpenDatabase(Settings::Program(), dm));
+    SetBusyTimeoutMs(savedTimeout);
+    Database& db = dm.DB1;
+    QStringList names{"any"};
+    for (const QStringList& row : SecondConnection(folder.dbPath()).rows(QStringLiteral("select name from s_name_engine")))
+        names << row[0];
+    ASSERT_GE(names.size(), 3);
+    QObject owner;
+    DictionaryModels models;
+    const auto opened = [&] {
+        QAbstractItemModel* held = models.wholeTable(db, QStringLiteral("s_name_engine"), QStringLiteral("name"),
+                                                     QStringLiteral("any"), &owner);
+        QStringList shown;
+        for (int r = 0; held && r < held->rowCount(); ++r)
+            shown << held->index(r, 0).data().toString();
+        return shown;
+    };
+    EngineTypeReads = 0;
+    sqlite3_trace_v2(db.handle(), SQLITE_TRACE_STMT, &NoteEngineTypeRead, nullptr);
+    models.Load(db);
+    EXPECT_EQ(EngineTypeReads, 0);
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(folder.dbPath().toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(opened(), QStringList{"any"});
+    EXPECT_EQ(EngineTypeReads, 1);
+    sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    EXPECT_EQ(opened(), names);   // tried again
+    EXPECT_EQ(opened(), names);   // kept
+    EXPECT_EQ(EngineTypeReads, 2);
+    models.Load(db);
+    EXPECT_EQ(opened(), names);
+    EXPECT_EQ(EngineTypeReads, 3);
+    sqlite3_trace_v2(db.handle(), 0, nullptr, nullptr);
 }
 
 // A list shows each row's name and id as the file holds them: a name in
@@ -141,9 +202,14 @@ TEST_F(DictionaryLoaderTest, TheLoadSelectsToyotaAndThePassengerBody)
     db.exec(QStringLiteral("insert into s_typeauto (id, name) values (30, 'легковая')"));
     LoadDictionaries();
     EXPECT_EQ(Combo(*editAuto, "CBFirms")->currentText(), QStringLiteral("TOYOTA"));
-    EXPECT_EQ(Combo(*editAuto, "CBMarks")->currentText(), QStringLiteral("Camry"));
-    EXPECT_EQ(Combo(*editAuto, "CBMarks")->count(), 2);
+    EXPECT_EQ(Combo(*newAuto, "CBFirms")->currentText(), QStringLiteral("TOYOTA"));
     EXPECT_EQ(Combo(*newAuto, "CBType")->currentText(), QStringLiteral("легковая"));
+    // The models are read as a form shows its make.
+    EXPECT_EQ(Combo(*newAuto, "CBMarks")->count(), 0);
+    ASSERT_TRUE(OpenNewAdEditor(0));
+    const int make = ComboSelectedId(Combo(*newAuto, "CBFirms"));
+    EXPECT_EQ(Combo(*newAuto, "CBMarks")->count(), Count(QStringLiteral("s_marks where id_s_firms = %1").arg(make)));
+    EXPECT_EQ(Combo(*newAuto, "CBMarks")->currentIndex(), 0);
     EXPECT_TRUE(messages.texts().isEmpty());
 }
 
