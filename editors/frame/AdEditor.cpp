@@ -178,6 +178,7 @@ void TAdEditor::hideEvent(QHideEvent* event)
 void TAdEditor::FormShow()
 {
     FormReady = false;
+    ShowDictionaries();
     const int s = section();
     m_photos = std::make_unique<TPhotoList>(this, 1, QStringLiteral("classic"),
                                             PhotoPlace{ToQString(PhotoDirs[s]), ToQString(PhotoPrefixes[s])});

@@ -253,6 +253,10 @@ public:
     // load left unread (the models too unless models is false); run as the
     // form is loaded and shown.
     void LoadFollowers(bool models = true);
+    // Reads the dictionaries of the form's lists that are read when shown
+    // and that the last load left unread, and gives such a list its first
+    // item where it has no choice; run as the form is filled and shown.
+    void ShowDictionaries();
 
     // Add or Save (also Enter anywhere in the form): true when stored.
     bool SaveClick();

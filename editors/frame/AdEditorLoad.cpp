@@ -25,6 +25,7 @@ using namespace editor_frame;
 
 void TAdEditor::PrefillContacts(const Settings& settings)
 {
+    ShowDictionaries();
     if (!isNew())
         return;
     SetFieldText(Control(QStringLiteral("fCON1")), settings.ReadIniValue(sk::ClName));
@@ -192,6 +193,21 @@ void TAdEditor::LoadFollowers(bool models)
         ReadOwnFollowers();
 }
 
+void TAdEditor::ShowDictionaries()
+{
+    DictionaryModels& models = DictionaryModels::Program();
+    for (const FieldSpec& spec : m_fields) {
+        if (spec.kind != FieldKind::DictCombo || !spec.items)
+            continue;
+        const QString key = QString::fromLatin1(spec.items);
+        if (!models.unread(key) || !models.Show(TDtModMain::Instance().DB1, key))
+            continue;
+        // As after a load: the first item where the list has no choice.
+        if (QComboBox* c = Combo(QString::fromLatin1(spec.name)); c && c->currentIndex() < 0 && c->count() > 0)
+            c->setCurrentIndex(0);
+    }
+}
+
 bool TAdEditor::ReadLater(QComboBox* list)
 {
     if (!DictionariesLoading())
@@ -204,6 +220,7 @@ bool TAdEditor::ReadLater(QComboBox* list)
 
 void TAdEditor::LoadAd(qint64 adId, const RowValues& row)
 {
+    ShowDictionaries();
     // The lists that follow another's choice show the ad's: the models
     // follow the ad's make as it is chosen below.
     LoadFollowers(false);

@@ -25,7 +25,7 @@ const std::vector<DictionarySpec> kDictionaries{
     {dict::TypeAuto, "SELECT id, name FROM s_typeauto ORDER BY name", false, false},
     {dict::DrivingGear, "SELECT id, name FROM s_driving_gear ORDER BY name", false, false},
     {dict::Color, "SELECT id, name FROM s_color ORDER BY name", false, false},
-    {dict::Town, "SELECT id, name FROM s_town ORDER BY name", false, false},
+    {dict::Town, "SELECT id, name FROM s_town ORDER BY name", false, false, true},
     {dict::FirmsPower, "SELECT id, name FROM s_firms WHERE type_of_firm LIKE '%_power_%' ORDER BY name", false, false},
     {dict::TypePower, "SELECT id, name FROM s_typepower ORDER BY name", false, false},
     {dict::Compl, "SELECT id, name FROM s_compl", false, false},
@@ -302,6 +302,14 @@ void DictionaryModels::Load(Database& db)
     for (const DictionarySpec& spec : kDictionaries) {
         const QString key = QString::fromLatin1(spec.key);
         std::shared_ptr<const DictionaryRows> read;
+        if (spec.whenShown) {
+            m_rows.remove(key);
+            m_unread.insert(key);
+            for (auto it = m_models.begin(); it != m_models.end(); ++it)
+                if (it.key().section(QLatin1Char('/'), 0, 0) == key)
+                    it.value()->setRows(nullptr);
+            continue;
+        }
         try {
             read = ReadRows(db, spec);
         } catch (const DbError&) {
@@ -319,6 +327,26 @@ void DictionaryModels::Load(Database& db)
     for (const QString& table : FilterOnlyTables())
         m_rows.remove(FilterTableKey(table));
     m_loaded = true;
+}
+
+bool DictionaryModels::Show(Database& db, const QString& key)
+{
+    if (!m_unread.contains(key))
+        return m_rows.contains(key);
+    const auto spec = std::find_if(kDictionaries.begin(), kDictionaries.end(),
+                                   [&key](const DictionarySpec& s) { return key == QLatin1String(s.key); });
+    std::shared_ptr<const DictionaryRows> read;
+    try {
+        read = ReadRows(db, *spec);
+    } catch (const DbError&) {
+        return false;
+    }
+    m_unread.remove(key);
+    m_rows.insert(key, read);
+    for (auto it = m_models.begin(); it != m_models.end(); ++it)
+        if (it.key().section(QLatin1Char('/'), 0, 0) == key)
+            it.value()->setRows(read);
+    return true;
 }
 
 const DictionaryRows& DictionaryModels::rows(const QString& key) const
@@ -349,6 +377,8 @@ DictionaryModel* DictionaryModels::wholeTable(Database& db, const QString& table
     for (const auto& [whole, key] : kWholeTables) {
         if (table.compare(QLatin1String(whole), Qt::CaseInsensitive) != 0)
             continue;
+        if (!Show(db, QLatin1String(key)))   // nothing but the first item this time
+            return new DictionaryModel(nullptr, firstItem, parent);
         const auto rows = m_rows.constFind(QLatin1String(key));
         return rows == m_rows.constEnd() ? nullptr : new DictionaryModel(rows.value(), firstItem, parent);
     }
@@ -389,6 +419,7 @@ void DictionaryModels::reset()
     m_models.clear();
     m_rows.clear();
     m_following.clear();
+    m_unread.clear();
     m_loaded = false;
 }
 

@@ -19,6 +19,7 @@
 
 #include <QAbstractListModel>
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -73,6 +74,10 @@ struct DictionarySpec {
     const char* sql;     // constant text: id and name of the rows, in list order
     bool mayFail;        // a failed read leaves the dictionary empty (older databases lack it)
     bool skipIdOne;      // the row whose id is "1" is not listed
+    // Read when a list first shows it after a load (Show), not by the load:
+    // a dictionary that may run to millions of rows, of which the start
+    // chooses nothing but its first item.
+    bool whenShown = false;
 };
 
 // Every dictionary, in the order they are read.
@@ -137,8 +142,17 @@ public:
     // Reads every dictionary once and puts its rows into the models made so
     // far (models made later show what was read). A dictionary that cannot be
     // read throws DbError, unless it may fail; those read before stay filled.
+    // A dictionary read when shown is emptied, to be read by Show.
     void Load(Database& db);
     bool loaded() const { return m_loaded; }
+
+    // A dictionary read when shown that the last load left unread (false
+    // before the first load).
+    bool unread(const QString& key) const { return m_unread.contains(key); }
+    // Reads such a dictionary into its models when the last load left it
+    // unread; a read that fails leaves it unread (and empty), to be tried
+    // at the next showing. True when it is read (now or before).
+    bool Show(Database& db, const QString& key);
 
     // The rows of a dictionary as last read (empty before the first load).
     const DictionaryRows& rows(const QString& key) const;
@@ -175,6 +189,7 @@ public:
 private:
     QHash<QString, std::shared_ptr<const DictionaryRows>> m_rows;
     QHash<QString, std::shared_ptr<const DictionaryRows>> m_following;   // sql + parent id -> rows
+    QSet<QString> m_unread;   // the dictionaries read when shown that the last load left unread
     QHash<QString, DictionaryModel*> m_models;   // key + "/" + lead
     bool m_loaded = false;
 };

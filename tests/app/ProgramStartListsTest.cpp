@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <functional>
 #include <map>
 #include <set>
 
@@ -96,10 +97,11 @@ QStringList ListReads(const DictionaryReads& reads, const QString& table)
     return found;
 }
 
-// Runs the program's start on the demo database whose following lists are
-// grown, noting the statements from the dictionaries' load until the main
-// window is ready.
-void Start(const TempProgramFolder& folder, DictionaryReads& reads)
+// Runs the program's start on the folder's database, noting the statements
+// from the dictionaries' load until the main window is ready; then `then`
+// runs (the editors are shown without a loop of their own) and the main
+// window closes.
+void Start(const TempProgramFolder&, DictionaryReads& reads, const std::function<void()>& then = {})
 {
     MessageRecorder messages(mrNo);   // the start's questions: no
     const MainWindowHooks saved = MainHooks();
@@ -108,7 +110,12 @@ void Start(const TempProgramFolder& folder, DictionaryReads& reads)
         LoadDictionaries();
     };
     ProgramRun run;
-    run.onReady = [] { FrmMain->close(); };
+    run.modal = ShowEditorsOnly;
+    run.onReady = [&then] {
+        if (then)
+            then();
+        FrmMain->close();
+    };
     const ProgramRunResult result = RunProgram(run);
     MainHooks() = saved;
     EXPECT_TRUE(result.ready);
@@ -152,6 +159,31 @@ TEST(ProgramStartLists, TheStartReadsNoTableOnlyAFilterShows)
         SCOPED_TRACE(table.toStdString());
         EXPECT_EQ(ListReads(reads, table), QStringList());
     }
+}
+
+// The towns, which may run to millions, are not read at the start: the
+// first list to show them reads them (here the cars' New editor's Location
+// list, which then shows every town).
+TEST(ProgramStartLists, TheStartReadsNoTownsTheFirstListToShowThemDoes)
+{
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    DictionaryReads reads;
+    std::map<QString, StatementUse> atStart;
+    int shown = -1;
+    Start(folder, reads, [&] {
+        atStart = reads.of(QStringLiteral("s_town"));
+        MainHooks().openAdEditor(*FrmMain, 0, false);
+        if (TAdEditor* form = FindEditor(0, false)) {
+            shown = form->Combo(QStringLiteral("CBTown"))->count();
+            form->CancelClick();
+        }
+    });
+    QStringList read;
+    for (const auto& [text, use] : atStart)
+        if (use.rows > 1)
+            read << text;
+    EXPECT_EQ(read, QStringList());
+    EXPECT_EQ(shown, SecondConnection(folder.dbPath()).count(QStringLiteral("select id from s_town")));
 }
 
 // Each New editor opened after the start shows in every list that follows

@@ -20,6 +20,19 @@ protected:
         return StoreAd(0, QStringLiteral("autobase"), columns);
     }
 
+    // The program's connection opened again with a short wait for another
+    // program's lock (the connection takes it when it opens): a lock test stays quick.
+    bool ReopenWithShortLockWait()
+    {
+        const int savedTimeout = BusyTimeoutMs();
+        SetBusyTimeoutMs(200);
+        TDtModMain& dm = TDtModMain::Instance();
+        dm.DB1.close();
+        const bool opened = OpenDatabase(Settings::Program(), dm);
+        SetBusyTimeoutMs(savedTimeout);
+        return opened;
+    }
+
     TFrmEditAuto& Open(const std::vector<std::pair<QString, QString>>& columns)
     {
         StoreCar(columns);
@@ -33,6 +46,8 @@ TEST_F(DictionaryLoaderTest, EveryListOfADictionarySharesOneModelWithTheIds)
     EXPECT_EQ(Combo(*newAuto, "CBTown")->model(), Combo(*editAuto, "CBTown")->model());
     EXPECT_NE(Combo(*newAuto, "CBTown")->model(), Combo(*newAuto, "CBColor")->model());
     QComboBox* towns = Combo(*editAuto, "CBTown");
+    EXPECT_EQ(towns->count(), 0);   // read as a form shows them
+    editAuto->ShowDictionaries();
     ASSERT_EQ(towns->count(), 4);
     EXPECT_EQ(towns->itemText(0), QStringLiteral("Khabarovsk"));
     EXPECT_EQ(ComboSelectedId(towns), 4);
@@ -53,6 +68,7 @@ TEST_F(DictionaryLoaderTest, EveryListOfADictionarySharesOneModelWithTheIds)
     // A reload refills the same models.
     TDtModMain::Instance().DB1.exec(QStringLiteral("insert into s_town (id, name) values (9, 'Artem')"));
     LoadDictionaries();
+    newAuto->ShowDictionaries();
     EXPECT_EQ(towns->count(), 5);
     EXPECT_EQ(Combo(*newAuto, "CBTown")->count(), 5);
 }
@@ -111,14 +127,47 @@ TEST_F(DictionaryLoaderTest, ATableListedWholeIsGivenToOtherListsAsHeld)
     }
 }
 
-// The statements of the program's connection whose text names s_name_engine.
-int EngineTypeReads = 0;
-int NoteEngineTypeRead(unsigned, void*, void*, void* text)
-{
-    if (QString::fromUtf8(static_cast<const char*>(text)).contains(QLatin1String("s_name_engine"), Qt::CaseInsensitive))
-        ++EngineTypeReads;
-    return 0;
-}
+// Counts the statements of a connection whose text names a table.
+class TableReads {
+public:
+    TableReads(Database& db, const char* table)
+        : m_db(db.handle()), m_table(QString::fromLatin1(table))
+    {
+        sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT, &TableReads::Note, this);
+    }
+    ~TableReads() { sqlite3_trace_v2(m_db, 0, nullptr, nullptr); }
+    int count = 0;
+
+private:
+    static int Note(unsigned, void* self, void*, void* text)
+    {
+        auto* reads = static_cast<TableReads*>(self);
+        if (QString::fromUtf8(static_cast<const char*>(text)).contains(reads->m_table, Qt::CaseInsensitive))
+            ++reads->count;
+        return 0;
+    }
+    sqlite3* m_db;
+    QString m_table;
+};
+
+// Another program holding the file whole while it lives.
+class HeldFile {
+public:
+    explicit HeldFile(const QString& path)
+    {
+        sqlite3_open(path.toUtf8().constData(), &m_db);
+        held = sqlite3_exec(m_db, "begin exclusive", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~HeldFile()
+    {
+        sqlite3_exec(m_db, "rollback", nullptr, nullptr, nullptr);
+        sqlite3_close(m_db);
+    }
+    bool held = false;
+
+private:
+    sqlite3* m_db = nullptr;
+};
 
 // A table only a list's filter shows (the engine types) is not read by the
 // dictionaries' load but at its filter's first opening, and kept: the next
@@ -127,12 +176,8 @@ int NoteEngineTypeRead(unsigned, void*, void*, void* text)
 // the next opening.
 TEST_F(DictionaryLoaderTest, ATableOnlyAFilterShowsIsReadAtItsFirstOpeningAndAgainAfterAFailure)
 {
-    const int savedTimeout = BusyTimeoutMs();
-    SetBusyTimeoutMs(200);   // a short wait for the lock keeps the test quick
     TDtModMain& dm = TDtModMain::Instance();
-    dm.DB1.close();
-    ASSERT_TRUE(OpenDatabase(Settings::Program(), dm));
-    SetBusyTimeoutMs(savedTimeout);
+    ASSERT_TRUE(ReopenWithShortLockWait());
     Database& db = dm.DB1;
     QStringList names{"any"};
     for (const QStringList& row : SecondConnection(folder.dbPath()).rows(QStringLiteral("select name from s_name_engine")))
@@ -148,26 +193,54 @@ TEST_F(DictionaryLoaderTest, ATableOnlyAFilterShowsIsReadAtItsFirstOpeningAndAga
             shown << held->index(r, 0).data().toString();
         return shown;
     };
-    EngineTypeReads = 0;
-    sqlite3_trace_v2(db.handle(), SQLITE_TRACE_STMT, &NoteEngineTypeRead, nullptr);
+    TableReads reads(db, "s_name_engine");
     models.Load(db);
-    EXPECT_EQ(EngineTypeReads, 0);
-
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(folder.dbPath().toUtf8().constData(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
-    EXPECT_EQ(opened(), QStringList{"any"});
-    EXPECT_EQ(EngineTypeReads, 1);
-    sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
-
+    EXPECT_EQ(reads.count, 0);
+    {
+        HeldFile other(folder.dbPath());
+        ASSERT_TRUE(other.held);
+        EXPECT_EQ(opened(), QStringList{"any"});
+        EXPECT_EQ(reads.count, 1);
+    }
     EXPECT_EQ(opened(), names);   // tried again
     EXPECT_EQ(opened(), names);   // kept
-    EXPECT_EQ(EngineTypeReads, 2);
+    EXPECT_EQ(reads.count, 2);
     models.Load(db);
     EXPECT_EQ(opened(), names);
-    EXPECT_EQ(EngineTypeReads, 3);
-    sqlite3_trace_v2(db.handle(), 0, nullptr, nullptr);
+    EXPECT_EQ(reads.count, 3);
+}
+
+// The towns, which may run to millions, are not read by the dictionaries'
+// load but when a list first shows them, once for every list: an editor's
+// or a filter's. A read that fails (another program holds the file) leaves
+// them unread, and the next showing reads them.
+TEST_F(DictionaryLoaderTest, TheTownsAreReadWhenAListFirstShowsThemAndAgainAfterAFailure)
+{
+    TDtModMain& dm = TDtModMain::Instance();
+    ASSERT_TRUE(ReopenWithShortLockWait());
+    TableReads reads(dm.DB1, "s_town");
+    LoadDictionaries();
+    EXPECT_EQ(reads.count, 0);
+    QComboBox* towns = Combo(*newAuto, "CBTown");
+    EXPECT_EQ(towns->count(), 0);
+    {
+        HeldFile other(folder.dbPath());
+        ASSERT_TRUE(other.held);
+        newAuto->ShowDictionaries();
+        EXPECT_EQ(towns->count(), 0);
+        EXPECT_EQ(reads.count, 1);
+    }
+    ASSERT_TRUE(OpenNewAdEditor(0));
+    EXPECT_EQ(towns->count(), Count(QStringLiteral("s_town")));
+    EXPECT_EQ(reads.count, 2);
+    editAuto->ShowDictionaries();
+    QObject owner;
+    QAbstractItemModel* filter = DictionaryModels::Program().wholeTable(dm.DB1, QStringLiteral("s_town"),
+                                                                        QStringLiteral("name"), QStringLiteral("any"), &owner);
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(filter->rowCount(), towns->count() + 1);
+    EXPECT_EQ(Combo(*editAuto, "CBTown")->count(), towns->count());
+    EXPECT_EQ(reads.count, 2);
 }
 
 // A list shows each row's name and id as the file holds them: a name in
@@ -181,6 +254,7 @@ TEST_F(DictionaryLoaderTest, ListsShowTheStoredNamesAndIds)
     db.exec(QStringLiteral("insert into s_town (id, name) values (5, cast(x'C0F0F2E5EC' as text)), "
                            "('12', '&#1058;&#1086;'), (7, '&#55357;'), (8, '')"));
     LoadDictionaries();
+    newAuto->ShowDictionaries();
     QComboBox* towns = Combo(*newAuto, "CBTown");
     ASSERT_EQ(towns->count(), 4);
     const std::vector<std::pair<QString, int>> shown{
@@ -224,7 +298,7 @@ TEST_F(DictionaryLoaderTest, LoadFailures)
     EXPECT_EQ(Combo(*newAuto, "CBFirms")->count(), 0);
     db.exec(QStringLiteral("drop table s_color"));
     EXPECT_THROW(LoadDictionaries(), DbError);
-    EXPECT_EQ(Combo(*newAuto, "CBTown")->count(), 4);   // read before the failure: still filled
+    EXPECT_EQ(Combo(*newAuto, "CBType")->count(), Count(QStringLiteral("s_typeauto")));   // read before the failure: still filled
 }
 
 TEST_F(DictionaryLoaderTest, StoredValuesReachTheirControls)
