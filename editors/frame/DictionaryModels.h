@@ -1,7 +1,8 @@
 #pragma once
 // The dictionaries behind the editors' choice lists (makes, body types,
 // towns, currencies, tyre data, ...). Each dictionary is read once per load
-// and kept once, packed (its ids, and its names one after another), so that
+// (the towns, which may run to millions, when a list first shows them) and
+// kept once, packed (its ids, and its names one after another), so that
 // a dictionary of a million towns takes about what it takes in the database
 // file; a list item's text and data are made when the list asks for them.
 // Every combo box that shows a dictionary uses one shared model of it, so
@@ -12,6 +13,10 @@
 // Some lists show a first item before the rows ("Any", "<absent in the
 // list>", "not regular"); each such variant is its own shared model over the
 // same rows.
+//
+// The lists that follow another list's choice (a make's models, ...) and the
+// tables only a list's filter shows are kept here too, each read at its
+// first asking after a load, so that the start reads none of them.
 
 #include "core/db/Database.h"
 #include "core/text/PackedTexts.h"
