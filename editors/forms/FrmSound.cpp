@@ -131,7 +131,9 @@ void TFrmSound::TypeChanged()
 {
     // The type's classes, sizes and options are read when the form is next
     // loaded or shown, not as the dictionaries load.
-    if (ReadLater(Combo(QStringLiteral("cbClass"))))
+    const bool later = ReadLater(Combo(QStringLiteral("cbClass")));
+    ReadLater(Combo(QStringLiteral("cbSize")));
+    if (later)
         return;
     FillKinds("cbClass", "SELECT id, name FROM s_sound_class WHERE id_s_sound_type = ? ORDER BY id");
     FillKinds("cbSize", "SELECT id, name FROM s_sound_size WHERE id_s_sound_type = ? ORDER BY id");

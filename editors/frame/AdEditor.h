@@ -325,7 +325,7 @@ protected:
     // A list of the form's own that follows another's choice: true while the
     // dictionaries load, when it is not to be read (it is noted as unread,
     // and ReadOwnFollowers reads the form's own such lists when the form is
-    // next loaded or shown).
+    // next loaded or shown); false otherwise (the form reads it now).
     bool ReadLater(QComboBox* list);
     virtual void ReadOwnFollowers() {}
 

@@ -210,8 +210,10 @@ void TAdEditor::ShowDictionaries()
 
 bool TAdEditor::ReadLater(QComboBox* list)
 {
-    if (!DictionariesLoading())
+    if (!DictionariesLoading()) {
+        m_unread.remove(list);
         return false;
+    }
     m_unread.insert(list);
     return true;
 }
@@ -221,8 +223,9 @@ bool TAdEditor::ReadLater(QComboBox* list)
 void TAdEditor::LoadAd(qint64 adId, const RowValues& row)
 {
     ShowDictionaries();
-    // The lists that follow another's choice show the ad's: the models
-    // follow the ad's make as it is chosen below.
+    // The lists that follow another's choice are filled before the ad's
+    // values are chosen in them (the models follow the make as the ad's is
+    // chosen below).
     LoadFollowers(false);
     if (m_traits.clearEveryShow)
         ClearForm();
