@@ -53,8 +53,8 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <vector>
 #include <stdexcept>
+#include <vector>
 
 using namespace kt;
 
@@ -330,11 +330,11 @@ int RunGrown(const Grown& grown)
 }
 
 // The program's start on the demo database, and on it with s_marks grown by
-// 1.6 million models of its first make: from the program block's start until
-// the main window's start is done and it takes input (a start reads no
-// make's models; before, every editor read the first make's, 15 reads).
-// Each run a start of its own on one folder per size.
-int RunStarts()
+// 1.6 million models of its first make (the make every editor with a make
+// list chooses first): from the program block's start until the main
+// window's start is done and it takes input. Each iteration is a start of
+// its own on the one folder of its size.
+void RunStarts()
 {
     const Grown sizes[] = {{"", 0}, {"s_marks", kManyTowns}};
     std::vector<std::unique_ptr<QTemporaryDir>> folders;
@@ -381,7 +381,6 @@ int RunStarts()
     SetMessageHandler(previous);
     SetModalRunner({});
     benchmark::ClearRegisteredBenchmarks();
-    return 0;
 }
 
 void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& text)
