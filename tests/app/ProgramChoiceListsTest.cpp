@@ -6,7 +6,7 @@
 // font and style: the application's style is wrapped here in one that
 // notes every item of a drop-down list whose size is asked. And every
 // dictionary list of every section's Extended search and header filters,
-// opened without reading its table; and every editor's list that follows
+// its table read at most once in all their openings; and every editor's list that follows
 // another's choice (a make's models, a category's types and sizes), filled
 // in one piece.
 
