@@ -1,5 +1,6 @@
 #include "app/EditorWiring.h"
 
+#include "core/db/DataModule.h"
 #include "editors/frame/DictionaryModels.h"
 #include "editors/frame/EditorRegistry.h"
 #include "mainwin/FormMain.h"
@@ -24,7 +25,8 @@ void AttachEditors()
     if (!hooks.heldDictionary)
         hooks.heldDictionary = [](const QString& table, const QString& column, const QString& firstItem,
                                   QObject* parent) -> QAbstractItemModel* {
-            return DictionaryModels::Program().wholeTable(table, column, firstItem, parent);
+            return DictionaryModels::Program().wholeTable(TDtModMain::Instance().DB1, table, column, firstItem,
+                                                          parent);
         };
 }
 

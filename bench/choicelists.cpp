@@ -18,6 +18,9 @@
 // dictionaries' load (the editor's list is the one made at start-up; the
 // Extended search's and the filter's are made as they open).
 //
+// And the program's start itself, until its main window is ready, with the
+// demo's models and with 1.6 million models of the first make.
+//
 // The program runs in this process on a copy of the demo database whose
 // s_town, s_firms or s_marks is grown by one statement, once per size; the summary
 // line after each table gives the size of the grown table in the file.
@@ -52,7 +55,9 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 using namespace kt;
 
@@ -369,6 +374,60 @@ int RunGrown(const Grown& grown)
     return rc;
 }
 
+// The program's start on the demo database, and on it with s_marks grown by
+// 1.6 million models of its first make (the make every editor with a make
+// list chooses first): from the program block's start until the main
+// window's start is done and it takes input. Each iteration is a start of
+// its own on the one folder of its size.
+void RunStarts()
+{
+    const Grown sizes[] = {{"", 0}, {"s_marks", kManyTowns}};
+    std::vector<std::unique_ptr<QTemporaryDir>> folders;
+    for (const Grown& grown : sizes) {
+        folders.push_back(std::make_unique<QTemporaryDir>());
+        const QString folder = folders.back()->path();
+        const qint64 bytes = MakeProgramFolder(folder, grown);
+        if (*grown.table)
+            std::printf("%s grown by %d rows of its first make, %.1f MB of the file\n", grown.table, grown.rows,
+                        static_cast<double>(bytes) / (1024.0 * 1024.0));
+        benchmark::RegisterBenchmark(
+            QStringLiteral("BM_StartUntilReady/%1")
+                .arg(*grown.table ? QString::number(grown.rows) : QStringLiteral("demo"))
+                .toUtf8()
+                .constData(),
+            [folder](benchmark::State& state) {
+                QTemporaryDir runtime;
+                qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+                SetProgramFolder(folder + QLatin1Char('/'));
+                for (auto _ : state) {
+                    bool ready = false;
+                    QElapsedTimer t;
+                    t.start();
+                    const int rc = RunProgramBlockThen([&] {
+                        state.SetIterationTime(Seconds(t));
+                        ready = true;
+                        FrmMain->close();
+                    });
+                    qApp->setStyleSheet(QString());
+                    if (rc != 0 || !ready) {
+                        state.SkipWithError("the program's start failed");
+                        break;
+                    }
+                }
+            })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+    }
+    SetModalRunner([](QDialog&) { return int(mrNo); });
+    const MessageHandler previous = SetMessageHandler([](const MessageRecord&) { return int(mrNo); });
+    benchmark::ConsoleReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    SetMessageHandler(previous);
+    SetModalRunner({});
+    benchmark::ClearRegisteredBenchmarks();
+}
+
 void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& text)
 {
     if (!text.startsWith(QLatin1String("This plugin does not support")))
@@ -390,6 +449,7 @@ int main(int argc, char** argv)
                                  Grown{"s_marks", kManyTowns}})
             if (RunGrown(grown) != 0)
                 throw std::runtime_error("the program's run failed");
+        RunStarts();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_choicelists: %s\n", e.what());
         return 1;

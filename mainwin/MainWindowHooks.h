@@ -60,10 +60,11 @@ struct MainWindowHooks {
     // The first activation: fills every editor's choice lists from the dictionaries.
     std::function<void(TFrmMain&)> loadDictionaries;
     // The names of every row of a dictionary table's column as the program
-    // holds them already (read with the editors' lists), after a first item
+    // holds them (read with the editors' lists, or at the first asking after
+    // the dictionaries' load and kept until the next), after a first item
     // of the given text: a model of its own, parent's. A list column's filter
     // drop-down shows it instead of reading the table at each opening; null
-    // (the drop-down reads the table) when the program holds no such copy.
+    // (the drop-down reads the table) when the program keeps no such copy.
     std::function<QAbstractItemModel*(const QString& table, const QString& column, const QString& firstItem,
                                       QObject* parent)>
         heldDictionary;

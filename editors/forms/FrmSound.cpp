@@ -129,9 +129,20 @@ void TFrmSound::BuildRules(TErrorBox& box)
 
 void TFrmSound::TypeChanged()
 {
+    // The type's classes, sizes and options are read when the form is next
+    // loaded or shown, not as the dictionaries load.
+    const bool later = ReadLater(Combo(QStringLiteral("cbClass")));
+    ReadLater(Combo(QStringLiteral("cbSize")));
+    if (later)
+        return;
     FillKinds("cbClass", "SELECT id, name FROM s_sound_class WHERE id_s_sound_type = ? ORDER BY id");
     FillKinds("cbSize", "SELECT id, name FROM s_sound_size WHERE id_s_sound_type = ? ORDER BY id");
     RefreshOptions();
+}
+
+void TFrmSound::ReadOwnFollowers()
+{
+    TypeChanged();
 }
 
 // A type's classes or sizes: "any" (no id) before them, or the single
@@ -142,7 +153,7 @@ void TFrmSound::FillKinds(const char* list, const char* sql)
     const int type = ComboSelectedId(Combo(QStringLiteral("cbType")));
     std::shared_ptr<const DictionaryRows> rows;
     try {
-        rows = ReadListRows(TDtModMain::Instance().DB1, QString::fromLatin1(sql), {type});
+        rows = DictionaryModels::Program().followingRows(TDtModMain::Instance().DB1, QString::fromLatin1(sql), type);
     } catch (const DbError&) {
         rows.reset();
     }

@@ -34,6 +34,7 @@ protected:
     QString SaveCustom(const ColumnSpec& column, bool* include) override;
     void LoadCustom(const ColumnSpec& column, const QString& value) override;
     void LoadExtra(const RowValues& row) override;
+    void ReadOwnFollowers() override;
     void WriteChoiceSettings(Settings& settings) override;
     void AfterStore(Database& db, qint64 adId, const QString& hash) override;
     void AfterStored() override;

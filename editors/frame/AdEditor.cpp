@@ -178,6 +178,7 @@ void TAdEditor::hideEvent(QHideEvent* event)
 void TAdEditor::FormShow()
 {
     FormReady = false;
+    ShowDictionaries();
     const int s = section();
     m_photos = std::make_unique<TPhotoList>(this, 1, QStringLiteral("classic"),
                                             PhotoPlace{ToQString(PhotoDirs[s]), ToQString(PhotoPrefixes[s])});
@@ -192,6 +193,8 @@ void TAdEditor::FormShow()
         m_photos->LoadFromStored(m_row.value(QStringLiteral("photo")));
         SetFieldText(m_photos->VideoField(), m_row.value(QStringLiteral("video_url")).trimmed());
     }
+    // What neither filled of the lists a dictionaries load left unread.
+    LoadFollowers();
     ShowExtra();
     m_box = std::make_unique<TErrorBox>();
     m_box->Name = QStringLiteral("ErrorBox !!!");

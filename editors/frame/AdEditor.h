@@ -36,6 +36,7 @@
 #include <QDialog>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <array>
@@ -250,6 +251,14 @@ public:
     void LoadMarks();
     // Refills a dependent list for the id chosen in its parent list.
     void LoadDependent(QComboBox* child);
+    // Fills the lists that follow another's choice which a dictionaries
+    // load left unread (the models too unless models is false); run as the
+    // form is loaded and shown.
+    void LoadFollowers(bool models = true);
+    // Reads the dictionaries of the form's lists that are read when shown
+    // and that the last load left unread, and gives such a list its first
+    // item where it has no choice; run as the form is filled and shown.
+    void ShowDictionaries();
 
     // Add or Save (also Enter anywhere in the form): true when stored.
     bool SaveClick();
@@ -314,6 +323,13 @@ protected:
 
     // What a form does besides at its closing (after the frame's own).
     virtual void Closing() {}
+
+    // A list of the form's own that follows another's choice: true while the
+    // dictionaries load, when it is not to be read (it is noted as unread,
+    // and ReadOwnFollowers reads the form's own such lists when the form is
+    // next loaded or shown); false otherwise (the form reads it now).
+    bool ReadLater(QComboBox* list);
+    virtual void ReadOwnFollowers() {}
 
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -384,6 +400,7 @@ private:
     QHash<QString, QLabel*> m_labels;      // lower-case name -> label
     QHash<QWidget*, FieldRuntime> m_runtime;
     DictionaryModel* m_marks = nullptr;
+    QSet<QComboBox*> m_unread;   // lists following another's choice that a dictionaries load left unread
     std::unique_ptr<TPhotoList> m_photos;
     std::unique_ptr<TErrorBox> m_box;
     std::array<int, 3> m_tabBottom{};

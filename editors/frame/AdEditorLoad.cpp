@@ -9,6 +9,7 @@
 #include "core/text/TextHelpers.h"
 #include "core/widgets/RadioTags.h"
 #include "editors/frame/AdEditorShared.h"
+#include "editors/frame/EditorRegistry.h"
 #include "sections/SectionRegistry.h"
 
 #include <QAbstractButton>
@@ -24,6 +25,7 @@ using namespace editor_frame;
 
 void TAdEditor::PrefillContacts(const Settings& settings)
 {
+    ShowDictionaries();
     if (!isNew())
         return;
     SetFieldText(Control(QStringLiteral("fCON1")), settings.ReadIniValue(sk::ClName));
@@ -147,14 +149,23 @@ void TAdEditor::LoadMarks()
     if (!marksSpec || !m_marks)
         return;
     QComboBox* marks = Combo(QString::fromLatin1(marksSpec->name));
+    if (DictionariesLoading()) {
+        // Read when the form is next loaded or shown, not for a form that
+        // may never show this make.
+        m_unread.insert(marks);
+        m_marks->setRows(nullptr);
+        return;
+    }
+    m_unread.remove(marks);
     QComboBox* makes = Combo(QString::fromLatin1(marksSpec->items));
     const int makeId = ComboSelectedId(makes);
-    // Read packed as the dictionaries are, then given to the list in one
-    // piece: a make may have very many models.
+    // Read packed as the dictionaries are, once per make for every form,
+    // then given to the list in one piece: a make may have very many models.
     std::shared_ptr<const DictionaryRows> rows;
     try {
-        rows = ReadListRows(TDtModMain::Instance().DB1,
-                            QStringLiteral("SELECT id, name FROM s_marks WHERE id_s_firms = ? ORDER BY name"), {makeId});
+        rows = DictionaryModels::Program().followingRows(
+            TDtModMain::Instance().DB1, QStringLiteral("SELECT id, name FROM s_marks WHERE id_s_firms = ? ORDER BY name"),
+            makeId);
     } catch (const DbError&) {
         // No models: the list stays empty and its rule asks for one.
     }
@@ -162,10 +173,60 @@ void TAdEditor::LoadMarks()
     marks->setCurrentIndex(marks->count() > 0 ? 0 : -1);
 }
 
+void TAdEditor::LoadFollowers(bool models)
+{
+    bool own = false;
+    const QSet<QComboBox*> unread = m_unread;
+    for (QComboBox* list : unread) {
+        const FieldSpec* spec = SpecOf(list);
+        if (spec && spec->kind == FieldKind::MarksCombo) {
+            if (models)
+                LoadMarks();
+        } else if (spec && spec->kind == FieldKind::DependentCombo) {
+            LoadDependent(list);
+        } else {
+            m_unread.remove(list);
+            own = true;
+        }
+    }
+    if (own)
+        ReadOwnFollowers();
+}
+
+void TAdEditor::ShowDictionaries()
+{
+    DictionaryModels& models = DictionaryModels::Program();
+    for (const FieldSpec& spec : m_fields) {
+        if (spec.kind != FieldKind::DictCombo || !spec.items)
+            continue;
+        const QString key = QString::fromLatin1(spec.items);
+        if (!models.unread(key) || !models.Show(TDtModMain::Instance().DB1, key))
+            continue;
+        // As after a load: the first item where the list has no choice.
+        if (QComboBox* c = Combo(QString::fromLatin1(spec.name)); c && c->currentIndex() < 0 && c->count() > 0)
+            c->setCurrentIndex(0);
+    }
+}
+
+bool TAdEditor::ReadLater(QComboBox* list)
+{
+    if (!DictionariesLoading()) {
+        m_unread.remove(list);
+        return false;
+    }
+    m_unread.insert(list);
+    return true;
+}
+
 // --- Edit forms: loading -----------------------------------------------------------
 
 void TAdEditor::LoadAd(qint64 adId, const RowValues& row)
 {
+    ShowDictionaries();
+    // The lists that follow another's choice are filled before the ad's
+    // values are chosen in them (the models follow the make as the ad's is
+    // chosen below).
+    LoadFollowers(false);
     if (m_traits.clearEveryShow)
         ClearForm();
     FormReady = false;

@@ -13,6 +13,7 @@
 #include "core/settings/Settings.h"
 #include "core/text/TextHelpers.h"
 #include "core/widgets/ErrorBox.h"
+#include "editors/frame/EditorRegistry.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -162,12 +163,19 @@ void TAdEditor::LoadDependent(QComboBox* child)
     if (!spec || spec->kind != FieldKind::DependentCombo || !spec->items)
         return;
     const int parentId = ComboSelectedId(Combo(QString::fromLatin1(spec->items)));
-    // Read packed and given to the list in one piece: a list may be long.
+    // Read packed, once per parent for every form, and given to the list in
+    // one piece: a list may be long. Not while the dictionaries load: the
+    // form reads it when it is next loaded or shown.
+    const bool later = DictionariesLoading();
+    if (later)
+        m_unread.insert(child);
+    else
+        m_unread.remove(child);
     std::shared_ptr<const DictionaryRows> rows;
-    if (parentId > 0 && spec->sql) {
+    if (parentId > 0 && spec->sql && !later) {
         try {
-            rows = ReadListRows(TDtModMain::Instance().DB1, QString::fromLatin1(spec->sql), {parentId},
-                                spec->plainNames);
+            rows = DictionaryModels::Program().followingRows(TDtModMain::Instance().DB1, QString::fromLatin1(spec->sql),
+                                                             parentId, spec->plainNames);
         } catch (const DbError&) {
             // A list that cannot be read stays empty; its rule asks for a choice.
         }

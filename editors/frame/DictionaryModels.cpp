@@ -11,6 +11,8 @@
 #include <QConcatenateTablesProxyModel>
 #include <QStandardItemModel>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 namespace kt {
@@ -24,7 +26,7 @@ const std::vector<DictionarySpec> kDictionaries{
     {dict::TypeAuto, "SELECT id, name FROM s_typeauto ORDER BY name", false, false},
     {dict::DrivingGear, "SELECT id, name FROM s_driving_gear ORDER BY name", false, false},
     {dict::Color, "SELECT id, name FROM s_color ORDER BY name", false, false},
-    {dict::Town, "SELECT id, name FROM s_town ORDER BY name", false, false},
+    {dict::Town, "SELECT id, name FROM s_town ORDER BY name", false, false, true},
     {dict::FirmsPower, "SELECT id, name FROM s_firms WHERE type_of_firm LIKE '%_power_%' ORDER BY name", false, false},
     {dict::TypePower, "SELECT id, name FROM s_typepower ORDER BY name", false, false},
     {dict::Compl, "SELECT id, name FROM s_compl", false, false},
@@ -71,13 +73,8 @@ const std::pair<const char*, const char*> kWholeTables[] = {
     {"s_typemotoparts_category", dict::MotoPartsCategory},
 };
 
-// The tables whose names a list's filter shows whole (under a list's
-// header and in the extended search) while none of the dictionaries above
-// lists them whole: the makes of every kind, the length units with their
-// first row, the tuning types, the engine types and the like. They are read
-// with the dictionaries, each in the order the file gives its rows, as such
-// a filter listed them, so that no filter reads a table as it opens.
-std::vector<QString> FilterOnlyTables()
+// The tables of FilterOnlyTables below, as the list columns name them.
+std::vector<QString> FindFilterOnlyTables()
 {
     std::vector<QString> tables;
     const auto known = [&tables](const QString& table) {
@@ -99,6 +96,19 @@ std::vector<QString> FilterOnlyTables()
             if (!table.isEmpty() && !known(table))
                 tables.push_back(table);
         }
+    return tables;
+}
+
+// The tables whose names a list's filter shows whole (under a list's
+// header and in the extended search) while none of the dictionaries above
+// lists them whole: the makes of every kind, the length units with their
+// first row, the tuning types, the engine types and the like. Each is read
+// at the first opening of a filter that shows it, in the order the file
+// gives its rows, as such a filter listed them, and kept until the next
+// load, so that no filter reads a table again as it opens.
+const std::vector<QString>& FilterOnlyTables()
+{
+    static const std::vector<QString> tables = FindFilterOnlyTables();
     return tables;
 }
 
@@ -345,9 +355,19 @@ DictionaryModels& DictionaryModels::Program()
 
 void DictionaryModels::Load(Database& db)
 {
+    // The lists that follow another's choice read their rows again when next asked.
+    m_following.clear();
     for (const DictionarySpec& spec : kDictionaries) {
         const QString key = QString::fromLatin1(spec.key);
         std::shared_ptr<const DictionaryRows> read;
+        if (spec.whenShown) {
+            m_rows.remove(key);
+            m_unread.insert(key);
+            for (auto it = m_models.begin(); it != m_models.end(); ++it)
+                if (it.key().section(QLatin1Char('/'), 0, 0) == key)
+                    it.value()->setRows(nullptr);
+            continue;
+        }
         try {
             read = ReadRows(db, spec);
         } catch (const DbError&) {
@@ -361,17 +381,30 @@ void DictionaryModels::Load(Database& db)
             if (it.key().section(QLatin1Char('/'), 0, 0) == key)
                 it.value()->setRows(read);
     }
-    // A table that cannot be read leaves its filter "any" alone, as before.
-    for (const QString& table : FilterOnlyTables()) {
-        std::shared_ptr<const DictionaryRows> read;
-        try {
-            read = ReadTableNames(db, table);
-        } catch (const DbError&) {
-            read = std::make_shared<const DictionaryRows>();
-        }
-        m_rows.insert(FilterTableKey(table), read);
-    }
+    // The tables only a filter shows are read again at their filter's next opening.
+    for (const QString& table : FilterOnlyTables())
+        m_rows.remove(FilterTableKey(table));
     m_loaded = true;
+}
+
+bool DictionaryModels::Show(Database& db, const QString& key)
+{
+    if (!m_unread.contains(key))
+        return m_rows.contains(key);
+    const auto spec = std::find_if(kDictionaries.begin(), kDictionaries.end(),
+                                   [&key](const DictionarySpec& s) { return key == QLatin1String(s.key); });
+    std::shared_ptr<const DictionaryRows> read;
+    try {
+        read = ReadRows(db, *spec);
+    } catch (const DbError&) {
+        return false;
+    }
+    m_unread.remove(key);
+    m_rows.insert(key, read);
+    for (auto it = m_models.begin(); it != m_models.end(); ++it)
+        if (it.key().section(QLatin1Char('/'), 0, 0) == key)
+            it.value()->setRows(read);
+    return true;
 }
 
 const DictionaryRows& DictionaryModels::rows(const QString& key) const
@@ -394,19 +427,48 @@ DictionaryModel* DictionaryModels::model(const QString& key, DictLead lead)
     return m;
 }
 
-DictionaryModel* DictionaryModels::wholeTable(const QString& table, const QString& column, const QString& firstItem,
-                                              QObject* parent) const
+DictionaryModel* DictionaryModels::wholeTable(Database& db, const QString& table, const QString& column,
+                                              const QString& firstItem, QObject* parent)
 {
     if (!m_loaded || column.compare(QLatin1String("name"), Qt::CaseInsensitive) != 0)
         return nullptr;
     for (const auto& [whole, key] : kWholeTables) {
         if (table.compare(QLatin1String(whole), Qt::CaseInsensitive) != 0)
             continue;
+        if (!Show(db, QLatin1String(key)))   // nothing but the first item this time
+            return new DictionaryModel(nullptr, firstItem, parent);
         const auto rows = m_rows.constFind(QLatin1String(key));
         return rows == m_rows.constEnd() ? nullptr : new DictionaryModel(rows.value(), firstItem, parent);
     }
-    const auto rows = m_rows.constFind(FilterTableKey(table));
-    return rows == m_rows.constEnd() ? nullptr : new DictionaryModel(rows.value(), firstItem, parent);
+    const QString key = FilterTableKey(table);
+    if (const auto rows = m_rows.constFind(key); rows != m_rows.constEnd())
+        return new DictionaryModel(rows.value(), firstItem, parent);
+    const auto& only = FilterOnlyTables();
+    const auto known = std::find_if(only.begin(), only.end(), [&table](const QString& t) {
+        return t.compare(table, Qt::CaseInsensitive) == 0;
+    });
+    if (known == only.end())
+        return nullptr;
+    std::shared_ptr<const DictionaryRows> read;
+    try {
+        read = ReadTableNames(db, *known);
+        m_rows.insert(key, read);
+    } catch (const DbError&) {
+        // Nothing but the first item this time (another program's lock, a
+        // table the file lacks); the next opening reads again.
+    }
+    return new DictionaryModel(read, firstItem, parent);
+}
+
+std::shared_ptr<const DictionaryRows> DictionaryModels::followingRows(Database& db, const QString& sql, int parentId,
+                                                                     bool plainNames)
+{
+    const QString key = sql + QLatin1Char('\n') + QString::number(parentId) + (plainNames ? QStringLiteral("\np") : QString());
+    if (const auto kept = m_following.constFind(key); kept != m_following.constEnd())
+        return kept.value();
+    std::shared_ptr<const DictionaryRows> rows = ReadListRows(db, sql, {parentId}, plainNames);
+    m_following.insert(key, rows);
+    return rows;
 }
 
 void DictionaryModels::reset()
@@ -414,6 +476,8 @@ void DictionaryModels::reset()
     qDeleteAll(m_models);
     m_models.clear();
     m_rows.clear();
+    m_following.clear();
+    m_unread.clear();
     m_loaded = false;
 }
 

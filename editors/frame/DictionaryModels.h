@@ -1,7 +1,8 @@
 #pragma once
 // The dictionaries behind the editors' choice lists (makes, body types,
 // towns, currencies, tyre data, ...). Each dictionary is read once per load
-// and kept once, packed (its ids, and its names one after another), so that
+// (the towns, which may run to millions, when a list first shows them) and
+// kept once, packed (its ids, and its names one after another), so that
 // a dictionary of a million towns takes about what it takes in the database
 // file; a list item's text and data are made when the list asks for them.
 // Every combo box that shows a dictionary uses one shared model of it, so
@@ -12,6 +13,10 @@
 // Some lists show a first item before the rows ("Any", "<absent in the
 // list>", "not regular"); each such variant is its own shared model over the
 // same rows.
+//
+// The lists that follow another list's choice (a make's models, ...) and the
+// tables only a list's filter shows are kept here too, each read at its
+// first asking after a load, so that the start reads none of them.
 
 #include "core/db/Database.h"
 #include "core/text/PackedTexts.h"
@@ -19,6 +24,7 @@
 
 #include <QAbstractListModel>
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -73,6 +79,10 @@ struct DictionarySpec {
     const char* sql;     // constant text: id and name of the rows, in list order
     bool mayFail;        // a failed read leaves the dictionary empty (older databases lack it)
     bool skipIdOne;      // the row whose id is "1" is not listed
+    // Read when a list first shows it after a load (Show), not by the load:
+    // a dictionary that may run to millions of rows, of which the start
+    // chooses nothing but its first item.
+    bool whenShown = false;
 };
 
 // Every dictionary, in the order they are read.
@@ -154,8 +164,17 @@ public:
     // Reads every dictionary once and puts its rows into the models made so
     // far (models made later show what was read). A dictionary that cannot be
     // read throws DbError, unless it may fail; those read before stay filled.
+    // A dictionary read when shown is emptied, to be read by Show.
     void Load(Database& db);
     bool loaded() const { return m_loaded; }
+
+    // A dictionary read when shown that the last load left unread (false
+    // before the first load).
+    bool unread(const QString& key) const { return m_unread.contains(key); }
+    // Reads such a dictionary into its models when the last load left it
+    // unread; a read that fails leaves it unread (and empty), to be tried
+    // at the next showing. True when it is read (now or before).
+    bool Show(Database& db, const QString& key);
 
     // The rows of a dictionary as last read (empty before the first load).
     const DictionaryRows& rows(const QString& key) const;
@@ -168,18 +187,31 @@ public:
     // (letter case aside), sorted as its lists show them, with firstItem
     // before them: a list of that column shows them without reading the
     // table again. A table a list's filter shows whole that no dictionary
-    // lists whole (the makes of every kind, ...) is read with the
-    // dictionaries too, in the order the file gives its rows. Null before
-    // the first load, for another column than the names, and for a table
-    // no list shows whole.
-    DictionaryModel* wholeTable(const QString& table, const QString& column, const QString& firstItem,
-                                QObject* parent = nullptr) const;
+    // lists whole (the makes of every kind, ...) is read from db at the
+    // first asking after a load, in the order the file gives its rows, and
+    // kept until the next load; when that read fails the model holds the
+    // first item alone and the next asking reads again. Null before the
+    // first load, for another column than the names, and for a table no
+    // list shows whole.
+    DictionaryModel* wholeTable(Database& db, const QString& table, const QString& column, const QString& firstItem,
+                                QObject* parent = nullptr);
+
+    // The rows of a list that follows another list's choice (a make's
+    // models, a category's types or sizes ...): the id and name of the rows
+    // of sql (a constant SELECT with one "?") for parentId, read at the first
+    // asking after a load and kept, for every list that asks for them, until
+    // the next load. A read that fails throws DbError and keeps nothing, so
+    // the next asking reads again.
+    std::shared_ptr<const DictionaryRows> followingRows(Database& db, const QString& sql, int parentId,
+                                                        bool plainNames = false);
 
     // Empties everything (tests).
     void reset();
 
 private:
     QHash<QString, std::shared_ptr<const DictionaryRows>> m_rows;
+    QHash<QString, std::shared_ptr<const DictionaryRows>> m_following;   // sql + parent id -> rows
+    QSet<QString> m_unread;   // the dictionaries read when shown that the last load left unread
     QHash<QString, DictionaryModel*> m_models;   // key + "/" + lead
     bool m_loaded = false;
 };

@@ -19,6 +19,7 @@ namespace {
 
 // [section][0 New, 1 Edit]
 std::array<std::array<QPointer<TAdEditor>, 2>, kSectionCount> g_editors;
+int g_loading = 0;   // LoadDictionaries under way
 
 void CentreOn(QWidget* form, QWidget* parent)
 {
@@ -89,15 +90,26 @@ bool OpenEditAdEditor(int section, QWidget* parent)
 void LoadDictionaries()
 {
     DictionaryModels& models = DictionaryModels::Program();
-    models.Load(TDtModMain::Instance().DB1);
-    for (const auto& pair : g_editors)
-        for (size_t i = 0; i < pair.size(); ++i)
-            if (pair[i] && (i == 0 || pair[i] != pair[0]))
-                pair[i]->DictionariesLoaded();
+    {
+        struct Loading {
+            Loading() { ++g_loading; }
+            ~Loading() { --g_loading; }
+        } loading;
+        models.Load(TDtModMain::Instance().DB1);
+        for (const auto& pair : g_editors)
+            for (size_t i = 0; i < pair.size(); ++i)
+                if (pair[i] && (i == 0 || pair[i] != pair[0]))
+                    pair[i]->DictionariesLoaded();
+    }
     if (models.rows(QString::fromLatin1(dict::FirmsAuto)).empty())
         SkinMessageDlg(QStringLiteral("In the course of program initialization there was an error. "
                                       "It is recommended to update directories."),
                        MsgDlgType::Information, mbOK);
+}
+
+bool DictionariesLoading()
+{
+    return g_loading > 0;
 }
 
 } // namespace kt

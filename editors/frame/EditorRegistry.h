@@ -31,10 +31,18 @@ bool OpenNewAdEditor(int section, QWidget* parent = nullptr);
 // shown, nor touched).
 bool OpenEditAdEditor(int section, QWidget* parent = nullptr);
 
-// Reads every dictionary once into the shared choice-list models and lets
-// every editor select its defaults. A dictionary that cannot be read throws
+// Reads every dictionary once into the shared choice-list models (the
+// towns are read when a list first shows them) and lets every editor select
+// its defaults; the lists that follow another's choice are read as their
+// editor is loaded or shown. A dictionary that cannot be read throws
 // DbError (the start-up reports it); an empty cars make list is reported to
 // the user and the work goes on.
 void LoadDictionaries();
+
+// True while LoadDictionaries puts the rows into the lists and lets the
+// editors choose their defaults: no list that follows another's choice (a
+// make's models, a category's types ...) is read then; an editor reads its
+// own when it is next loaded or shown.
+bool DictionariesLoading();
 
 } // namespace kt

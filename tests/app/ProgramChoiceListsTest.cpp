@@ -6,7 +6,7 @@
 // font and style: the application's style is wrapped here in one that
 // notes every item of a drop-down list whose size is asked. And every
 // dictionary list of every section's Extended search and header filters,
-// opened without reading its table; and every editor's list that follows
+// its table read at most once in all their openings; and every editor's list that follows
 // another's choice (a make's models, a category's types and sizes), filled
 // in one piece.
 
@@ -24,6 +24,7 @@
 #include "mainwin/lists/SectionPage.h"
 #include "mainwin/MainWindowHooks.h"
 #include "sections/ListColumns.h"
+#include "tests/app/FollowingLists.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/support/TestSupport.h"
 
@@ -288,12 +289,13 @@ std::vector<int> DictionaryColumns(int section)
 
 // Every list of a dictionary that a list's filter shows, in each of the
 // fourteen sections (under the list's header and in its Extended search),
-// opens with the program's own copy of the table's names: no statement
-// reads the table as it opens (the makes of every kind, the length units,
-// the tuning types, the engine types ... were read at every opening, which
-// took seconds for a large dictionary). Each shows the "any" text, then
-// every name of the table.
-TEST(ProgramChoiceLists, EveryDictionaryFilterOfEverySectionOpensWithoutReadingItsTable)
+// opens with the program's own copy of the table's names: a table is read
+// at most once in all those openings, at the first opening of a filter of
+// it when no editor's dictionary holds it already (the makes of every kind,
+// the length units, the tuning types, the engine types ... were read at
+// every opening, which took seconds for a large dictionary). Each shows the
+// "any" text, then every name of the table.
+TEST(ProgramChoiceLists, EveryDictionaryFilterOfEverySectionReadsItsTableOnceAtMost)
 {
     TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
     MessageRecorder messages(mrNo);   // the start's questions: no
@@ -356,7 +358,9 @@ TEST(ProgramChoiceLists, EveryDictionaryFilterOfEverySectionOpensWithoutReadingI
 
     Database db;
     db.open(folder.dbPath());
-    for (int section = 0; section < kSectionCount; ++section)
+    std::map<QString, int> reads;   // by table: the statements that read it in all the openings
+    for (int section = 0; section < kSectionCount; ++section) {
+        std::set<QString> searched;   // the tables of the section's Extended search counted
         for (const int column : DictionaryColumns(section)) {
             const RConvert& c = ColumnConvert(section, column);
             const QString table = Text(c.LookupSource);
@@ -366,8 +370,8 @@ TEST(ProgramChoiceLists, EveryDictionaryFilterOfEverySectionOpensWithoutReadingI
             ReadEachRow(db, QStringLiteral("SELECT name FROM ") + table, {},
                         [&names](const std::vector<QString>& cells) { names << DecodeCharRefs(cells[0]); });
             names.sort();
-            const QRegularExpression reads(QStringLiteral("\\bfrom\\s+\"?%1\\b").arg(table),
-                                           QRegularExpression::CaseInsensitiveOption);
+            const QRegularExpression read(QStringLiteral("\\bfrom\\s+\"?%1\\b").arg(table),
+                                          QRegularExpression::CaseInsensitiveOption);
             for (const auto* where : {&headerLists, &search}) {
                 SCOPED_TRACE(where == &headerLists ? "under the list's header" : "in the Extended search");
                 const DictionaryListSeen& seen = where->at({section, column});
@@ -376,63 +380,20 @@ TEST(ProgramChoiceLists, EveryDictionaryFilterOfEverySectionOpensWithoutReadingI
                 QStringList shown = seen.items.mid(1);
                 shown.sort();
                 EXPECT_EQ(shown, names);
-                EXPECT_EQ(seen.statements.filter(reads), QStringList());
+                if (where == &headerLists || searched.insert(table.toLower()).second)
+                    reads[table.toLower()] += static_cast<int>(seen.statements.filter(read).size());
             }
         }
+    }
+    for (const auto& [table, count] : reads)
+        EXPECT_LE(count, 1) << table.toStdString();
 }
-
-// An editor's list that follows another list's choice: the rows of its
-// table whose parent column holds the chosen item's id.
-struct FollowingList {
-    int section;
-    const char* parent;   // the list whose choice it follows
-    const char* list;
-    const char* table;
-    const char* parentColumn;
-    const char* parentTable;
-    const char* order = "name";   // the list's order
-};
-
-// Every such list of every section's New editor; the sections not named
-// have none.
-const FollowingList kFollowingLists[] = {
-    {0, "CBFirms", "CBMarks", "s_marks", "id_s_firms", "s_firms"},
-    {4, "CBFirms", "CBMarks", "s_marks", "id_s_firms", "s_firms"},
-    {5, "CBFirms", "CBMarks", "s_marks", "id_s_firms", "s_firms"},
-    {6, "CBFirms", "CBMarks", "s_marks", "id_s_firms", "s_firms"},
-    {7, "fcattuning", "ftypetuning", "s_typetuning", "id_s_typetuning_category", "s_typetuning_category"},
-    {7, "CBFirms", "CBMarks", "s_marks", "id_s_firms", "s_firms"},
-    {8, "cbCategory", "CBSize1", "s_typetyre_size01", "id_s_typetyre_category", "s_typetyre_category"},
-    {8, "cbCategory", "CBSize2", "s_typetyre_size02", "id_s_typetyre_category", "s_typetyre_category"},
-    {8, "cbCategory", "CBSize3", "s_typetyre_size03", "id_s_typetyre_category", "s_typetyre_category"},
-    {10, "cbCategory", "CBSize1", "s_typetyre_size01", "id_s_typetyre_category", "s_typetyre_category"},
-    {10, "cbCategory", "CBSize2", "s_typetyre_size02", "id_s_typetyre_category", "s_typetyre_category"},
-    {10, "cbCategory", "CBSize3", "s_typetyre_size03", "id_s_typetyre_category", "s_typetyre_category"},
-    {11, "cbType", "cbClass", "s_sound_class", "id_s_sound_type", "s_sound_type", "id"},
-    {11, "cbType", "cbSize", "s_sound_size", "id_s_sound_type", "s_sound_type", "id"},
-    {13, "cbPartCat", "cbPartType", "s_typemotoparts", "id_s_typemotoparts_category", "s_typemotoparts_category"},
-};
 
 TEST(ProgramChoiceLists, EveryListThatFollowsAnotherIsFilledInOnePieceWithItsParentsRows)
 {
     constexpr int kGrown = 3000;   // rows added under every parent
     TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
-    {
-        std::set<std::string> grown;
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(folder.dbPath().toUtf8().constData(), &db), SQLITE_OK);
-        for (const FollowingList& c : kFollowingLists)
-            if (grown.insert(c.table).second) {
-                const QString sql = QStringLiteral(
-                                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                                        "INSERT INTO %2 (%3, name) SELECT p.id, printf('Zz %4 %06d', i) FROM n, %5 p")
-                                        .arg(kGrown)
-                                        .arg(QLatin1String(c.table), QLatin1String(c.parentColumn),
-                                             QLatin1String(c.table), QLatin1String(c.parentTable));
-                EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK) << c.table;
-            }
-        sqlite3_close(db);
-    }
+    GrowFollowingLists(folder.dbPath(), kGrown);
     MessageRecorder messages(mrNo);
 
     struct Seen {

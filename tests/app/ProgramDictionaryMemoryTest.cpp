@@ -1,11 +1,14 @@
-// What the program's start holds of a large dictionary: the start, in this
-// process, on the demo database whose towns are grown to half a million,
-// against the same start on the same database without towns. Each start is
-// measured from a heap given back to the system, by the kernel's count of
-// the process's resident memory, once the start and its lists are done.
+// What the program holds of a large dictionary once a list has shown it:
+// the start, in this process, on the demo database whose towns are grown to
+// half a million, and the cars' New editor opened (its Location list reads
+// the towns), against the same on the same database without towns. Each
+// run is measured from a heap given back to the system, by the kernel's
+// count of the process's resident memory, once the start and its lists are
+// done and the editor has been opened.
 
 #include "editors/frame/DictionaryModels.h"
 #include "mainwin/FormMain.h"
+#include "mainwin/MainWindowHooks.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/support/ProcessMemory.h"
 #include "tests/support/TestSupport.h"
@@ -39,8 +42,8 @@ void Exec(const QString& db, const char* sql)
     ASSERT_EQ(rc, SQLITE_OK) << message;
 }
 
-// The program's start on db, its main window closed once the start and the
-// lists are done.
+// The program's start on db and the cars' New editor opened, its main
+// window closed once the start and the lists are done.
 StartMemory MeasureStart(const QString& db)
 {
     TempProgramFolder folder(db);
@@ -51,6 +54,7 @@ StartMemory MeasureStart(const QString& db)
     ProgramRun run;
     run.waitForLists = true;
     run.onReady = [&] {
+        MainHooks().openAdEditor(*FrmMain, 0, false);
         m.held = memory.held();
         m.peak = memory.growth();
         FrmMain->close();
@@ -61,7 +65,7 @@ StartMemory MeasureStart(const QString& db)
     return m;
 }
 
-TEST(ProgramDictionaryMemory, TheStartHoldsALargeDictionaryInAboutItsSizeOnDisk)
+TEST(ProgramDictionaryMemory, ALargeDictionaryShownIsHeldInAboutItsSizeOnDisk)
 {
     QTemporaryDir dir;
     const QString none = dir.filePath(QStringLiteral("none.kdb"));

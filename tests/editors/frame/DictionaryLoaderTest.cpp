@@ -20,6 +20,19 @@ protected:
         return StoreAd(0, QStringLiteral("autobase"), columns);
     }
 
+    // The program's connection opened again with a short wait for another
+    // program's lock (the connection takes it when it opens): a lock test stays quick.
+    bool ReopenWithShortLockWait()
+    {
+        const int savedTimeout = BusyTimeoutMs();
+        SetBusyTimeoutMs(200);
+        TDtModMain& dm = TDtModMain::Instance();
+        dm.DB1.close();
+        const bool opened = OpenDatabase(Settings::Program(), dm);
+        SetBusyTimeoutMs(savedTimeout);
+        return opened;
+    }
+
     TFrmEditAuto& Open(const std::vector<std::pair<QString, QString>>& columns)
     {
         StoreCar(columns);
@@ -33,6 +46,8 @@ TEST_F(DictionaryLoaderTest, EveryListOfADictionarySharesOneModelWithTheIds)
     EXPECT_EQ(Combo(*newAuto, "CBTown")->model(), Combo(*editAuto, "CBTown")->model());
     EXPECT_NE(Combo(*newAuto, "CBTown")->model(), Combo(*newAuto, "CBColor")->model());
     QComboBox* towns = Combo(*editAuto, "CBTown");
+    EXPECT_EQ(towns->count(), 0);   // read as a form shows them
+    editAuto->ShowDictionaries();
     ASSERT_EQ(towns->count(), 4);
     EXPECT_EQ(towns->itemText(0), QStringLiteral("Khabarovsk"));
     EXPECT_EQ(ComboSelectedId(towns), 4);
@@ -53,6 +68,7 @@ TEST_F(DictionaryLoaderTest, EveryListOfADictionarySharesOneModelWithTheIds)
     // A reload refills the same models.
     TDtModMain::Instance().DB1.exec(QStringLiteral("insert into s_town (id, name) values (9, 'Artem')"));
     LoadDictionaries();
+    newAuto->ShowDictionaries();
     EXPECT_EQ(towns->count(), 5);
     EXPECT_EQ(Combo(*newAuto, "CBTown")->count(), 5);
 }
@@ -61,15 +77,17 @@ TEST_F(DictionaryLoaderTest, EveryListOfADictionarySharesOneModelWithTheIds)
 // shows that table's names with a first item of its own: sorted as the
 // editors' lists show them. A table a list's filter shows whole that no
 // dictionary lists whole (a kind's makes, the units without their first
-// row) is held too, read with the dictionaries, in the order of the file.
-// None for another column, a table no list shows, or before the
+// row) is held too, read as it is first asked for, in the order of the
+// file. None for another column, a table no list shows, or before the
 // dictionaries are read.
 TEST_F(DictionaryLoaderTest, ATableListedWholeIsGivenToOtherListsAsHeld)
 {
     DictionaryModels models;
     QObject owner;
-    EXPECT_EQ(models.wholeTable(QStringLiteral("s_town"), QStringLiteral("name"), QStringLiteral("any"), &owner), nullptr);
-    models.Load(TDtModMain::Instance().DB1);
+    Database& db = TDtModMain::Instance().DB1;
+    EXPECT_EQ(models.wholeTable(db, QStringLiteral("s_town"), QStringLiteral("name"), QStringLiteral("any"), &owner),
+              nullptr);
+    models.Load(db);
     struct Case {
         const char* table;
         const char* column;
@@ -94,7 +112,7 @@ TEST_F(DictionaryLoaderTest, ATableListedWholeIsGivenToOtherListsAsHeld)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.table) + "." + c.column);
-        QAbstractItemModel* held = models.wholeTable(QString::fromLatin1(c.table), QString::fromLatin1(c.column),
+        QAbstractItemModel* held = models.wholeTable(db, QString::fromLatin1(c.table), QString::fromLatin1(c.column),
                                                      QStringLiteral("any"), &owner);
         if (c.shown.isEmpty()) {
             EXPECT_EQ(held, nullptr);
@@ -109,6 +127,122 @@ TEST_F(DictionaryLoaderTest, ATableListedWholeIsGivenToOtherListsAsHeld)
     }
 }
 
+// Counts the statements of a connection whose text names a table.
+class TableReads {
+public:
+    TableReads(Database& db, const char* table)
+        : m_db(db.handle()), m_table(QString::fromLatin1(table))
+    {
+        sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT, &TableReads::Note, this);
+    }
+    ~TableReads() { sqlite3_trace_v2(m_db, 0, nullptr, nullptr); }
+    int count = 0;
+
+private:
+    static int Note(unsigned, void* self, void*, void* text)
+    {
+        auto* reads = static_cast<TableReads*>(self);
+        if (QString::fromUtf8(static_cast<const char*>(text)).contains(reads->m_table, Qt::CaseInsensitive))
+            ++reads->count;
+        return 0;
+    }
+    sqlite3* m_db;
+    QString m_table;
+};
+
+// Another program holding the file whole while it lives.
+class HeldFile {
+public:
+    explicit HeldFile(const QString& path)
+    {
+        sqlite3_open(path.toUtf8().constData(), &m_db);
+        held = sqlite3_exec(m_db, "begin exclusive", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~HeldFile()
+    {
+        sqlite3_exec(m_db, "rollback", nullptr, nullptr, nullptr);
+        sqlite3_close(m_db);
+    }
+    bool held = false;
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+// A table only a list's filter shows (the engine types) is not read by the
+// dictionaries' load but at its filter's first opening, and kept: the next
+// openings read nothing, until the next load. A read that fails (another
+// program holds the file) shows the first item alone and is tried again at
+// the next opening.
+TEST_F(DictionaryLoaderTest, ATableOnlyAFilterShowsIsReadAtItsFirstOpeningAndAgainAfterAFailure)
+{
+    TDtModMain& dm = TDtModMain::Instance();
+    ASSERT_TRUE(ReopenWithShortLockWait());
+    Database& db = dm.DB1;
+    QStringList names{"any"};
+    for (const QStringList& row : SecondConnection(folder.dbPath()).rows(QStringLiteral("select name from s_name_engine")))
+        names << row[0];
+    ASSERT_GE(names.size(), 3);
+    QObject owner;
+    DictionaryModels models;
+    const auto opened = [&] {
+        QAbstractItemModel* held = models.wholeTable(db, QStringLiteral("s_name_engine"), QStringLiteral("name"),
+                                                     QStringLiteral("any"), &owner);
+        QStringList shown;
+        for (int r = 0; held && r < held->rowCount(); ++r)
+            shown << held->index(r, 0).data().toString();
+        return shown;
+    };
+    TableReads reads(db, "s_name_engine");
+    models.Load(db);
+    EXPECT_EQ(reads.count, 0);
+    {
+        HeldFile other(folder.dbPath());
+        ASSERT_TRUE(other.held);
+        EXPECT_EQ(opened(), QStringList{"any"});
+        EXPECT_EQ(reads.count, 1);
+    }
+    EXPECT_EQ(opened(), names);   // tried again
+    EXPECT_EQ(opened(), names);   // kept
+    EXPECT_EQ(reads.count, 2);
+    models.Load(db);
+    EXPECT_EQ(opened(), names);
+    EXPECT_EQ(reads.count, 3);
+}
+
+// The towns, which may run to millions, are not read by the dictionaries'
+// load but when a list first shows them, once for every list: an editor's
+// or a filter's. A read that fails (another program holds the file) leaves
+// them unread, and the next showing reads them.
+TEST_F(DictionaryLoaderTest, TheTownsAreReadWhenAListFirstShowsThemAndAgainAfterAFailure)
+{
+    TDtModMain& dm = TDtModMain::Instance();
+    ASSERT_TRUE(ReopenWithShortLockWait());
+    TableReads reads(dm.DB1, "s_town");
+    LoadDictionaries();
+    EXPECT_EQ(reads.count, 0);
+    QComboBox* towns = Combo(*newAuto, "CBTown");
+    EXPECT_EQ(towns->count(), 0);
+    {
+        HeldFile other(folder.dbPath());
+        ASSERT_TRUE(other.held);
+        newAuto->ShowDictionaries();
+        EXPECT_EQ(towns->count(), 0);
+        EXPECT_EQ(reads.count, 1);
+    }
+    ASSERT_TRUE(OpenNewAdEditor(0));
+    EXPECT_EQ(towns->count(), Count(QStringLiteral("s_town")));
+    EXPECT_EQ(reads.count, 2);
+    editAuto->ShowDictionaries();
+    QObject owner;
+    QAbstractItemModel* filter = DictionaryModels::Program().wholeTable(dm.DB1, QStringLiteral("s_town"),
+                                                                        QStringLiteral("name"), QStringLiteral("any"), &owner);
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(filter->rowCount(), towns->count() + 1);
+    EXPECT_EQ(Combo(*editAuto, "CBTown")->count(), towns->count());
+    EXPECT_EQ(reads.count, 2);
+}
+
 // A list shows each row's name and id as the file holds them: a name in
 // windows-1251 or as character references decoded (whatever unit they
 // name), an id stored as text taken as its number; in the order of the
@@ -120,6 +254,7 @@ TEST_F(DictionaryLoaderTest, ListsShowTheStoredNamesAndIds)
     db.exec(QStringLiteral("insert into s_town (id, name) values (5, cast(x'C0F0F2E5EC' as text)), "
                            "('12', '&#1058;&#1086;'), (7, '&#55357;'), (8, '')"));
     LoadDictionaries();
+    newAuto->ShowDictionaries();
     QComboBox* towns = Combo(*newAuto, "CBTown");
     ASSERT_EQ(towns->count(), 4);
     const std::vector<std::pair<QString, int>> shown{
@@ -141,9 +276,14 @@ TEST_F(DictionaryLoaderTest, TheLoadSelectsToyotaAndThePassengerBody)
     db.exec(QStringLiteral("insert into s_typeauto (id, name) values (30, 'легковая')"));
     LoadDictionaries();
     EXPECT_EQ(Combo(*editAuto, "CBFirms")->currentText(), QStringLiteral("TOYOTA"));
-    EXPECT_EQ(Combo(*editAuto, "CBMarks")->currentText(), QStringLiteral("Camry"));
-    EXPECT_EQ(Combo(*editAuto, "CBMarks")->count(), 2);
+    EXPECT_EQ(Combo(*newAuto, "CBFirms")->currentText(), QStringLiteral("TOYOTA"));
     EXPECT_EQ(Combo(*newAuto, "CBType")->currentText(), QStringLiteral("легковая"));
+    // The models are read as a form shows its make.
+    EXPECT_EQ(Combo(*newAuto, "CBMarks")->count(), 0);
+    ASSERT_TRUE(OpenNewAdEditor(0));
+    const int make = ComboSelectedId(Combo(*newAuto, "CBFirms"));
+    EXPECT_EQ(Combo(*newAuto, "CBMarks")->count(), Count(QStringLiteral("s_marks where id_s_firms = %1").arg(make)));
+    EXPECT_EQ(Combo(*newAuto, "CBMarks")->currentIndex(), 0);
     EXPECT_TRUE(messages.texts().isEmpty());
 }
 
@@ -158,7 +298,7 @@ TEST_F(DictionaryLoaderTest, LoadFailures)
     EXPECT_EQ(Combo(*newAuto, "CBFirms")->count(), 0);
     db.exec(QStringLiteral("drop table s_color"));
     EXPECT_THROW(LoadDictionaries(), DbError);
-    EXPECT_EQ(Combo(*newAuto, "CBTown")->count(), 4);   // read before the failure: still filled
+    EXPECT_EQ(Combo(*newAuto, "CBType")->count(), Count(QStringLiteral("s_typeauto")));   // read before the failure: still filled
 }
 
 TEST_F(DictionaryLoaderTest, StoredValuesReachTheirControls)
