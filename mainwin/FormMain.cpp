@@ -361,6 +361,8 @@ void TFrmMain::FormActivate()
     m_closeAfterActivation = false;
     const bool answered = SendOffersShown != offersBefore;
     QMetaObject::invokeMethod(this, [this, answered] {
+        if (m_closed)
+            return;
         const bool skipped = SkipSendPrompt;
         if (answered)
             SkipSendPrompt = true;
