@@ -12,9 +12,11 @@
 // second close, "Stop" or Escape with the close), which asks once; the
 // upload window minimised with the main window comes back at a click on the
 // main window; a question minimised, or put behind the main window, comes
-// back in front at a click on the main window or its close; and a click on
-// the main window that brings the focus back to it from another window of
-// the program reaches its target.
+// back in front at a click on the main window or its close, and, minimised
+// with icewm, at a second copy's hand-over and at the task bar's restore of
+// the main window; a click on the main window that brings the focus back to
+// it from another window of the program reaches its target, and a close
+// that comes with that click asks once.
 #include "app/ProgramMain.h"
 #include "exchange/uploadwin/FrmPump.h"
 #include "exchange/uploadwin/FrmPumpCust.h"
