@@ -36,6 +36,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -340,8 +341,35 @@ void TFrmMain::FormShow()
 
 void TFrmMain::FormActivate()
 {
-    if (const auto& hook = MainHooks().formActivate)
+    const auto& hook = MainHooks().formActivate;
+    if (!hook)
+        return;
+    if (m_activating) {
         hook(*this);
+        return;
+    }
+    m_activating = true;
+    const int offersBefore = SendOffersShown;
+    {
+        const auto activated = qScopeGuard([this] { m_activating = false; });
+        hook(*this);
+    }
+    if (!m_closeAfterActivation)
+        return;
+    // The close the activation held back, now that it has run; its offer of
+    // the unsent ads, when it made one, was the close's question too.
+    m_closeAfterActivation = false;
+    const bool answered = SendOffersShown != offersBefore;
+    QMetaObject::invokeMethod(this, [this, answered] {
+        if (m_closed)
+            return;
+        const bool skipped = SkipSendPrompt;
+        if (answered)
+            SkipSendPrompt = true;
+        close();
+        if (!m_closed)
+            SkipSendPrompt = skipped;   // refused: a later close asks as ever
+    }, Qt::QueuedConnection);
 }
 
 void TFrmMain::FormClose()
@@ -407,8 +435,13 @@ void TFrmMain::WMUser(UserMessageEvent& message)
             setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
         if (!isVisible())
             show();
-        // In front, its question or upload window still in front of it.
-        BringForward(*this, true);
+        // In front; a modal window of the program (its question, its upload
+        // window) in front of it, restored when it was minimised, with the
+        // focus, as a click on the main window brings it.
+        if (QApplication::activeModalWidget())
+            BringModalRunForward();
+        else
+            BringForward(*this, true);
         break;
     case KT_CODE_MINIMIZE:
         showMinimized();
@@ -654,6 +687,16 @@ void TFrmMain::closeEvent(QCloseEvent* e)
     if (!SkipSendPrompt && ModalRunsUnderWay() > 0) {
         e->ignore();
         BringModalRunForwardLater();
+        return;
+    }
+    // Nor inside an activation (one the click that brought the focus back
+    // from another window of the program started, its close read with it):
+    // acted on there, the close would offer the upload and close the window
+    // under the activation, which would then offer it again with no main
+    // window. The close is carried out once the activation has run.
+    if (!SkipSendPrompt && m_activating) {
+        e->ignore();
+        m_closeAfterActivation = true;
         return;
     }
     if (!m_closed) {

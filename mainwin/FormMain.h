@@ -141,6 +141,8 @@ public:
     // Set by the first activation when a refused login or right ends the
     // program (not a cancel at the login): the program's end is a failure.
     bool StartRefused = false;
+    // How many times the offer to send the unsent ads has been shown.
+    int SendOffersShown = 0;
 
 protected:
     bool event(QEvent* e) override;
@@ -169,6 +171,9 @@ private:
     bool m_gridsHooked = false;
     // The last window of the program that had the focus was non-modal and not this one.
     bool m_focusFromOwnWindow = false;
+    // An activation runs; a close asked meanwhile waits for its end.
+    bool m_activating = false;
+    bool m_closeAfterActivation = false;
 };
 
 // The program's main window (made by the start-up).

@@ -423,15 +423,25 @@ void TForm1::CalcUploadSize()
     }
     SndProcLabel->setText(Tr("Not started"));
     PhotoProc->setVisible(false);
+    m_offered = true;
     ++m_countsDone;
 }
 
 void TForm1::BPumpWorkClick()
 {
-    // One upload per showing, however it is asked for (the button, Enter,
-    // a key held down) and however the last one ended.
-    if (m_counting || m_worker)
+    // One upload per count, however it is asked for (the button, Enter, a
+    // key held down) and however the last one ended: another starts only
+    // once the last has ended and a count since (the full-synchronisation
+    // choice changed) has offered the ads anew.
+    if (m_counting || m_running || m_stopping)
         return;
+    if (m_worker) {
+        if (!m_offered)
+            return;
+        m_worker->stopAndWait();   // the last upload's thread, ended or ending
+        m_worker.reset();
+    }
+    m_offered = false;
     UploadJob job = MakeUploadJob(db().path(), FullSyncCB->isChecked());
     job.dateFilter = m_filter.sql;
     job.dateParams = m_filter.params;

@@ -1,8 +1,9 @@
 #pragma once
 // The upload window "upload to Torvane": counts, when it opens, how many of
 // the user's ads would be sent and how many bytes their requests take (the
-// pre-count), then runs one upload per showing on the upload thread and
-// shows its status, counts, bars and log. It also holds the
+// pre-count), then runs an upload on the upload thread and shows its
+// status, counts, bars and log: one per count (after an upload, changing the
+// full-synchronisation choice counts again and offers another). It also holds the
 // full-synchronisation choice with its period, the count of new server
 // messages with the link "View", "Minimize", and the stop of a running
 // upload (closing during an upload asks "Cancel uploading?").
@@ -65,7 +66,8 @@ public:
 
     // The pre-count with its status texts and the Upload button's state.
     void CalcUploadSize();
-    // "Upload" (and Enter): starts the upload, unless one ran in this showing.
+    // "Upload" (and Enter): starts the upload, unless one is under way or
+    // one ran since the last count.
     void BPumpWorkClick();
     // Asks (with the abort dialog when msg is empty) whether to stop a
     // running upload and stops it; true when the window may close.
@@ -136,6 +138,8 @@ private:
     int m_countsDone = 0;
     qint64 m_preCountBytes = 0;
     bool m_firstActivation = true;
+    // A count has offered the ads since the last upload started.
+    bool m_offered = false;
     // A stop is asked and the upload thread has not ended yet.
     bool m_stopping = false;
     bool m_closeWhenStopped = false;

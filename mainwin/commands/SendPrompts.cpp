@@ -151,6 +151,7 @@ bool OfferUnsentUpload(TFrmMain& w)
         return false;
     if (!HasRight(dm, QString::fromLatin1(right::AdvSendToTorvane), false))
         return false;
+    ++w.SendOffersShown;
     if (ShowModal(EnsureForm(frmUpdate, &w)) != TfrmUpdate::Send)
         return false;
     RepaintLists(w);

@@ -16,13 +16,19 @@ QString ConfirmMode;
 QString ConfirmAdNumber;
 TFrmMes* FrmMes = nullptr;
 
+namespace {
+const QSize kSize(221, 95);
+} // namespace
+
 TFrmMes::TFrmMes(QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmMes"));
+    // Not sizeable, no border icons: a window manager offers neither
+    // maximise nor a resize of a window of fixed size.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFont(PixelFont(11));
-    setMinimumSize(221, 95);
+    setFixedSize(kSize);
 
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("spSkinPanel1"));
@@ -91,7 +97,9 @@ void TFrmMes::FormActivate()
         WText1->setText(Tr("Cancel"));
         Wtext2->setText(Tr("ads"));
     }
-    adjustSize();   // centred over the main window it blocks when it opens (InstallWindowOpenings)
+    // Fixed at its size, or larger where its texts need it; centred over
+    // the main window it blocks when it opens (InstallWindowOpenings).
+    setFixedSize(sizeHint().expandedTo(kSize));
 }
 
 void TFrmMes::done(int result)

@@ -12,9 +12,11 @@
 // second close, "Stop" or Escape with the close), which asks once; the
 // upload window minimised with the main window comes back at a click on the
 // main window; a question minimised, or put behind the main window, comes
-// back in front at a click on the main window or its close; and a click on
-// the main window that brings the focus back to it from another window of
-// the program reaches its target.
+// back in front at a click on the main window or its close, and, minimised
+// with icewm, at a second copy's hand-over and at the task bar's restore of
+// the main window; a click on the main window that brings the focus back to
+// it from another window of the program reaches its target, and a close
+// that comes with that click asks once.
 #include "app/ProgramMain.h"
 #include "exchange/uploadwin/FrmPump.h"
 #include "exchange/uploadwin/FrmPumpCust.h"
@@ -39,6 +41,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
+#include <QThread>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -572,6 +575,137 @@ void AClickThatBringsTheFocusBackReachesItsTarget()
     RunOnDesktop(s);
 }
 
+// The upload under way (the site holding the first ad's reply), the stop's
+// question minimised from the task bar: icewm minimises it alone. Then a
+// second copy of the program hands over to this one; or the main window is
+// minimised too and the user restores it from the task bar. The question
+// comes back restored, in front, with the focus (before, the main window
+// came forward and took no key). "Continue" then lets the upload run to
+// its end.
+void AMinimisedQuestionComesBack(bool handOver)
+{
+    // The second copy's folder first: the program folder is the last one made.
+    ProgramCopy second(QStringLiteral("1"));
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    // This copy keeps other copies out, and shows itself when one starts.
+    IniFile(folder.iniPath()).writeString(QStringLiteral("COMMON"), QStringLiteral("ALONE_IN_THE_DARK"), QStringLiteral("1"));
+    GatedSite site;
+    ASSERT_TRUE(site.running());
+    ReplyGate& gate = site.gate();
+
+    QElapsedTimer asked;
+    const auto putAway = [handOver, &asked] {
+        WmIconify(Id(FrmAbort));
+        if (!handOver)
+            WmIconify(Id(FrmMain));   // then the main window, to be restored from the task bar
+        asked.start();
+    };
+    const auto minimised = [handOver, putAway, &asked] {
+        if (WmWindowOf(Id(FrmAbort)).iconic && (handOver || WmWindowOf(Id(FrmMain)).iconic))
+            return true;
+        if (asked.elapsed() > 3000)   // a request the window manager let go by
+            putAway();
+        return false;
+    };
+    const auto bringBack = [handOver, &second, &asked] {
+        if (handOver)
+            second.start(qEnvironmentVariable("XDG_RUNTIME_DIR"));   // as the user starts it, in this session
+        else
+            WmActivate(Id(FrmMain));   // the main window's task bar button
+        asked.start();
+    };
+    Script s;
+    UploadToTheStopsQuestion(s);
+    s.Then("the question with the focus", [] { return true; }, putAway);
+    s.Then("minimised", minimised, bringBack);
+    s.Then("the question back in front with the focus", [handOver, &second, &asked] {
+        if (!handOver && WmWindowOf(Id(FrmMain)).iconic && asked.elapsed() > 3000) {
+            WmActivate(Id(FrmMain));   // a request the window manager let go by
+            asked.restart();
+        }
+        return (!handOver || !second.running()) && Up(FrmAbort) && !FrmAbort->isMinimized()
+               && !WmWindowOf(Id(FrmAbort)).iconic && QApplication::activeWindow() == FrmAbort
+               && WmActiveWindow() == Id(FrmAbort);
+    }, [&gate, handOver, &second] {
+        if (handOver)
+            EXPECT_EQ(second.exitCode(), 0);
+        FrmAbort->ContBtn->click();   // "Continue"
+        gate.open();
+    });
+    s.Then("the upload at its end", &TheUploadAtItsEnd,
+           [] { Form1->Button1->click(); });   // "Close"
+    s.Then("back to the main window", [] { return NoModalRun(); }, &CloseTheProgram);
+    RunOnDesktop(s);
+}
+
+// How many times the offer to send the unsent ads ("Send ads on Torvane?")
+// came on screen since the count was made, and whether the main window was
+// on screen each time; each answered "Not now".
+class OfferShowings : public QObject {
+public:
+    OfferShowings() { qApp->installEventFilter(this); }
+    ~OfferShowings() override { qApp->removeEventFilter(this); }
+    int count() const { return m_count; }
+    bool withoutMainWindow() const { return m_withoutMain; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && !e->spontaneous() && watched->objectName() == QLatin1String("frmUpdate")) {
+            ++m_count;
+            if (!FrmMain || !FrmMain->isVisible())
+                m_withoutMain = true;
+            auto* offer = static_cast<QDialog*>(watched);
+            QTimer::singleShot(0, offer, [offer] { offer->done(2); });
+        }
+        return false;
+    }
+
+private:
+    int m_count = 0;
+    bool m_withoutMain = false;
+};
+
+// A window of the program that blocks none has the focus, and the user
+// clicks the main window and, before the program has read the click, closes
+// it from its title bar: the click's activation offers the unsent ads once,
+// over its main window, and the close is carried out after it without a
+// second offer (before, the close was carried out inside the activation,
+// which then asked a second time with no main window).
+void ACloseWithTheClickThatBringsTheFocusBackAsksOnce()
+{
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("A window that blocks none"));
+    other.setGeometry(20, 40, 240, 120);
+    std::unique_ptr<OfferShowings> offers;
+    Script s;
+    s.Then("the main window", [] { return NoModalRun(); }, [&other] {
+        other.show();
+        other.activateWindow();
+    });
+    s.Then("the other window with the focus", [&other] {
+        if (Up(&other) && QApplication::activeWindow() != &other && WindowManagerRuns())
+            WmActivate(Id(&other));
+        return Up(&other) && QApplication::activeWindow() == &other;
+    }, [&offers, &other] {
+        offers = std::make_unique<OfferShowings>();
+        UserClick(Id(FrmMain), FreePlaceOfTheMainWindow(other.frameGeometry()));
+        // The window manager gives the main window the focus at the click;
+        // the close follows it, both read by the program in one batch.
+        QElapsedTimer t;
+        t.start();
+        while (WindowManagerRuns() && WmActiveWindow() != Id(FrmMain) && t.elapsed() < kPatienceMs)
+            QThread::msleep(20);
+        WmClose(Id(FrmMain));
+    });
+    EXPECT_EQ(RunAnsweringTheStart(s, Up), 0);
+    EXPECT_TRUE(s.Finished());
+    ASSERT_TRUE(offers);
+    EXPECT_EQ(offers->count(), 1);
+    EXPECT_FALSE(offers->withoutMainWindow());
+}
+
 [[maybe_unused]] const bool g_registered = [] {
     RegisterDesktopScenario("TheQuestionStaysInFrontWhenASecondCopyStarts", &TheQuestionStaysInFrontWhenASecondCopyStarts);
     RegisterDesktopScenario("TheUploadWindowStaysInFrontAtAConnectionError", &TheUploadWindowStaysInFrontAtAConnectionError);
@@ -583,6 +717,10 @@ void AClickThatBringsTheFocusBackReachesItsTarget()
     RegisterDesktopScenario("AClickThatBringsTheFocusBackReachesItsTarget", &AClickThatBringsTheFocusBackReachesItsTarget);
     RegisterDesktopScenario("TheMinimisedUploadComesBackAtAClickOnTheMainWindow",
                             &TheMinimisedUploadComesBackAtAClickOnTheMainWindow);
+    RegisterDesktopScenario("AMinimisedQuestionComesBackAtTheHandOver", [] { AMinimisedQuestionComesBack(true); });
+    RegisterDesktopScenario("AMinimisedQuestionComesBackFromTheTaskBar", [] { AMinimisedQuestionComesBack(false); });
+    RegisterDesktopScenario("ACloseWithTheClickThatBringsTheFocusBackAsksOnce",
+                            &ACloseWithTheClickThatBringsTheFocusBackAsksOnce);
     for (int way = 0; way < 4; ++way)
         RegisterDesktopScenario(("TheUploadWindowClosedTwiceInOneBatch" + std::to_string(way)).c_str(),
                                 [way] { TheUploadWindowClosedTwiceInOneBatch(way); });
@@ -653,6 +791,22 @@ TEST(DesktopModal, AClickThatBringsTheFocusBackFromAnotherWindowReachesItsTarget
     for (const auto& [name, manager] : kManagers) {
         SCOPED_TRACE(name);
         RunScenario("AClickThatBringsTheFocusBackReachesItsTarget", manager);
+    }
+}
+
+TEST(DesktopModal, AMinimisedQuestionComesBackAtTheHandOverAndAtATaskBarRestoreOfTheMainWindow)
+{
+    // With icewm, which minimises a question alone. (Openbox minimises it
+    // with every window it belongs to, and brings them back together.)
+    RunScenario("AMinimisedQuestionComesBackAtTheHandOver", DesktopManager::Icewm);
+    RunScenario("AMinimisedQuestionComesBackFromTheTaskBar", DesktopManager::Icewm);
+}
+
+TEST(DesktopModal, ACloseThatComesWithTheClickBringingTheFocusBackAsksOnce)
+{
+    for (const auto& [name, manager] : kManagers) {
+        SCOPED_TRACE(name);
+        RunScenario("ACloseWithTheClickThatBringsTheFocusBackAsksOnce", manager);
     }
 }
 

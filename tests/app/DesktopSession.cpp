@@ -268,6 +268,46 @@ unsigned long long WmActiveWindow()
                       QStringLiteral("_NET_ACTIVE_WINDOW"));
 }
 
+QStringList WmAllowedActions(unsigned long long window)
+{
+    const QString text = Tool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window),
+                                                        QStringLiteral("_NET_WM_ALLOWED_ACTIONS")});
+    QStringList actions;
+    QRegularExpressionMatchIterator it = QRegularExpression(QStringLiteral(R"(_NET_WM_ACTION_([A-Z_]+))")).globalMatch(text);
+    while (it.hasNext())
+        actions << it.next().captured(1);
+    return actions;
+}
+
+ClientHints ClientHintsOf(unsigned long long window)
+{
+    const QString text = Tool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window),
+                                                        QStringLiteral("WM_NORMAL_HINTS"), QStringLiteral("_MOTIF_WM_HINTS")});
+    ClientHints hints;
+    const auto size = [&text](const char* which) {
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("program specified %1 size: ([0-9]+) by ([0-9]+)")
+                                                                 .arg(QLatin1String(which))).match(text);
+        return m.hasMatch() ? QSize(m.captured(1).toInt(), m.captured(2).toInt()) : QSize();
+    };
+    hints.minSize = size("minimum");
+    hints.maxSize = size("maximum");
+    // flags, functions, decorations, input mode, status; functions count
+    // only where flag 1 says so, and bit 0 (all) turns the others' sense round.
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral(
+        R"(_MOTIF_WM_HINTS\([^)]*\) = (0x[0-9a-f]+|[0-9]+), (0x[0-9a-f]+|[0-9]+))")).match(text);
+    if (m.hasMatch()) {
+        const auto number = [](const QString& t) { return t.toUInt(nullptr, 0); };
+        const unsigned flags = number(m.captured(1));
+        const unsigned functions = number(m.captured(2));
+        if (flags & 1) {
+            const bool all = functions & 1;
+            hints.minimizable = bool(functions & 8) != all;
+            hints.maximizable = bool(functions & 16) != all;
+        }
+    }
+    return hints;
+}
+
 QRect ScreenRectOf(unsigned long long window)
 {
     const QString text = Tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
@@ -327,6 +367,12 @@ void WmIconify(unsigned long long window)
 void WmActivate(unsigned long long window)
 {
     Tool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-a"), QString::number(window)});
+}
+
+void WmMaximize(unsigned long long window)
+{
+    Tool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"), QString::number(window), QStringLiteral("-b"),
+                                    QStringLiteral("add,maximized_vert,maximized_horz")});
 }
 
 void WmMove(unsigned long long window, QPoint to)

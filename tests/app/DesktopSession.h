@@ -20,6 +20,7 @@
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -90,6 +91,20 @@ struct WmWindow {
 };
 WmWindow WmWindowOf(unsigned long long window);
 unsigned long long WmActiveWindow();
+// What the window manager lets the user do with a window
+// (_NET_WM_ALLOWED_ACTIONS), the names without their "_NET_WM_ACTION_"
+// prefix: "MOVE", "MAXIMIZE_HORZ", "MINIMIZE", ... Empty where none is told.
+QStringList WmAllowedActions(unsigned long long window);
+// What a client window tells any window manager: its size hints (a null
+// size where it names none) and, from its Motif hints, whether it offers
+// itself to be minimised and maximised.
+struct ClientHints {
+    QSize minSize;
+    QSize maxSize;
+    bool minimizable = true;
+    bool maximizable = true;
+};
+ClientHints ClientHintsOf(unsigned long long window);
 // Where a client window is on the screen, as the server has it.
 QRect ScreenRectOf(unsigned long long window);
 // Whether the window is mapped and viewable.
@@ -112,6 +127,9 @@ qint64 DesktopManagerProcess();
 // Through the window manager, as the user's title-bar button and taskbar do.
 void WmIconify(unsigned long long window);
 void WmActivate(unsigned long long window);
+// Through the window manager, as a double click on a title bar or another
+// client asks: the window maximised (a request the window manager may refuse).
+void WmMaximize(unsigned long long window);
 // Through the window manager, as the user drags a window by its title bar:
 // the window's client area to that place of the screen.
 void WmMove(unsigned long long window, QPoint to);

@@ -9,9 +9,11 @@
 #include "exchange/upload/UploadWorker.h"
 #include "exchange/uploadwin/FrmPump.h"
 #include "exchange/uploadwin/FrmPumpCust.h"
+#include "exchange/uploadwin/FullSyncOptions.h"
 #include "mainwin/FormMain.h"
 #include "mainwin/MainWindowHooks.h"
 #include "platform/FileSystemLock.h"
+#include "platform/IniFile.h"
 #include "tests/app/ProgramRun.h"
 #include "sections/SectionRegistry.h"
 #include "sections/SiteAddress.h"
@@ -22,6 +24,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -58,7 +61,9 @@ int UnsentInLists(const TFrmMain& w)
 // Runs the program so that its start's send prompt ("Send" the first time,
 // not at the end) opens the upload window; `drive` works the window once it
 // has counted the ads, then the window closes, and the main window after it.
-ProgramRunResult RunUploadWindow(const std::function<void()>& drive)
+// The other modal windows answer `others`' result (Cancel without it).
+ProgramRunResult RunUploadWindow(const std::function<void()>& drive,
+                                 const std::function<int(QDialog&)>& others = {})
 {
     int prompts = 0;
     bool done = false;
@@ -67,7 +72,7 @@ ProgramRunResult RunUploadWindow(const std::function<void()>& drive)
         if (d.objectName() == QLatin1String("frmUpdate"))
             return ++prompts == 1 ? 1 : 2;
         if (&d != Form1)
-            return int(mrCancel);
+            return others ? others(d) : int(mrCancel);
         Form1->show();
         EXPECT_TRUE(QTest::qWaitFor([] { return Form1->CountsDone() > 0; }, 20000));
         drive();
@@ -329,6 +334,71 @@ TEST(UploadRoad, AnUploadGoesOnThroughMinimizeAndRestore)
     for (const std::string_view t : BaseTables)
         EXPECT_EQ(check.count(QStringLiteral("select id from %1 where local_value = '0'").arg(QLatin1String(t.data(), qsizetype(t.size())))), 0)
             << t;
+}
+
+// After an upload, "Synchronizing with Torvane" ticked and a period saved
+// in its options: the recount offers the period's ads, sent or not, and
+// "Upload" sends them to the site again.
+TEST(UploadRoad, AfterAnUploadASavedSyncPeriodIsUploadedAtUpload)
+{
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    // The period the options hold: from 01.01.2000 through today.
+    IniFile ini(folder.iniPath());
+    ini.writeString(QStringLiteral("FULLSYNC"), QStringLiteral("SYNCTYPE"), QStringLiteral("CUSTOM"));
+    ini.writeString(QStringLiteral("FULLSYNC"), QStringLiteral("SYNCKIND"), QStringLiteral("UNDET"));
+    ini.writeString(QStringLiteral("FULLSYNC"), QStringLiteral("FROMDATE"), QStringLiteral("36526"));
+    ini.writeString(QStringLiteral("FULLSYNC"), QStringLiteral("TODATE"),
+                    QString::number(qint64(DayNumber(QDateTime::currentDateTime()))));
+    fakesite::FakeSite site;
+    fakesite::InstallAllServices(site);
+    ASSERT_GT(site.start(), 0);
+    const ScopedEnv siteEnv(kSiteEnvVariable, site.hostPort().c_str());
+    MessageRecorder messages(mrNo);
+    const auto posted = [&site] {
+        int n = 0;
+        for (const fakesite::RecordedRequest& r : site.requests())
+            n += r.path == fakesite::kUploadPath;
+        return n;
+    };
+
+    int firstPosted = -1, secondPosted = -1;
+    bool offered = false;
+    QString offeredCount, sent, status;
+    EXPECT_EQ(RunUploadWindow(
+                  [&] {
+                      Form1->BPumpWork->click();
+                      EXPECT_TRUE(QTest::qWaitFor([] { return !Form1->UploadRunning(); }, 60000));
+                      firstPosted = posted();
+                      const int counts = Form1->CountsDone();
+                      Form1->FullSyncCB->click();   // "Synchronizing with Torvane"
+                      EXPECT_TRUE(QTest::qWaitFor([counts] { return Form1->CountsDone() > counts; }, 20000));
+                      Form1->label_stateClick();    // the options, the period saved
+                      EXPECT_TRUE(QTest::qWaitFor([counts] { return Form1->CountsDone() > counts + 1; }, 20000));
+                      offered = Form1->BPumpWork->isEnabled();
+                      offeredCount = Form1->FileCountLabel->text();
+                      Form1->BPumpWork->click();    // "Upload"
+                      EXPECT_TRUE(QTest::qWaitFor([] { return !Form1->UploadRunning(); }, 60000));
+                      secondPosted = posted() - firstPosted;
+                      sent = Form1->FileCountLabel->text();
+                      status = Form1->SndProcLabel->text();
+                  },
+                  [](QDialog& d) {
+                      if (&d != FrmPumpCust)
+                          return int(mrCancel);
+                      FrmPumpCust->BPumpWork->click();   // "Save"
+                      return int(TFrmPumpCust::Saved);
+                  })
+                  .exitCode,
+              0);
+
+    EXPECT_GT(firstPosted, 0);
+    EXPECT_TRUE(offered);
+    ASSERT_TRUE(offeredCount.startsWith(QStringLiteral("0  from  "))) << offeredCount.toStdString();
+    const QString count = offeredCount.mid(9);
+    EXPECT_GE(count.toInt(), firstPosted);
+    EXPECT_EQ(QString::number(secondPosted), count);
+    EXPECT_EQ(sent, count + QStringLiteral("  from  ") + count);
+    EXPECT_EQ(status, QStringLiteral("Sending of ads comleted"));
 }
 
 // A connection error during the upload brings the main window back for its

@@ -240,13 +240,19 @@ TEST_F(FrmPumpTest, UploadMarksEveryAdAndTheListsAreTold)
             posted += qint64(r.body.size());
     EXPECT_EQ(posted, counted);
 
-    // One upload per showing: a recount offers Upload again, but it starts nothing.
-    UploadWorker* first = w.Worker();
+    // A recount (full synchronisation) offers Upload again, and it sends the ads again.
     w.FullSyncCB->setChecked(true);
     EXPECT_TRUE(w.BPumpWork->isEnabled());
+    const QString offered = w.FileCountLabel->text();
+    ASSERT_TRUE(offered.startsWith(QStringLiteral("0  from  "))) << offered.toStdString();
+    const int all = offered.mid(9).toInt();
+    EXPECT_GE(all, 3);
     w.BPumpWork->click();
-    EXPECT_EQ(w.Worker(), first);
-    EXPECT_FALSE(w.UploadRunning());
+    EXPECT_TRUE(w.UploadRunning());
+    WaitForEnd();
+    EXPECT_EQ(w.SndProcLabel->text(), QString::fromLatin1(kUploadDoneText));
+    EXPECT_EQ(w.FileCountLabel->text(), QStringLiteral("%1  from  %1").arg(all));
+    EXPECT_EQ(PostedIds().size(), std::size_t(3 + all));
 }
 
 TEST_F(FrmPumpTest, StopAsksAndContinueKeepsTheUploadRunning)
@@ -482,7 +488,7 @@ TEST_F(FrmPumpTest, OpeningAndClosingLeaveTheProxyBoxSettingAlone)
     }
 }
 
-TEST_F(FrmPumpTest, NoKeyStartsASecondUploadInOneShowing)
+TEST_F(FrmPumpTest, NoKeyStartsAnotherUploadWithoutARecount)
 {
     AddAd(0);
     AddAd(0);
@@ -501,14 +507,19 @@ TEST_F(FrmPumpTest, NoKeyStartsASecondUploadInOneShowing)
     }
     EXPECT_EQ(w.Worker(), first);
     EXPECT_FALSE(w.UploadRunning());
+    EXPECT_EQ(PostedIds().size(), 1u);
+    // A recount offers Upload again: the first press starts one upload, the
+    // presses that follow it start none, during it or after it.
     w.FullSyncCB->setChecked(true);
     ASSERT_TRUE(w.BPumpWork->isEnabled());
     QTest::keyClick(w.BPumpWork, Qt::Key_Space);
     w.BPumpWork->click();
     QTest::keyClick(&w, Qt::Key_Return);
-    EXPECT_EQ(w.Worker(), first);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !w.UploadRunning(); }, test::kPatienceMs));
+    for (int i = 0; i < 20; ++i)
+        QTest::keyClick(&w, Qt::Key_Return);
     EXPECT_FALSE(w.UploadRunning());
-    EXPECT_EQ(PostedIds().size(), 1u);
+    EXPECT_EQ(PostedIds().size(), 2u);
 }
 
 TEST_F(FrmPumpTest, FullSynchronisationOverAPeriodSendsThatPeriodLastDayIncluded)

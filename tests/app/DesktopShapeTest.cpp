@@ -1,0 +1,148 @@
+// The real program under openbox, icewm or no window manager: its questions
+// and message boxes (the "Sold" confirmation, a message box) and the
+// directories update window are fixed in size, with neither a minimise nor
+// a maximise button: the window tells any window manager so (its size
+// hints, its Motif hints), the window manager offers neither (its allowed
+// actions; openbox keeps its minimise, see below), and a request to
+// maximise leaves the window as it was.
+#include "core/widgets/SkinMessageDlg.h"
+#include "mainwin/dialogs/FormMes.h"
+#include "mainwin/FormMain.h"
+#include "tests/app/DesktopScript.h"
+#include "tests/app/DesktopSession.h"
+#include "tests/app/ProgramRun.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QTableView>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kt::test {
+namespace {
+
+unsigned long long Id(const QWidget* w)
+{
+    return w ? static_cast<unsigned long long>(w->winId()) : 0;
+}
+
+struct ShapedWindow {
+    const char* name;
+    const char* objectName;   // of the window, once it is up
+    std::function<void()> open;
+};
+
+const std::vector<ShapedWindow>& ShapedWindows()
+{
+    static const std::vector<ShapedWindow> windows = {
+        {"the \"Sold\" confirmation", "FrmMes",
+         [] {
+             QTableView* list = FrmMain->SectionGrid(CurrentSection);
+             list->setCurrentIndex(list->model()->index(0, 1));
+             FrmMain->SeldNoticeBtn->click();
+         }},
+        {"a message box", "TMessageForm",
+         [] { SkinMessageDlg(QStringLiteral("Ad is saved"), MsgDlgType::Information, mbOK); }},
+        {"the directories update", "FrmHandBook", [] { FrmMain->N1->trigger(); }},
+    };
+    return windows;
+}
+
+// The window's own hints and what the window manager allows it, checked.
+// Openbox offers a minimise of every window of the dialog type whatever the
+// window tells it (it reads a Motif hint's minimise as a wish it does not
+// follow): there, only maximise is checked.
+void ExpectFixedWithoutMinimiseOrMaximise(const QWidget* w, bool minimiseOffered)
+{
+    const QRect place = ScreenRectOf(Id(w));
+    const ClientHints hints = ClientHintsOf(Id(w));
+    EXPECT_EQ(hints.minSize, place.size());
+    EXPECT_EQ(hints.maxSize, place.size());
+    EXPECT_FALSE(hints.minimizable);
+    EXPECT_FALSE(hints.maximizable);
+    for (const QString& action : WmAllowedActions(Id(w)))
+        EXPECT_TRUE(!action.startsWith(QLatin1String("MAXIMIZE"))
+                    && (minimiseOffered || action != QLatin1String("MINIMIZE")))
+            << "the window manager allows " << action.toStdString();
+}
+
+// Each window opened from the main window, checked, asked to maximise
+// (where a window manager runs) and closed.
+void TheQuestionsAndTheDirectoriesWindowAreFixed(bool minimiseOffered)
+{
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    const bool managed = WindowManagerRuns();
+    const auto up = [](QWidget* w) { return w && w->isVisible() && Viewable(Id(w)); };
+    QRect before;
+    Script s;
+    for (const ShapedWindow& window : ShapedWindows()) {
+        const std::string name = window.name;
+        const QString objectName = QString::fromLatin1(window.objectName);
+        const auto shown = [objectName, up, managed] {
+            QWidget* top = TopModal();
+            return top && top->objectName() == objectName && up(top)
+                   && (!managed || (WmWindowOf(Id(top)).managed && !FrameRectOf(Id(top)).isNull()));
+        };
+        s.Then(name + ": the main window", &NoModalRun,
+               [open = window.open] { QTimer::singleShot(0, FrmMain, open); });
+        s.Then(name + ": up", shown, [&before, managed, name, minimiseOffered] {
+            SCOPED_TRACE(name);
+            ExpectFixedWithoutMinimiseOrMaximise(TopModal(), minimiseOffered);
+            before = ScreenRectOf(Id(TopModal()));
+            if (!managed)
+                return;
+            // Asked to maximise, then to move: once it has moved, the
+            // window manager has dealt with the first request too.
+            WmMaximize(Id(TopModal()));
+            WmMove(Id(TopModal()), before.topLeft() + QPoint(17, 13));
+        });
+        s.Then(name + ": the requests dealt with", [&before, managed] {
+            if (!managed)
+                return true;
+            const QRect now = ScreenRectOf(Id(TopModal()));
+            return now.size() != before.size() || now.topLeft() == before.topLeft() + QPoint(17, 13);
+        }, [&before, name] {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(ScreenRectOf(Id(TopModal())).size(), before.size());
+            EXPECT_FALSE(TopModal()->isMaximized());
+            TopModal()->close();
+        });
+    }
+    s.Then("back to the main window", &NoModalRun, &CloseTheProgram);
+    EXPECT_EQ(RunAnsweringTheStart(s, up), 0);
+    EXPECT_TRUE(s.Finished());
+}
+
+[[maybe_unused]] const bool g_registered = [] {
+    RegisterDesktopScenario("TheQuestionsAndTheDirectoriesWindowAreFixed",
+                            [] { TheQuestionsAndTheDirectoriesWindowAreFixed(false); });
+    RegisterDesktopScenario("TheQuestionsAndTheDirectoriesWindowAreFixedUnderOpenbox",
+                            [] { TheQuestionsAndTheDirectoriesWindowAreFixed(true); });
+    return true;
+}();
+
+TEST(DesktopShape, QuestionsMessageBoxesAndTheDirectoriesWindowHaveNoMinimiseOrMaximiseAndKeepTheirSize)
+{
+    const struct {
+        const char* name;
+        DesktopManager manager;
+        const char* scenario;
+    } managers[] = {
+        {"openbox", DesktopManager::Openbox, "TheQuestionsAndTheDirectoriesWindowAreFixedUnderOpenbox"},
+        {"icewm", DesktopManager::Icewm, "TheQuestionsAndTheDirectoriesWindowAreFixed"},
+        {"no window manager", DesktopManager::None, "TheQuestionsAndTheDirectoriesWindowAreFixed"},
+    };
+    for (const auto& m : managers) {
+        SCOPED_TRACE(m.name);
+        RunScenario(m.scenario, m.manager);
+    }
+}
+
+} // namespace
+} // namespace kt::test
