@@ -7,7 +7,9 @@
 // load writes the kept numbers first, so that it lists the ads as sent with
 // their numbers, in every section; and the Delete of such an ad in the list
 // is written over its mark, so that the file, the upload window's count and
-// the site see a deletion waiting to be sent.
+// the site see a deletion waiting to be sent; every other write of the
+// store over such an ad (an edit, Sold, Unsold, a version restored) leaves
+// the row as an immediate mark would have.
 
 #include "core/db/Database.h"
 #include "core/login/Login.h"
@@ -23,7 +25,10 @@
 #include "mainwin/FormMain.h"
 #include "platform/FileSystemLock.h"
 #include "sections/SectionRegistry.h"
+#include "core/db/DataModule.h"
+#include "store/AdStore.h"
 #include "store/RowState.h"
+#include "tests/store/ImmediateMark.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/support/TestSupport.h"
 
@@ -310,6 +315,80 @@ TEST(KeptAcceptanceRoad, AnAdWhoseNumberWaitsDeletedInTheListGoesToTheSiteAsADel
                                            + fakesite::UploadService::field(r.body, "ACT"));
     EXPECT_EQ(acts, QStringList({QStringLiteral("%1 del").arg(kAd)})) << messages.texts().join('\n').toStdString();
     EXPECT_TRUE(messages.texts().filter(QStringLiteral("not deleted")).isEmpty()) << messages.texts().join('\n').toStdString();
+}
+
+// The store's writes of an ad whose number waits beside the database (the
+// list loaded before the site accepted it) leave its row, in the file and
+// in the list, as they leave a twin ad whose mark was written at once.
+TEST(KeptAcceptanceRoad, AStoreWriteOverAnAdWhoseNumberWaitsLeavesWhatAnImmediateMarkWould)
+{
+    const struct {
+        const char* name;
+        bool sold;   // the ad is sold before it is sent
+        std::function<bool(qint64 id)> write;
+    } cases[] = {
+        {"edit", false,
+         [](qint64 id) { return AdStore::Program().UpdateAd(Auto, id, {{QStringLiteral("note"), QStringLiteral("changed")}}, false); }},
+        {"sold", false, [](qint64 id) { return AdStore::Program().MarkAdSold(Auto, id); }},
+        {"unsold", true, [](qint64 id) { return AdStore::Program().MarkAdUnsold(Auto, id); }},
+        {"delete", false, [](qint64 id) { return AdStore::Program().DeleteAd(Auto, id); }},
+        {"restore", false,
+         [](qint64 id) {
+             const QString version = SecondConnection(TDtModMain::Instance().DB1.path())
+                                         .scalar(QStringLiteral("select max(id) from autobase_res where par_id = %1").arg(id));
+             return AdStore::Program().RestoreAdVersion(Auto, version.toLongLong());
+         }},
+    };
+    const qint64 kept = kAd;          // its number waits beside the database
+    const qint64 marked = kAd + 1;    // its twin, marked at once
+    const auto columns = [](qint64 id) {
+        return QStringLiteral("select local_param, local_value, id_trv, saled from autobase where id = %1").arg(id);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+        MessageRecorder messages(mrNo);
+        bool keptWritten = false, markedWritten = false;
+        QStringList keptListed, markedListed;
+        ProgramRun run;
+        run.modal = [](QDialog& d) { return qobject_cast<TFrmMes*>(&d) ? int(TFrmMes::Yes) : int(mrNo); };
+        run.waitForLists = true;
+        run.onReady = [&] {
+            {
+                Database db;
+                db.open(folder.dbPath());
+                for (const qint64 id : {kept, marked}) {
+                    AddNewAd(folder.dbPath(), Auto, id);
+                    if (c.sold)
+                        db.exec(QStringLiteral("update autobase set saled = '1' where id = ?"), {id});
+                    // An older version of the ad, for the restore.
+                    db.exec(QStringLiteral("insert into autobase_res (par_id, pr, note, datein, local_param, local_value, "
+                                           "saled, id_user, hash) select id, 'edit', 'older', '45000', local_param, "
+                                           "local_value, saled, id_user, hash from autobase where id = ?"),
+                            {id});
+                }
+                MarkAdSent(db, Auto, marked, QStringLiteral("912345"));
+            }
+            FrmMain->Lists->LoadSection(Auto);
+            KeepAcceptance(folder.dbPath(), Auto, kept, QStringLiteral("912345"));
+            keptWritten = c.write(kept);
+            markedWritten = c.write(marked);
+            keptListed = ListedRow(Auto, kept);
+            markedListed = ListedRow(Auto, marked);
+            FrmMain->close();
+        };
+        ASSERT_TRUE(RunProgram(run).ready);
+        EXPECT_TRUE(keptWritten);
+        EXPECT_TRUE(markedWritten);
+        SecondConnection db(folder.dbPath());
+        EXPECT_EQ(db.rows(columns(kept)), db.rows(columns(marked)));
+        EXPECT_FALSE(QFile::exists(AcceptedAdsFile(folder.dbPath()).path()));
+        EXPECT_EQ(keptListed.isEmpty(), markedListed.isEmpty());
+        if (!keptListed.isEmpty() && !markedListed.isEmpty())
+            for (const int column : {LocalValueCols[Auto], SiteNumberCols[Auto], SaledCols[Auto]})
+                EXPECT_EQ(keptListed[column], markedListed[column]) << column;
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('\n').toStdString();
+    }
 }
 
 } // namespace
