@@ -245,6 +245,37 @@ TEST(KeptAcceptanceRoad, AListLoadShowsAnAdWhoseNumberWaitsAsSentWithItsNumber)
     EXPECT_FALSE(QFile::exists(AcceptedAdsFile(folder.dbPath()).path()));
 }
 
+// While another program reads the file, the number cannot be written: a
+// list's load lists the ad as it reads, waiting to be sent, at once and
+// without a word; once the reader lets go, the next load lists it as sent.
+TEST(KeptAcceptanceRoad, WhileAnotherProgramReadsTheFileAListLoadShowsTheAdWaitingThenSentOnceItLetsGo)
+{
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    HeldReader reader(folder.dbPath());
+    MessageRecorder messages(mrNo);
+    QStringList whileRead, afterwards;
+    ProgramRun run;
+    run.waitForLists = true;
+    run.onReady = [&] {
+        AddNewAd(folder.dbPath(), Auto, kAd);
+        KeepAcceptance(folder.dbPath(), Auto, kAd, QStringLiteral("912345"));
+        reader.hold();
+        FrmMain->Lists->LoadSection(Auto);
+        whileRead = ListedRow(Auto, kAd);
+        reader.letGo();
+        FrmMain->Lists->LoadSection(Auto);
+        afterwards = ListedRow(Auto, kAd);
+        FrmMain->close();
+    };
+    ASSERT_TRUE(RunProgram(run).ready);
+    ASSERT_FALSE(whileRead.isEmpty());
+    EXPECT_EQ(SyncStateText(whileRead[LocalValueCols[Auto]], whileRead[SiteNumberCols[Auto]]), Tr("not sent on a server"));
+    ASSERT_FALSE(afterwards.isEmpty());
+    EXPECT_EQ(afterwards[SiteNumberCols[Auto]], QStringLiteral("912345"));
+    EXPECT_EQ(SyncStateText(afterwards[LocalValueCols[Auto]], afterwards[SiteNumberCols[Auto]]), Tr("sent on a server"));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('\n').toStdString();
+}
+
 // The road: the list shows a new ad; the site accepts it, but its
 // mark is kept out (another program read the file) and waits beside the
 // database; the reader lets go and the user deletes the ad in the list. The
