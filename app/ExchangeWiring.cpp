@@ -18,6 +18,7 @@
 #include "store/AdStore.h"
 #include "store/DataMaintenance.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 
@@ -26,6 +27,20 @@
 #include <memory>
 
 namespace kt {
+
+namespace {
+
+// The lists show the rows the kept numbers' writes marked as sent.
+void RefreshMarked(const QList<AcceptedAd>& marked)
+{
+    std::map<int, QList<qint64>> bySection;
+    for (const AcceptedAd& ad : marked)
+        bySection[ad.section].push_back(ad.id);
+    for (const auto& [section, ids] : bySection)
+        AdStore::Program().RefreshAds(section, ids);
+}
+
+} // namespace
 
 void AttachExchange()
 {
@@ -75,15 +90,34 @@ void AttachExchange()
     if (!hooks.writeKeptFirst)
         hooks.writeKeptFirst = [](TFrmMain&) {
             const KeptWritten kept = WriteKeptBeforeReading(TDtModMain::Instance().DB1);
-            std::map<int, QList<qint64>> marked;
-            for (const AcceptedAd& ad : kept.marked)
-                marked[ad.section].push_back(ad.id);
-            for (const auto& [section, ids] : marked)
-                AdStore::Program().RefreshAds(section, ids);
+            RefreshMarked(kept.marked);
             const QString user = GetProgramId();
             return std::any_of(kept.left.begin(), kept.left.end(),
                                [&user](const AcceptedAd& ad) { return ad.user == user; });
         };
+    // A list's load and the store's writes of an ad read its row as the kept
+    // numbers leave it. Without a records file beside the database and with
+    // nothing held (the usual case) that costs one look for the file; what
+    // cannot be written now (another program's lock) is left for the next
+    // reader, unsaid; records set aside, or a file cut short, are told.
+    SetWriteKeptFirst([](Database& db) {
+        static QString databasePath;
+        static QString recordsPath;
+        if (db.path() != databasePath || recordsPath.isEmpty()) {
+            databasePath = db.path();
+            recordsPath = AcceptedAdsFile(databasePath).path();
+        }
+        if (!QFileInfo::exists(recordsPath) && HeldAcceptances::of(databasePath).isEmpty())
+            return;
+        try {
+            const KeptWritten kept = WriteKeptBeforeReading(db);
+            RefreshMarked(kept.marked);
+            if (!kept.once.isEmpty())
+                SkinMessageDlg(kept.once, MsgDlgType::Warning, mbOK);
+        } catch (const std::exception&) {
+            // The rows read as they stand; the next reader writes the records.
+        }
+    });
     // The site's numbers this run holds are written at the close, or the
     // user is told which ads go again, before the program ends.
     if (!hooks.writeHeldNumbers)

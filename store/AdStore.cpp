@@ -14,6 +14,7 @@
 #include "store/FieldInfo.h"
 #include "store/HistoryLog.h"
 #include "store/NewCarIds.h"
+#include "store/ProcessHook.h"
 #include "store/RowState.h"
 #include "store/StoreSql.h"
 
@@ -301,6 +302,23 @@ bool AdStore::AddAd(int section, const QString& fields, const QString& values, Q
     return AddAd(section, AdFieldsFromText(fields, values), &hash);
 }
 
+// --- What runs first -------------------------------------------------------------
+
+namespace {
+using KeptFirstHook = ProcessHook<struct WriteKeptFirstTag, WriteKeptFirst>;
+} // namespace
+
+WriteKeptFirst SetWriteKeptFirst(WriteKeptFirst write)
+{
+    return KeptFirstHook::Set(std::move(write));
+}
+
+void WriteKeptRecordsFirst(Database& db)
+{
+    if (const WriteKeptFirst& write = KeptFirstHook::Get(); write && db.isOpen() && !db.inTransaction())
+        write(db);
+}
+
 // --- Editing ------------------------------------------------------------------
 
 bool AdStore::UpdateAd(int section, const AdFields& fields, std::optional<bool> photosChanged, const AlsoWrite& alsoWrite)
@@ -320,6 +338,11 @@ bool AdStore::UpdateAd(int section, qint64 adId, const AdFields& fields, std::op
         return false;
     Database& db = m_dm.DB1;
     const QString table = BaseTable(section);
+    // The edit is written over the row an immediate mark would have left,
+    // when the store resolves its state (a caller that sets the state read
+    // it before: the record's later write settles it).
+    if (photosChanged)
+        WriteKeptRecordsFirst(db);
     try {
         ColumnValues values(db, table);
         values.setCallerFields(fields, IsStampedOnEdit);
@@ -458,6 +481,7 @@ bool AdStore::markSold(int section, qint64 adId, bool sold)
         return false;
     Database& db = m_dm.DB1;
     const QString table = BaseTable(section);
+    WriteKeptRecordsFirst(db);
     QString saled;
     QString localValue;
     try {
@@ -520,6 +544,7 @@ bool AdStore::DeleteAd(int section, qint64 adId)
         return false;
     Database& db = m_dm.DB1;
     const QString table = BaseTable(section);
+    WriteKeptRecordsFirst(db);
     try {
         WriteScope scope(db);
         const AdState before = ReadAdState(db, section, adId);
@@ -564,6 +589,7 @@ bool AdStore::RestoreAdVersion(int section, qint64 historyRowId)
     if (!HasRight(m_dm, QString::fromLatin1(right::AdvEdit), true))
         return false;
 
+    WriteKeptRecordsFirst(db);
     const TRestoreStruct restoreRules = m_restoreRules ? *m_restoreRules : DefaultRestoreRules();
     const TRestoreStruct copyRules = m_copyRules ? *m_copyRules : DefaultCopyRules();
     try {

@@ -226,6 +226,20 @@ private:
     QString m_lastError;
 };
 
+// What runs before anything reads an ad row's state to show it or to
+// change it (a list's load, an edit's save, Sold, Unsold, Delete, a version
+// restore): the program sets it to write the site's numbers an upload kept
+// beside the database (or holds) into their rows, waiting for no lock, so
+// that the row reads, and the change is written over, what an immediate
+// mark would have left; the lists hear of the rows it marks. A record it
+// cannot write yet stays, its ad's row as it reads (waiting to be sent, or
+// sent by an earlier upload), and ResolveAcceptedState settles a change
+// made over it when the record is written. Empty until set; while db is in
+// a transaction it is not run. Returns the one set before.
+using WriteKeptFirst = std::function<void(Database& db)>;
+WriteKeptFirst SetWriteKeptFirst(WriteKeptFirst write);
+void WriteKeptRecordsFirst(Database& db);
+
 // Inserts one row into a table from "name|value" lines (split at the first
 // "|"); the values are written as given. The table must exist and every
 // name be one of its columns. The first form runs inside the caller's

@@ -53,11 +53,13 @@ KeptWritten WriteKeptBeforeReading(Database& db)
     if (!kept.takeLeftovers(&left, &why))
         AddTold(&written.tell, why);
     AddTold(&written.tell, left);
+    AddTold(&written.once, left);
     AcceptedAdsFile::Applied applied;
     why.clear();
     const bool applyOk = kept.apply(db, &why, &applied);
     written.marked += applied.marked;
     AddTold(&written.tell, applied.asideText);
+    AddTold(&written.once, applied.asideText);
     QList<AcceptedAd> rest;
     QString unread;
     if (!kept.read(&rest, &unread)) {

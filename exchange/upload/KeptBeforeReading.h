@@ -20,6 +20,7 @@ struct KeptWritten {
     QList<AcceptedAd> marked;   // the rows the marks were written into
     QList<AcceptedAd> left;     // acceptances still not written: their ads count as waiting
     QString tell;               // what the user is told (records set aside, a file cut short, why some are left)
+    QString once;               // of tell, what no later call tells again (records set aside, a file cut short)
 };
 
 // Writes the acceptances this run holds for db's file, the records a run

@@ -342,6 +342,8 @@ void ListEngine::attach()
 bool ListEngine::LoadSection(int section)
 {
     WaitCursor wait;
+    // The rows read as the site's numbers kept beside the database leave them.
+    WriteKeptRecordsFirst(m_dm.DB1);
     const bool ok = loadSection(section, true);
     if (ok && m_states[section].rows.empty())
         grid(section)->viewport()->update();
@@ -468,6 +470,9 @@ void ListEngine::EndFailureHold(bool runsOn)
 bool ListEngine::ReloadSections(const QString& mode)
 {
     Q_UNUSED(mode)
+    // Before any list reads its rows: the site's numbers kept beside the
+    // database are written into them (the lists already shown hear of it).
+    WriteKeptRecordsFirst(m_dm.DB1);
     bool ok = true;
     m_backgroundFailed = false;
     m_reloadFailureTold = false;

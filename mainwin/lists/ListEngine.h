@@ -19,6 +19,11 @@
 // a load lands, the current row stays on the ad it was on while that ad is
 // listed, so a command given before (its confirmation or editor still open)
 // and the list keep meaning the same ad.
+//
+// Before a section's load or a full reload reads any row, the site's numbers
+// an upload kept beside the database are written into their rows
+// (WriteKeptRecordsFirst, AdStore.h), so that an ad the site accepted is
+// listed as sent, with its number.
 
 #include "core/db/Database.h"
 #include "sections/CellFormatter.h"
