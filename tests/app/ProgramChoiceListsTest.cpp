@@ -13,6 +13,7 @@
 #include "core/db/Database.h"
 #include "core/db/DataModule.h"
 #include "core/db/RowReader.h"
+#include "core/settings/Settings.h"
 #include "core/text/PackedTexts.h"
 #include "core/text/TextHelpers.h"
 #include "core/widgets/ModalRunner.h"
@@ -24,6 +25,7 @@
 #include "mainwin/lists/SectionPage.h"
 #include "mainwin/MainWindowHooks.h"
 #include "sections/ListColumns.h"
+#include "sections/SectionRegistry.h"
 #include "tests/app/FollowingLists.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/support/TestSupport.h"
@@ -616,6 +618,131 @@ TEST(ProgramChoiceLists, AChosenTownIsFoundInALargeListAsItsFilterOpens)
         ASSERT_TRUE(seen.count(where));
         EXPECT_EQ(seen[where].first, QStringLiteral("mirny-70357"));
         EXPECT_LE(seen[where].second, 2000u) << "names read of " << kTowns;
+    }
+}
+
+// What an editor's town list chose as it opened, and the names of all
+// dictionaries it read meanwhile.
+struct OpenedTown {
+    bool found = false;
+    QString text;
+    int id = 0;
+    bool first = false;   // the list's first item chosen
+    quint64 read = 0;
+};
+
+OpenedTown OpenEditorTown(int section, bool edit, int towns)
+{
+    OpenedTown seen;
+    const quint64 before = PackedTexts::textsRead();
+    MainHooks().openAdEditor(*FrmMain, section, edit);
+    seen.read = PackedTexts::textsRead() - before;
+    TAdEditor* form = FindEditor(section, edit);
+    QComboBox* list = form ? TownList(*form, towns) : nullptr;
+    if (!list)
+        return seen;
+    seen.found = true;
+    seen.text = list->currentText();
+    seen.id = ItemId(list, list->currentIndex());
+    seen.first = list->currentIndex() == 0;
+    form->CancelClick();
+    return seen;
+}
+
+// Every section's New editor opens with the remembered town chosen, and
+// its Edit editor with the ad's stored town, each found in a list of
+// 200,000 towns by a search (a few names read), not by reading the list
+// from the top or every item: a New editor chooses the first town named so
+// (letter case aside), an Edit editor the town of the stored id, among
+// towns of one name in several letter cases. A town the list lacks leaves
+// a New editor at the first town, and an Edit editor without a town, but
+// for the forms that then choose their first town.
+TEST(ProgramChoiceLists, AnEditorOpensWithItsTownFoundInALargeListByASearch)
+{
+    constexpr int kTowns = 200000;
+    // The names a few searches read (some hundreds each: about 2 log2(n)
+    // per letter and per way a letter is written), where reading the list
+    // read up to all 200,000.
+    constexpr quint64 kFewNames = 4000;
+    struct Case {
+        const char* remembered;   // the remembered town's text
+        const char* stored;       // the name of the ad's stored town ("": an id no town has)
+        const char* newShows;     // what a New editor chooses ("": the first town)
+    };
+    // The Edit forms that choose their first town where the ad's is none.
+    const std::set<int> firstWhereNone = {7, 8, 10, 12, 13};
+    const Case cases[] = {
+        {"mirny-70357", "mirny-70357", "Mirny-70357"},
+        {"MIRNY-70357", "Mirny-70357", "Mirny-70357"},
+        {"Mirny-100004", "", ""},
+    };
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    GrowTowns(folder.dbPath(), kTowns);
+    std::map<QString, int> ids;   // by name
+    std::map<int, QString> townColumns;   // by section
+    {
+        SecondConnection db(folder.dbPath());
+        for (int section = 0; section < kSectionCount; ++section)
+            for (const QString& column : db.columns(ToQString(BaseTables[section])))
+                if (column == QLatin1String("l_s_town") || column == QLatin1String("id_s_town"))
+                    townColumns[section] = column;
+        for (const Case& c : cases)
+            if (*c.stored)
+                ids[QString::fromUtf8(c.stored)] =
+                    db.scalar(QStringLiteral("select id from s_town where name = '%1'").arg(QString::fromUtf8(c.stored))).toInt();
+    }
+    MessageRecorder messages(mrNo);
+    std::map<std::pair<std::size_t, int>, std::pair<OpenedTown, OpenedTown>> seen;   // by case and section: New, Edit
+    ProgramRun run;
+    run.modal = ShowEditorsOnly;
+    run.waitForLists = true;
+    run.onReady = [&] {
+        for (std::size_t k = 0; k < std::size(cases); ++k) {
+            const Case& c = cases[k];
+            Settings::Program().WriteIniValue(sk::LastTown, QString::fromUtf8(c.remembered));
+            const int stored = *c.stored ? ids[QString::fromUtf8(c.stored)] : 2000000000;
+            for (const auto& [section, column] : townColumns)
+                TDtModMain::Instance().DB1.exec(
+                    QStringLiteral("update %1 set %2 = ?").arg(ToQString(BaseTables[section]), column), {stored});
+            for (int section = 0; section < kSectionCount; ++section) {
+                auto& [opened, edited] = seen[{k, section}];
+                opened = OpenEditorTown(section, false, kTowns);
+                QTableView* grid = FrmMain->SectionGrid(section);
+                if (!grid || grid->model()->rowCount() == 0)
+                    continue;
+                grid->setCurrentIndex(grid->model()->index(0, 1));
+                edited = OpenEditorTown(section, true, kTowns);
+            }
+        }
+        FrmMain->close();
+    };
+    const ProgramRunResult result = RunProgram(run);
+    EXPECT_TRUE(result.ready);
+    EXPECT_EQ(result.exitCode, 0);
+
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        for (int section = 0; section < kSectionCount; ++section) {
+            SCOPED_TRACE(testing::Message() << "remembered " << c.remembered << ", stored " << c.stored << ", section "
+                                            << section);
+            const auto& [opened, edited] = seen[{k, section}];
+            ASSERT_TRUE(townColumns.count(section)) << "no town column";
+            ASSERT_TRUE(opened.found && edited.found) << "no town list found";
+            EXPECT_LE(opened.read, kFewNames) << "names read as the New editor opened, of " << kTowns;
+            EXPECT_LE(edited.read, kFewNames) << "names read as the Edit editor opened, of " << kTowns;
+            if (*c.newShows)
+                EXPECT_EQ(opened.text, QString::fromUtf8(c.newShows));
+            else
+                EXPECT_TRUE(opened.first) << opened.text.toStdString();
+            if (*c.stored) {
+                EXPECT_EQ(edited.text, QString::fromUtf8(c.stored));
+                EXPECT_EQ(edited.id, ids[QString::fromUtf8(c.stored)]);
+            } else if (firstWhereNone.count(section)) {
+                EXPECT_TRUE(edited.first) << edited.text.toStdString();
+            } else {
+                EXPECT_EQ(edited.text, QString());
+            }
+        }
     }
 }
 
