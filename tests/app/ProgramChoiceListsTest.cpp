@@ -465,17 +465,19 @@ TEST(ProgramChoiceLists, EveryListThatFollowsAnotherIsFilledInOnePieceWithItsPar
 
 // Towns named "Mirny-70357", "mirny-1234", "Nakhodka-5" ..., a few thousand
 // for each stem and letter case, sorted as the lists show them; and the
-// demo's own four towns.
-void GrowTowns(const QString& dbPath, int rows)
+// demo's own four towns. Another table gets rows of the same names, in
+// the file in no order of theirs.
+void GrowTowns(const QString& dbPath, int rows, const char* table = "s_town")
 {
     Database db;
     db.open(dbPath);
     db.exec(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < %1), "
                            "s(k, stem) AS (VALUES (0, 'Mirny-'), (1, 'mirny-'), (2, 'MIRNY-'), (3, 'Nakhodka-'), "
                            "(4, 'Ivanovka-'), (5, 'Mirnyi-')) "
-                           "INSERT INTO s_town (id, name) SELECT 100 + x, stem || (x * 7919 % 100003) "
+                           "INSERT INTO %2 (id, name) SELECT 100 + x, stem || (x * 7919 % 100003) "
                            "FROM n JOIN s ON s.k = x % 6")
-                .arg(rows));
+                .arg(rows)
+                .arg(QLatin1String(table)));
 }
 
 // The town list of an editor: the list that shows the towns.
@@ -568,56 +570,79 @@ TEST(ProgramChoiceLists, AKeyInALargeListReadsAFewNamesAndChoosesAsBefore)
     }
 }
 
-// The Location filter under the cars list's header and the Extended
-// search's Location list, opened with a town chosen, find that town by
-// searching the names (a few read of 200,000) and show it chosen.
-TEST(ProgramChoiceLists, AChosenTownIsFoundInALargeListAsItsFilterOpens)
+// The cars list's column whose filter lists the names of a table.
+int FilterColumn(const char* table)
 {
-    constexpr int kTowns = 200000;
-    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
-    GrowTowns(folder.dbPath(), kTowns);
-    MessageRecorder messages(mrNo);
-    // Stored as "Mirny-70357" and "mirny-70357": the last that matches is shown.
-    const QString chosen = QStringLiteral("MIRNY-70357");
-    std::map<std::string, std::pair<QString, quint64>> seen;   // what each showed, and the names it read
-    ProgramRun run;
-    run.onReady = [&] {
-        const int location = LocationColumn();
-        SectionState& state = FrmMain->States[kCars];
-        state.extSearchValues.resize(std::max<qsizetype>(state.extSearchValues.size(), location + 1));
-        state.extSearchValues[location] = chosen;
+    for (int c = 0; c < static_cast<int>(ListColumns(kCars).size()); ++c)
+        if (ColumnConvert(kCars, c).FilterEditor == FilterKind::Combo
+            && ColumnConvert(kCars, c).LookupSource == std::string_view(table))
+            return c;
+    return -1;
+}
 
-        QTableView* grid = FrmMain->SectionGrid(kCars);
-        grid->scrollTo(grid->model()->index(0, location));
-        QHeaderView* header = grid->horizontalHeader();
-        const int button = header->sectionViewportPosition(location) + header->sectionSize(location) - 10;
-        quint64 before = PackedTexts::textsRead();
-        ClickHeader(grid, button);
-        if (auto* town = grid->findChild<QComboBox*>(QStringLiteral("PP1")))
-            seen["header"] = {town->currentText(), PackedTexts::textsRead() - before};
-        ClickHeader(grid, button);
-
-        const std::string_view column = ColumnConvert(kCars, location).Column;
-        const ModalRunner previous = SetModalRunner([&](QDialog& window) {
-            window.show();
-            auto* search = qobject_cast<TFrmExSearch*>(&window);
-            if (QComboBox* town = search ? search->rowCombo(QString::fromLatin1(column.data(), column.size())) : nullptr)
-                seen["search"] = {town->currentText(), PackedTexts::textsRead() - before};
-            return int(QDialog::Rejected);
-        });
-        before = PackedTexts::textsRead();
-        emit FrmMain->Page(kCars)->FindEx->clicked();
-        SetModalRunner(previous);
-        FrmMain->close();
+// The filter under the cars list's header and the Extended search's list
+// of a dictionary's column, opened with a name chosen, find that name by
+// searching the names (a few read of 200,000) and show it chosen: the
+// Location's towns, sorted, and the Mark's makes, a table only filters
+// show, in the order of the file (searched in the order of their names).
+TEST(ProgramChoiceLists, AChosenNameIsFoundInALargeListAsItsFilterOpens)
+{
+    constexpr int kRows = 200000;
+    const struct {
+        const char* table;
+        const char* shown;   // of the names equal to "MIRNY-70357" letter case aside, the last listed
+    } lists[] = {
+        {"s_town", "mirny-70357"},
+        {"s_firms", "mirny-70357"},
     };
-    const ProgramRunResult result = RunProgram(run);
-    EXPECT_TRUE(result.ready);
-    EXPECT_EQ(result.exitCode, 0);
-    for (const char* where : {"header", "search"}) {
-        SCOPED_TRACE(where);
-        ASSERT_TRUE(seen.count(where));
-        EXPECT_EQ(seen[where].first, QStringLiteral("mirny-70357"));
-        EXPECT_LE(seen[where].second, 2000u) << "names read of " << kTowns;
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.table);
+        TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+        GrowTowns(folder.dbPath(), kRows, list.table);
+        MessageRecorder messages(mrNo);
+        // Stored as "Mirny-70357" and "mirny-70357": the last that matches is shown.
+        const QString chosen = QStringLiteral("MIRNY-70357");
+        const int filtered = FilterColumn(list.table);
+        ASSERT_GE(filtered, 0);
+        std::map<std::string, std::pair<QString, quint64>> seen;   // what each showed, and the names it read
+        ProgramRun run;
+        run.onReady = [&] {
+            SectionState& state = FrmMain->States[kCars];
+            state.extSearchValues.resize(std::max<qsizetype>(state.extSearchValues.size(), filtered + 1));
+            state.extSearchValues[filtered] = chosen;
+
+            QTableView* grid = FrmMain->SectionGrid(kCars);
+            grid->scrollTo(grid->model()->index(0, filtered));
+            QHeaderView* header = grid->horizontalHeader();
+            const int button = header->sectionViewportPosition(filtered) + header->sectionSize(filtered) - 10;
+            quint64 before = PackedTexts::textsRead();
+            ClickHeader(grid, button);
+            if (auto* names = grid->findChild<QComboBox*>(QStringLiteral("PP1")))
+                seen["header"] = {names->currentText(), PackedTexts::textsRead() - before};
+            ClickHeader(grid, button);
+
+            const std::string_view column = ColumnConvert(kCars, filtered).Column;
+            const ModalRunner previous = SetModalRunner([&](QDialog& window) {
+                window.show();
+                auto* search = qobject_cast<TFrmExSearch*>(&window);
+                if (QComboBox* names = search ? search->rowCombo(QString::fromLatin1(column.data(), column.size())) : nullptr)
+                    seen["search"] = {names->currentText(), PackedTexts::textsRead() - before};
+                return int(QDialog::Rejected);
+            });
+            before = PackedTexts::textsRead();
+            emit FrmMain->Page(kCars)->FindEx->clicked();
+            SetModalRunner(previous);
+            FrmMain->close();
+        };
+        const ProgramRunResult result = RunProgram(run);
+        EXPECT_TRUE(result.ready);
+        EXPECT_EQ(result.exitCode, 0);
+        for (const char* where : {"header", "search"}) {
+            SCOPED_TRACE(where);
+            ASSERT_TRUE(seen.count(where));
+            EXPECT_EQ(seen[where].first, QString::fromLatin1(list.shown));
+            EXPECT_LE(seen[where].second, 2000u) << "names read of " << kRows;
+        }
     }
 }
 
