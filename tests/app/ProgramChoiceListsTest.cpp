@@ -8,7 +8,9 @@
 // dictionary list of every section's Extended search and header filters,
 // its table read at most once in all their openings; and every editor's list that follows
 // another's choice (a make's models, a category's types and sizes), filled
-// in one piece.
+// in one piece. And, with 200,000 towns (or makes), the names a key, a
+// filter opened with a name chosen and every section's New and Edit
+// editor's opening read: a few searches' worth, not the list.
 
 #include "core/db/Database.h"
 #include "core/db/DataModule.h"
