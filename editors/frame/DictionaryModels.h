@@ -9,6 +9,9 @@
 // twenty town lists cost one query and one copy of the towns. An item
 // carries its dictionary row as a TDataEnum (id and name) in Qt::UserRole,
 // which ComboSelectedId reads back. There is no limit on the number of rows.
+// An item is found by its name through a search of the sorted names, and
+// by its id through the rows kept in the order of their ids (4 bytes a
+// row more, for a dictionary of 4,096 rows or more once an id is asked).
 //
 // Some lists show a first item before the rows ("Any", "<absent in the
 // list>", "not regular"); each such variant is its own shared model over the
