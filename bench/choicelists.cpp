@@ -10,7 +10,8 @@
 // list filled and opened as its make is chosen, with the demo's models and
 // with 1.6 million models of one make; and keys typed into the New
 // editor's closed Location list (its type-ahead), with the demo's towns
-// and with 1.6 million. A row is
+// and with 1.6 million; and the cars' New and Edit editors opened (each
+// finding its town), with the demo's towns and with 1.6 million. A row is
 // the time from the user's click until the list is painted open (for the
 // Extended search and the header filter, the click that opens the window or
 // the filter and the click on its list), the window's thread held all along.
@@ -27,6 +28,7 @@
 
 #include "app/ProgramMain.h"
 #include "bench/RawDatabase.h"
+#include "core/db/DataModule.h"
 #include "core/db/SqliteMemoryGate.h"
 #include "core/widgets/ModalRunner.h"
 #include "core/widgets/SkinMessageDlg.h"
@@ -239,6 +241,39 @@ void OpenHeaderFilter(benchmark::State& state, std::string_view table)
     }
 }
 
+// The cars' editor of the mode opened by its command (Edit: on the list's
+// first ad, whose stored town is the town of the largest id), until it is
+// shown and painted; then cancelled. The New editor looks for the
+// remembered town, which the settings leave none. A first opening, not
+// counted, reads the towns (and, for Edit, keeps their ids' order).
+void OpenCarsEditor(benchmark::State& state, bool edit)
+{
+    TDtModMain::Instance().DB1.exec(QStringLiteral("UPDATE autobase SET l_s_town = (SELECT max(id) FROM s_town)"));
+    QTableView* grid = FrmMain->SectionGrid(kCars);
+    if (grid->model()->rowCount() == 0) {
+        state.SkipWithError("the cars list has no ad");
+        return;
+    }
+    grid->setCurrentIndex(grid->model()->index(0, 1));
+    QElapsedTimer t;
+    bool timed = false;
+    const ModalRunner previous = SetModalRunner([&state, &t, &timed](QDialog& editor) {
+        editor.show();
+        Paint();
+        if (timed)
+            state.SetIterationTime(Seconds(t));
+        editor.hide();
+        return int(mrCancel);
+    });
+    MainHooks().openAdEditor(*FrmMain, kCars, edit);
+    timed = true;
+    for (auto _ : state) {
+        t.start();
+        MainHooks().openAdEditor(*FrmMain, kCars, edit);
+    }
+    SetModalRunner(previous);
+}
+
 struct Opening {
     const char* name;
     std::function<void(benchmark::State&)> run;
@@ -251,6 +286,8 @@ const Opening kOpenings[] = {
     {"BM_OpenMakesExtendedSearch", [](benchmark::State& s) { OpenExtendedSearch(s, "s_firms"); }, "s_firms"},
     {"BM_OpenMakesHeaderFilter", [](benchmark::State& s) { OpenHeaderFilter(s, "s_firms"); }, "s_firms"},
     {"BM_OpenModelList", &OpenModelList, "s_marks"},
+    {"BM_OpenCarsNewEditor", [](benchmark::State& s) { OpenCarsEditor(s, false); }, "s_town"},
+    {"BM_OpenCarsEditEditor", [](benchmark::State& s) { OpenCarsEditor(s, true); }, "s_town"},
 };
 
 // Keys typed one at a time into the cars' New editor's closed Location

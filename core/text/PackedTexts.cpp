@@ -3,6 +3,7 @@
 #include <QChar>
 
 #include <algorithm>
+#include <compare>
 #include <limits>
 
 namespace kt {
@@ -85,6 +86,11 @@ QString PackedTexts::at(int i) const
 QStringView PackedTexts::view(int i) const
 {
     s_read.fetch_add(1, std::memory_order_relaxed);
+    return unread(i);
+}
+
+QStringView PackedTexts::unread(int i) const
+{
     const std::size_t r = static_cast<std::size_t>(i);
     const quint32 begin = r == 0 ? 0 : m_ends[r - 1];
     return QStringView(m_text.data() + begin, static_cast<qsizetype>(m_ends[r] - begin));
@@ -100,6 +106,7 @@ bool PackedTexts::append(const QString& text)
     if (!fits(text.size()))
         return false;
     const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
+    m_order.clear();
     m_text.insert(m_text.end(), units, units + text.size());
     m_ends.push_back(static_cast<quint32>(m_text.size()));
     if (size() > 1 && !ascendsAfter(size() - 2))
@@ -121,6 +128,7 @@ void PackedTexts::truncate(int count)
 {
     if (count < 0 || count >= size())
         return;
+    m_order.clear();
     m_ends.resize(static_cast<std::size_t>(count));
     m_text.resize(count == 0 ? 0 : static_cast<std::size_t>(m_ends.back()));
     m_stretches.erase(std::lower_bound(m_stretches.begin(), m_stretches.end(), count), m_stretches.end());
@@ -138,6 +146,34 @@ RowRanges PackedTexts::startingWith(QStringView prefix, TextMatch how, bool whol
     RowRanges out;
     const int n = size();
     const bool surrogates = std::any_of(prefix.begin(), prefix.end(), [](QChar c) { return c.isSurrogate(); });
+    if (!(how == TextMatch::CaseFolded && surrogates) && searchedInOrder()) {
+        if (m_order.size() != static_cast<std::size_t>(n)) {
+            m_order.resize(static_cast<std::size_t>(n));
+            for (int i = 0; i < n; ++i)
+                m_order[static_cast<std::size_t>(i)] = static_cast<quint32>(i);
+            std::sort(m_order.begin(), m_order.end(), [this](quint32 a, quint32 b) {
+                const QStringView x = unread(static_cast<int>(a));
+                const QStringView y = unread(static_cast<int>(b));
+                const auto c = std::lexicographical_compare_three_way(x.utf16(), x.utf16() + x.size(), y.utf16(),
+                                                                      y.utf16() + y.size());
+                return c != 0 ? c < 0 : a < b;
+            });
+        }
+        RowRanges places;   // in the order
+        descend(0, n, 0, prefix, how, whole, m_order.data(), places);
+        std::vector<int> rows;
+        for (const auto& [begin, end] : places)
+            for (int p = begin; p < end; ++p)
+                rows.push_back(static_cast<int>(m_order[static_cast<std::size_t>(p)]));
+        std::sort(rows.begin(), rows.end());
+        for (const int r : rows) {
+            if (!out.empty() && out.back().second == r)
+                ++out.back().second;
+            else
+                out.emplace_back(r, r + 1);
+        }
+        return out;
+    }
     // Stretches of a few texts each: reading every text costs less than
     // searching each stretch. A folded search for a letter beyond the basic
     // plane compares it whole, by reading.
@@ -154,24 +190,31 @@ RowRanges PackedTexts::startingWith(QStringView prefix, TextMatch how, bool whol
     int begin = 0;
     for (std::size_t s = 0; s <= m_stretches.size(); ++s) {
         const int end = s < m_stretches.size() ? m_stretches[s] : n;
-        descend(begin, end, 0, prefix, how, whole, out);
+        descend(begin, end, 0, prefix, how, whole, nullptr, out);
         begin = end;
     }
     std::sort(out.begin(), out.end());
     return out;
 }
 
-// Texts begin..end ascend and share their first `depth` code units, which
-// match prefix's.
+bool PackedTexts::searchedInOrder() const
+{
+    constexpr int kOrderedFrom = 4096;
+    constexpr std::size_t kStretchesSearched = 16;
+    return size() >= kOrderedFrom && m_stretches.size() >= kStretchesSearched;
+}
+
+// Texts begin..end (rows, or places in order where given) ascend and share
+// their first `depth` code units, which match prefix's.
 void PackedTexts::descend(int begin, int end, int depth, QStringView prefix, TextMatch how, bool whole,
-                          RowRanges& out) const
+                          const quint32* order, RowRanges& out) const
 {
     if (begin >= end)
         return;
     // The code unit of a text at depth; -1 for a text that ends before it
     // (such texts come first among texts that share what is before).
-    const auto unitAt = [this, depth](int row) {
-        const QStringView t = view(row);
+    const auto unitAt = [this, depth, order](int place) {
+        const QStringView t = view(order ? static_cast<int>(order[place]) : place);
         return t.size() > depth ? int(t[depth].unicode()) : -1;
     };
     // The first row of begin..end whose unit at depth is at least unit.
@@ -201,7 +244,7 @@ void PackedTexts::descend(int begin, int end, int depth, QStringView prefix, Tex
             continue;
         }
         const int hi = lowerBound(lo + 1, end, unit + 1);
-        descend(lo, hi, depth + 1, prefix, how, whole, out);
+        descend(lo, hi, depth + 1, prefix, how, whole, order, out);
         from = hi;
     }
 }

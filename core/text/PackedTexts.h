@@ -5,7 +5,9 @@
 // The block notes where its texts stop ascending (by their UTF-16 code
 // units), so that the texts beginning with some letters are found by binary
 // searches in each ascending stretch, reading a few texts, not all: a
-// sorted list of a million names is one stretch.
+// sorted list of a million names is one stretch. A large block of many
+// stretches (a table in the order of its file) is searched through the
+// order of its texts, made at its first search and kept with it.
 
 #include <QString>
 #include <QtGlobal>
@@ -44,8 +46,11 @@ public:
     // The rows whose text begins with prefix, matched as `how` says; with
     // whole, the rows whose text is prefix. Reads about 2 log2(n) texts per
     // letter of prefix and per way it is written in the block (upper or
-    // lower case ...), in each ascending stretch of the block; a block of
-    // many short stretches (an order of its own) is read through once.
+    // lower case ...), in each ascending stretch of the block, or, in a
+    // block of 4,096 texts or more and of more than 16 stretches, once in
+    // the order of its texts (4 bytes a text, made at the first search by
+    // sorting, which counts no text read); a smaller block of many short
+    // stretches is read through once.
     RowRanges startingWith(QStringView prefix, TextMatch how, bool whole = false) const;
     // The first row at or after from in ranges; -1 when none.
     static int firstFrom(const RowRanges& ranges, int from);
@@ -56,12 +61,18 @@ public:
 
 private:
     QStringView view(int i) const;
+    QStringView unread(int i) const;   // as view, not counted
     bool ascendsAfter(int i) const;
-    void descend(int begin, int end, int depth, QStringView prefix, TextMatch how, bool whole, RowRanges& out) const;
+    bool searchedInOrder() const;
+    void descend(int begin, int end, int depth, QStringView prefix, TextMatch how, bool whole, const quint32* order,
+                 RowRanges& out) const;
 
     std::vector<quint32> m_ends;   // where each text ends in m_text
     std::vector<char16_t> m_text;
     std::vector<int> m_stretches;   // the rows after the first that are below the text before them
+    // The rows in the ascending order of (text, row), where searchedInOrder,
+    // once searched (the lists live in the program's one thread).
+    mutable std::vector<quint32> m_order;
     static std::atomic<quint64> s_read;
 };
 

@@ -1,5 +1,6 @@
 #include "editors/forms/TyreSizes.h"
 
+#include "editors/frame/DictionaryModels.h"
 #include "sections/CellFormatter.h"
 #include "sections/DictTables.h"
 
@@ -8,17 +9,6 @@
 #include <QStringList>
 
 namespace kt {
-namespace {
-
-int ItemEqual(const QComboBox* combo, const QString& text)
-{
-    for (int i = 0; i < combo->count(); ++i)
-        if (combo->itemText(i).compare(text, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
-} // namespace
 
 TyreSizeParts ParseTyreSize(const QString& size)
 {
@@ -61,7 +51,7 @@ bool SelectBySwappedDecimal(const QString& text, QComboBox* combo)
     if (text.contains(QLatin1Char(','))) {
         QString swapped = text;
         swapped.replace(QLatin1Char(','), QLatin1Char('.'));
-        if (const int i = ItemEqual(combo, swapped); i >= 0) {
+        if (const int i = IndexOfText(combo, swapped); i >= 0) {
             combo->setCurrentIndex(i);
             found = true;
         }
@@ -69,7 +59,7 @@ bool SelectBySwappedDecimal(const QString& text, QComboBox* combo)
     if (text.contains(QLatin1Char('.'))) {
         QString swapped = text;
         swapped.replace(QLatin1Char('.'), QLatin1Char(','));
-        if (const int i = ItemEqual(combo, swapped); i >= 0) {
+        if (const int i = IndexOfText(combo, swapped); i >= 0) {
             combo->setCurrentIndex(i);
             found = true;
         }
@@ -81,7 +71,7 @@ bool SelectSizeItem(const QString& text, QComboBox* combo)
 {
     if (!combo)
         return false;
-    if (const int i = ItemEqual(combo, text); i >= 0 && !text.isEmpty()) {
+    if (const int i = IndexOfText(combo, text); i >= 0 && !text.isEmpty()) {
         combo->setCurrentIndex(i);
         return true;
     }

@@ -195,6 +195,32 @@ void DictionaryRows::append(qint32 id, const QString& name)
     m_ids.push_back(id);
 }
 
+int DictionaryRows::lastRowOfId(qint32 id) const
+{
+    // Below this many rows, looking through the ids costs less than keeping their order.
+    constexpr std::size_t kOrderedFrom = 4096;
+    if (m_ids.size() < kOrderedFrom) {
+        for (std::size_t r = m_ids.size(); r-- > 0;)
+            if (m_ids[r] == id)
+                return static_cast<int>(r);
+        return -1;
+    }
+    if (m_byId.size() != m_ids.size()) {
+        m_byId.resize(m_ids.size());
+        for (std::size_t r = 0; r < m_byId.size(); ++r)
+            m_byId[r] = static_cast<int>(r);
+        std::stable_sort(m_byId.begin(), m_byId.end(), [this](int a, int b) {
+            return m_ids[static_cast<std::size_t>(a)] < m_ids[static_cast<std::size_t>(b)];
+        });
+    }
+    // The last of the rows of this id: rows of one id stay in their order.
+    const auto after = std::upper_bound(m_byId.begin(), m_byId.end(), id,
+                                        [this](qint32 v, int row) { return v < m_ids[static_cast<std::size_t>(row)]; });
+    if (after == m_byId.begin() || m_ids[static_cast<std::size_t>(*(after - 1))] != id)
+        return -1;
+    return *(after - 1);
+}
+
 void DictionaryRows::fit()
 {
     m_ids.shrink_to_fit();
@@ -333,6 +359,20 @@ QModelIndexList DictionaryModel::match(const QModelIndex& start, int role, const
     if (flags.testFlag(Qt::MatchWrap))
         take(0, from);
     return found;
+}
+
+int DictionaryModel::lastItemOfId(int id) const
+{
+    const int lead = m_lead == DictLead::None ? 0 : 1;
+    if (m_count > lead)
+        if (const int row = m_rows->lastRowOfId(id); row >= 0)
+            return row + lead;
+    if (lead && m_count > 0) {
+        const LeadItem first = LeadOf(m_lead);
+        if (first.hasId && first.id == id)
+            return 0;
+    }
+    return -1;
 }
 
 int DictionaryModel::firstLetterFrom(int from, QChar key) const
@@ -586,8 +626,35 @@ int ItemId(const QComboBox* combo, int index)
     return data.canConvert<TDataEnum>() ? data.value<TDataEnum>().Id : 0;
 }
 
+namespace {
+
+// The dictionary a combo shows, and the combo's own items shown after its
+// rows (null when it has none); null when the combo shows no dictionary.
+const DictionaryModel* ShownDictionary(const QComboBox* combo, const QStandardItemModel** own)
+{
+    *own = nullptr;
+    if (!combo)
+        return nullptr;
+    if (const QConcatenateTablesProxyModel* view = OwnView(combo)) {
+        *own = OwnItems(view);
+        return qobject_cast<const DictionaryModel*>(view->sourceModels().value(0));
+    }
+    return qobject_cast<const DictionaryModel*>(combo->model());
+}
+
+} // namespace
+
 int IndexOfId(const QComboBox* combo, int id)
 {
+    const QStandardItemModel* own = nullptr;
+    if (const DictionaryModel* names = ShownDictionary(combo, &own)) {
+        for (int r = own ? own->rowCount() - 1 : -1; r >= 0; --r) {
+            const QVariant data = own->item(r)->data(Qt::UserRole);
+            if (data.canConvert<TDataEnum>() && data.value<TDataEnum>().Id == id)
+                return names->rowCount() + r;
+        }
+        return names->lastItemOfId(id);
+    }
     int found = -1;
     if (!combo)
         return found;
@@ -607,6 +674,16 @@ void SelectById(QComboBox* combo, int id, int fallback)
 
 int IndexOfText(const QComboBox* combo, const QString& text)
 {
+    const QStandardItemModel* own = nullptr;
+    if (const DictionaryModel* names = ShownDictionary(combo, &own)) {
+        const QModelIndexList found = names->match(names->index(0), Qt::DisplayRole, text, 1, Qt::MatchFixedString);
+        if (!found.isEmpty())
+            return found.first().row();
+        for (int r = 0; own && r < own->rowCount(); ++r)
+            if (own->item(r)->text().compare(text, Qt::CaseInsensitive) == 0)
+                return names->rowCount() + r;
+        return -1;
+    }
     for (int i = 0; combo && i < combo->count(); ++i)
         if (combo->itemText(i).compare(text, Qt::CaseInsensitive) == 0)
             return i;
@@ -615,6 +692,15 @@ int IndexOfText(const QComboBox* combo, const QString& text)
 
 int LastIndexOfText(const QComboBox* combo, const QString& text)
 {
+    const QStandardItemModel* own = nullptr;
+    if (const DictionaryModel* names = ShownDictionary(combo, &own)) {
+        for (int r = own ? own->rowCount() - 1 : -1; r >= 0; --r)
+            if (own->item(r)->text() == text)
+                return names->rowCount() + r;
+        const QModelIndexList found = names->match(names->index(0), Qt::DisplayRole, text, -1,
+                                                   Qt::MatchFixedString | Qt::MatchCaseSensitive);
+        return found.isEmpty() ? -1 : found.last().row();
+    }
     int found = -1;
     for (int i = 0; combo && i < combo->count(); ++i)
         if (combo->itemText(i) == text)

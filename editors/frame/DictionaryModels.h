@@ -9,6 +9,9 @@
 // twenty town lists cost one query and one copy of the towns. An item
 // carries its dictionary row as a TDataEnum (id and name) in Qt::UserRole,
 // which ComboSelectedId reads back. There is no limit on the number of rows.
+// An item is found by its name through a search of the sorted names, and
+// by its id through the rows kept in the order of their ids (4 bytes a
+// row more, for a dictionary of 4,096 rows or more once an id is asked).
 //
 // Some lists show a first item before the rows ("Any", "<absent in the
 // list>", "not regular"); each such variant is its own shared model over the
@@ -103,6 +106,12 @@ public:
     {
         return m_names.startingWith(prefix, how, whole);
     }
+    // The last row whose id is id; -1 when none. Reads no name: a large
+    // dictionary keeps its rows in the order of their ids, made at the
+    // first asking and kept with the rows (until the next load reads new
+    // rows), so that an id is found by a binary search; a small one looks
+    // through its ids.
+    int lastRowOfId(qint32 id) const;
     // Adds a row; throws DbError when the names pass what one block holds (4 G characters).
     void append(qint32 id, const QString& name);
     // Gives back what the reading reserved beyond the rows.
@@ -111,6 +120,9 @@ public:
 private:
     std::vector<qint32> m_ids;
     PackedTexts m_names;
+    // The rows in the order of (id, row), for a large dictionary once asked
+    // (the lists live in the program's one thread).
+    mutable std::vector<int> m_byId;
 };
 
 // The shared model of one dictionary behind its choice lists: its first
@@ -137,6 +149,9 @@ public:
     // own type-ahead and a look-up of a text read a few names of a million.
     QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits = 1,
                           Qt::MatchFlags flags = Qt::MatchFlags(Qt::MatchStartsWith | Qt::MatchWrap)) const override;
+    // The last item whose id is id (lastRowOfId; the first item's where
+    // no row has it); -1 when none.
+    int lastItemOfId(int id) const;
     // The first item at or after from whose first character's upper or
     // lower case is key (the editors' type-ahead); -1 when none.
     int firstLetterFrom(int from, QChar key) const;
@@ -244,6 +259,10 @@ void AppendOwnItem(QComboBox* combo, const QString& text, const TDataEnum* data)
 // false when the combo has no such own item.
 bool RemoveOwnItem(QComboBox* combo, const QString& text);
 
+// The look-ups below find an item of a combo that shows a dictionary (with
+// its own items or without) by a search of its names or of its ids, reading
+// a few names of a large dictionary, not every item.
+//
 // The item of the combo whose TDataEnum id is id; the last such item when
 // several are (-1 when none).
 int IndexOfId(const QComboBox* combo, int id);

@@ -8,11 +8,14 @@
 // dictionary list of every section's Extended search and header filters,
 // its table read at most once in all their openings; and every editor's list that follows
 // another's choice (a make's models, a category's types and sizes), filled
-// in one piece.
+// in one piece. And, with 200,000 towns (or makes), the names a key, a
+// filter opened with a name chosen and every section's New and Edit
+// editor's opening read: a few searches' worth, not the list.
 
 #include "core/db/Database.h"
 #include "core/db/DataModule.h"
 #include "core/db/RowReader.h"
+#include "core/settings/Settings.h"
 #include "core/text/PackedTexts.h"
 #include "core/text/TextHelpers.h"
 #include "core/widgets/ModalRunner.h"
@@ -24,6 +27,7 @@
 #include "mainwin/lists/SectionPage.h"
 #include "mainwin/MainWindowHooks.h"
 #include "sections/ListColumns.h"
+#include "sections/SectionRegistry.h"
 #include "tests/app/FollowingLists.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/support/TestSupport.h"
@@ -463,17 +467,19 @@ TEST(ProgramChoiceLists, EveryListThatFollowsAnotherIsFilledInOnePieceWithItsPar
 
 // Towns named "Mirny-70357", "mirny-1234", "Nakhodka-5" ..., a few thousand
 // for each stem and letter case, sorted as the lists show them; and the
-// demo's own four towns.
-void GrowTowns(const QString& dbPath, int rows)
+// demo's own four towns. Another table gets rows of the same names, in
+// the file in no order of theirs.
+void GrowTowns(const QString& dbPath, int rows, const char* table = "s_town")
 {
     Database db;
     db.open(dbPath);
     db.exec(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < %1), "
                            "s(k, stem) AS (VALUES (0, 'Mirny-'), (1, 'mirny-'), (2, 'MIRNY-'), (3, 'Nakhodka-'), "
                            "(4, 'Ivanovka-'), (5, 'Mirnyi-')) "
-                           "INSERT INTO s_town (id, name) SELECT 100 + x, stem || (x * 7919 % 100003) "
+                           "INSERT INTO %2 (id, name) SELECT 100 + x, stem || (x * 7919 % 100003) "
                            "FROM n JOIN s ON s.k = x % 6")
-                .arg(rows));
+                .arg(rows)
+                .arg(QLatin1String(table)));
 }
 
 // The town list of an editor: the list that shows the towns.
@@ -566,56 +572,204 @@ TEST(ProgramChoiceLists, AKeyInALargeListReadsAFewNamesAndChoosesAsBefore)
     }
 }
 
-// The Location filter under the cars list's header and the Extended
-// search's Location list, opened with a town chosen, find that town by
-// searching the names (a few read of 200,000) and show it chosen.
-TEST(ProgramChoiceLists, AChosenTownIsFoundInALargeListAsItsFilterOpens)
+// The cars list's column whose filter lists the names of a table.
+int FilterColumn(const char* table)
+{
+    for (int c = 0; c < static_cast<int>(ListColumns(kCars).size()); ++c)
+        if (ColumnConvert(kCars, c).FilterEditor == FilterKind::Combo
+            && ColumnConvert(kCars, c).LookupSource == std::string_view(table))
+            return c;
+    return -1;
+}
+
+// The filter under the cars list's header and the Extended search's list
+// of a dictionary's column, opened with a name chosen, find that name by
+// searching the names (a few read of 200,000) and show it chosen: the
+// Location's towns, sorted, and the Mark's makes, a table only filters
+// show, in the order of the file (searched in the order of their names).
+TEST(ProgramChoiceLists, AChosenNameIsFoundInALargeListAsItsFilterOpens)
+{
+    constexpr int kRows = 200000;
+    const struct {
+        const char* table;
+        const char* shown;   // of the names equal to "MIRNY-70357" letter case aside, the last listed
+    } lists[] = {
+        {"s_town", "mirny-70357"},
+        {"s_firms", "mirny-70357"},
+    };
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.table);
+        TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+        GrowTowns(folder.dbPath(), kRows, list.table);
+        MessageRecorder messages(mrNo);
+        // Stored as "Mirny-70357" and "mirny-70357": the last that matches is shown.
+        const QString chosen = QStringLiteral("MIRNY-70357");
+        const int filtered = FilterColumn(list.table);
+        ASSERT_GE(filtered, 0);
+        std::map<std::string, std::pair<QString, quint64>> seen;   // what each showed, and the names it read
+        ProgramRun run;
+        run.onReady = [&] {
+            SectionState& state = FrmMain->States[kCars];
+            state.extSearchValues.resize(std::max<qsizetype>(state.extSearchValues.size(), filtered + 1));
+            state.extSearchValues[filtered] = chosen;
+
+            QTableView* grid = FrmMain->SectionGrid(kCars);
+            grid->scrollTo(grid->model()->index(0, filtered));
+            QHeaderView* header = grid->horizontalHeader();
+            const int button = header->sectionViewportPosition(filtered) + header->sectionSize(filtered) - 10;
+            quint64 before = PackedTexts::textsRead();
+            ClickHeader(grid, button);
+            if (auto* names = grid->findChild<QComboBox*>(QStringLiteral("PP1")))
+                seen["header"] = {names->currentText(), PackedTexts::textsRead() - before};
+            ClickHeader(grid, button);
+
+            const std::string_view column = ColumnConvert(kCars, filtered).Column;
+            const ModalRunner previous = SetModalRunner([&](QDialog& window) {
+                window.show();
+                auto* search = qobject_cast<TFrmExSearch*>(&window);
+                if (QComboBox* names = search ? search->rowCombo(QString::fromLatin1(column.data(), column.size())) : nullptr)
+                    seen["search"] = {names->currentText(), PackedTexts::textsRead() - before};
+                return int(QDialog::Rejected);
+            });
+            before = PackedTexts::textsRead();
+            emit FrmMain->Page(kCars)->FindEx->clicked();
+            SetModalRunner(previous);
+            FrmMain->close();
+        };
+        const ProgramRunResult result = RunProgram(run);
+        EXPECT_TRUE(result.ready);
+        EXPECT_EQ(result.exitCode, 0);
+        for (const char* where : {"header", "search"}) {
+            SCOPED_TRACE(where);
+            ASSERT_TRUE(seen.count(where));
+            EXPECT_EQ(seen[where].first, QString::fromLatin1(list.shown));
+            EXPECT_LE(seen[where].second, 2000u) << "names read of " << kRows;
+        }
+    }
+}
+
+// What an editor's town list chose as it opened, and the names of all
+// dictionaries it read meanwhile.
+struct OpenedTown {
+    bool found = false;
+    QString text;
+    int id = 0;
+    bool first = false;   // the list's first item chosen
+    quint64 read = 0;
+};
+
+OpenedTown OpenEditorTown(int section, bool edit, int towns)
+{
+    OpenedTown seen;
+    const quint64 before = PackedTexts::textsRead();
+    MainHooks().openAdEditor(*FrmMain, section, edit);
+    seen.read = PackedTexts::textsRead() - before;
+    TAdEditor* form = FindEditor(section, edit);
+    QComboBox* list = form ? TownList(*form, towns) : nullptr;
+    if (!list)
+        return seen;
+    seen.found = true;
+    seen.text = list->currentText();
+    seen.id = ItemId(list, list->currentIndex());
+    seen.first = list->currentIndex() == 0;
+    form->CancelClick();
+    return seen;
+}
+
+// Every section's New editor opens with the remembered town chosen, and
+// its Edit editor with the ad's stored town, each found in a list of
+// 200,000 towns by a search (a few names read), not by reading the list
+// from the top or every item: a New editor chooses the first town named so
+// (letter case aside), an Edit editor the town of the stored id, among
+// towns of one name in several letter cases. A town the list lacks leaves
+// a New editor at the first town, and an Edit editor without a town, but
+// for the forms that then choose their first town.
+TEST(ProgramChoiceLists, AnEditorOpensWithItsTownFoundInALargeListByASearch)
 {
     constexpr int kTowns = 200000;
+    // The names a few searches read (some hundreds each: about 2 log2(n)
+    // per letter and per way a letter is written), where reading the list
+    // read up to all 200,000.
+    constexpr quint64 kFewNames = 4000;
+    struct Case {
+        const char* remembered;   // the remembered town's text
+        const char* stored;       // the name of the ad's stored town ("": an id no town has)
+        const char* newShows;     // what a New editor chooses ("": the first town)
+    };
+    // The Edit forms that choose their first town where the ad's is none.
+    const std::set<int> firstWhereNone = {7, 8, 10, 12, 13};
+    const Case cases[] = {
+        {"mirny-70357", "mirny-70357", "Mirny-70357"},
+        {"MIRNY-70357", "Mirny-70357", "Mirny-70357"},
+        {"Mirny-100004", "", ""},
+    };
     TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
     GrowTowns(folder.dbPath(), kTowns);
+    std::map<QString, int> ids;   // by name
+    std::map<int, QString> townColumns;   // by section
+    {
+        SecondConnection db(folder.dbPath());
+        for (int section = 0; section < kSectionCount; ++section)
+            for (const QString& column : db.columns(ToQString(BaseTables[section])))
+                if (column == QLatin1String("l_s_town") || column == QLatin1String("id_s_town"))
+                    townColumns[section] = column;
+        for (const Case& c : cases)
+            if (*c.stored)
+                ids[QString::fromUtf8(c.stored)] =
+                    db.scalar(QStringLiteral("select id from s_town where name = '%1'").arg(QString::fromUtf8(c.stored))).toInt();
+    }
     MessageRecorder messages(mrNo);
-    // Stored as "Mirny-70357" and "mirny-70357": the last that matches is shown.
-    const QString chosen = QStringLiteral("MIRNY-70357");
-    std::map<std::string, std::pair<QString, quint64>> seen;   // what each showed, and the names it read
+    std::map<std::pair<std::size_t, int>, std::pair<OpenedTown, OpenedTown>> seen;   // by case and section: New, Edit
     ProgramRun run;
+    run.modal = ShowEditorsOnly;
+    run.waitForLists = true;
     run.onReady = [&] {
-        const int location = LocationColumn();
-        SectionState& state = FrmMain->States[kCars];
-        state.extSearchValues.resize(std::max<qsizetype>(state.extSearchValues.size(), location + 1));
-        state.extSearchValues[location] = chosen;
-
-        QTableView* grid = FrmMain->SectionGrid(kCars);
-        grid->scrollTo(grid->model()->index(0, location));
-        QHeaderView* header = grid->horizontalHeader();
-        const int button = header->sectionViewportPosition(location) + header->sectionSize(location) - 10;
-        quint64 before = PackedTexts::textsRead();
-        ClickHeader(grid, button);
-        if (auto* town = grid->findChild<QComboBox*>(QStringLiteral("PP1")))
-            seen["header"] = {town->currentText(), PackedTexts::textsRead() - before};
-        ClickHeader(grid, button);
-
-        const std::string_view column = ColumnConvert(kCars, location).Column;
-        const ModalRunner previous = SetModalRunner([&](QDialog& window) {
-            window.show();
-            auto* search = qobject_cast<TFrmExSearch*>(&window);
-            if (QComboBox* town = search ? search->rowCombo(QString::fromLatin1(column.data(), column.size())) : nullptr)
-                seen["search"] = {town->currentText(), PackedTexts::textsRead() - before};
-            return int(QDialog::Rejected);
-        });
-        before = PackedTexts::textsRead();
-        emit FrmMain->Page(kCars)->FindEx->clicked();
-        SetModalRunner(previous);
+        for (std::size_t k = 0; k < std::size(cases); ++k) {
+            const Case& c = cases[k];
+            Settings::Program().WriteIniValue(sk::LastTown, QString::fromUtf8(c.remembered));
+            const int stored = *c.stored ? ids[QString::fromUtf8(c.stored)] : 2000000000;
+            for (const auto& [section, column] : townColumns)
+                TDtModMain::Instance().DB1.exec(
+                    QStringLiteral("update %1 set %2 = ?").arg(ToQString(BaseTables[section]), column), {stored});
+            for (int section = 0; section < kSectionCount; ++section) {
+                auto& [opened, edited] = seen[{k, section}];
+                opened = OpenEditorTown(section, false, kTowns);
+                QTableView* grid = FrmMain->SectionGrid(section);
+                if (!grid || grid->model()->rowCount() == 0)
+                    continue;
+                grid->setCurrentIndex(grid->model()->index(0, 1));
+                edited = OpenEditorTown(section, true, kTowns);
+            }
+        }
         FrmMain->close();
     };
     const ProgramRunResult result = RunProgram(run);
     EXPECT_TRUE(result.ready);
     EXPECT_EQ(result.exitCode, 0);
-    for (const char* where : {"header", "search"}) {
-        SCOPED_TRACE(where);
-        ASSERT_TRUE(seen.count(where));
-        EXPECT_EQ(seen[where].first, QStringLiteral("mirny-70357"));
-        EXPECT_LE(seen[where].second, 2000u) << "names read of " << kTowns;
+
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        for (int section = 0; section < kSectionCount; ++section) {
+            SCOPED_TRACE(testing::Message() << "remembered " << c.remembered << ", stored " << c.stored << ", section "
+                                            << section);
+            const auto& [opened, edited] = seen[{k, section}];
+            ASSERT_TRUE(townColumns.count(section)) << "no town column";
+            ASSERT_TRUE(opened.found && edited.found) << "no town list found";
+            EXPECT_LE(opened.read, kFewNames) << "names read as the New editor opened, of " << kTowns;
+            EXPECT_LE(edited.read, kFewNames) << "names read as the Edit editor opened, of " << kTowns;
+            if (*c.newShows)
+                EXPECT_EQ(opened.text, QString::fromUtf8(c.newShows));
+            else
+                EXPECT_TRUE(opened.first) << opened.text.toStdString();
+            if (*c.stored) {
+                EXPECT_EQ(edited.text, QString::fromUtf8(c.stored));
+                EXPECT_EQ(edited.id, ids[QString::fromUtf8(c.stored)]);
+            } else if (firstWhereNone.count(section)) {
+                EXPECT_TRUE(edited.first) << edited.text.toStdString();
+            } else {
+                EXPECT_EQ(edited.text, QString());
+            }
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 namespace kt {
 namespace {
@@ -99,10 +100,8 @@ TEST(PackedTexts, FirstFromTakesTheFirstRowAtOrAfter)
     EXPECT_EQ(PackedTexts::firstFrom({}, 0), -1);
 }
 
-// A million and more names, sorted as a dictionary's list shows them: each
-// search reads a number of names that grows with the logarithm of the
-// list's size (and the letters searched for), and finds every row it should.
-TEST(PackedTexts, ASearchOfALargeSortedBlockReadsAFewTexts)
+// A million and more names of a few stems.
+QStringList ManyNames()
 {
     const char* const stems[] = {"Bor", "Ivanovka", "Lesnoy", "Mirny", "mirny", "Novoselovo", "Ust-Kamenogorsk"};
     QStringList names;
@@ -110,8 +109,16 @@ TEST(PackedTexts, ASearchOfALargeSortedBlockReadsAFewTexts)
     for (const char* stem : stems)
         for (int i = 0; i < perStem; ++i)
             names << QStringLiteral("%1 %2").arg(QLatin1String(stem)).arg(i * 7919 % 1000003);
-    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Each search of the names reads a number of them that grows with the
+// logarithm of the list's size (and the letters searched for), and finds
+// every row it should.
+void ExpectFewTextsReadAndEveryRowFound(const QStringList& names)
+{
     const PackedTexts block = Packed(names);
+    block.startingWith(QStringLiteral("x"), TextMatch::Exact);   // a first search
     // About two binary searches per letter and per way it is written
     // (upper and lower case here), one for the end of a whole text.
     const int log2n = static_cast<int>(std::ceil(std::log2(names.size())));
@@ -137,6 +144,31 @@ TEST(PackedTexts, ASearchOfALargeSortedBlockReadsAFewTexts)
             if (Expected(names[r], prefix, c.how, c.whole))
                 expected.push_back(r);
         EXPECT_EQ(Rows(found), expected);
+    }
+}
+
+// A million and more names, sorted as a dictionary's list shows them.
+TEST(PackedTexts, ASearchOfALargeSortedBlockReadsAFewTexts)
+{
+    QStringList names = ManyNames();
+    std::sort(names.begin(), names.end());
+    ExpectFewTextsReadAndEveryRowFound(names);
+}
+
+// The same names in an order of their own, as a table's file may give
+// them (a list of the table's names under a filter), and sorted but for
+// every thousandth: searched through the order of the texts, made once.
+TEST(PackedTexts, ASearchOfALargeBlockInAnOrderOfItsOwnReadsAFewTexts)
+{
+    QStringList shuffled = ManyNames();
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+    QStringList almost = ManyNames();
+    std::sort(almost.begin(), almost.end());
+    for (qsizetype i = 0; i + 1 < almost.size(); i += 1000)
+        almost.swapItemsAt(i, i + 1);
+    for (const QStringList* names : {&shuffled, &almost}) {
+        SCOPED_TRACE(names == &shuffled ? "shuffled" : "sorted but for every thousandth");
+        ExpectFewTextsReadAndEveryRowFound(*names);
     }
 }
 
