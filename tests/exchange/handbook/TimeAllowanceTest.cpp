@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace kt::test;
 
 // Where taking fresh memory is ten times as slow, the like work takes about
@@ -22,7 +24,13 @@ TEST(TimeAllowance, FollowsItsMeasurementOfLikeWork)
 {
     constexpr qint64 kFixedMs = 1000;
     const auto likeWork = [] { return FreshMemoryMs(128 * 1024 * 1024); };
-    const TimeAllowance here(kFixedMs, 4, likeWork);
+    // Other work on the machine only adds to a measurement: the best of a
+    // few is what fresh memory costs here (a single one, taken while the
+    // other tests peaked, made the machine look half as slow as it was).
+    // The slowed measurement is taken once: what it gains so only raises the
+    // ratio.
+    const auto bestLikeWork = [&likeWork] { return std::min({likeWork(), likeWork(), likeWork()}); };
+    const TimeAllowance here(kFixedMs, 4, bestLikeWork);
     const TimeAllowance slower = [&] {
         const SlowFreshMemory slow(10);
         return TimeAllowance(kFixedMs, 4, likeWork);
