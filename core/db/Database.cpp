@@ -86,48 +86,60 @@ bool TakesWriteLock(sqlite3_stmt* stmt)
 // for it, as without the question).
 constexpr off_t kWalWriteLockByte = 120;
 
-bool WalWriteLockFree(sqlite3* own, const QByteArray& file)
+// A descriptor this process holds for the file `file` names (its device and
+// inode), found among the process's open descriptors; -1 when none.
+int DescriptorOf(const struct stat& file)
 {
-    struct stat shm {};
-    if (::stat((file + "-shm").constData(), &shm) != 0)
-        return true;
-    const auto descriptor = [&shm]() -> int {
-        DIR* dir = ::opendir("/proc/self/fd");
-        if (!dir)
-            return -1;
-        int found = -1;
-        while (const dirent* entry = ::readdir(dir)) {
-            bool number = false;
-            const int fd = QByteArray(entry->d_name).toInt(&number);
-            struct stat st {};
-            if (number && fd != ::dirfd(dir) && ::fstat(fd, &st) == 0 && st.st_dev == shm.st_dev
-                && st.st_ino == shm.st_ino) {
-                found = fd;
-                break;
-            }
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir)
+        return -1;
+    int found = -1;
+    while (const dirent* entry = ::readdir(dir)) {
+        bool number = false;
+        const int fd = QByteArray(entry->d_name).toInt(&number);
+        struct stat st {};
+        if (number && fd != ::dirfd(dir) && ::fstat(fd, &st) == 0 && st.st_dev == file.st_dev
+            && st.st_ino == file.st_ino) {
+            found = fd;
+            break;
         }
-        ::closedir(dir);
-        return found;
-    };
-    int fd = descriptor();
-    if (fd < 0) {
-        if (sqlite3_exec(own, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
-            return false;   // the file could not be read now: asked again at the next look
-        fd = descriptor();
-        if (fd < 0)
-            return true;
     }
+    ::closedir(dir);
+    return found;
+}
+
+// Whether another descriptor's lock covers the range of fd from start, len
+// bytes long, asked without taking a lock. True when none does, or when the
+// question cannot be asked.
+bool NoLockOn(int fd, off_t start, off_t len)
+{
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
-    lock.l_start = kWalWriteLockByte;
-    lock.l_len = 1;
+    lock.l_start = start;
+    lock.l_len = len;
 #ifdef F_OFD_GETLK
     const int asked = ::fcntl(fd, F_OFD_GETLK, &lock);
 #else
     const int asked = ::fcntl(fd, F_GETLK, &lock);
 #endif
     return asked != 0 || lock.l_type == F_UNLCK;
+}
+
+bool WalWriteLockFree(sqlite3* own, const QByteArray& file)
+{
+    struct stat shm {};
+    if (::stat((file + "-shm").constData(), &shm) != 0)
+        return true;
+    int fd = DescriptorOf(shm);
+    if (fd < 0) {
+        if (sqlite3_exec(own, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return false;   // the file could not be read now: asked again at the next look
+        fd = DescriptorOf(shm);
+        if (fd < 0)
+            return true;
+    }
+    return NoLockOn(fd, kWalWriteLockByte, 1);
 }
 
 // In rollback-journal mode every reader holds a read lock on SQLite's
@@ -146,33 +158,8 @@ bool NoReaderOfFile(const QByteArray& file)
     struct stat db {};
     if (::stat(file.constData(), &db) != 0)
         return true;
-    int fd = -1;
-    if (DIR* dir = ::opendir("/proc/self/fd")) {
-        while (const dirent* entry = ::readdir(dir)) {
-            bool number = false;
-            const int candidate = QByteArray(entry->d_name).toInt(&number);
-            struct stat st {};
-            if (number && candidate != ::dirfd(dir) && ::fstat(candidate, &st) == 0 && st.st_dev == db.st_dev
-                && st.st_ino == db.st_ino) {
-                fd = candidate;
-                break;
-            }
-        }
-        ::closedir(dir);
-    }
-    if (fd < 0)
-        return true;
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = kSharedFirstByte;
-    lock.l_len = kSharedSize;
-#ifdef F_OFD_GETLK
-    const int asked = ::fcntl(fd, F_OFD_GETLK, &lock);
-#else
-    const int asked = ::fcntl(fd, F_GETLK, &lock);
-#endif
-    return asked != 0 || lock.l_type == F_UNLCK;
+    const int fd = DescriptorOf(db);
+    return fd < 0 || NoLockOn(fd, kSharedFirstByte, kSharedSize);
 }
 
 } // namespace

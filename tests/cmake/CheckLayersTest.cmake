@@ -6,6 +6,7 @@
 #
 #   cmake -DKT_SOURCE_DIR=<project> -DKT_WORK_DIR=<scratch folder> -P CheckLayersTest.cmake
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/CheckCase.cmake)
 
 set(check ${KT_SOURCE_DIR}/cmake/CheckLayers.cmake)
 # file | what it includes | 0 passes, 1 fails
@@ -44,20 +45,7 @@ foreach(case IN LISTS cases)
     set(tree ${KT_WORK_DIR}/tree)
     file(REMOVE_RECURSE ${tree})
     file(WRITE ${tree}/${file} "#include \"${included}\"\n")
-    execute_process(COMMAND ${CMAKE_COMMAND} -DKT_ROOT=${tree} -P ${check}
-                    RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE output)
-    if(result EQUAL 0)
-        set(got 0)
-    else()
-        set(got 1)
-    endif()
-    if(NOT got EQUAL expected)
-        message(SEND_ERROR "${file} including \"${included}\": expected ${expected}, got ${got}\n${output}")
-        math(EXPR failures "${failures} + 1")
-    elseif(got EQUAL 1 AND NOT output MATCHES "${file}")
-        message(SEND_ERROR "${file} including \"${included}\": the failure does not name the file\n${output}")
-        math(EXPR failures "${failures} + 1")
-    endif()
+    kt_check_case(${tree} ${check} "${file} including \"${included}\"" ${expected} "${file}")
 endforeach()
 file(REMOVE_RECURSE ${KT_WORK_DIR}/tree)
 
