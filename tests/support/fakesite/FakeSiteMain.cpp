@@ -13,7 +13,7 @@
 //   oversized  every answer 80 MB of base64-looking text
 //   recursive  the directories block of s_color ends with a statement that counts for ever
 //   filling    ... with a statement that would write gigabytes into s_color
-//   slow       ... with a statement that runs for seconds in few steps
+//   slow       ... with a statement that runs for minutes in few steps
 //   reshaping  ... by dropping s_color and making it again with another column
 //   longline   ... with one line of 24 MB (an INSERT of four million rows)
 //   statements ... with one line of 1,300,000 statements (45 MB)
@@ -24,7 +24,7 @@
 //   valuesfrom ... with an UPDATE ... FROM (VALUES ...) naming a 100 KB value 14,000 times
 //   andor      ... with a balanced tree of AND and OR over 16,384 comparisons (229 KB)
 //   sortkeys   ... with a 1 MB value deleted through an ORDER BY of 600 keys
-//   spill      ... with 1,000 rows of 30 KB, then 60 lines that each sort 300 MB of them
+//   spill      ... with 1,000 rows of 30 KB, then 60 lines that each sort 450 MB of them
 //   rewrites   ... with 30,000 rows of 1 KB, then 3,000 lines that each change every one of them
 //   nul        ... with an INSERT, a NUL byte and a DELETE on one line
 //   subqueries ... with lines that are applied (subqueries, a compound INSERT, an insert-if-missing)
