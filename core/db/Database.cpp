@@ -624,6 +624,11 @@ void Database::setLockWaitMs(int ms)
         m_lockWait->timeoutMs.store(ms);
 }
 
+int Database::lockWaitMs() const
+{
+    return m_lockWait ? m_lockWait->timeoutMs.load() : BusyTimeoutMs();
+}
+
 void Database::setLockWaitStop(const std::function<bool()>* stop)
 {
     m_lockWaitStop = stop;

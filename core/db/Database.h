@@ -119,6 +119,7 @@ public:
     // How long this connection's statements wait for another connection's
     // lock (the busy timeout's value when it was opened).
     void setLockWaitMs(int ms);
+    int lockWaitMs() const;
     // While stop is set (nullptr: none), a wait for another connection's
     // lock ends as soon as stop returns true, asked before each of the
     // wait's sleeps (at most 100 ms apart); the statement then fails with
@@ -252,6 +253,20 @@ private:
 // together count as one. The caller keeps the share until the reader is
 // closed. Without a share: a plain wait of the busy timeout.
 void WaitForLocksAs(sqlite3* reader, const LockWaitShare& share);
+
+// A connection's lock-wait time (Database::setLockWaitMs) set to ms for the
+// object's lifetime; the time it had comes back after.
+class LockWaitFor {
+public:
+    LockWaitFor(Database& db, int ms) : m_db(db), m_before(db.lockWaitMs()) { m_db.setLockWaitMs(ms); }
+    ~LockWaitFor() { m_db.setLockWaitMs(m_before); }
+    LockWaitFor(const LockWaitFor&) = delete;
+    LockWaitFor& operator=(const LockWaitFor&) = delete;
+
+private:
+    Database& m_db;
+    int m_before;
+};
 
 // One wait of a connection's lock-wait time (Database::setOneLockWait) for
 // the object's lifetime.

@@ -6,18 +6,6 @@ namespace kt {
 
 namespace {
 
-// The connection's waits for another program's lock, off while it lives.
-class NoLockWait {
-public:
-    explicit NoLockWait(Database& db) : m_db(db) { m_db.setLockWaitMs(0); }
-    ~NoLockWait() { m_db.setLockWaitMs(BusyTimeoutMs()); }
-    NoLockWait(const NoLockWait&) = delete;
-    NoLockWait& operator=(const NoLockWait&) = delete;
-
-private:
-    Database& m_db;
-};
-
 void AddTold(QString* tell, const QString& text)
 {
     if (text.isEmpty())
@@ -34,7 +22,7 @@ KeptWritten WriteKeptBeforeReading(Database& db)
     KeptWritten written;
     if (!db.isOpen())
         return written;
-    const NoLockWait noWait(db);
+    const LockWaitFor noWait(db, 0);
     QString why;
     const bool held = HeldAcceptances::write(db.path(), [&](const AcceptedAd& ad) {
         const MarkResult result = MarkAcceptedAd(db, ad);

@@ -226,6 +226,24 @@ struct UploadWorker::Run {
         ui([line](UploadUi& u) { u.appendLog(line); });
     }
 
+    // The section's heading in the log, before the first line of one of its
+    // ads (a blank line between sections); evenAfterStop as logEvenAfterStop.
+    void logSectionHeading(int s, bool evenAfterStop)
+    {
+        if (s == lastLoggedSection)
+            return;
+        const auto out = [this, evenAfterStop](const QString& line) {
+            if (evenAfterStop)
+                logEvenAfterStop(line);
+            else
+                log(line);
+        };
+        if (lastLoggedSection >= 0)
+            out(QStringLiteral(" "));
+        out(job.sectionTitles[s]);
+        lastLoggedSection = s;
+    }
+
     // The step trace only serves log.txt: nothing is kept when it is off.
     void addTrace(const QString& step)
     {
@@ -441,10 +459,8 @@ struct UploadWorker::Run {
     // The mark tried once, waiting for no other program's lock.
     MarkResult markAtOnce(const AcceptedAd& ad)
     {
-        db.setLockWaitMs(0);
-        const MarkResult result = MarkAcceptedAd(db, ad);
-        db.setLockWaitMs(job.busyWaitMs);
-        return result;
+        const LockWaitFor noWait(db, 0);
+        return MarkAcceptedAd(db, ad);
     }
 
     // Takes the upload's lock of the database (UploadLock.h) for the rest of
@@ -638,12 +654,7 @@ struct UploadWorker::Run {
         }
         if (why.isEmpty())
             return true;
-        if (s != lastLoggedSection) {
-            if (lastLoggedSection >= 0)
-                log(QStringLiteral(" "));
-            log(job.sectionTitles[s]);
-            lastLoggedSection = s;
-        }
+        logSectionHeading(s, false);
         log(QStringLiteral("\tAd №%1\t\t-\t Not sent: %2 ").arg(asSent.id).arg(why));
         return false;
     }
@@ -716,12 +727,7 @@ struct UploadWorker::Run {
                                          .arg(kStopReplyWaitSeconds);
                 logException(QStringLiteral("ReplyError"), QStringLiteral("Ad №%1: ").arg(id) + what);
                 w.m_givenUp.append({s, id});
-                if (s != lastLoggedSection) {
-                    if (lastLoggedSection >= 0)
-                        logEvenAfterStop(QStringLiteral(" "));
-                    logEvenAfterStop(job.sectionTitles[s]);
-                    lastLoggedSection = s;
-                }
+                logSectionHeading(s, true);
                 logEvenAfterStop(QStringLiteral("\tAd №%1\t\t-\t %2 ").arg(id, what));
             }
             if (posted.aborted || stopped())
@@ -755,12 +761,7 @@ struct UploadWorker::Run {
         addTrace(QStringLiteral("окончание обработки запроса от сервера"));
 
         addTrace(QStringLiteral("определение текущего раздела"));
-        if (s != lastLoggedSection) {
-            if (lastLoggedSection >= 0)
-                logEvenAfterStop(QStringLiteral(" "));
-            logEvenAfterStop(job.sectionTitles[s]);
-            lastLoggedSection = s;
-        }
+        logSectionHeading(s, true);
         addTrace(QStringLiteral("вывод информации о результате передачи объявления"));
         if (t.ad && !kept) {
             // The site holds the ad, but its number could not be kept: the
