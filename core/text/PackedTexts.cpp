@@ -63,7 +63,9 @@ bool UnitsMatch(char16_t block, char16_t searched, TextMatch how)
     return false;
 }
 
-// A text read through: whether it begins with (or is) prefix.
+
+} // namespace
+
 bool TextMatches(QStringView text, QStringView prefix, TextMatch how, bool whole)
 {
     if (text.size() < prefix.size() || (whole && text.size() != prefix.size()))
@@ -75,8 +77,6 @@ bool TextMatches(QStringView text, QStringView prefix, TextMatch how, bool whole
             return false;
     return true;
 }
-
-} // namespace
 
 QString PackedTexts::at(int i) const
 {

@@ -25,6 +25,10 @@ enum class TextMatch : unsigned char {
     KeyLetter,    // a character whose upper or lower case is the searched one (a typed key)
 };
 
+// Whether text begins with prefix (whole: is prefix), its characters
+// matched as how says.
+bool TextMatches(QStringView text, QStringView prefix, TextMatch how, bool whole);
+
 // Ascending, disjoint ranges of rows [first, second).
 using RowRanges = std::vector<std::pair<int, int>>;
 

@@ -314,16 +314,7 @@ RowRanges DictionaryModel::itemsStartingWith(QStringView prefix, TextMatch how, 
     RowRanges items;
     const int lead = m_lead == DictLead::None ? 0 : 1;
     if (lead && m_count > 0) {
-        const QString first = data(index(0), Qt::DisplayRole).toString();
-        bool matches = first.size() >= prefix.size() && (!whole || first.size() == prefix.size());
-        if (matches && how == TextMatch::CaseFolded)
-            matches = QStringView(first).left(prefix.size()).compare(prefix, Qt::CaseInsensitive) == 0;
-        else if (matches && how == TextMatch::Exact)
-            matches = QStringView(first).startsWith(prefix);
-        else if (matches)
-            matches = prefix.size() == 1 && !first.isEmpty()
-                      && (first.at(0).toUpper() == prefix[0] || first.at(0).toLower() == prefix[0]);
-        if (matches)
+        if (TextMatches(data(index(0), Qt::DisplayRole).toString(), prefix, how, whole))
             items.emplace_back(0, 1);
     }
     if (m_count > lead)
