@@ -6,6 +6,7 @@
 #include "core/widgets/BringForward.h"
 #include "core/widgets/ModalRunner.h"
 #include "core/widgets/SkinMessageDlg.h"
+#include "core/widgets/WaitNotice.h"
 #include "exchange/handbook/FrmHandBook.h"
 #include "exchange/messages/FrmNews.h"
 #include "exchange/messages/Messeger.h"
@@ -132,14 +133,7 @@ void AttachExchange()
     SetBeforeMove([](Database& db, QString* tell) {
         std::unique_ptr<QLabel> notice;
         const auto waiting = [&notice](const QString& text) {
-            notice = std::make_unique<QLabel>(text, FrmMain, Qt::ToolTip);
-            notice->setObjectName(QStringLiteral("MoveWaitNotice"));
-            notice->setMargin(8);
-            notice->adjustSize();
-            if (FrmMain)
-                notice->move(FrmMain->mapToGlobal(FrmMain->rect().center()) - notice->rect().center());
-            notice->show();
-            notice->repaint();
+            notice = ShowWaitNotice(text, QStringLiteral("MoveWaitNotice"), FrmMain);
         };
         return WriteAcceptancesFirstTelling(db, tell, waiting);
     });

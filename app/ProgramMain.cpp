@@ -9,6 +9,7 @@
 #include "core/plugins/PluginHost.h"
 #include "core/settings/Settings.h"
 #include "core/widgets/SkinMessageDlg.h"
+#include "core/widgets/WaitNotice.h"
 #include "exchange/upload/AcceptedAds.h"
 #include "mainwin/dialogs/Splash.h"
 #include "mainwin/FormMain.h"
@@ -159,13 +160,7 @@ int RunFirstCopy(SingleInstance* instance)
             Splash->ShowStatus(text);
             Splash->repaint();
         } else if (FrmMain && FrmMain->isVisible()) {
-            waitNotice = std::make_unique<QLabel>(text, nullptr, Qt::ToolTip);
-            waitNotice->setObjectName(QStringLiteral("StartWaitNotice"));
-            waitNotice->setMargin(8);
-            waitNotice->adjustSize();
-            waitNotice->move(FrmMain->mapToGlobal(FrmMain->rect().center()) - waitNotice->rect().center());
-            waitNotice->show();
-            waitNotice->repaint();
+            waitNotice = ShowWaitNotice(text, QStringLiteral("StartWaitNotice"), FrmMain);
         }
         return false;
     };
