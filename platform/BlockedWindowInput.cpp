@@ -126,6 +126,15 @@ bool BlockedWindowInput::nativeEventFilter(const QByteArray& type, void* message
             window = client->window;
         break;
     }
+    case XCB_MAP_NOTIFY: {
+        // The window back on the screen (restored from the task bar, say):
+        // the window manager may give it the focus, which Qt hands on to
+        // the modal window, which cannot take it while minimised.
+        const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+        if (map->event == map->window)
+            window = map->window;
+        break;
+    }
     default:
         break;
     }

@@ -1,11 +1,14 @@
 #pragma once
 // Qt drops a press of a mouse button on a window that one of the program's
 // modal windows blocks, and refuses the window manager's close of such a
-// window (the close button of its title bar), without a word: where the
-// window that blocks it is minimised, or stands behind another, the
-// program seems to take nothing at all. While a BlockedWindowInput lasts,
-// each such press or close that reaches the program through X is told
-// first, with the window it came to, before Qt drops it.
+// window (the close button of its title bar), without a word; and such a
+// window brought back on the screen (restored from the task bar) hands the
+// focus the window manager gives it to the modal window, which cannot take
+// it while minimised: where the window that blocks it is minimised, or
+// stands behind another, the program seems to take nothing at all. While a
+// BlockedWindowInput lasts, each such press, close or return to the screen
+// that reaches the program through X is told first, with the window it
+// came to, before Qt handles it.
 
 #include <QtCore/QAbstractNativeEventFilter>
 
