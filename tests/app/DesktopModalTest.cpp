@@ -31,6 +31,7 @@
 #include "tests/app/DesktopSession.h"
 #include "tests/app/ProgramCopy.h"
 #include "tests/app/ProgramRun.h"
+#include "tests/app/ProgramSite.h"
 #include "tests/app/ReplyGate.h"
 #include "tests/support/fakesite/FakeSite.h"
 #include "tests/support/fakesite/UploadService.h"
@@ -49,6 +50,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -176,14 +178,13 @@ void TheQuestionStaysInFrontWhenASecondCopyStarts()
 void TheUploadWindowStaysInFrontAtAConnectionError()
 {
     TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
-    fakesite::FakeSite site;
-    fakesite::InstallAllServices(site);
-    site.route("POST", fakesite::kUploadPath, [](const httplib::Request&, httplib::Response& res) {
-        res.status = 500;
-        res.set_content("unavailable", "text/plain");
+    const ProgramSite site([](fakesite::FakeSite& s) {
+        s.route("POST", fakesite::kUploadPath, [](const httplib::Request&, httplib::Response& res) {
+            res.status = 500;
+            res.set_content("unavailable", "text/plain");
+        });
     });
-    ASSERT_GT(site.start(), 0);
-    const ScopedEnv siteEnv(kSiteEnvVariable, site.hostPort().c_str());
+    ASSERT_TRUE(site.running());
 
     Script s;
     s.Then("the main window", [] { return !TopModal(); },
@@ -539,6 +540,24 @@ void AQuestionOutOfSightComesBackAtAClickOrClose()
 }
 
 // A window of the program that blocks none (as a plug-in may show: the
+// History viewer's progress window is one), clear of the main window's
+// group buttons, shown from the main window and given the focus; then `act`.
+void FocusAWindowThatBlocksNone(Script& s, QWidget& other, std::function<void()> act)
+{
+    other.setWindowTitle(QStringLiteral("A window that blocks none"));
+    other.setGeometry(20, 40, 240, 120);
+    s.Then("the main window", [] { return NoModalRun(); }, [&other] {
+        other.show();
+        other.activateWindow();
+    });
+    s.Then("the other window with the focus", [&other] {
+        if (Up(&other) && QApplication::activeWindow() != &other && WindowManagerRuns())
+            WmActivate(Id(&other));
+        return Up(&other) && QApplication::activeWindow() == &other;
+    }, std::move(act));
+}
+
+// A window of the program that blocks none (as a plug-in may show: the
 // History viewer's progress window is one) has the focus, and the user
 // clicks a group button of the main window: the click that brings the
 // focus back to the main window, and so starts its activation, reaches the
@@ -548,20 +567,10 @@ void AClickThatBringsTheFocusBackReachesItsTarget()
 {
     TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
     QWidget other;
-    other.setWindowTitle(QStringLiteral("A window that blocks none"));
-    other.setGeometry(20, 40, 240, 120);   // clear of the main window's group buttons
     QPushButton* group = nullptr;
     std::unique_ptr<OfferWatch> offers;
     Script s;
-    s.Then("the main window", [] { return NoModalRun(); }, [&other] {
-        other.show();
-        other.activateWindow();
-    });
-    s.Then("the other window with the focus", [&other] {
-        if (Up(&other) && QApplication::activeWindow() != &other && WindowManagerRuns())
-            WmActivate(Id(&other));
-        return Up(&other) && QApplication::activeWindow() == &other;
-    }, [&group, &offers] {
+    FocusAWindowThatBlocksNone(s, other, [&group, &offers] {
         // The activation offers the unsent ads; "Not now".
         offers = std::make_unique<OfferWatch>();
         group = FrmMain->GroupButtons()[FrmMain->GroupButtons()[1]->isChecked() ? 0 : 1];
@@ -627,8 +636,9 @@ void AMinimisedQuestionComesBack(bool handOver)
                && !WmWindowOf(Id(FrmAbort)).iconic && QApplication::activeWindow() == FrmAbort
                && WmActiveWindow() == Id(FrmAbort);
     }, [&gate, handOver, &second] {
-        if (handOver)
+        if (handOver) {
             EXPECT_EQ(second.exitCode(), 0);
+        }
         FrmAbort->ContBtn->click();   // "Continue"
         gate.open();
     });
@@ -676,19 +686,9 @@ void ACloseWithTheClickThatBringsTheFocusBackAsksOnce()
 {
     TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
     QWidget other;
-    other.setWindowTitle(QStringLiteral("A window that blocks none"));
-    other.setGeometry(20, 40, 240, 120);
     std::unique_ptr<OfferShowings> offers;
     Script s;
-    s.Then("the main window", [] { return NoModalRun(); }, [&other] {
-        other.show();
-        other.activateWindow();
-    });
-    s.Then("the other window with the focus", [&other] {
-        if (Up(&other) && QApplication::activeWindow() != &other && WindowManagerRuns())
-            WmActivate(Id(&other));
-        return Up(&other) && QApplication::activeWindow() == &other;
-    }, [&offers, &other] {
+    FocusAWindowThatBlocksNone(s, other, [&offers, &other] {
         offers = std::make_unique<OfferShowings>();
         UserClick(Id(FrmMain), FreePlaceOfTheMainWindow(other.frameGeometry()));
         // The window manager gives the main window the focus at the click;
