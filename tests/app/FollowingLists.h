@@ -2,6 +2,10 @@
 // The editors' lists that follow another list's choice, for the tests of
 // the whole program.
 
+#include "editors/frame/AdEditor.h"
+#include "tests/app/ProgramRun.h"
+
+#include <QComboBox>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -44,6 +48,25 @@ inline const FollowingList kFollowingLists[] = {
     {11, "cbType", "cbSize", "s_sound_size", "id_s_sound_type", "s_sound_type", "id"},
     {13, "cbPartCat", "cbPartType", "s_typemotoparts", "id_s_typemotoparts_category", "s_typemotoparts_category"},
 };
+
+// A following list's section's New editor, opened in the running program,
+// with the list and the list whose choice it follows; all null where the
+// editor lacks either.
+struct OpenedFollowingList {
+    TAdEditor* form = nullptr;
+    QComboBox* parent = nullptr;
+    QComboBox* list = nullptr;
+};
+
+inline OpenedFollowingList OpenFollowingList(const FollowingList& c)
+{
+    TAdEditor* form = OpenNewEditor(c.section);
+    QComboBox* parent = form ? form->Combo(QString::fromLatin1(c.parent)) : nullptr;
+    QComboBox* list = form ? form->Combo(QString::fromLatin1(c.list)) : nullptr;
+    if (!parent || !list)
+        return {};
+    return {form, parent, list};
+}
 
 // Adds rows to the table of every such list under every parent.
 inline void GrowFollowingLists(const QString& dbPath, int rows)

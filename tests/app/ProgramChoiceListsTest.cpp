@@ -411,12 +411,8 @@ TEST(ProgramChoiceLists, EveryListThatFollowsAnotherIsFilledInOnePieceWithItsPar
     run.modal = ShowEditorsOnly;
     run.onReady = [&] {
         for (std::size_t k = 0; k < std::size(kFollowingLists); ++k) {
-            const FollowingList& c = kFollowingLists[k];
-            MainHooks().openAdEditor(*FrmMain, c.section, false);
-            TAdEditor* form = FindEditor(c.section, false);
-            QComboBox* parent = form ? form->Combo(QString::fromLatin1(c.parent)) : nullptr;
-            QComboBox* list = form ? form->Combo(QString::fromLatin1(c.list)) : nullptr;
-            if (!parent || !list)
+            const auto [form, parent, list] = OpenFollowingList(kFollowingLists[k]);
+            if (!form)
                 continue;
             // Two items of the parent list with an id: the list follows
             // the first, then the second.
@@ -534,8 +530,7 @@ TEST(ProgramChoiceLists, AKeyInALargeListReadsAFewNamesAndChoosesAsBefore)
     run.modal = ShowEditorsOnly;
     run.onReady = [&] {
         for (int section = 0; section < kSectionCount; ++section) {
-            MainHooks().openAdEditor(*FrmMain, section, false);
-            TAdEditor* form = FindEditor(section, false);
+            TAdEditor* form = OpenNewEditor(section);
             QComboBox* towns = form ? TownList(*form, kTowns) : nullptr;
             if (!towns)
                 continue;

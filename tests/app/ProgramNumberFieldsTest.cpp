@@ -6,9 +6,7 @@
 #include "core/widgets/ErrorBox.h"
 #include "core/widgets/HintWindow.h"
 #include "editors/frame/AdEditor.h"
-#include "editors/frame/EditorRegistry.h"
 #include "mainwin/FormMain.h"
-#include "mainwin/MainWindowHooks.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/support/TestSupport.h"
 
@@ -70,8 +68,7 @@ TEST(ProgramNumberFields, APastedTextThatIsNoPlainNumberIsRefusedInTheFieldsWord
     run.modal = ShowEditorsOnly;
     run.onReady = [&] {
         for (int section = 0; section < kSectionCount; ++section) {
-            MainHooks().openAdEditor(*FrmMain, section, false);
-            TAdEditor* form = FindEditor(section, false);
+            TAdEditor* form = OpenNewEditor(section);
             if (!form)
                 continue;
             if (form->traits().priceField)
@@ -138,8 +135,7 @@ TEST(ProgramNumberFields, AfterARefusedAddThePriceHintLeavesThePricesMessageInVi
     run.modal = ShowEditorsOnly;
     run.onReady = [&] {
         for (int section = 0; section < kSectionCount; ++section) {
-            MainHooks().openAdEditor(*FrmMain, section, false);
-            TAdEditor* form = FindEditor(section, false);
+            TAdEditor* form = OpenNewEditor(section);
             const char* priceName = form ? form->traits().priceField : nullptr;
             auto* price = priceName ? qobject_cast<QLineEdit*>(form->Control(QString::fromLatin1(priceName))) : nullptr;
             if (!price) {

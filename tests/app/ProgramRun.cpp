@@ -2,6 +2,7 @@
 
 #include "app/ProgramMain.h"
 #include "editors/frame/AdEditor.h"
+#include "editors/frame/EditorRegistry.h"
 #include "mainwin/FormMain.h"
 #include "mainwin/lists/ListEngine.h"
 #include "mainwin/MainWindowHooks.h"
@@ -55,6 +56,12 @@ int ShowEditorsOnly(QDialog& d)
         return int(mrNo);
     d.show();
     return 0;
+}
+
+TAdEditor* OpenNewEditor(int section)
+{
+    MainHooks().openAdEditor(*FrmMain, section, false);
+    return FindEditor(section, false);
 }
 
 void ShowSection(int group, int section)

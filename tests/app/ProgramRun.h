@@ -11,6 +11,10 @@
 
 #include <functional>
 
+namespace kt {
+class TAdEditor;
+}
+
 namespace kt::test {
 
 // The exit code of a run that the safety exit ended: no code of the program's own.
@@ -41,6 +45,11 @@ ProgramRunResult RunProgram(const ProgramRun& run);
 // A modal runner that shows the ad editors without a loop of their own, so
 // that a test drives them, and answers every other dialog "No".
 int ShowEditorsOnly(QDialog& d);
+
+// Opens a section's New editor in the running program, as "Create new ad"
+// does (with ShowEditorsOnly it stays open for the test to drive), and
+// returns it; nullptr where the section has none.
+TAdEditor* OpenNewEditor(int section);
 
 // Shows a section of the running program as the user does: its group's
 // button, then, within a group, the sub-section in the box beside the

@@ -172,8 +172,7 @@ TEST(ProgramStartLists, TheStartReadsNoTownsTheFirstListToShowThemDoes)
     int shown = -1;
     Start(folder, reads, [&] {
         atStart = reads.of(QStringLiteral("s_town"));
-        MainHooks().openAdEditor(*FrmMain, 0, false);
-        if (TAdEditor* form = FindEditor(0, false)) {
+        if (TAdEditor* form = OpenNewEditor(0)) {
             shown = form->Combo(QStringLiteral("CBTown"))->count();
             form->CancelClick();
         }
@@ -208,12 +207,8 @@ TEST(ProgramStartLists, AFollowingListIsReadWhenAnEditorShowsItsChoiceOnceForAll
         DictionaryReads reads;
         reads.attach();
         for (std::size_t k = 0; k < std::size(kFollowingLists); ++k) {
-            const FollowingList& c = kFollowingLists[k];
-            MainHooks().openAdEditor(*FrmMain, c.section, false);
-            TAdEditor* form = FindEditor(c.section, false);
-            QComboBox* parent = form ? form->Combo(QString::fromLatin1(c.parent)) : nullptr;
-            QComboBox* list = form ? form->Combo(QString::fromLatin1(c.list)) : nullptr;
-            if (!parent || !list)
+            const auto [form, parent, list] = OpenFollowingList(kFollowingLists[k]);
+            if (!form)
                 continue;
             seen[k] = {ItemId(parent, parent->currentIndex()), list->count()};
             form->CancelClick();

@@ -30,6 +30,7 @@
 #include "store/RowState.h"
 #include "tests/store/ImmediateMark.h"
 #include "tests/app/ProgramRun.h"
+#include "tests/app/ProgramSite.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -99,16 +100,19 @@ QStringList ListedRow(int section, qint64 id)
     return row < 0 ? QStringList() : state.rows.row(row);
 }
 
+// Every ad of the file marked as sent, so that nothing of the demo waits.
+void MarkEveryAdSent(const QString& dbPath)
+{
+    Database db;
+    db.open(dbPath);
+    for (const std::string_view table : BaseTables)
+        db.exec(QStringLiteral("update %1 set local_value = 2").arg(ToQString(table)));
+}
+
 TEST(KeptAcceptanceRoad, TheCloseOffersToSendTheDeletionOfAnAdWhoseNumberWaitsBesideTheDatabase)
 {
     TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
-    {
-        // Nothing of the demo waits to be sent: only the ad below may.
-        Database before;
-        before.open(folder.dbPath());
-        for (const std::string_view table : BaseTables)
-            before.exec(QStringLiteral("update %1 set local_value = 2").arg(ToQString(table)));
-    }
+    MarkEveryAdSent(folder.dbPath());   // only the ad below may wait to be sent
     QStringList shown;
     ProgramRun run;
     run.modal = [&](QDialog& d) {
@@ -284,17 +288,9 @@ TEST(KeptAcceptanceRoad, WhileAnotherProgramReadsTheFileAListLoadShowsTheAdWaiti
 TEST(KeptAcceptanceRoad, AnAdWhoseNumberWaitsDeletedInTheListGoesToTheSiteAsADeletion)
 {
     TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
-    {
-        // Nothing of the demo waits to be sent: only the ad below may.
-        Database before;
-        before.open(folder.dbPath());
-        for (const std::string_view table : BaseTables)
-            before.exec(QStringLiteral("update %1 set local_value = 2").arg(ToQString(table)));
-    }
-    fakesite::FakeSite site;
-    fakesite::InstallAllServices(site);
-    ASSERT_GT(site.start(), 0);
-    const ScopedEnv siteEnv(kSiteEnvVariable, site.hostPort().c_str());
+    MarkEveryAdSent(folder.dbPath());   // only the ad below may wait to be sent
+    ProgramSite site;
+    ASSERT_TRUE(site.running());
     MessageRecorder messages(mrNo);
 
     QStringList listedBefore;
@@ -340,7 +336,7 @@ TEST(KeptAcceptanceRoad, AnAdWhoseNumberWaitsDeletedInTheListGoesToTheSiteAsADel
     EXPECT_EQ(toSend, QStringLiteral("0  from  1"));
     EXPECT_EQ(sent, QStringLiteral("1  from  1"));
     QStringList acts;
-    for (const fakesite::RecordedRequest& r : site.requests())
+    for (const fakesite::RecordedRequest& r : site->requests())
         if (r.path == fakesite::kUploadPath)
             acts << QString::fromStdString(fakesite::UploadService::field(r.body, "ID") + " "
                                            + fakesite::UploadService::field(r.body, "ACT"));
@@ -415,9 +411,10 @@ TEST(KeptAcceptanceRoad, AStoreWriteOverAnAdWhoseNumberWaitsLeavesWhatAnImmediat
         EXPECT_EQ(db.rows(columns(kept)), db.rows(columns(marked)));
         EXPECT_FALSE(QFile::exists(AcceptedAdsFile(folder.dbPath()).path()));
         EXPECT_EQ(keptListed.isEmpty(), markedListed.isEmpty());
-        if (!keptListed.isEmpty() && !markedListed.isEmpty())
+        if (!keptListed.isEmpty() && !markedListed.isEmpty()) {
             for (const int column : {LocalValueCols[Auto], SiteNumberCols[Auto], SaledCols[Auto]})
                 EXPECT_EQ(keptListed[column], markedListed[column]) << column;
+        }
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('\n').toStdString();
     }
 }

@@ -15,6 +15,7 @@
 #include "platform/FileSystemLock.h"
 #include "platform/IniFile.h"
 #include "tests/app/ProgramRun.h"
+#include "tests/app/ProgramSite.h"
 #include "sections/SectionRegistry.h"
 #include "sections/SiteAddress.h"
 #include "tests/support/fakesite/FakeSite.h"
@@ -90,10 +91,8 @@ ProgramRunResult RunUploadWindow(const std::function<void()>& drive,
 void UploadEveryAdFromTheSendPrompt(bool gatewayMoved)
 {
     TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
-    fakesite::FakeSite site;
-    fakesite::InstallAllServices(site, gatewayMoved);
-    ASSERT_GT(site.start(), 0);
-    const ScopedEnv siteEnv(kSiteEnvVariable, site.hostPort().c_str());
+    ProgramSite site({}, gatewayMoved);
+    ASSERT_TRUE(site.running());
     MessageRecorder messages(mrNo);
 
     QStringList shown;
@@ -144,7 +143,7 @@ void UploadEveryAdFromTheSendPrompt(bool gatewayMoved)
             << t;
     EXPECT_EQ(Form1, nullptr);   // freed with the program's windows
     int atGateway = 0, elsewhere = 0;
-    for (const fakesite::RecordedRequest& r : site.requests()) {
+    for (const fakesite::RecordedRequest& r : site->requests()) {
         if (r.path == (gatewayMoved ? fakesite::kMovedUploadPath : fakesite::kUploadPath))
             ++atGateway;
         else if (r.path == fakesite::kUploadPath || r.path == fakesite::kMovedUploadPath)
@@ -170,10 +169,8 @@ TEST(UploadRoad, OnAReadOnlyDatabaseTheSendPromptsUploadSendsNothing)
     const Unwritable readOnly(folder.dbPath());
     if (!readOnly.bites())
         GTEST_SKIP() << "this process writes the file anyway";
-    fakesite::FakeSite site;
-    fakesite::InstallAllServices(site);
-    ASSERT_GT(site.start(), 0);
-    const ScopedEnv siteEnv(kSiteEnvVariable, site.hostPort().c_str());
+    ProgramSite site;
+    ASSERT_TRUE(site.running());
     MessageRecorder messages(mrNo);
 
     QString status;
@@ -192,7 +189,7 @@ TEST(UploadRoad, OnAReadOnlyDatabaseTheSendPromptsUploadSendsNothing)
     ASSERT_EQ(refusals.size(), 1) << messages.texts().join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(refusals[0].startsWith(QStringLiteral("The database file %1 is read-only: ").arg(folder.dbPath())))
         << refusals[0].toStdString();
-    EXPECT_TRUE(site.requests().empty());
+    EXPECT_TRUE(site->requests().empty());
 }
 
 // Another copy of the program uploads from the database file (it holds the
@@ -201,10 +198,8 @@ TEST(UploadRoad, OnAReadOnlyDatabaseTheSendPromptsUploadSendsNothing)
 TEST(UploadRoad, WhileAnotherCopyUploadsFromTheFileTheWindowsUploadSendsNothing)
 {
     TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
-    fakesite::FakeSite site;
-    fakesite::InstallAllServices(site);
-    ASSERT_GT(site.start(), 0);
-    const ScopedEnv siteEnv(kSiteEnvVariable, site.hostPort().c_str());
+    ProgramSite site;
+    ASSERT_TRUE(site.running());
     MessageRecorder messages(mrNo);
     const FileSystemLock anotherCopy(folder.dbPath() + QStringLiteral("-upload.lock"), FileSystemLock::On::File);
     ASSERT_TRUE(anotherCopy.held()) << anotherCopy.why().toStdString();
@@ -224,7 +219,7 @@ TEST(UploadRoad, WhileAnotherCopyUploadsFromTheFileTheWindowsUploadSendsNothing)
     EXPECT_EQ(status, QStringLiteral("Not started"));
     EXPECT_TRUE(log.contains(told)) << log.toStdString();
     EXPECT_TRUE(messages.texts().contains(told)) << messages.texts().join(QStringLiteral(" | ")).toStdString();
-    EXPECT_TRUE(site.requests().empty());
+    EXPECT_TRUE(site->requests().empty());
 }
 
 // File > Exit after an upload was stopped while the site trickles the ad's
@@ -232,16 +227,15 @@ TEST(UploadRoad, WhileAnotherCopyUploadsFromTheFileTheWindowsUploadSendsNothing)
 TEST(UploadRoad, ExitAfterAStopDuringATrickledReplyDoesNotWaitForTheSite)
 {
     TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
-    fakesite::FakeSite site;
-    fakesite::InstallAllServices(site);
-    site.setTrickleEvery(std::chrono::milliseconds(1000));
-    site.setBehaviour(fakesite::kUploadPath, fakesite::Behaviour::Trickle);
-    ASSERT_GT(site.start(), 0);
-    const ScopedEnv siteEnv(kSiteEnvVariable, site.hostPort().c_str());
+    ProgramSite site([](fakesite::FakeSite& s) {
+        s.setTrickleEvery(std::chrono::milliseconds(1000));
+        s.setBehaviour(fakesite::kUploadPath, fakesite::Behaviour::Trickle);
+    });
+    ASSERT_TRUE(site.running());
     MessageRecorder messages(mrNo);
 
     auto posted = [&] {
-        for (const auto& r : site.requests())
+        for (const auto& r : site->requests())
             if (r.path == fakesite::kUploadPath)
                 return true;
         return false;
@@ -288,19 +282,18 @@ TEST(UploadRoad, ExitAfterAStopDuringATrickledReplyDoesNotWaitForTheSite)
 TEST(UploadRoad, AnUploadGoesOnThroughMinimizeAndRestore)
 {
     TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
-    fakesite::FakeSite site;
-    fakesite::InstallAllServices(site);
     // The ads' replies wait until the program has been put away and brought
     // back: the upload is under way then, however slowly this test runs.
     const auto restored = std::make_shared<std::atomic<bool>>(false);
     const auto service = std::make_shared<fakesite::UploadService>();
-    site.route("POST", fakesite::kUploadPath, [restored, service](const httplib::Request& req, httplib::Response& res) {
-        for (int i = 0; i < kPatienceMs / 10 && !*restored; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        res.set_content(service->reply(req.body), "text/plain");
+    ProgramSite site([restored, service](fakesite::FakeSite& s) {
+        s.route("POST", fakesite::kUploadPath, [restored, service](const httplib::Request& req, httplib::Response& res) {
+            for (int i = 0; i < kPatienceMs / 10 && !*restored; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            res.set_content(service->reply(req.body), "text/plain");
+        });
     });
-    ASSERT_GT(site.start(), 0);
-    const ScopedEnv siteEnv(kSiteEnvVariable, site.hostPort().c_str());
+    ASSERT_TRUE(site.running());
     MessageRecorder messages(mrNo);
 
     bool minimized = false, runningAfterRestore = false;
@@ -308,7 +301,7 @@ TEST(UploadRoad, AnUploadGoesOnThroughMinimizeAndRestore)
     EXPECT_EQ(RunUploadWindow([&] {
         Form1->BPumpWork->click();
         EXPECT_TRUE(QTest::qWaitFor([&] {
-            for (const auto& r : site.requests())
+            for (const auto& r : site->requests())
                 if (r.path == fakesite::kUploadPath)
                     return true;
             return false;
@@ -349,14 +342,12 @@ TEST(UploadRoad, AfterAnUploadASavedSyncPeriodIsUploadedAtUpload)
     ini.writeString(QStringLiteral("FULLSYNC"), QStringLiteral("FROMDATE"), QStringLiteral("36526"));
     ini.writeString(QStringLiteral("FULLSYNC"), QStringLiteral("TODATE"),
                     QString::number(qint64(DayNumber(QDateTime::currentDateTime()))));
-    fakesite::FakeSite site;
-    fakesite::InstallAllServices(site);
-    ASSERT_GT(site.start(), 0);
-    const ScopedEnv siteEnv(kSiteEnvVariable, site.hostPort().c_str());
+    ProgramSite site;
+    ASSERT_TRUE(site.running());
     MessageRecorder messages(mrNo);
     const auto posted = [&site] {
         int n = 0;
-        for (const fakesite::RecordedRequest& r : site.requests())
+        for (const fakesite::RecordedRequest& r : site->requests())
             n += r.path == fakesite::kUploadPath;
         return n;
     };
@@ -409,11 +400,8 @@ TEST(UploadRoad, AConnectionErrorBringsAMaximisedMainWindowBackMaximised)
     for (const bool minimize : {false, true}) {
         SCOPED_TRACE(minimize ? "put away with Minimize" : "on screen");
         TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
-        fakesite::FakeSite site;
-        fakesite::InstallAllServices(site);
-        site.setBehaviour(fakesite::kUploadPath, fakesite::Behaviour::Drop);
-        ASSERT_GT(site.start(), 0);
-        const ScopedEnv siteEnv(kSiteEnvVariable, site.hostPort().c_str());
+        ProgramSite site([](fakesite::FakeSite& s) { s.setBehaviour(fakesite::kUploadPath, fakesite::Behaviour::Drop); });
+        ASSERT_TRUE(site.running());
 
         // The main window as the error's message found it; "Stop" at the question.
         std::optional<Qt::WindowStates> atError;
