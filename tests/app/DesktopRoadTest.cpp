@@ -237,7 +237,9 @@ void UploadWindowClosedWhileMinimized()
                [] { WmActivate(Id(FrmMain)); });   // back from the taskbar
         s.Then("the program back", [] { return OnScreen(FrmMain) && !FrmMain->isMinimized(); });
         openUpload("\"Upload ads to Torvane\" again");
-        s.Then("the upload window opened again", [] { return true; }, [] {
+        // Opened once the window manager has taken it on (a busy one may
+        // come to it after the program has shown it).
+        s.Then("the upload window opened again", [] { return WmWindowOf(Id(Form1)).managed; }, [] {
             const WmWindow upload = WmWindowOf(Id(Form1));
             EXPECT_TRUE(upload.managed);
             EXPECT_FALSE(upload.iconic);
