@@ -63,7 +63,6 @@ bool UnitsMatch(char16_t block, char16_t searched, TextMatch how)
     return false;
 }
 
-
 } // namespace
 
 bool TextMatches(QStringView text, QStringView prefix, TextMatch how, bool whole)

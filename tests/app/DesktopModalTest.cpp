@@ -50,9 +50,9 @@
 
 #include <cstdlib>
 #include <functional>
-#include <utility>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <xcb/xcb.h>
