@@ -126,9 +126,11 @@ inline void CloseTheProgram()
 // own loop as in the program: what its start asks answered (the send prompt,
 // "not now"; a notice, "OK"); once nothing modal stands and the main window
 // is up (`up`: as the test's window manager shows it), `started`, then the
-// script. Returns the program's exit code.
+// script. With `offered`, the send prompt is handed to it once it is `up`,
+// then answered. Returns the program's exit code.
 inline int RunAnsweringTheStart(Script& script, const std::function<bool(QWidget*)>& up,
-                                const std::function<void()>& started = {})
+                                const std::function<void()>& started = {},
+                                const std::function<void(QWidget*)>& offered = {})
 {
     ProgramRun run;
     run.modal = nullptr;
@@ -137,6 +139,11 @@ inline int RunAnsweringTheStart(Script& script, const std::function<bool(QWidget
     QObject::connect(&start, &QTimer::timeout, [&] {
         QWidget* top = TopModal();
         if (top && top->objectName() == QLatin1String("frmUpdate")) {
+            if (offered) {
+                if (!up(top))
+                    return;
+                offered(top);
+            }
             static_cast<QDialog*>(top)->done(2);
         } else if (top && top->objectName() == QLatin1String("TMessageForm")) {
             if (auto* ok = top->findChild<QPushButton*>(QStringLiteral("OK")))
