@@ -1,11 +1,14 @@
 // The real program under openbox, icewm or no window manager: its questions
-// and message boxes (the "Sold" confirmation, a message box) and the
-// directories update window are fixed in size, with neither a minimise nor
-// a maximise button: the window tells any window manager so (its size
-// hints, its Motif hints), the window manager offers neither (its allowed
-// actions; openbox keeps its minimise, see below), and a request to
-// maximise leaves the window as it was.
+// and message boxes (the "Sold" confirmation, a message box, the offer to
+// send the unsent ads, the upload's stop question), the directories update
+// window, the upload window and the program ID window are fixed in size,
+// with neither a minimise nor a maximise button: the window tells any
+// window manager so (its size hints, its Motif hints), the window manager
+// offers neither (its allowed actions; openbox keeps its minimise, see
+// below), and a request to maximise leaves the window as it was.
 #include "core/widgets/SkinMessageDlg.h"
+#include "exchange/uploadwin/FrmPumpCust.h"
+#include "mainwin/commands/SendPrompts.h"
 #include "mainwin/dialogs/FormMes.h"
 #include "mainwin/FormMain.h"
 #include "tests/app/DesktopScript.h"
@@ -36,6 +39,11 @@ struct ShapedWindow {
     const char* name;
     const char* objectName;   // of the window, once it is up
     std::function<void()> open;
+    // A window without a frame (the upload's stop question, without a
+    // caption) has no border icons at all: Qt names no functions in its
+    // Motif hints, and a window manager may offer to minimise it (icewm
+    // from its task bar); it is fixed in size and never maximised all the same.
+    bool framed = true;
 };
 
 const std::vector<ShapedWindow>& ShapedWindows()
@@ -50,6 +58,10 @@ const std::vector<ShapedWindow>& ShapedWindows()
         {"a message box", "TMessageForm",
          [] { SkinMessageDlg(QStringLiteral("Ad is saved"), MsgDlgType::Information, mbOK); }},
         {"the directories update", "FrmHandBook", [] { FrmMain->N1->trigger(); }},
+        {"the upload window", "Form1", [] { FrmMain->towwwBtn->click(); }},
+        {"the upload's stop question", "FrmAbort", [] { FrmAbort->exec(); }, false},
+        {"the offer to send the unsent ads", "frmUpdate", [] { frmUpdate->exec(); }},
+        {"the program ID", "FrmProgramcode", [] { FrmMain->N8->trigger(); }},
     };
     return windows;
 }
@@ -58,14 +70,17 @@ const std::vector<ShapedWindow>& ShapedWindows()
 // Openbox offers a minimise of every window of the dialog type whatever the
 // window tells it (it reads a Motif hint's minimise as a wish it does not
 // follow): there, only maximise is checked.
-void ExpectFixedWithoutMinimiseOrMaximise(const QWidget* w, bool minimiseOffered)
+void ExpectFixedWithoutMinimiseOrMaximise(const QWidget* w, bool minimiseOffered, bool framed)
 {
     const QRect place = ScreenRectOf(Id(w));
     const ClientHints hints = ClientHintsOf(Id(w));
     EXPECT_EQ(hints.minSize, place.size());
     EXPECT_EQ(hints.maxSize, place.size());
-    EXPECT_FALSE(hints.minimizable);
-    EXPECT_FALSE(hints.maximizable);
+    minimiseOffered = minimiseOffered || !framed;
+    if (framed) {
+        EXPECT_FALSE(hints.minimizable);
+        EXPECT_FALSE(hints.maximizable);
+    }
     for (const QString& action : WmAllowedActions(Id(w)))
         EXPECT_TRUE(!action.startsWith(QLatin1String("MAXIMIZE"))
                     && (minimiseOffered || action != QLatin1String("MINIMIZE")))
@@ -91,9 +106,9 @@ void TheQuestionsAndTheDirectoriesWindowAreFixed(bool minimiseOffered)
         };
         s.Then(name + ": the main window", &NoModalRun,
                [open = window.open] { QTimer::singleShot(0, FrmMain, open); });
-        s.Then(name + ": up", shown, [&before, managed, name, minimiseOffered] {
+        s.Then(name + ": up", shown, [&before, managed, name, minimiseOffered, framed = window.framed] {
             SCOPED_TRACE(name);
-            ExpectFixedWithoutMinimiseOrMaximise(TopModal(), minimiseOffered);
+            ExpectFixedWithoutMinimiseOrMaximise(TopModal(), minimiseOffered, framed);
             before = ScreenRectOf(Id(TopModal()));
             if (!managed)
                 return;
