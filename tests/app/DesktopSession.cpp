@@ -258,6 +258,7 @@ WmWindow WmWindowOf(unsigned long long window)
     w.iconic = text.contains(QStringLiteral("window state: Iconic"));
     w.hidden = text.contains(QStringLiteral("_NET_WM_STATE_HIDDEN"));
     w.modal = text.contains(QStringLiteral("_NET_WM_STATE_MODAL"));
+    w.above = text.contains(QStringLiteral("_NET_WM_STATE_ABOVE"));
     w.transientFor = WindowIdIn(text, QStringLiteral("WM_TRANSIENT_FOR"));
     return w;
 }
@@ -393,6 +394,12 @@ void WmMaximize(unsigned long long window)
 {
     Tool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"), QString::number(window), QStringLiteral("-b"),
                                     QStringLiteral("add,maximized_vert,maximized_horz")});
+}
+
+void WmKeepAbove(unsigned long long window)
+{
+    Tool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"), QString::number(window), QStringLiteral("-b"),
+                                    QStringLiteral("add,above")});
 }
 
 void WmMove(unsigned long long window, QPoint to)

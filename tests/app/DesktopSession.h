@@ -88,6 +88,7 @@ struct WmWindow {
     bool iconic = false;        // WM_STATE Iconic
     bool hidden = false;        // _NET_WM_STATE_HIDDEN
     bool modal = false;         // _NET_WM_STATE_MODAL
+    bool above = false;         // _NET_WM_STATE_ABOVE
     unsigned long long transientFor = 0;
 };
 WmWindow WmWindowOf(unsigned long long window);
@@ -135,6 +136,9 @@ void WmActivate(unsigned long long window);
 // Through the window manager, as a double click on a title bar or another
 // client asks: the window maximised (a request the window manager may refuse).
 void WmMaximize(unsigned long long window);
+// Through the window manager, as a window's menu offers: the window kept
+// above the others.
+void WmKeepAbove(unsigned long long window);
 // Through the window manager, as the user drags a window by its title bar:
 // the window's client area to that place of the screen.
 void WmMove(unsigned long long window, QPoint to);

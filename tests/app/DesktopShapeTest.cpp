@@ -112,22 +112,24 @@ void TheQuestionsAndTheDirectoriesWindowAreFixed(bool minimiseOffered)
             before = ScreenRectOf(Id(TopModal()));
             if (!managed)
                 return;
-            // Asked to maximise, then to move: once it has moved, the
-            // window manager has dealt with the first request too.
+            // Asked to maximise, then to keep it above the others: once it
+            // is kept above, the window manager has dealt with the first
+            // request too (it carries out a client's requests in order).
+            // Not a move as the second: the program may still be placing
+            // the window it opened (the window manager's word on its frame
+            // read late on a busy machine), and a move of its own would
+            // undo the test's.
             WmMaximize(Id(TopModal()));
-            WmMove(Id(TopModal()), before.topLeft() + QPoint(17, 13));
+            WmKeepAbove(Id(TopModal()));
         });
-        s.Then(name + ": the requests dealt with", [&before, managed] {
-            if (!managed)
-                return true;
-            const QRect now = ScreenRectOf(Id(TopModal()));
-            return now.size() != before.size() || now.topLeft() == before.topLeft() + QPoint(17, 13);
-        }, [&before, name] {
-            SCOPED_TRACE(name);
-            EXPECT_EQ(ScreenRectOf(Id(TopModal())).size(), before.size());
-            EXPECT_FALSE(TopModal()->isMaximized());
-            TopModal()->close();
-        });
+        s.Then(name + ": the requests dealt with", [managed] { return !managed || WmWindowOf(Id(TopModal())).above; },
+               [&before, name] {
+                   SCOPED_TRACE(name);
+                   HandleWhatTheServerTold();
+                   EXPECT_EQ(ScreenRectOf(Id(TopModal())).size(), before.size());
+                   EXPECT_FALSE(TopModal()->isMaximized());
+                   TopModal()->close();
+               });
     }
     s.Then("back to the main window", &NoModalRun, &CloseTheProgram);
     EXPECT_EQ(RunAnsweringTheStart(s, up), 0);
