@@ -51,6 +51,15 @@ std::uint32_t Atom(xcb_connection_t* c, const char* name)
     return reply ? reply->atom : std::uint32_t(XCB_ATOM_NONE);
 }
 
+// A move of the focus from one window to another: not the pseudo moves
+// that a keyboard grab's start and end tell, nor one within a window or
+// to the pointer's window.
+bool FocusMoved(const xcb_focus_in_event_t& focus)
+{
+    return focus.mode != XCB_NOTIFY_MODE_GRAB && focus.mode != XCB_NOTIFY_MODE_UNGRAB
+           && focus.detail != XCB_NOTIFY_DETAIL_INFERIOR && focus.detail <= XCB_NOTIFY_DETAIL_NONLINEAR_VIRTUAL;
+}
+
 // The program's top-level window of that X window; none for another's.
 QWindow* WindowOf(std::uint32_t id)
 {
@@ -138,8 +147,7 @@ std::uint32_t BlockedWindowInput::windowBroughtBack(const void* event, std::uint
         break;
     case XCB_FOCUS_OUT: {
         const auto* focus = static_cast<const xcb_focus_out_event_t*>(event);
-        if (focus->mode == XCB_NOTIFY_MODE_GRAB || focus->mode == XCB_NOTIFY_MODE_UNGRAB
-            || focus->detail == XCB_NOTIFY_DETAIL_INFERIOR || focus->detail > XCB_NOTIFY_DETAIL_NONLINEAR_VIRTUAL)
+        if (!FocusMoved(*focus))
             break;
         m_focusLeft = focus->event;
         if (focus->event == m_focused)
@@ -152,8 +160,7 @@ std::uint32_t BlockedWindowInput::windowBroughtBack(const void* event, std::uint
         // The window manager's activation of the window, unless it hands
         // on the focus of a window that has just left the screen.
         const auto* focus = static_cast<const xcb_focus_in_event_t*>(event);
-        if (focus->mode == XCB_NOTIFY_MODE_GRAB || focus->mode == XCB_NOTIFY_MODE_UNGRAB
-            || focus->detail == XCB_NOTIFY_DETAIL_INFERIOR || focus->detail > XCB_NOTIFY_DETAIL_NONLINEAR_VIRTUAL)
+        if (!FocusMoved(*focus))
             break;
         const bool handedOn = m_focusLeftWithItsWindow;
         m_focused = focus->event;

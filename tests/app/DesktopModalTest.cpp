@@ -60,16 +60,6 @@
 namespace kt::test {
 namespace {
 
-unsigned long long Id(const QWidget* w)
-{
-    return w ? static_cast<unsigned long long>(w->winId()) : 0;
-}
-
-bool Up(const QWidget* w)
-{
-    return w && w->isVisible() && Viewable(Id(w));
-}
-
 // The server's stacking of the program's windows, bottom to top, once it
 // has carried out everything the program asked of it.
 std::vector<unsigned long long> Stacking()

@@ -4,6 +4,7 @@
 
 #include "core/widgets/ModalRunner.h"
 #include "mainwin/FormMain.h"
+#include "tests/app/DesktopSession.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/support/TestSupport.h"
 
@@ -78,6 +79,18 @@ private:
     QElapsedTimer m_clock;
     QObject m_timers;
 };
+
+// A window of the program as the X server names it, and whether it is on
+// the screen: shown by the program and viewable on the server.
+inline unsigned long long Id(const QWidget* w)
+{
+    return w ? static_cast<unsigned long long>(w->winId()) : 0;
+}
+
+inline bool Up(const QWidget* w)
+{
+    return w && w->isVisible() && Viewable(Id(w));
+}
 
 inline QWidget* TopModal()
 {

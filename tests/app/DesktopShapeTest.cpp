@@ -30,11 +30,6 @@
 namespace kt::test {
 namespace {
 
-unsigned long long Id(const QWidget* w)
-{
-    return w ? static_cast<unsigned long long>(w->winId()) : 0;
-}
-
 struct ShapedWindow {
     const char* name;
     const char* objectName;   // of the window, once it is up

@@ -42,14 +42,17 @@
 namespace kt::test {
 namespace {
 
-unsigned long long Id(const QWidget* w)
+// A site's number kept beside the database for a car ad, as an upload
+// that could not mark the ad leaves it.
+void KeepANumber(const QString& dbPath, qint64 id, const QString& user)
 {
-    return w ? static_cast<unsigned long long>(w->winId()) : 0;
-}
-
-bool Up(const QWidget* w)
-{
-    return w && w->isVisible() && Viewable(Id(w));
+    AcceptedAd kept;
+    kept.section = Auto;
+    kept.id = id;
+    kept.user = user;
+    kept.siteNumber = QStringLiteral("912345");
+    QString error;
+    EXPECT_TRUE(AcceptedAdsFile(dbPath).add(kept, &error)) << error.toStdString();
 }
 
 // The notice of that name as the program shows it: where it stands on the
@@ -174,15 +177,8 @@ QImage SplashWithStatus(const QString& status)
 void TheStartsWaitIsOnTheScreen(bool underTheSplash)
 {
     TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
-    if (underTheSplash) {
-        AcceptedAd ad;
-        ad.section = Auto;
-        ad.id = 1;
-        ad.user = QStringLiteral("DE30000010001a100_EN");   // the demo's program ID
-        ad.siteNumber = QStringLiteral("912345");
-        QString error;
-        ASSERT_TRUE(AcceptedAdsFile(folder.dbPath()).add(ad, &error)) << error.toStdString();
-    }
+    if (underTheSplash)
+        KeepANumber(folder.dbPath(), 1, QStringLiteral("DE30000010001a100_EN"));   // an ad of the demo's program ID
     const int savedTimeout = BusyTimeoutMs();
     SetBusyTimeoutMs(10 * 60 * 1000);   // no end of its own: the other program lets go
     const QString status = DatabaseInUseText(folder.dbPath()) + QStringLiteral(": waiting for it");
@@ -250,13 +246,7 @@ void MoveDatasNoticeIsOnTheScreenWhileItWaits()
     s.Then("the constructors shown", [] { return FrmMain->TransferDataBtn->isEnabled(); }, [&] {
         // A number kept for an ad no longer there: the move takes it away,
         // under the records' lock.
-        AcceptedAd gone;
-        gone.section = Auto;
-        gone.id = 987654;
-        gone.user = GetProgramId();
-        gone.siteNumber = QStringLiteral("912345");
-        QString error;
-        EXPECT_TRUE(AcceptedAdsFile(folder.dbPath()).add(gone, &error)) << error.toStdString();
+        KeepANumber(folder.dbPath(), 987654, GetProgramId());
         other = std::thread([&] {
             const FileSystemLock lock(lockPath, FileSystemLock::On::File);
             held = true;
