@@ -114,8 +114,8 @@ void FreeWindows()
 // The first copy: splash, windows, database, structure upgrade, message loop.
 int RunFirstCopy(SingleInstance* instance)
 {
-    // A damaged settings file that names no database ends the start before
-    // any window writes into it, with the file named.
+    // A missing settings file, or a damaged one that names no database, ends
+    // the start before any window writes into it, with the file named.
     if (!CheckSettingsFile(Settings::Program()))
         return kExitStartFailed;
     Splash = new TSplash;

@@ -137,6 +137,57 @@ TEST(ProgramUnusableFiles, DamagedSettingsFileIsNamedWithWhatIsWrongAndLeftAsItI
     }
 }
 
+// A settings file the start cannot read, missing or unreadable, ends the
+// start with the file named and what to do, and nothing is written there:
+// a missing one stays missing, so that the next build makes it again.
+TEST(ProgramUnusableFiles, ASettingsFileTheStartCannotReadIsToldAndNothingIsWrittenThere)
+{
+    const QStringList launcher = WithoutOverridePower();
+    struct Case {
+        const char* name;
+        bool remove;   // else made unreadable (written by its owner only)
+        const char* told;   // %1: the file
+    };
+    const Case cases[] = {
+        {"missing", true,
+         "The settings file %1 is missing. A build makes it again: build the program again (sh scripts/run.sh). "
+         "The program will be closed"},
+        {"unreadable", false,
+         "The settings file %1 is damaged: it cannot be read (Permission denied). It names no database ([COMMON] "
+         "DB_PATH). The program will be closed"},
+    };
+    bool skipped = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.remove && ::geteuid() == 0 && launcher.isEmpty()) {
+            skipped = true;
+            continue;
+        }
+        QTemporaryDir runtime;
+        ProgramCopy copy(QStringLiteral("1"));
+        const QString ini = copy.path(QStringLiteral("KtOffline.ini"));
+        const QByteArray bytes = FileBytes(ini);
+        if (c.remove)
+            ASSERT_TRUE(QFile::remove(ini));
+        else
+            ASSERT_TRUE(QFile::setPermissions(ini, QFile::WriteOwner));
+        copy.start(runtime.path(), c.remove ? QStringList() : launcher);
+        ASSERT_TRUE(copy.waitEnded());
+        EXPECT_EQ(copy.exitCode(), 1);
+        EXPECT_TRUE(copy.errors().contains(QStringLiteral("KtOffline message: ") + QString::fromLatin1(c.told).arg(ini)))
+            << copy.errors().toStdString();
+        EXPECT_FALSE(copy.errors().contains(QStringLiteral("The database is not found"))) << copy.errors().toStdString();
+        if (c.remove) {
+            EXPECT_FALSE(QFileInfo::exists(ini));
+        } else {
+            QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner);
+            EXPECT_EQ(FileBytes(ini), bytes);
+        }
+    }
+    if (skipped)
+        GTEST_SKIP() << "setpriv is needed to run a copy without the superuser's override: the unreadable file was not tried";
+}
+
 TEST(ProgramUnusableFiles, ReadOnlyDatabaseIsToldAtStartAndTheProgramRuns)
 {
     const QStringList launcher = WithoutOverridePower();
