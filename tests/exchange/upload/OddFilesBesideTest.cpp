@@ -34,12 +34,6 @@ namespace {
 using fakesite::UploadService;
 using test::kDemoProgramId;
 
-class OddUi : public UploadUi {
-public:
-    void refused(const QString& why) override { refusal = why; }
-    QString refusal;
-};
-
 // Starts work and waits until it has ended; when it has not by the
 // patience's end, a writer comes to the pipe (which ends a reader's wait
 // for one) and it is waited for again. True when it ended without one.
@@ -124,7 +118,7 @@ TEST_F(OddFilesBesideTest, NoReaderWaitsOnAnOddFileUnderTheNameOfOneKeptBesideTh
         first.join();
 
         // An upload.
-        OddUi ui;
+        test::TellingUi ui;
         UploadWorker worker(MakeUploadJob(folder.dbPath(), false), &ui);
         EXPECT_TRUE(EndedWithoutAWriter(odd, [&] { worker.start(); }, [&] { return worker.isFinished(); }))
             << "the upload waited for a writer to the pipe";
