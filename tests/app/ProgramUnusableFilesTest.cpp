@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -403,4 +404,42 @@ TEST(ProgramUnusableFiles, TruncatedPlugInIsSkippedAndNamedAndTheProgramRuns)
         << copy.errors().toStdString();
     EXPECT_TRUE(copy.waitShown()) << copy.errors().toStdString();
     EXPECT_TRUE(copy.running());
+}
+
+// A named pipe under the name of a file the program keeps beside the
+// database: the start never waits for a writer to it, and leaves it there.
+// Under a leftover records file's name it is passed over without a word;
+// under the records file's own, the start says what is there and runs on.
+TEST(ProgramUnusableFiles, ANamedPipeBesideTheDatabaseDoesNotHoldTheStart)
+{
+    struct Case {
+        const char* what;
+        const char* suffix;
+        const char* told;   // what the start says of it ("" nothing)
+    } cases[] = {
+        {"a records file left unfinished", "-accepted.new-1-1", ""},
+        {"the records file", "-accepted", "cannot be read: it is a named pipe, not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir runtime;
+        ProgramCopy copy(QStringLiteral("1"));
+        const QString pipe = QFileInfo(copy.path(QStringLiteral("test.kdb"))).canonicalFilePath() + QLatin1String(c.suffix);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+        copy.start(runtime.path());
+        EXPECT_TRUE(copy.waitShown()) << copy.errors().toStdString();
+        if (*c.told) {
+            EXPECT_TRUE(copy.waitErrors(QStringLiteral("KtOffline message: The file %1, which keeps the site's numbers "
+                                                       "of the ads it accepted, %2")
+                                            .arg(pipe, QLatin1String(c.told))))
+                << copy.errors().toStdString();
+        }
+        copy.kill();
+        if (!*c.told) {
+            EXPECT_FALSE(copy.errors().contains(pipe)) << copy.errors().toStdString();
+        }
+        struct stat left {};
+        EXPECT_EQ(::lstat(QFile::encodeName(pipe).constData(), &left), 0);
+        EXPECT_TRUE(S_ISFIFO(left.st_mode));
+    }
 }
