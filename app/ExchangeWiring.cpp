@@ -12,6 +12,7 @@
 #include "exchange/messages/Messeger.h"
 #include "exchange/upload/AcceptedAds.h"
 #include "exchange/upload/KeptBeforeReading.h"
+#include "exchange/upload/UploadLock.h"
 #include "exchange/uploadwin/FrmPump.h"
 #include "mainwin/commands/LinkOpener.h"
 #include "mainwin/FormMain.h"
@@ -95,6 +96,12 @@ void AttachExchange()
             const QString user = GetProgramId();
             return std::any_of(kept.left.begin(), kept.left.end(),
                                [&user](const AcceptedAd& ad) { return ad.user == user; });
+        };
+    // Nothing is offered while an upload would send nothing: the database
+    // file has more than one name (the start told why).
+    if (!hooks.uploadRefused)
+        hooks.uploadRefused = [](TFrmMain&) {
+            return !UploadStartRefusal(TDtModMain::Instance().DB1.path()).isEmpty();
         };
     // A list's load and the store's writes of an ad read its row as the kept
     // numbers leave it. Without a records file beside the database and with

@@ -11,6 +11,7 @@
 #include "core/widgets/SkinMessageDlg.h"
 #include "core/widgets/WaitNotice.h"
 #include "exchange/upload/AcceptedAds.h"
+#include "exchange/upload/UploadLock.h"
 #include "mainwin/dialogs/Splash.h"
 #include "mainwin/FormMain.h"
 #include "mainwin/lists/ListCellDelegate.h"
@@ -115,8 +116,8 @@ void FreeWindows()
 // The first copy: splash, windows, database, structure upgrade, message loop.
 int RunFirstCopy(SingleInstance* instance)
 {
-    // A damaged settings file that names no database ends the start before
-    // any window writes into it, with the file named.
+    // A missing settings file, or a damaged one that names no database, ends
+    // the start before any window writes into it, with the file named.
     if (!CheckSettingsFile(Settings::Program()))
         return kExitStartFailed;
     Splash = new TSplash;
@@ -180,6 +181,12 @@ int RunFirstCopy(SingleInstance* instance)
         startDb.setLockWaitStop(nullptr);
         waitNotice.reset();
     });
+    // A database file of more than one name (hard links) is told: SQLite
+    // keeps a journal per name, and no upload sends anything from it (the
+    // program runs on).
+    const QString names = DatabaseNamesWarning(TDtModMain::Instance().DB1.path());
+    if (!names.isEmpty())
+        SkinMessageDlg(names, MsgDlgType::Warning, mbOK);
     // The site's numbers of ads it accepted that an upload could not write
     // (stopped while another program held the file, or ended first) go into
     // their rows before the lists are read. What cannot be written now
@@ -199,7 +206,7 @@ int RunFirstCopy(SingleInstance* instance)
         };
         kept.setLockWait(nullptr, [&] {
             showWait(QStringLiteral("Waiting for the file %1, which another copy of the program is changing")
-                         .arg(QDir::toNativeSeparators(kept.path() + QStringLiteral(".lock"))));
+                         .arg(QDir::toNativeSeparators(kept.lockPath())));
         });
         // Records files a run left unfinished first: a whole one's records
         // join the file's, a cut one is removed and told.

@@ -1,4 +1,5 @@
 #include "platform/FileSystemLock.h"
+#include "platform/RegularFile.h"
 #include "platform/SharedFileMode.h"
 
 #include <QElapsedTimer>
@@ -61,9 +62,11 @@ FileSystemLock::FileSystemLock(const QString& path, On on, const Options& option
                                     "program uses it)");
         return;
     }
+    // Only a regular file is taken: anything else by the name is left alone.
     struct stat info {};
-    if (on == On::File && (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode))) {
-        m_why = SystemWords(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+    const bool known = on == On::Folder || ::fstat(m_fd, &info) == 0;
+    if (on == On::File && (!known || !S_ISREG(info.st_mode))) {
+        m_why = known ? NotRegularFileWords(info.st_mode) : SystemWords(errno);
         ::close(m_fd);
         m_fd = -1;
         return;

@@ -73,12 +73,28 @@ Lines SplitLines(const QByteArray& bytes)
     return lines;
 }
 
-Lines ReadLines(const QString& path)
+// The file's lines; none of a missing file or of one that cannot be read,
+// which sets unreadable (when given) if the file is there.
+Lines ReadLines(const QString& path, bool* unreadable = nullptr)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (unreadable)
+            *unreadable = f.exists();
         return {};
+    }
     return SplitLines(f.readAll());
+}
+
+// The lines a write changes: a file that is there but cannot be read is
+// never replaced by what the write sets alone.
+Lines ReadLinesToChange(const QString& path)
+{
+    bool unreadable = false;
+    Lines lines = ReadLines(path, &unreadable);
+    if (unreadable)
+        throw IniWriteError(path);
+    return lines;
 }
 
 bool IsSectionLine(const QString& line, QString* name)
@@ -314,7 +330,7 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
 {
     QMutexLocker guard(&FileLock());
     FolderLock processes(m_path);
-    Lines lines = ReadLines(m_path);
+    Lines lines = ReadLinesToChange(m_path);
     SetInLines(lines, section, key, value);
     WriteLines(m_path, lines);
 }
@@ -325,7 +341,7 @@ void IniFile::writeStrings(const QString& section, const QList<QPair<QString, QS
         return;
     QMutexLocker guard(&FileLock());
     FolderLock processes(m_path);
-    Lines lines = ReadLines(m_path);
+    Lines lines = ReadLinesToChange(m_path);
     for (const auto& kv : keyValues)
         SetInLines(lines, section, kv.first, kv.second);
     WriteLines(m_path, lines);
@@ -335,7 +351,7 @@ void IniFile::deleteKey(const QString& section, const QString& key)
 {
     QMutexLocker guard(&FileLock());
     FolderLock processes(m_path);
-    Lines lines = ReadLines(m_path);
+    Lines lines = ReadLinesToChange(m_path);
     const SectionRange r = FindSection(lines, section);
     for (qsizetype i = r.header + 1; r.header >= 0 && i < r.end; ++i) {
         QString k;

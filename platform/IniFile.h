@@ -53,7 +53,9 @@ public:
 
     // Stores the value; a missing file or section is created. A line break in
     // the value would break the file format, so it is stored as a blank.
-    // Throws IniWriteError when the file cannot be written.
+    // Throws IniWriteError when the file cannot be written, or is there but
+    // cannot be read (it is never replaced by what a write sets alone); so
+    // do the two below.
     void writeString(const QString& section, const QString& key, const QString& value);
     // Stores several keys of one section with one rewrite of the file.
     void writeStrings(const QString& section, const QList<QPair<QString, QString>>& keyValues);

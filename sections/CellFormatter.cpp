@@ -285,7 +285,9 @@ QString NTCBValueToText(const QString& value, int list)
 {
     if (list < 0 || list >= static_cast<int>(NTCBArray.size()))
         return QString();
-    return LastMatchMap(value, NTCBArray[static_cast<std::size_t>(list)], &RNTCBValues::Value, &RNTCBValues::Text);
+    // Compared as the store keeps values: a " - " already in a file is "-".
+    return LastMatchMap(TrimBlanksAndControls(value), NTCBArray[static_cast<std::size_t>(list)], &RNTCBValues::Value,
+                        &RNTCBValues::Text);
 }
 
 QString LikeTextToValue(const QString& text, int list)

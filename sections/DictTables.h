@@ -53,9 +53,13 @@ inline constexpr int kNTCBCompleteness = 2;   // column compl (tyre or rim sets)
 
 inline constexpr std::array<RNTCBValues, 2> kNTCBSoldValues{{{"Sold", "1"}, {"Unsell", "0"}}};
 inline constexpr std::array<RNTCBValues, 2> kNTCBConditionValues{{{"New", "0"}, {"used", "1"}}};
-// "-" stands for the stored value " - " (blank, dash, blank).
+// "-" is stored as "-": the store keeps every value without the blanks at
+// its ends, so that is what the editors write, the filter asks for and the
+// site receives. Rows already in a file may hold " - " (blank, dash,
+// blank): NTCBValueToText and the list's filter compare stored values
+// without the blanks at their ends, so those show and filter alike.
 inline constexpr std::array<RNTCBValues, 6> kNTCBCompletenessValues{{
-    {"-", " - "}, {"Split pair", "1"}, {"2", "2"}, {"3", "3"}, {"4", "4"}, {"5", "5"}}};
+    {"-", "-"}, {"Split pair", "1"}, {"2", "2"}, {"3", "3"}, {"4", "4"}, {"5", "5"}}};
 
 inline constexpr std::array<std::span<const RNTCBValues>, 3> NTCBArray{
     kNTCBSoldValues, kNTCBConditionValues, kNTCBCompletenessValues};

@@ -71,8 +71,12 @@ std::optional<SqlCondition> BuildFilterCondition(int section, const QStringList&
                             condition.text += value;
                             goto nextColumn;
                         }
-            } else if (SameName(c.LookupSource, kNTCBArrayName)) {   // its stored value
-                AppendCondition(condition, {QStringLiteral(" and ") + column + QStringLiteral(" = ?"), {value}});
+            } else if (SameName(c.LookupSource, kNTCBArrayName)) {
+                // Its stored value, also where a row already in the file
+                // holds it with blanks around it (a completeness " - ").
+                AppendCondition(condition, {QStringLiteral(" and (") + column + QStringLiteral(" = ? or trim(") + column +
+                                                QStringLiteral(") = ?)"),
+                                            {value, value}});
             } else {   // a dictionary: its name as the list shows it
                 AppendCondition(condition,
                                 {QStringLiteral(" and ") + ShownColumn(column) + QStringLiteral(" = ?"), {value}});

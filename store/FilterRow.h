@@ -42,7 +42,7 @@ QString FilterColumnRef(std::string_view column);
 // last; missing or empty entries filter nothing), joined by " and ":
 //   edit column            kt_lower(column) like '%<lowered text>%'
 //   dictionary combo       kt_shown(column) = <text>
-//   NTCBArray combo        column = <stored value>
+//   NTCBArray combo        column = <stored value>, or trim(column) = it
 //   YesNoArray combo       yes text: column <> ''; no text: column = ''; other texts nothing
 //   LikeArray combo        the list's own condition, when the criterion is exactly one of them
 // nullopt when a YesNoArray column's list index is not a number (the

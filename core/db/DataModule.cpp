@@ -114,6 +114,16 @@ void TDtModMain::ReleaseSlots()
 
 bool CheckSettingsFile(const Settings& settings)
 {
+    // A missing file is made again by a build (the shipped one copied where
+    // it is missing); anything written into it now would be a file of a key
+    // or two that the build then keeps.
+    if (!QFileInfo::exists(settings.filePath())) {
+        SkinMessageDlg(QStringLiteral("The settings file %1 is missing. A build makes it again: build the program "
+                                      "again (sh scripts/run.sh). The program will be closed")
+                           .arg(QDir::toNativeSeparators(settings.filePath())),
+                       MsgDlgType::Error, mbOK);
+        return false;
+    }
     if (!settings.ReadIniValue(sk::DbPath).isEmpty())
         return true;
     const QString damage = IniFile(settings.filePath()).damage();

@@ -76,10 +76,12 @@ private:
 // one whose write lock another program holds, is told; the start goes on.
 bool OpenDatabase(const Settings& settings, TDtModMain& dm);
 
-// A settings file that is damaged (IniFile::damage: empty, NUL bytes,
-// binary data) and so names no database is the file at fault: shows its
-// name and what is wrong with it, and returns false. The start asks this
-// before anything writes into the file. True otherwise.
+// A settings file that is missing, or damaged (IniFile::damage: it cannot
+// be read, empty, NUL bytes, binary data) and so names no database, is the
+// file at fault: shows its name and what is wrong with it (a missing one:
+// that a build makes it again), and returns false. The start asks this
+// before anything writes into the file, so that nothing is written into a
+// file the start did not read. True otherwise.
 bool CheckSettingsFile(const Settings& settings);
 
 // Those of "users", "def" and "s_debris" the database lacks.

@@ -362,8 +362,10 @@ private:
     // take it through them (AdEditorKeys.cpp).
     bool TakesLimitedText(const QWidget* target) const;
     void InsertLimited(QWidget* target, const QString& text);
-    // A number field refuses a pasted text that is no number it takes.
+    // A number field refuses a pasted text that is no number it takes; the
+    // refusal's words go once the field takes input (EndPasteRefusal).
     void RefusePasted(QWidget* field);
+    void EndPasteRefusal(QLineEdit* field, const QPointer<QLabel>& words, const QString& text);
     void LimitedContextMenu(QWidget* target, QContextMenuEvent* event);
     // The price hint leaves the screen while another program is active.
     void ApplicationStateChanged(Qt::ApplicationState state);
@@ -403,6 +405,7 @@ private:
     QSet<QComboBox*> m_unread;   // lists following another's choice that a dictionaries load left unread
     std::unique_ptr<TPhotoList> m_photos;
     std::unique_ptr<TErrorBox> m_box;
+    QMetaObject::Connection m_pasteRefusal;   // a refused paste's words wait for the field's next input
     std::array<int, 3> m_tabBottom{};
     qint64 m_adId = -1;
     RowValues m_row;

@@ -240,10 +240,36 @@ void TAdEditor::InsertLimited(QWidget* target, const QString& text)
 
 void TAdEditor::RefusePasted(QWidget* field)
 {
-    // The field keeps its text and says why, in its own words.
-    if (m_box)
-        m_box->ShowRuleMessage(field, {QStringLiteral("not_float"), QStringLiteral("not_float_sp"),
-                                       QStringLiteral("not_int"), QStringLiteral("not_int_sp")});
+    // The field keeps its text and says why, in its own words, until it
+    // takes a later paste or typing.
+    if (!m_box || !m_box->ShowRuleMessage(field, {QStringLiteral("not_float"), QStringLiteral("not_float_sp"),
+                                                  QStringLiteral("not_int"), QStringLiteral("not_int_sp")}))
+        return;
+    QObject::disconnect(m_pasteRefusal);
+    QLabel* words = m_box->ShownMessage(field);
+    if (auto* e = qobject_cast<QLineEdit*>(field); e && words)
+        m_pasteRefusal = connect(e, &QLineEdit::textEdited, this,
+                                 [this, e, label = QPointer<QLabel>(words), text = words->text()] {
+                                     EndPasteRefusal(e, label, text);
+                                 });
+    // The price's hint stands below the words, as after a refused save.
+    if (EditorHint && EditorHint->owner() == field)
+        ShowPriceHint(false);
+}
+
+void TAdEditor::EndPasteRefusal(QLineEdit* field, const QPointer<QLabel>& words, const QString& text)
+{
+    QObject::disconnect(m_pasteRefusal);
+    // Only the refusal's own words, still shown: a save's check since then
+    // has said what it found itself.
+    if (!m_box || !words || m_box->ShownMessage(field) != words || words->text() != text)
+        return;
+    m_box->ClearControl(field->objectName());
+    // The hint back in its place under the price.
+    if (EditorHint && EditorHint->owner() == field) {
+        FreeHintWindow(EditorHint);
+        ShowPriceHint(true);
+    }
 }
 
 void TAdEditor::LimitedContextMenu(QWidget* target, QContextMenuEvent* event)

@@ -184,6 +184,7 @@ bool TAdEditor::SaveClick()
     const bool isNewAd = isNew();
     if (!HasRight(QString::fromLatin1(isNewAd ? right::AdvAdd : right::AdvEdit), true))
         return false;
+    QObject::disconnect(m_pasteRefusal);   // the check says what it finds
     if (!m_box->Validate()) {
         if (EditorHint)
             ShowPriceHint(false);   // moved off the messages it would cover

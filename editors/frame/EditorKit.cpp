@@ -114,12 +114,46 @@ bool IsNumberFilter(KeyFilter filter)
     return false;
 }
 
-QString FilterInsertedText(KeyFilter filter, const QString& text, const QString& keptText, int maxLength,
+namespace {
+
+// A blank, a line break, a tab or another control character.
+bool IsBlankOrControl(QChar ch)
+{
+    return ch.isSpace() || ch.category() == QChar::Other_Control;
+}
+
+// What parts one value from the next in a copied text: a line break, a tab
+// or another control character (not a blank, which groups digits).
+bool PartsValues(QChar ch)
+{
+    const QChar::Category category = ch.category();
+    return category == QChar::Other_Control || category == QChar::Separator_Line
+           || category == QChar::Separator_Paragraph;
+}
+
+} // namespace
+
+QString FilterInsertedText(KeyFilter filter, const QString& inserted, const QString& keptText, int maxLength,
                            bool multiLine, bool* refused)
 {
     if (refused)
         *refused = false;
     const bool number = IsNumberFilter(filter);
+    QString text = inserted;
+    if (number) {
+        // One value, as one copied cell brings it (a line break or a tab at
+        // its end); a line break or tab between its characters parts two
+        // values, which are no one number.
+        qsizetype first = 0;
+        qsizetype last = text.size();
+        while (first < last && IsBlankOrControl(text.at(first)))
+            ++first;
+        while (last > first && IsBlankOrControl(text.at(last - 1)))
+            --last;
+        text = text.mid(first, last - first);
+        if (std::any_of(text.cbegin(), text.cend(), PartsValues))
+            return Refuse(refused);
+    }
     QString taken;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar ch = text.at(i);

@@ -55,10 +55,12 @@ bool IsNumberFilter(KeyFilter filter);
 // line breaks), and no more than fits in maxLength. keptText: the field's
 // text that stays (without the selection the insertion replaces).
 // A number field takes a number whole or nothing: its blanks are left out
-// (a grouped "2 000"), but a text of which the field would drop anything
-// else, or that does not fit, would become another number ("1.5e3" 1,53):
-// it gives "" and *refused is set.
-QString FilterInsertedText(KeyFilter filter, const QString& text, const QString& keptText, int maxLength,
+// (a grouped "2 000"), and so are line breaks and tabs at its ends (one cell
+// copied from a spreadsheet ends with one), but a text of which the field
+// would drop anything else, or that does not fit, would become another
+// number ("1.5e3" 1,53; two cells "12", "34" 1234): it gives "" and
+// *refused is set.
+QString FilterInsertedText(KeyFilter filter, const QString& inserted, const QString& keptText, int maxLength,
                            bool multiLine, bool* refused = nullptr);
 
 // --- Price hint ------------------------------------------------------------------

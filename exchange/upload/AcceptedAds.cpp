@@ -2,9 +2,10 @@
 
 #include "core/db/Database.h"
 #include "exchange/upload/ServerReply.h"
-#include "exchange/upload/UploadLock.h"
 #include "exchange/upload/UploadJob.h"
+#include "platform/DatabaseFileNames.h"
 #include "platform/FileSystemLock.h"
+#include "platform/RegularFile.h"
 #include "platform/SharedFileMode.h"
 #include "sections/SectionRegistry.h"
 
@@ -67,8 +68,7 @@ int NewFileBeside(const QString& path, const QString& like, QByteArray* name, QS
 {
     static std::atomic<unsigned> count{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        *name = QFile::encodeName(path) + ".new-" + QByteArray::number(qint64(::getpid())) + '-'
-                + QByteArray::number(count.fetch_add(1));
+        *name = QFile::encodeName(InTheMakingPath(path, qint64(::getpid()), count.fetch_add(1)));
         const int fd = ::open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, SharedFileMode(like));
         ShareFileLike(fd, like);
         if (fd >= 0 || errno != EEXIST) {
@@ -136,7 +136,7 @@ bool RemoveDurably(const QString& path, QString* why)
 class FileLock : public FileSystemLock {
 public:
     FileLock(const QString& filePath, Options options)
-        : FileSystemLock(filePath + QStringLiteral(".lock"), On::File, options)
+        : FileSystemLock(ChangeLockPath(filePath), On::File, options)
     {
     }
 };
@@ -316,16 +316,22 @@ QByteArray RecordsBytes(const QList<AcceptedAd>& ads)
 bool ReadRecords(const QString& path, QList<AcceptedAd>* ads, QString* error)
 {
     ads->clear();
-    QFile file(path);
-    if (!file.exists())
+    // Never more than the bound is read, and only from a regular file.
+    QByteArray bytes;
+    QString why;
+    switch (ReadRegularFile(path, kAcceptedFileMaxBytes + 1, true, &bytes, &why)) {
+    case RegularFileRead::Missing:
         return true;
-    if (!file.open(QIODevice::ReadOnly)) {
+    case RegularFileRead::NotRegular:
+        why += QStringLiteral(" (move it out of the folder)");
+        [[fallthrough]];
+    case RegularFileRead::Failed:
         *error = FileWhat(path) + QStringLiteral("cannot be read: %1. No upload sends anything until it can be read.")
-                                      .arg(file.errorString());
+                                      .arg(why);
         return false;
+    case RegularFileRead::Read:
+        break;
     }
-    // Never more than the bound is read.
-    const QByteArray bytes = file.read(kAcceptedFileMaxBytes + 1);
     if (bytes.size() > kAcceptedFileMaxBytes) {
         *error = DamagedText(path, QStringLiteral("it is larger than this program ever writes it (%1 bytes or more)")
                                        .arg(kAcceptedFileMaxBytes + 1),
@@ -350,7 +356,7 @@ bool LockFailed(const FileLock& lock, const QString& path, QString* error)
     if (lock.held())
         return false;
     *error = FileWhat(path) + QStringLiteral("cannot be written: its lock %1 cannot be taken: %2.")
-                                  .arg(Native(path + QStringLiteral(".lock")), lock.why());
+                                  .arg(Native(ChangeLockPath(path)), lock.why());
     return true;
 }
 
@@ -485,10 +491,21 @@ MarkResult MarkAcceptedAd(Database& db, const AcceptedAd& ad)
 }
 
 // Named after the file the path resolves to: every path to one database
-// (a link, the file's own path) keeps its records in one file, under one lock.
+// (a symbolic link, the file's own path) keeps its records in one file,
+// under one lock.
 AcceptedAdsFile::AcceptedAdsFile(const QString& databasePath)
-    : m_databasePath(ResolvedDatabasePath(databasePath)), m_path(m_databasePath + QStringLiteral("-accepted"))
+    : m_databasePath(DatabaseFileOf(databasePath)), m_path(AcceptedRecordsPath(m_databasePath))
 {
+}
+
+QString AcceptedAdsFile::asidePath() const
+{
+    return AcceptedAsidePath(m_databasePath);
+}
+
+QString AcceptedAdsFile::lockPath() const
+{
+    return ChangeLockPath(m_path);
 }
 
 void AcceptedAdsFile::setLockWait(std::function<bool()> stop, std::function<void()> waiting)
@@ -660,44 +677,40 @@ bool AcceptedAdsFile::apply(Database& db, QString* error, Applied* applied)
 namespace {
 
 // The files a run writes beside path before it renames one into place
-// (NewFileBeside: "<path>.new-<process id>-<count>"), by their full paths.
+// (NewFileBeside), by their full paths: regular files only, of names of
+// the program's own making.
 QStringList FilesInTheMaking(const QString& path)
 {
-    const QFileInfo info(path);
-    const QString prefix = info.fileName() + QStringLiteral(".new-");
     QStringList found;
-    const QDir folder = info.absoluteDir();
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!name.startsWith(prefix))
-            continue;
-        // Only names of the program's own making.
-        const QStringList numbers = name.mid(prefix.size()).split(QLatin1Char('-'));
-        bool ours = numbers.size() == 2;
-        for (const QString& n : numbers) {
-            bool digits = !n.isEmpty();
-            for (const QChar c : n)
-                digits = digits && c.isDigit() && c.unicode() < 128;
-            ours = ours && digits;
-        }
-        if (ours)
+    const QDir folder = QFileInfo(path).absoluteDir();
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks))
+        if (IsInTheMakingOf(path, name))
             found << folder.filePath(name);
-    }
     return found;
 }
 
+enum class Leftover {
+    Whole,   // its records taken
+    Cut,     // cut short, or unreadable: removed
+    Other,   // no regular file (another took the name since it was listed): left alone
+};
+
 // The records of a file in the making, when it is whole: read as the
 // records file is, and ending where a record ends.
-bool ReadWholeLeftover(const QString& path, QList<AcceptedAd>* ads, QList<AcceptedAd>* named)
+Leftover ReadWholeLeftover(const QString& path, QList<AcceptedAd>* ads, QList<AcceptedAd>* named)
 {
     ads->clear();
     named->clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.read(kAcceptedFileMaxBytes + 1);
+    QByteArray bytes;
+    QString why;
+    const RegularFileRead read = ReadRegularFile(path, kAcceptedFileMaxBytes + 1, false, &bytes, &why);
+    if (read == RegularFileRead::NotRegular || read == RegularFileRead::Missing)
+        return Leftover::Other;
+    if (read == RegularFileRead::Failed)
+        return Leftover::Cut;
     QString fault;
     if (bytes.size() <= kAcceptedFileMaxBytes && bytes.endsWith('\n') && ParseRecords(path, bytes, ads, &fault))
-        return true;
+        return Leftover::Whole;
     // What it names, as far as its lines whole are the program's records.
     QList<QByteArray> lines = bytes.left(bytes.lastIndexOf('\n') + 1).split('\n');
     const int fields = !lines.isEmpty() && lines.first() == kHeader ? kFields
@@ -709,7 +722,7 @@ bool ReadWholeLeftover(const QString& path, QList<AcceptedAd>* ads, QList<Accept
             named->push_back(ad);
     }
     ads->clear();
-    return false;
+    return Leftover::Cut;
 }
 
 bool HoldsAcceptance(const QList<AcceptedAd>& ads, const AcceptedAd& ad)
@@ -736,9 +749,14 @@ bool AcceptedAdsFile::takeLeftovers(QString* told, QString* error)
         return false;
     QList<AcceptedAd> taken;
     QStringList cut;
+    QStringList gone = aside;
     for (const QString& path : records) {
         QList<AcceptedAd> ads, named;
-        if (ReadWholeLeftover(path, &ads, &named)) {
+        const Leftover leftover = ReadWholeLeftover(path, &ads, &named);
+        if (leftover == Leftover::Other)
+            continue;
+        gone << path;
+        if (leftover == Leftover::Whole) {
             for (const AcceptedAd& ad : ads)
                 if (!HoldsAcceptance(kept, ad) && !HoldsAcceptance(taken, ad))
                     taken.push_back(ad);
@@ -761,7 +779,7 @@ bool AcceptedAdsFile::takeLeftovers(QString* told, QString* error)
     // A file of the aside records in the making is not needed: the records
     // it would have moved are still in the records file, which is written
     // only after the aside file is in place.
-    for (const QString& path : records + aside)
+    for (const QString& path : gone)
         ::unlink(QFile::encodeName(path).constData());
     SyncFolderOf(m_path);
     if (!cut.isEmpty())
@@ -871,7 +889,7 @@ bool WriteAcceptancesFirstTelling(Database& db, QString* tell, const std::functi
     if (waiting)
         kept.setLockWait(nullptr, [&waiting, &kept] {
             waiting(QStringLiteral("Waiting for the file %1, which another copy of the program is changing")
-                        .arg(Native(kept.path() + QStringLiteral(".lock"))));
+                        .arg(Native(kept.lockPath())));
         });
     AcceptedAdsFile::Applied applied;
     QString why, left;

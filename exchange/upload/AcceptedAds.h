@@ -15,8 +15,11 @@
 // they run as: the lock file is made with the database file's group and
 // permission bits, and taken without a right to write it; another copy's
 // hold on it is waited for kAcceptedLockWaitMs at most. These files are
-// named after the file the database path resolves to (UploadLock.h), so
-// that every path to one database meets the same ones. The mark in the
+// named after the file the database path resolves to (platform/
+// DatabaseFileNames.h), so that every path to one database meets the same
+// ones, and read only as regular files: a named pipe or a device under
+// one of their names is never waited on (the records file's name taken so
+// counts as a records file that cannot be read, a leftover's is left alone). The mark in the
 // ad's row follows; once it is written the record goes. Records left over
 // (a stop, a crash, a failed mark) are written into the rows at the
 // program's start and before an upload sends anything.
@@ -126,7 +129,9 @@ public:
 
     QString path() const { return m_path; }
     // Where records whose rows hold another ad are moved.
-    QString asidePath() const { return m_path + QStringLiteral("-aside"); }
+    QString asidePath() const;
+    // The lock two copies take while one reads and changes the records.
+    QString lockPath() const;
 
     // The records kept; an empty list when there is no file. False (error
     // saying why, the file named, the ads it names and what the user can

@@ -8,6 +8,7 @@
 #include "exchange/upload/ServerReply.h"
 #include "exchange/upload/UploadAdSender.h"
 #include "exchange/upload/UploadLock.h"
+#include "exchange/upload/UploadLogLines.h"
 #include "platform/TextCodec.h"
 #include "sections/SectionRegistry.h"
 #include "sections/SqlTexts.h"
@@ -33,7 +34,7 @@ constexpr int kProgressIntervalMs = 50;    // at most this often a bar moves
 constexpr int kRowsIntervalMs = 500;       // at most this often the lists are told of sent rows
 constexpr int kMarkRetryMs = 100;          // between two tries of a mark that another program's lock kept out
 
-QString AdLine(qint32 id, const char* what) { return QStringLiteral("\tAd №%1\t\t-\t %2 ").arg(id).arg(QLatin1String(what)); }
+QString AdLine(qint32 id, const char* what) { return AdLogLine(QString::number(id), QLatin1String(what)); }
 
 // A reply as the log quotes it: its lines, trimmed, one after another,
 // control characters as blanks, at most kReplyQuoteChars of it.
@@ -125,7 +126,7 @@ struct UploadWorker::Run {
     UploadCounts& counts;
     QString trace;
     QByteArray replyLog;
-    int lastLoggedSection = -1;
+    SectionHeadings sectionHeadings;
     qint64 bytesBefore = 0;
     qint64 workCount = 0;
     qint64 bodySize = 0;
@@ -230,18 +231,12 @@ struct UploadWorker::Run {
     // ads (a blank line between sections); evenAfterStop as logEvenAfterStop.
     void logSectionHeading(int s, bool evenAfterStop)
     {
-        if (s == lastLoggedSection)
-            return;
-        const auto out = [this, evenAfterStop](const QString& line) {
+        for (const QString& line : sectionHeadings.before(s, job.sectionTitles[s])) {
             if (evenAfterStop)
                 logEvenAfterStop(line);
             else
                 log(line);
-        };
-        if (lastLoggedSection >= 0)
-            out(QStringLiteral(" "));
-        out(job.sectionTitles[s]);
-        lastLoggedSection = s;
+        }
     }
 
     // The step trace only serves log.txt: nothing is kept when it is off.
@@ -617,7 +612,7 @@ struct UploadWorker::Run {
             ++counts.sent;
         // A photo named by the body (not scaled, cut short, no JPEG picture) is named under the ad's result.
         for (const QString& line : sent.body.photosNotScaled)
-            logEvenAfterStop(QStringLiteral("\tAd №%1\t\t-\t %2 ").arg(id, line));
+            logEvenAfterStop(AdLogLine(id, line));
         addTrace(QStringLiteral("передача окончена"));
         ui([sent = counts.sent, toSend = counts.toSend](UploadUi& u) { u.showCounts(sent, toSend); });
         bytesBefore += workCount;
@@ -728,7 +723,7 @@ struct UploadWorker::Run {
                 logException(QStringLiteral("ReplyError"), QStringLiteral("Ad №%1: ").arg(id) + what);
                 w.m_givenUp.append({s, id});
                 logSectionHeading(s, true);
-                logEvenAfterStop(QStringLiteral("\tAd №%1\t\t-\t %2 ").arg(id, what));
+                logEvenAfterStop(AdLogLine(id, what));
             }
             if (posted.aborted || stopped())
                 return false;
@@ -835,7 +830,7 @@ struct UploadWorker::Run {
                                                 "stays waiting to be sent.")
                                      .arg(parsed.malformed);
             logException(QStringLiteral("ReplyError"), QStringLiteral("Ad №%1: ").arg(a.Id) + what);
-            log(QStringLiteral("\tAd №%1\t\t-\t %2 ").arg(a.Id).arg(what));
+            log(AdLogLine(QString::number(a.Id), what));
         } else if (!a.Error && !t.ad) {
             // The reply names another ad (or more than one): the ad sent is
             // not marked, though the site may hold it.
@@ -844,7 +839,7 @@ struct UploadWorker::Run {
                                                 "so check on the site before the next upload.")
                                      .arg(ReplyQuote(posted.reply));
             logException(QStringLiteral("ReplyError"), QStringLiteral("Ad №%1: ").arg(id) + what);
-            log(QStringLiteral("\tAd №%1\t\t-\t %2 ").arg(id, what));
+            log(AdLogLine(id, what));
         } else if (!a.Error) {
             // Accepted, but no row of ours took the mark: it waits for the next upload.
             log(AdLine(a.Id, "Not sent."));

@@ -27,7 +27,8 @@
 // program's lock that keeps a commit out past the busy wait: its write, or
 // in rollback-journal mode its read too) and has taken the marks an earlier
 // upload left unwritten (AcceptedAds.h), and the site's numbers can be
-// kept beside it; otherwise the window is told why
+// kept beside it, and it holds the upload's lock, the file having one name
+// (UploadLock.h); otherwise the window is told why
 // (refused) and the site hears nothing, not even the links request.
 //
 // An ad counts as sent only when the site accepted it and its row update

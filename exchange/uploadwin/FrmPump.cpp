@@ -13,6 +13,7 @@
 #include "exchange/links/SiteLinks.h"
 #include "exchange/messages/FrmNews.h"
 #include "exchange/messages/NewsFetch.h"
+#include "exchange/upload/UploadLock.h"
 #include "exchange/upload/UploadPost.h"
 #include "exchange/upload/UploadWorker.h"
 #include "exchange/uploadwin/FrmPumpCust.h"
@@ -423,8 +424,16 @@ void TForm1::CalcUploadSize()
         FileCountLabel->setText(QStringLiteral("0  from  %1").arg(count.ads));
         BPumpWork->setEnabled(true);
     }
-    SndProcLabel->setText(Tr("Not started"));
     PhotoProc->setVisible(false);
+    // An upload that would send nothing (a database file of more than one
+    // name) is not offered: the window says why, as at a refused start.
+    const QString refusal = UploadStartRefusal(db().path());
+    if (!refusal.isEmpty()) {
+        Refused(refusal);
+        ++m_countsDone;
+        return;
+    }
+    SndProcLabel->setText(Tr("Not started"));
     m_offered = true;
     ++m_countsDone;
 }

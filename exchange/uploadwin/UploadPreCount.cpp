@@ -2,6 +2,7 @@
 
 #include "core/db/Database.h"
 #include "exchange/upload/KeptBeforeReading.h"
+#include "exchange/upload/UploadLogLines.h"
 #include "exchange/upload/UploadWorker.h"
 
 #include <set>
@@ -19,6 +20,7 @@ PreCountResult CountUpload(Database& db, const UploadJob& job, const PreCountSte
     try {
         const SoundOptionsReader sound = SoundOptionsOf(db);
         PhotoScaler scaler;   // the count's photos; its memory goes with the count
+        SectionHeadings headings;
         for (int s = 0; s < kSectionCount; ++s) {
             Query q(db);
             OpenUploadSelection(q, s, job);
@@ -48,8 +50,10 @@ PreCountResult CountUpload(Database& db, const UploadJob& job, const PreCountSte
                     return result;
                 const QString id = reader(QStringLiteral("ID")).value_or(QString());
                 counted.insert({s, id.toLongLong()});
-                for (const QString& line : body.photosNotScaled)
-                    result.photosNotScaled << QStringLiteral("Ad №%1: %2").arg(id, line);
+                for (const QString& line : body.photosNotScaled) {
+                    result.photosNotScaled << headings.before(s, job.sectionTitles[s]);
+                    result.photosNotScaled << AdLogLine(id, line);
+                }
                 result.bytes += body.size();
                 ++result.ads;
             }

@@ -18,10 +18,11 @@ struct PreCountResult {
     int ads = 0;
     qint64 bytes = 0;
     bool cancelled = false;
-    // One line per photo named by the body (UploadBody::photosNotScaled:
-    // too large to decode, cut short, no JPEG picture), naming its ad, the
-    // file and the cause; it is counted as it goes (a file that is no JPEG
-    // picture not at all).
+    // The log's lines of the photos named by the bodies (UploadBody::
+    // photosNotScaled: too large to decode, cut short, no JPEG picture):
+    // one per photo naming its ad, the file and the cause, under its ad's
+    // section as the upload's lines are (UploadLogLines.h). Such a photo is
+    // counted as it goes (a file that is no JPEG picture not at all).
     QStringList photosNotScaled;
     // The acceptances kept beside the database (or held by the program)
     // are written into their rows before the count reads them: the rows

@@ -45,7 +45,8 @@ bool HasUnsentAds(TDtModMain& dm);
 // When ads wait to be sent (the site's numbers kept written first, the
 // ads of those that cannot be written counted as waiting) and the user holds "adv_send_to_torvane"
 // (checked without a message), asks with frmUpdate and on "Send" opens the
-// upload window. True when the upload window was shown.
+// upload window; nothing while an upload would send nothing (the hook
+// uploadRefused). True when the upload window was shown.
 bool OfferUnsentUpload(TFrmMain& w);
 
 // The upload window (the program's, set in the main window's hooks; without

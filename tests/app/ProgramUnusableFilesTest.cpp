@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -135,6 +136,57 @@ TEST(ProgramUnusableFiles, DamagedSettingsFileIsNamedWithWhatIsWrongAndLeftAsItI
         EXPECT_FALSE(copy.errors().contains(QStringLiteral("The database is not found")));
         EXPECT_EQ(FileBytes(ini), c.bytes);
     }
+}
+
+// A settings file the start cannot read, missing or unreadable, ends the
+// start with the file named and what to do, and nothing is written there:
+// a missing one stays missing, so that the next build makes it again.
+TEST(ProgramUnusableFiles, ASettingsFileTheStartCannotReadIsToldAndNothingIsWrittenThere)
+{
+    const QStringList launcher = WithoutOverridePower();
+    struct Case {
+        const char* name;
+        bool remove;   // else made unreadable (written by its owner only)
+        const char* told;   // %1: the file
+    };
+    const Case cases[] = {
+        {"missing", true,
+         "The settings file %1 is missing. A build makes it again: build the program again (sh scripts/run.sh). "
+         "The program will be closed"},
+        {"unreadable", false,
+         "The settings file %1 is damaged: it cannot be read (Permission denied). It names no database ([COMMON] "
+         "DB_PATH). The program will be closed"},
+    };
+    bool skipped = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.remove && ::geteuid() == 0 && launcher.isEmpty()) {
+            skipped = true;
+            continue;
+        }
+        QTemporaryDir runtime;
+        ProgramCopy copy(QStringLiteral("1"));
+        const QString ini = copy.path(QStringLiteral("KtOffline.ini"));
+        const QByteArray bytes = FileBytes(ini);
+        if (c.remove)
+            ASSERT_TRUE(QFile::remove(ini));
+        else
+            ASSERT_TRUE(QFile::setPermissions(ini, QFile::WriteOwner));
+        copy.start(runtime.path(), c.remove ? QStringList() : launcher);
+        ASSERT_TRUE(copy.waitEnded());
+        EXPECT_EQ(copy.exitCode(), 1);
+        EXPECT_TRUE(copy.errors().contains(QStringLiteral("KtOffline message: ") + QString::fromLatin1(c.told).arg(ini)))
+            << copy.errors().toStdString();
+        EXPECT_FALSE(copy.errors().contains(QStringLiteral("The database is not found"))) << copy.errors().toStdString();
+        if (c.remove) {
+            EXPECT_FALSE(QFileInfo::exists(ini));
+        } else {
+            QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner);
+            EXPECT_EQ(FileBytes(ini), bytes);
+        }
+    }
+    if (skipped)
+        GTEST_SKIP() << "setpriv is needed to run a copy without the superuser's override: the unreadable file was not tried";
 }
 
 TEST(ProgramUnusableFiles, ReadOnlyDatabaseIsToldAtStartAndTheProgramRuns)
@@ -352,4 +404,42 @@ TEST(ProgramUnusableFiles, TruncatedPlugInIsSkippedAndNamedAndTheProgramRuns)
         << copy.errors().toStdString();
     EXPECT_TRUE(copy.waitShown()) << copy.errors().toStdString();
     EXPECT_TRUE(copy.running());
+}
+
+// A named pipe under the name of a file the program keeps beside the
+// database: the start never waits for a writer to it, and leaves it there.
+// Under a leftover records file's name it is passed over without a word;
+// under the records file's own, the start says what is there and runs on.
+TEST(ProgramUnusableFiles, ANamedPipeBesideTheDatabaseDoesNotHoldTheStart)
+{
+    struct Case {
+        const char* what;
+        const char* suffix;
+        const char* told;   // what the start says of it ("" nothing)
+    } cases[] = {
+        {"a records file left unfinished", "-accepted.new-1-1", ""},
+        {"the records file", "-accepted", "cannot be read: it is a named pipe, not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir runtime;
+        ProgramCopy copy(QStringLiteral("1"));
+        const QString pipe = QFileInfo(copy.path(QStringLiteral("test.kdb"))).canonicalFilePath() + QLatin1String(c.suffix);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+        copy.start(runtime.path());
+        EXPECT_TRUE(copy.waitShown()) << copy.errors().toStdString();
+        if (*c.told) {
+            EXPECT_TRUE(copy.waitErrors(QStringLiteral("KtOffline message: The file %1, which keeps the site's numbers "
+                                                       "of the ads it accepted, %2")
+                                            .arg(pipe, QLatin1String(c.told))))
+                << copy.errors().toStdString();
+        }
+        copy.kill();
+        if (!*c.told) {
+            EXPECT_FALSE(copy.errors().contains(pipe)) << copy.errors().toStdString();
+        }
+        struct stat left {};
+        EXPECT_EQ(::lstat(QFile::encodeName(pipe).constData(), &left), 0);
+        EXPECT_TRUE(S_ISFIFO(left.st_mode));
+    }
 }

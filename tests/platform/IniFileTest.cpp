@@ -1,5 +1,6 @@
 #include "platform/IniFile.h"
 
+#include "tests/support/OverridePower.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -75,13 +77,44 @@ TEST(IniFile, Cp1251FileIsRead)
 
 TEST(IniFile, UnwritableFolderRaisesUnableToWrite)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes everywhere";
     QTemporaryDir dir;
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
     IniFile ini(dir.filePath("t.ini"));
-    EXPECT_THROW(ini.writeString("S", "K", "v"), IniWriteError);
+    {
+        const test::WithoutOverridePower asAUser;
+        EXPECT_THROW(ini.writeString("S", "K", "v"), IniWriteError);
+    }
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// A file that is there but cannot be read is not rewritten with what the
+// write sets alone: the write is refused and the file keeps every byte.
+TEST(IniFile, AWriteNeverReplacesAFileItCannotRead)
+{
+    const QByteArray text = "[COMMON]\nDB_PATH=ads.kdb\nALONE_IN_THE_DARK=1\n";
+    struct Case {
+        const char* name;
+        std::function<void(IniFile&)> write;
+    };
+    const Case cases[] = {
+        {"one key", [](IniFile& ini) { ini.writeString("COMMON", "DISPATHER_PATH", "http://x/"); }},
+        {"several keys", [](IniFile& ini) { ini.writeStrings("CONNECT", {{"Timeout", "0"}, {"Proxy", ""}}); }},
+        {"a key deleted", [](IniFile& ini) { ini.deleteKey("COMMON", "DB_PATH"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = WriteText(dir, text);
+        ASSERT_TRUE(QFile::setPermissions(path, QFile::WriteOwner));
+        IniFile ini(path);
+        {
+            const test::WithoutOverridePower asAUser;
+            ASSERT_FALSE(QFile(path).open(QIODevice::ReadOnly));
+            EXPECT_THROW(c.write(ini), IniWriteError);
+        }
+        ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        EXPECT_EQ(test::FileBytes(path), text);
+    }
 }
 
 TEST(IniFile, WriteToAFolderPathRaisesUnableToWrite)

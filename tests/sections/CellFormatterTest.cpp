@@ -1,6 +1,9 @@
 #include "sections/CellFormatter.h"
 
 #include "core/db/Database.h"
+#include "core/text/TextHelpers.h"
+#include "sections/DictTables.h"
+#include "sections/SectionRegistry.h"
 #include "tests/support/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -181,4 +184,25 @@ TEST(FixedValueListsTest, Maps)
     EXPECT_EQ(YesNoValue("NO", 0), 0);
     EXPECT_EQ(YesNoValue("-", 0), -1);
     EXPECT_EQ(YesNoValue("No", 1), -1);
+}
+
+// Completeness "-": what the editor stores for it is what the store keeps
+// (no blanks at its ends), and the list's "Pcs." cell of every section that
+// has one shows "-" for that and for the " - " of rows written before.
+TEST(FixedValueListsTest, CompletenessDashIsOneStoredValueShownAsDash)
+{
+    const QString stored = NTCBTextToValue(QStringLiteral("-"), kNTCBCompleteness);
+    EXPECT_EQ(stored, TrimBlanksAndControls(stored));
+    const struct {
+        const char* stored;
+        const char* shown;
+    } cases[] = {{"-", "-"}, {" - ", "-"}, {"1", "Split pair"}, {"4", "4"}, {"", ""}, {"7", ""}};
+    for (const int section : {int(Section::Tyre), int(Section::Wheel), int(Section::TyreWheel)}) {
+        ASSERT_NE(ComplCols[section], kNoColumn) << section;
+        for (const auto& c : cases)
+            EXPECT_EQ(ShownCellText(section, ComplCols[section], QString::fromLatin1(c.stored)),
+                      QString::fromLatin1(c.shown))
+                << section << " \"" << c.stored << "\"";
+    }
+    EXPECT_EQ(ShownCellText(int(Section::Tyre), ComplCols[int(Section::Tyre)], stored), QStringLiteral("-"));
 }

@@ -184,7 +184,7 @@ TEST(ValueLists, HoldTheFixedChoicesInOrder)
     EXPECT_EQ(NTCBArray[kNTCBSold][1].Text, "Unsell");
     ASSERT_EQ(NTCBArray[kNTCBCompleteness].size(), 6u);
     EXPECT_EQ(NTCBArray[kNTCBCompleteness][0].Text, "-");
-    EXPECT_EQ(NTCBArray[kNTCBCompleteness][0].Value, " - ");
+    EXPECT_EQ(NTCBArray[kNTCBCompleteness][0].Value, "-");   // as the store keeps it
     EXPECT_EQ(NTCBArray[kNTCBCompleteness][1].Value, "1");
     EXPECT_EQ(YesNoArray[0][0].YesText, "Available");
     ASSERT_EQ(LikeArray[0].size(), 2u);

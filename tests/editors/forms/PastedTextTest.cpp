@@ -109,6 +109,11 @@ TEST_F(PastedTextTest, PastedAndDroppedTextMeetsTheFieldsFilterAndLength)
         {1, false, "fPRICEIN", QStringLiteral("1,5"), QStringLiteral("1,5")},                       // one comma
         {1, false, "fPRICEIN", QStringLiteral("1,5,7"), QString()},                                 // a second
         {3, true, "fVOLUME", QStringLiteral("1.5,2"), QString()},                                   // no conversion
+        {0, false, "fVOLUME", QStringLiteral("12\n34"), QString()},                                 // two cells
+        {0, false, "fPRICEIN", QStringLiteral("1\t5"), QString()},                                  // side by side
+        {1, false, "fPRICEIN", QStringLiteral("1 500\r\n"), QStringLiteral("1500")},                  // one cell
+        {2, true, "fVOLUME", QStringLiteral("\t650\n"), QStringLiteral("650")},
+        {3, false, "fPOWER", QStringLiteral("90\r\n110\r\n"), QString()},                           // a column of two
     };
     const std::vector<std::pair<const char*, std::function<void(QWidget*, const QString&)>>> ways{
         {"Ctrl+V",

@@ -84,6 +84,20 @@ TEST(FilterInsertedText, PastedTextIsTakenAsFarAsTheFieldAllows)
         {KeyFilter::WholeNumber, "12abc3", "", 0, false, "", true},
         {KeyFilter::WholeNumber, "1e5", "", 0, false, "", true},
         {KeyFilter::WholeNumber, "1 234\t", "", 0, false, "1234"},
+        // One copied cell: a line break or tab at its ends goes; between
+        // digits it parts two values, which are no one number.
+        {KeyFilter::WholeNumber, "12\r\n", "", 0, false, "12"},
+        {KeyFilter::WholeNumber, "\t12\n", "", 0, false, "12"},
+        {KeyFilter::WholeNumber, "2\u00A0000", "", 0, false, "2000"},
+        {KeyFilter::WholeNumber, "12\n34", "", 0, false, "", true},
+        {KeyFilter::WholeNumber, "12\r\n34\r\n", "", 0, false, "", true},
+        {KeyFilter::WholeNumber, "1\t5", "", 0, false, "", true},
+        {KeyFilter::WholeNumber, "1 \t 5", "", 0, false, "", true},
+        {KeyFilter::WholeNumber, "1\u20285", "", 0, false, "", true},
+        {KeyFilter::Decimal, "1 500.5\r\n", "", 0, false, "1500,5"},
+        {KeyFilter::Decimal, "1.5\t2", "", 0, false, "", true},
+        {KeyFilter::DecimalOneComma, "1,5\n", "", 0, false, "1,5"},
+        {KeyFilter::DecimalNoConvert, "3\v4", "", 0, false, "", true},
         {KeyFilter::WholeNumber, "1234", "56", 5, false, "", true},     // no room for all of it
         {KeyFilter::Decimal, "1.5.0", "", 0, false, "1,5,0"},
         {KeyFilter::Decimal, "1.5e3", "", 0, false, "", true},

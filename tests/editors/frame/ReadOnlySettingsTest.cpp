@@ -2,45 +2,15 @@
 // never the ad: New and Edit save, a photo row takes its files, and the
 // failure is shown once.
 #include "tests/editors/EditorFixture.h"
+#include "tests/support/OverridePower.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <memory>
 
-#include <linux/capability.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 namespace kt::test {
 namespace {
-
-// The superuser writes read-only files anyway: while this lives, the
-// process does without that power, so file permissions hold for it.
-class WithoutOverridePower {
-public:
-    WithoutOverridePower()
-    {
-        if (::syscall(SYS_capget, &m_header, m_data) != 0)
-            return;
-        m_saved = m_data[0].effective;
-        m_data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        m_dropped = ::syscall(SYS_capset, &m_header, m_data) == 0;
-    }
-    ~WithoutOverridePower()
-    {
-        if (!m_dropped)
-            return;
-        m_data[0].effective = m_saved;
-        ::syscall(SYS_capset, &m_header, m_data);
-    }
-
-private:
-    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct m_data[2]{};
-    unsigned m_saved = 0;
-    bool m_dropped = false;
-};
 
 // The program folder and its settings file read-only; the database in a
 // folder of its own that stays writable.

@@ -7,6 +7,7 @@
 #include "core/db/Database.h"
 #include "core/login/Login.h"
 #include "core/photos/PhotoFiles.h"
+#include "exchange/upload/UploadWorker.h"
 #include "platform/ProgramPaths.h"
 #include "sections/SectionRegistry.h"
 #include "tests/support/TestSupport.h"
@@ -24,8 +25,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -44,6 +49,18 @@ inline void RunToEnd(QThread& worker)
     worker.wait();
     QCoreApplication::processEvents();
 }
+
+// An upload's window that keeps what it is told: its log lines, the
+// upload's result and why it did not start.
+class TellingUi : public UploadUi {
+public:
+    void appendLog(const QString& line) override { log << line; }
+    void finished(const QString& text) override { result = text; }
+    void refused(const QString& why) override { refusal = why; }
+
+    QStringList log;
+    QString result, refusal;
+};
 
 // In a child process started by UploadFixture::StartUploadChild: its
 // program folder, with the demo's user logged in; empty in any other run.
@@ -200,6 +217,48 @@ protected:
             if (comes == std::to_string(id))
                 before();
         });
+    }
+
+    // The site's answer to an ad, the first time it comes, held until it is
+    // let go (or the patience's end): the upload that posted it waits there.
+    class HeldAnswer {
+    public:
+        ~HeldAnswer() { letGo(); }
+        bool arrived() const { return m_arrived; }
+        void letGo()
+        {
+            if (!m_gone.exchange(true))
+                m_go.set_value();
+        }
+        void hold()
+        {
+            if (m_comes.fetch_add(1) != 0)
+                return;
+            m_arrived = true;
+            m_goes.wait_for(std::chrono::milliseconds(kPatienceMs));
+        }
+
+    private:
+        std::atomic<int> m_comes{0};
+        std::atomic<bool> m_arrived{false};
+        std::atomic<bool> m_gone{false};
+        std::promise<void> m_go;
+        std::shared_future<void> m_goes = m_go.get_future().share();
+    };
+    std::shared_ptr<HeldAnswer> HoldTheAnswerTo(qint64 id)
+    {
+        auto held = std::make_shared<HeldAnswer>();
+        BeforeTheAnswerTo(id, [held] { held->hold(); });
+        return held;
+    }
+
+    // How many posts the site had of each ad id.
+    std::map<std::string, int> PostsById()
+    {
+        std::map<std::string, int> posts;
+        for (const auto& r : site.requests())
+            ++posts[fakesite::UploadService::field(r.body, "ID")];
+        return posts;
     }
 
     fakesite::UploadService service;

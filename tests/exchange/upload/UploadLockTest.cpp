@@ -1,6 +1,5 @@
 // One upload of a database at a time: while one runs, another copy's
-// upload of the same file, by its path or through a link to it, sends
-// nothing and says why; an ad whose row another has marked since the
+// upload of the same file, by any path to it, sends nothing and says why; an ad whose row another has marked since the
 // upload read it is not posted; the records of the site's acceptances and
 // the locks follow the file a path resolves to.
 
@@ -14,16 +13,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <future>
+#include <functional>
 #include <map>
-#include <memory>
 #include <string>
+
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace kt {
 namespace {
@@ -31,16 +32,7 @@ namespace {
 using fakesite::UploadService;
 using test::kDemoProgramId;
 using test::RunToEnd;
-
-class LockUi : public UploadUi {
-public:
-    void appendLog(const QString& line) override { log << line; }
-    void finished(const QString& text) override { result = text; }
-    void refused(const QString& why) override { refusal = why; }
-
-    QStringList log;
-    QString result, refusal;
-};
+using test::TellingUi;
 
 class UploadLockTest : public test::UploadSiteFixture {
 protected:
@@ -53,14 +45,6 @@ protected:
         }
         return link;
     }
-    // How many requests the site had for each ad id.
-    std::map<std::string, int> PostsById()
-    {
-        std::map<std::string, int> posts;
-        for (const auto& r : site.requests())
-            ++posts[UploadService::field(r.body, "ID")];
-        return posts;
-    }
     QStringList Row(qint64 id, const char* columns)
     {
         const auto rows = test::SecondConnection(folder.dbPath())
@@ -72,50 +56,88 @@ protected:
 };
 
 // A second upload starts while the first waits for the site's answer to its
-// first ad, by the database's own path or through a link to it: it sends
-// nothing, not even the links request, and says that another copy uploads
-// from that file; every ad reaches the site once. Once the first has ended,
-// an upload by the second's path sends again.
+// first ad, by another path to the file: its own, a symbolic link to it, or
+// one made while the first waits, a hard link (a second name) or a bind
+// mount of the file on a file in another folder. It sends nothing, not even
+// the links request, and says why: another copy uploads from that file, or,
+// by a second name, that the file has two names. Every ad reaches the site
+// once. Once the first has ended (and the file has one name again), an
+// upload sends again.
 TEST_F(UploadLockTest, ASecondUploadOfTheFileWhileOneRunsSendsNothingAndSaysWhy)
 {
-    for (const bool throughLink : {false, true}) {
-        SCOPED_TRACE(throughLink ? "the second through a link" : "both by the file's path");
+    const auto anotherCopy = [](const QString& file) {
+        return QStringLiteral("Another copy of the program is uploading from the database file %1. Nothing is sent: "
+                              "upload again once that upload has ended.")
+            .arg(file);
+    };
+    const QString elsewhere = QFileInfo(linkFolder.path()).canonicalFilePath();
+    struct Case {
+        const char* what;
+        std::function<QString()> make;   // the second's path; "" where this process may not make it
+        QString told;                    // what the second says, its path as %1
+        std::function<QString(const QString&)> undo;   // the path the upload after goes by
+    } cases[] = {
+        {"both by the file's path", [this] { return folder.dbPath(); }, anotherCopy(QStringLiteral("%1")),
+         [](const QString& second) { return second; }},
+        {"the second through a symbolic link", [this] { return Link(); },
+         anotherCopy(QStringLiteral("%1")), [](const QString& second) { return second; }},
+        {"the second by a hard link made meanwhile",
+         [this, elsewhere] {
+             const QString hard = elsewhere + QStringLiteral("/hard.kdb");
+             EXPECT_EQ(::link(QFile::encodeName(folder.dbPath()).constData(), QFile::encodeName(hard).constData()), 0);
+             return hard;
+         },
+         QStringLiteral("The database file %1 has 2 names in the file system (hard links). Nothing is sent: what an "
+                        "upload keeps beside the file under one name is not found under another, so the same ads "
+                        "could be posted twice. Upload again once the file has one name: replace its other names by "
+                        "symbolic links to it."),
+         [this](const QString& second) {
+             EXPECT_TRUE(QFile::remove(second));
+             return folder.dbPath();
+         }},
+        {"the second by a bind mount of the file made meanwhile",
+         [this, elsewhere] {
+             const QString mounted = elsewhere + QStringLiteral("/mounted.kdb");
+             QFile made(mounted);
+             EXPECT_TRUE(made.open(QIODevice::WriteOnly));
+             const bool bound = ::mount(QFile::encodeName(folder.dbPath()).constData(),
+                                        QFile::encodeName(mounted).constData(), nullptr, MS_BIND, nullptr)
+                                == 0;
+             return bound ? mounted : QString();
+         },
+         anotherCopy(QStringLiteral("%1")),
+         [this](const QString& second) {
+             ::umount2(QFile::encodeName(second).constData(), MNT_DETACH);
+             return folder.dbPath();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         site.clearRequests();
-        const QString second = throughLink ? Link() : folder.dbPath();
         const qint64 first = AddAd(0);
         const qint64 ids[] = {first, AddAd(0), AddAd(0)};
         // The first upload is held at its first ad's answer until the second has ended.
-        struct Hold {
-            std::atomic<int> comes{0};
-            std::atomic<bool> arrived{false};
-            std::promise<void> go;
-        };
-        const auto hold = std::make_shared<Hold>();
-        std::shared_future<void> go = hold->go.get_future().share();
-        BeforeTheAnswerTo(first, [hold, go] {
-            if (hold->comes.fetch_add(1) != 0)
-                return;
-            hold->arrived = true;
-            go.wait_for(std::chrono::milliseconds(test::kPatienceMs));
-        });
+        const auto held = HoldTheAnswerTo(first);
 
-        LockUi firstUi, secondUi;
+        TellingUi firstUi, secondUi;
         UploadWorker one(MakeUploadJob(folder.dbPath(), false), &firstUi);
         one.start();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return hold->arrived.load(); }, test::kPatienceMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return held->arrived(); }, test::kPatienceMs));
+        const QString second = c.make();
         const size_t requestsBefore = site.requests().size();
-        UploadWorker two(MakeUploadJob(second, false), &secondUi);
-        RunToEnd(two);
+        if (!second.isEmpty()) {
+            UploadWorker two(MakeUploadJob(second, false), &secondUi);
+            RunToEnd(two);
+        }
         EXPECT_EQ(site.requests().size(), requestsBefore) << "the second upload reached the site";
-        hold->go.set_value();
+        held->letGo();
         ASSERT_TRUE(QTest::qWaitFor([&] { return one.isFinished(); }, test::kPatienceMs));
         one.wait();
         QCoreApplication::processEvents();
+        if (second.isEmpty())
+            continue;   // this process may not mount: the first ran alone
 
-        EXPECT_EQ(secondUi.refusal,
-                  QStringLiteral("Another copy of the program is uploading from the database file %1. Nothing is "
-                                 "sent: upload again once that upload has ended.")
-                      .arg(QFileInfo(folder.dbPath()).canonicalFilePath()));
+        EXPECT_EQ(secondUi.refusal, c.told.arg(QFileInfo(second).canonicalFilePath()));
         EXPECT_EQ(firstUi.result, QString::fromLatin1(kUploadDoneText)) << firstUi.refusal.toStdString();
         const auto posts = PostsById();
         for (const qint64 id : ids) {
@@ -125,8 +147,8 @@ TEST_F(UploadLockTest, ASecondUploadOfTheFileWhileOneRunsSendsNothingAndSaysWhy)
 
         site.clearRequests();
         const qint64 later = AddAd(0);
-        LockUi againUi;
-        UploadWorker again(MakeUploadJob(second, false), &againUi);
+        TellingUi againUi;
+        UploadWorker again(MakeUploadJob(c.undo(second), false), &againUi);
         RunToEnd(again);
         EXPECT_EQ(againUi.refusal, QString());
         EXPECT_EQ(PostsById(), (std::map<std::string, int>{{std::to_string(later), 1}}));
@@ -146,7 +168,7 @@ TEST_F(UploadLockTest, AnAdMarkedOrRemovedSinceTheUploadReadItIsNotPosted)
         other.exec(QStringLiteral("update autobase set local_value = 2, id_trv = '700999' where id = ?"), {marked});
         other.exec(QStringLiteral("delete from autobase where id = ?"), {removed});
     });
-    LockUi ui;
+    TellingUi ui;
     UploadWorker worker(MakeUploadJob(folder.dbPath(), false), &ui);
     RunToEnd(worker);
 
@@ -183,7 +205,7 @@ TEST_F(UploadLockTest, TheRecordsAndLocksOfADatabaseReachedThroughALinkAreTheFil
     EXPECT_EQ(QDir(linkFolder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
               QStringList{QStringLiteral("linked.kdb")});
 
-    LockUi ui;
+    TellingUi ui;
     UploadWorker worker(MakeUploadJob(folder.dbPath(), false), &ui);
     RunToEnd(worker);
     EXPECT_EQ(ui.refusal, QString());

@@ -320,9 +320,10 @@ TEST_F(UploadWorkerTest, APhotoThatIsNoJpegOrIsCutShortIsNamedInTheCountAndUnder
         const qint64 id = AddAd(0, {{"photo", QLatin1String(c.name)}});
         const QString named = QStringLiteral("\"%1\" %2").arg(path, QLatin1String(c.cause));
         const PreCountResult count = CountUpload(db, Job());
-        ASSERT_EQ(count.photosNotScaled.size(), 1) << count.photosNotScaled.join('\n').toStdString();
-        EXPECT_TRUE(count.photosNotScaled[0].startsWith(QStringLiteral("Ad №%1: ").arg(id) + named))
-            << count.photosNotScaled[0].toStdString();
+        ASSERT_EQ(count.photosNotScaled.size(), 2) << count.photosNotScaled.join('\n').toStdString();
+        EXPECT_EQ(count.photosNotScaled[0], Job().sectionTitles[0]);
+        EXPECT_TRUE(count.photosNotScaled[1].startsWith(QStringLiteral("\tAd №%1\t\t-\t ").arg(id) + named))
+            << count.photosNotScaled[1].toStdString();
         RecordingUi ui;
         UploadWorker worker(Job(), &ui);
         RunToEnd(worker);

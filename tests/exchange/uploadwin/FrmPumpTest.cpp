@@ -137,16 +137,30 @@ TEST_F(FrmPumpTest, OpeningCountsTheUnsentAdsAndTheirSize)
     EXPECT_EQ(w.label_state->text(), QStringLiteral("All ads"));
 }
 
-// A photo too large to decode is counted as it stands and named in the log.
-TEST_F(FrmPumpTest, TheCountNamesAPhotoTooLargeToDecode)
+// A photo too large to decode is counted as it stands and named in the log,
+// under its ad's section as the upload's lines are: two ads of one row id
+// in two sections read apart.
+TEST_F(FrmPumpTest, TheCountNamesAPhotoTooLargeToDecodeUnderItsSection)
 {
-    MakeClaimingPhoto(0, "claims.jpg", 65500);
-    const qint64 id = AddAd(0, {{"photo", "claims.jpg"}});
+    const int sections[] = {0, 3};
+    QList<qint64> ids;
+    for (const int s : sections) {
+        MakeClaimingPhoto(s, QStringLiteral("claims.jpg"), 65500);
+        ids << AddAd(s, {{"photo", "claims.jpg"}});
+    }
     Open();
-    EXPECT_EQ(w.FileCountLabel->text(), QStringLiteral("0  from  1"));
-    const QString log = w.ErrorLog->toPlainText();
-    EXPECT_TRUE(log.startsWith(QStringLiteral("Ad №%1: ").arg(id))) << log.toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("claims.jpg"))) << log.toStdString();
+    EXPECT_EQ(w.FileCountLabel->text(), QStringLiteral("0  from  2"));
+    const QStringList log = w.ErrorLog->toPlainText().split(QLatin1Char('\n'));
+    ASSERT_EQ(log.size(), 5) << log.join('\n').toStdString();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(sections[i]);
+        EXPECT_EQ(log[i * 3], SectionTitle(sections[i]));
+        const QString photo = QStringLiteral("\tAd №%1\t\t-\t \"%2claims.jpg\" is damaged")
+                                  .arg(ids[i])
+                                  .arg(PhotoDir(sections[i]));
+        EXPECT_TRUE(log[i * 3 + 1].startsWith(photo)) << log[i * 3 + 1].toStdString();
+    }
+    EXPECT_EQ(log[2], QStringLiteral(" "));
 }
 
 TEST_F(FrmPumpTest, NothingToSendOffersNoUpload)

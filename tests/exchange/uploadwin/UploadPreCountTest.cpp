@@ -128,10 +128,11 @@ TEST_F(UploadPreCountTest, APhotoTooLargeToDecodeIsCountedAsItStands)
     EXPECT_EQ(count.ads, 1);
     EXPECT_EQ(count.bytes, body.bytes.size());
     EXPECT_EQ(count.photosNotScaled,
-              QStringList{QStringLiteral("Ad №%1: \"%2\" is damaged: its header claims 65500 x 65500 pixels, more than "
-                                         "its data can hold; it goes as it stands")
-                              .arg(id)
-                              .arg(job.photoFolders[0] + QStringLiteral("claim.jpg"))});
+              QStringList({job.sectionTitles[0],
+                           QStringLiteral("\tAd №%1\t\t-\t \"%2\" is damaged: its header claims 65500 x 65500 pixels, "
+                                          "more than its data can hold; it goes as it stands ")
+                               .arg(id)
+                               .arg(job.photoFolders[0] + QStringLiteral("claim.jpg"))}));
 }
 
 // The same damaged photo of 11 KB claiming ever larger pictures, each of
@@ -177,11 +178,12 @@ TEST_F(UploadPreCountTest, APhotoClaimingMoreThanItsDataHoldsIsRefusedAtOnce)
         EXPECT_EQ(count.ads, 1);
         EXPECT_GT(count.bytes, Base64TextSize(claim.size()));   // the file as it stands
         EXPECT_EQ(count.photosNotScaled,
-                  QStringList{QStringLiteral("Ad №%1: \"%2\" is damaged: its header claims %3 x %3 pixels, more "
-                                             "than its data can hold; it goes as it stands")
-                                  .arg(id)
-                                  .arg(job.photoFolders[0] + name)
-                                  .arg(side)});
+                  QStringList({job.sectionTitles[0],
+                               QStringLiteral("\tAd №%1\t\t-\t \"%2\" is damaged: its header claims %3 x %3 pixels, "
+                                              "more than its data can hold; it goes as it stands ")
+                                   .arg(id)
+                                   .arg(job.photoFolders[0] + name)
+                                   .arg(side)}));
     }
 }
 

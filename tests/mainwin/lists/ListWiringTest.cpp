@@ -16,6 +16,7 @@
 #include "platform/IniFile.h"
 #include "platform/ProgramPaths.h"
 #include "sections/ListColumns.h"
+#include "sections/SectionRegistry.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QScrollBar>
 
@@ -332,6 +334,48 @@ TEST_F(ListWiringTest, FilterButtonsOpenEditorsThatFilterTheList)
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(0, 2)).center());
     EXPECT_FALSE(editors.isOpen());
     EXPECT_EQ(ids(Auto), Ids({quoted}));   // closing keeps the criteria
+}
+
+// Completeness "-" of the tyres, the rims and the tyres on rims, stored
+// "-" (as the store keeps it) or " - " (rows written before): the list's
+// "Pcs." cell shows "-" for both, and the column's filter "-" finds both.
+TEST_F(ListWiringTest, CompletenessDashIsShownAndFoundInEitherSpelling)
+{
+    struct Ads {
+        int section;
+        qint64 dash, spaced, pair, four;
+    };
+    std::vector<Ads> ads;
+    for (const int s : {int(Tyre), int(Wheel), int(TyreWheel)})
+        ads.push_back({s, addAd(s, {{"compl", "-"}}), addAd(s, {{"compl", " - "}}), addAd(s, {{"compl", "1"}}),
+                       addAd(s, {{"compl", "4"}})});
+    TFrmMain& w = loaded();
+    ColumnFilterEditors& editors = ListWiringOf(w)->editors();
+    for (const Ads& a : ads) {
+        SCOPED_TRACE(testing::Message() << "section " << a.section);
+        const int column = ComplCols[a.section];
+        const QAbstractItemModel* model = w.SectionGrid(a.section)->model();
+        QMap<QString, QString> cells;   // id -> the "Pcs." cell as shown
+        for (int r = 0; r < model->rowCount(); ++r)
+            cells[model->index(r, 1).data().toString()] = model->index(r, column).data().toString();
+        EXPECT_EQ(cells.value(QString::number(a.dash)), QStringLiteral("-"));
+        EXPECT_EQ(cells.value(QString::number(a.spaced)), QStringLiteral("-"));
+        EXPECT_EQ(cells.value(QString::number(a.pair)), QStringLiteral("Split pair"));
+        EXPECT_EQ(cells.value(QString::number(a.four)), QStringLiteral("4"));
+
+        editors.OpenFilterEditor(a.section, column);
+        QComboBox* combo = editors.combo();
+        ASSERT_NE(combo, nullptr);
+        QTest::keyClick(combo, Qt::Key_Down);
+        ASSERT_EQ(combo->currentText(), QStringLiteral("-"));
+        EXPECT_EQ(ids(a.section), Ids({a.dash, a.spaced}));
+        QTest::keyClick(combo, Qt::Key_Down);
+        ASSERT_EQ(combo->currentText(), QStringLiteral("Split pair"));
+        EXPECT_EQ(ids(a.section), Ids({a.pair}));
+        QTest::keyClick(combo, Qt::Key_Home);   // "any"
+        EXPECT_EQ(ids(a.section).size(), 4);
+        editors.CloseFilterEditor();
+    }
 }
 
 TEST_F(ListWiringTest, OpenEditTakesTheFocusBackFromItsGridOnly)

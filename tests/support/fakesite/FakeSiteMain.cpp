@@ -2,6 +2,7 @@
 // program's exchanges by hand:
 //
 //   KtFakeSite [port] [--moved-gateway] [misbehaviour]   (default 8080, on 127.0.0.1)
+//   KtFakeSite --help                                    (the usage; a wrong argument is named)
 //   KTOFFLINE_SITE=127.0.0.1:8080 ./KtOffline
 //
 // --moved-gateway: the site has moved its upload gateway to
@@ -37,31 +38,62 @@
 #include <cstring>
 #include <string>
 
+namespace {
+
+// The usage text: the options, every misbehaviour it takes (the hostile
+// kinds from their own list).
+std::string Usage()
+{
+    std::string kinds = "trickle|endless|oversized";
+    for (const std::string& kind : kt::fakesite::HostileKinds())
+        kinds += '|' + kind;
+    return "usage: KtFakeSite [PORT] [--moved-gateway] [MISBEHAVIOUR]\n"
+           "  PORT             the port it listens on, on 127.0.0.1 (8080 when none is given)\n"
+           "  --moved-gateway  the upload gateway answers at /moved/base.php4; only the site links say so\n"
+           "  MISBEHAVIOUR     one of " + kinds + "\n"
+           "  --help           this text\n"
+           "Then start the program with KTOFFLINE_SITE=127.0.0.1:PORT.\n";
+}
+
+// A wrong argument: named, then the usage, on the error output.
+int Refuse(const std::string& why)
+{
+    std::fprintf(stderr, "KtFakeSite: %s\n%s", why.c_str(), Usage().c_str());
+    return 2;
+}
+
+bool IsMisbehaviour(const std::string& arg)
+{
+    return arg == "trickle" || arg == "endless" || arg == "oversized" || kt::fakesite::IsHostileKind(arg);
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     using kt::fakesite::Behaviour;
     int port = 8080;
     bool gatewayMoved = false;
     std::string misbehaviour;
-    bool known = true;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--moved-gateway")
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(Usage().c_str(), stdout);
+            return 0;
+        }
+        if (arg == "--moved-gateway") {
             gatewayMoved = true;
-        else if (arg == "trickle" || arg == "endless" || arg == "oversized" || kt::fakesite::IsHostileKind(arg))
+        } else if (IsMisbehaviour(arg)) {
+            if (!misbehaviour.empty())
+                return Refuse("one misbehaviour at a time: \"" + misbehaviour + "\" and \"" + arg + "\"");
             misbehaviour = arg;
-        else if (!arg.empty() && arg.find_first_not_of("0123456789") == std::string::npos)
-            port = std::atoi(arg.c_str());
-        else
-            known = false;
-    }
-    if (port <= 0 || port > 65535 || !known) {
-        // Every misbehaviour it takes, the hostile kinds from their own list.
-        std::string kinds = "trickle|endless|oversized";
-        for (const std::string& kind : kt::fakesite::HostileKinds())
-            kinds += '|' + kind;
-        std::fprintf(stderr, "usage: KtFakeSite [port] [--moved-gateway] [%s]\n", kinds.c_str());
-        return 2;
+        } else if (!arg.empty() && arg.find_first_not_of("0123456789") == std::string::npos) {
+            port = arg.size() <= 5 ? std::atoi(arg.c_str()) : 0;
+            if (port <= 0 || port > 65535)
+                return Refuse("the port \"" + arg + "\" is not one of 1 to 65535");
+        } else {
+            return Refuse("unknown argument \"" + arg + "\"");
+        }
     }
     kt::fakesite::FakeSite site;
     kt::fakesite::InstallAllServices(site, gatewayMoved);
