@@ -16,6 +16,7 @@
 #include "mainwin/FormMain.h"
 #include "mainwin/lists/ListCellDelegate.h"
 #include "platform/ProgramPaths.h"
+#include "platform/ServerPaintedWindow.h"
 #include "platform/SingleInstance.h"
 #include "platform/UserMessage.h"
 #include "store/FilterRow.h"
@@ -159,7 +160,8 @@ int RunFirstCopy(SingleInstance* instance)
         const QString text = DatabaseInUseText(startDb.path()) + QStringLiteral(": waiting for it");
         if (Splash) {
             Splash->ShowStatus(text);
-            Splash->repaint();
+            if (Splash->isVisible())
+                ShowPaintedByTheServer(*Splash);
         } else if (FrmMain && FrmMain->isVisible()) {
             waitNotice = ShowWaitNotice(text, QStringLiteral("StartWaitNotice"), FrmMain);
         }
@@ -197,9 +199,9 @@ int RunFirstCopy(SingleInstance* instance)
         // A wait for another copy's hold on the records says on the splash
         // what it waits for while it lasts (one for the file: below).
         const auto showWait = [](const QString& text) {
-            if (Splash) {
+            if (Splash && Splash->isVisible()) {
                 Splash->ShowStatus(text);
-                Splash->repaint();
+                ShowPaintedByTheServer(*Splash);
             }
         };
         kept.setLockWait(nullptr, [&] {

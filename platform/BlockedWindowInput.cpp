@@ -51,6 +51,15 @@ std::uint32_t Atom(xcb_connection_t* c, const char* name)
     return reply ? reply->atom : std::uint32_t(XCB_ATOM_NONE);
 }
 
+// A move of the focus from one window to another: not the pseudo moves
+// that a keyboard grab's start and end tell, nor one within a window or
+// to the pointer's window.
+bool FocusMoved(const xcb_focus_in_event_t& focus)
+{
+    return focus.mode != XCB_NOTIFY_MODE_GRAB && focus.mode != XCB_NOTIFY_MODE_UNGRAB
+           && focus.detail != XCB_NOTIFY_DETAIL_INFERIOR && focus.detail <= XCB_NOTIFY_DETAIL_NONLINEAR_VIRTUAL;
+}
+
 // The program's top-level window of that X window; none for another's.
 QWindow* WindowOf(std::uint32_t id)
 {
@@ -98,17 +107,89 @@ void BlockedWindowInput::learnNames()
         m_inputExtension = extension->major_opcode;
     m_protocols = Atom(c, "WM_PROTOCOLS");
     m_deleteWindow = Atom(c, "WM_DELETE_WINDOW");
+    m_netWmState = Atom(c, "_NET_WM_STATE");
+}
+
+std::uint32_t BlockedWindowInput::windowBroughtBack(const void* event, std::uint8_t type)
+{
+    switch (type) {
+    case XCB_UNMAP_NOTIFY: {
+        const auto* unmap = static_cast<const xcb_unmap_notify_event_t*>(event);
+        if (unmap->event != unmap->window)
+            break;
+        m_away[unmap->window] = false;
+        if (unmap->window == m_focused || unmap->window == m_focusLeft)
+            m_focusLeftWithItsWindow = true;
+        break;
+    }
+    case XCB_PROPERTY_NOTIFY: {
+        // Minimised and restored, a window's _NET_WM_STATE changes (EWMH:
+        // _NET_WM_STATE_HIDDEN); shown again with its desktop, it does not.
+        const auto* property = static_cast<const xcb_property_notify_event_t*>(event);
+        if (m_netWmState != XCB_ATOM_NONE && property->atom == m_netWmState)
+            if (const auto away = m_away.find(property->window); away != m_away.end())
+                away->second = true;
+        break;
+    }
+    case XCB_MAP_NOTIFY: {
+        const auto* map = static_cast<const xcb_map_notify_event_t*>(event);
+        const auto away = m_away.find(map->window);
+        if (map->event != map->window || away == m_away.end())
+            break;
+        const bool restored = away->second;
+        m_away.erase(away);
+        if (restored)
+            return map->window;
+        break;
+    }
+    case XCB_DESTROY_NOTIFY:
+        m_away.erase(static_cast<const xcb_destroy_notify_event_t*>(event)->window);
+        break;
+    case XCB_FOCUS_OUT: {
+        const auto* focus = static_cast<const xcb_focus_out_event_t*>(event);
+        if (!FocusMoved(*focus))
+            break;
+        m_focusLeft = focus->event;
+        if (focus->event == m_focused)
+            m_focused = 0;
+        if (m_away.count(focus->event))
+            m_focusLeftWithItsWindow = true;
+        break;
+    }
+    case XCB_FOCUS_IN: {
+        // The window manager's activation of the window, unless it hands
+        // on the focus of a window that has just left the screen.
+        const auto* focus = static_cast<const xcb_focus_in_event_t*>(event);
+        if (!FocusMoved(*focus))
+            break;
+        const bool handedOn = m_focusLeftWithItsWindow;
+        m_focused = focus->event;
+        m_focusLeft = 0;
+        m_focusLeftWithItsWindow = false;
+        if (!handedOn)
+            return focus->event;
+        break;
+    }
+    default:
+        break;
+    }
+    return XCB_WINDOW_NONE;
 }
 
 bool BlockedWindowInput::nativeEventFilter(const QByteArray& type, void* message, qintptr*)
 {
-    if (type != "xcb_generic_event_t" || !m_told || QGuiApplication::modalWindow() == nullptr)
+    if (type != "xcb_generic_event_t" || !m_told)
         return false;
     if (!m_named)
         learnNames();
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    std::uint32_t window = XCB_WINDOW_NONE;
-    switch (event->response_type & 0x7f) {
+    const std::uint8_t kind = event->response_type & 0x7f;
+    // Followed whether a modal window stands or not: a window may leave the
+    // screen before a modal window comes, and come back under it.
+    std::uint32_t window = windowBroughtBack(message, kind);
+    if (QGuiApplication::modalWindow() == nullptr)
+        return false;
+    switch (kind) {
     case XCB_BUTTON_PRESS:
         window = reinterpret_cast<const xcb_button_press_event_t*>(event)->event;
         break;
@@ -124,15 +205,6 @@ bool BlockedWindowInput::nativeEventFilter(const QByteArray& type, void* message
         if (m_protocols != XCB_ATOM_NONE && client->type == m_protocols && client->format == 32
             && client->data.data32[0] == m_deleteWindow)
             window = client->window;
-        break;
-    }
-    case XCB_MAP_NOTIFY: {
-        // The window back on the screen (restored from the task bar, say):
-        // the window manager may give it the focus, which Qt hands on to
-        // the modal window, which cannot take it while minimised.
-        const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
-        if (map->event == map->window)
-            window = map->window;
         break;
     }
     default:

@@ -4,8 +4,6 @@
 #include "platform/BlockedWindowInput.h"
 
 #include <QApplication>
-#include <QEvent>
-#include <QWindowStateChangeEvent>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -31,24 +29,6 @@ public:
         : QObject(parent)
         , m_input(std::make_unique<BlockedWindowInput>([](QWindow&) { BringModalRunForwardLater(); }))
     {
-        qApp->installEventFilter(this);
-    }
-
-protected:
-    // A window that a modal window blocks brought back from minimised (the
-    // main window restored from the task bar, its modal window minimised
-    // on its own and left so by the window manager): that window takes no
-    // key, so the run comes forward with it.
-    bool eventFilter(QObject* watched, QEvent* e) override
-    {
-        if (e->type() == QEvent::WindowStateChange && watched->isWidgetType()) {
-            auto* w = static_cast<QWidget*>(watched);
-            if (w->isWindow() && !w->isMinimized()
-                && (static_cast<QWindowStateChangeEvent*>(e)->oldState() & Qt::WindowMinimized) && w->windowHandle()
-                && BlockedByModalWindow(*w->windowHandle()))
-                BringModalRunForwardLater();
-        }
-        return false;
     }
 
 private:

@@ -20,9 +20,9 @@ void BringModalRunForwardLater();
 
 // Installs on the application: a click on a window that a modal window
 // blocks, or the window manager's close of one (both of which Qt drops
-// without a word), or one brought back from minimised (from the task bar),
-// brings the run forward. The object returned belongs to
-// the application; deleting it ends the rule.
+// without a word), or one that the user brings back from minimised or
+// activates (from the task bar), brings the run forward. The object
+// returned belongs to the application; deleting it ends the rule.
 QObject* InstallModalRunForwarding(QApplication& app);
 
 } // namespace kt

@@ -1,5 +1,8 @@
 #include "core/widgets/WaitNotice.h"
 
+#include "platform/ServerPaintedWindow.h"
+
+#include <QTimer>
 #include <QWidget>
 
 namespace kt {
@@ -12,8 +15,11 @@ std::unique_ptr<QLabel> ShowWaitNotice(const QString& text, const QString& name,
     notice->adjustSize();
     if (over)
         notice->move(over->mapToGlobal(over->rect().center()) - notice->rect().center());
-    notice->show();
-    notice->repaint();
+    // The thread blocks in its wait from here: the window system paints it.
+    ShowPaintedByTheServer(*notice);
+    // The first events the thread handles come after the wait.
+    QLabel* shown = notice.get();
+    QTimer::singleShot(0, shown, [shown] { shown->hide(); });
     return notice;
 }
 

@@ -6,6 +6,7 @@
 #include "core/text/TextHelpers.h"
 #include "core/text/Translate.h"
 #include "core/widgets/ApplicationTitle.h"
+#include "core/widgets/FixedWindowSize.h"
 #include "core/widgets/ModalRunForward.h"
 #include "core/widgets/ModalRunner.h"
 #include "core/widgets/SkinMessageDlg.h"
@@ -237,7 +238,8 @@ TForm1::TForm1(QWidget* parent)
     layout->addWidget(ErrorLog, 1);
     layout->addLayout(sync);
     layout->addLayout(buttons);
-    resize(494, 398);
+    // A fixed border: neither maximised nor resized.
+    KeepFixedSize(*this, QSize(494, 398));
 
     connect(BPumpWork, &QPushButton::clicked, this, [this] { BPumpWorkClick(); });
     // Close, or Stop during an upload: its question is asked as the click's

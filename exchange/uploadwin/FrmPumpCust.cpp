@@ -3,6 +3,7 @@
 #include "core/db/NumberText.h"
 #include "core/settings/Settings.h"
 #include "core/text/Translate.h"
+#include "core/widgets/FixedWindowSize.h"
 #include "core/widgets/ModalRunner.h"
 #include "platform/Skin.h"
 
@@ -138,7 +139,7 @@ TFrmAbort::TFrmAbort(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(TextLabel);
     layout->addLayout(buttons);
-    resize(264, 80);
+    KeepFixedSize(*this, QSize(264, 80));
     connect(AbortBtn, &QPushButton::clicked, this, [this] { done(Stop); });
     connect(ContBtn, &QPushButton::clicked, this, [this] { done(Continue); });
 }

@@ -6,6 +6,7 @@
 #include "core/login/Rights.h"
 #include "core/text/Translate.h"
 #include "core/widgets/ApplicationTitle.h"
+#include "core/widgets/FixedWindowSize.h"
 #include "core/widgets/ModalRunner.h"
 #include "core/widgets/SkinMessageDlg.h"
 #include "mainwin/FormMain.h"
@@ -102,7 +103,7 @@ TfrmUpdate::TfrmUpdate(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(spSkinStdLabel1);
     layout->addLayout(buttons);
-    resize(264, 80);
+    KeepFixedSize(*this, QSize(264, 80));
 
     connect(SendBtn, &QPushButton::clicked, this, [this] { done(Send); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { done(Cancel); });

@@ -1,6 +1,7 @@
 #include "mainwin/dialogs/FrmProgramcode.h"
 
 #include "core/login/Login.h"
+#include "core/widgets/FixedWindowSize.h"
 #include "core/text/Translate.h"
 #include "platform/Skin.h"
 
@@ -42,7 +43,7 @@ TFrmProgramcode::TFrmProgramcode(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(fPcode);
     layout->addLayout(buttons);
-    resize(391, 90);
+    KeepFixedSize(*this, QSize(391, 90));
 
     connect(CopyBtn, &QPushButton::clicked, this, &TFrmProgramcode::CopyBtnClick);
     connect(CloseBtn, &QPushButton::clicked, this, &QDialog::accept);

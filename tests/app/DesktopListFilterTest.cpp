@@ -30,17 +30,6 @@
 namespace kt::test {
 namespace {
 
-unsigned long long Id(QWidget* w)
-{
-    return w ? static_cast<unsigned long long>(w->winId()) : 0;
-}
-
-// Shown and mapped, where the user sees it (an iconified window is unmapped).
-bool OnScreen(QWidget* w)
-{
-    return w && w->isVisible() && Viewable(Id(w));
-}
-
 // The first column of the section's list, wholly in view, that has a filter editor.
 int FilterColumn(int section)
 {
@@ -112,7 +101,7 @@ void AnEditorOpenedAndClosed(Script& s, int section, bool edit, Close close, con
     });
     s.Then(way + ": on screen", [section, edit] {
         TAdEditor* form = FindEditor(section, edit);
-        return form && TopModal() == form && OnScreen(form) && form->isActiveWindow();
+        return form && TopModal() == form && Up(form) && form->isActiveWindow();
     }, [section, edit, close] {
         TAdEditor* form = FindEditor(section, edit);
         switch (close) {
@@ -171,7 +160,7 @@ void TheFilterOpensAfterAnEditorClosed()
                [section] { return FilterEditor(section) == nullptr; });
     }
     s.Then("the end", [] { return NoModalRun(); }, &CloseTheProgram);
-    EXPECT_EQ(RunAnsweringTheStart(s, OnScreen), 0);
+    EXPECT_EQ(RunAnsweringTheStart(s, Up), 0);
     EXPECT_TRUE(s.Finished());
 }
 

@@ -60,16 +60,6 @@
 namespace kt::test {
 namespace {
 
-unsigned long long Id(const QWidget* w)
-{
-    return w ? static_cast<unsigned long long>(w->winId()) : 0;
-}
-
-bool Up(const QWidget* w)
-{
-    return w && w->isVisible() && Viewable(Id(w));
-}
-
 // The server's stacking of the program's windows, bottom to top, once it
 // has carried out everything the program asked of it.
 std::vector<unsigned long long> Stacking()
@@ -587,11 +577,14 @@ void AClickThatBringsTheFocusBackReachesItsTarget()
 // The upload under way (the site holding the first ad's reply), the stop's
 // question minimised from the task bar: icewm minimises it alone. Then a
 // second copy of the program hands over to this one; or the main window is
-// minimised too and the user restores it from the task bar. The question
-// comes back restored, in front, with the focus (before, the main window
-// came forward and took no key). "Continue" then lets the upload run to
-// its end.
-void AMinimisedQuestionComesBack(bool handOver)
+// minimised too and the user restores it from the task bar; or the user
+// clicks the main window's button on the task bar while the main window is
+// on the screen, which activates it. The question comes back restored, in
+// front, with the focus (before, the main window came forward and took no
+// key). "Continue" then lets the upload run to its end.
+enum class BringBack { HandOver, TaskBarRestore, TaskBarActivation };
+
+void AMinimisedQuestionComesBack(BringBack way)
 {
     // The second copy's folder first: the program folder is the last one made.
     ProgramCopy second(QStringLiteral("1"));
@@ -602,22 +595,23 @@ void AMinimisedQuestionComesBack(bool handOver)
     ASSERT_TRUE(site.running());
     ReplyGate& gate = site.gate();
 
+    const bool restore = way == BringBack::TaskBarRestore;
     QElapsedTimer asked;
-    const auto putAway = [handOver, &asked] {
+    const auto putAway = [restore, &asked] {
         WmIconify(Id(FrmAbort));
-        if (!handOver)
+        if (restore)
             WmIconify(Id(FrmMain));   // then the main window, to be restored from the task bar
         asked.start();
     };
-    const auto minimised = [handOver, putAway, &asked] {
-        if (WmWindowOf(Id(FrmAbort)).iconic && (handOver || WmWindowOf(Id(FrmMain)).iconic))
+    const auto minimised = [restore, putAway, &asked] {
+        if (WmWindowOf(Id(FrmAbort)).iconic && (!restore || WmWindowOf(Id(FrmMain)).iconic))
             return true;
         if (asked.elapsed() > 3000)   // a request the window manager let go by
             putAway();
         return false;
     };
-    const auto bringBack = [handOver, &second, &asked] {
-        if (handOver)
+    const auto bringBack = [way, &second, &asked] {
+        if (way == BringBack::HandOver)
             second.start(qEnvironmentVariable("XDG_RUNTIME_DIR"));   // as the user starts it, in this session
         else
             WmActivate(Id(FrmMain));   // the main window's task bar button
@@ -627,16 +621,16 @@ void AMinimisedQuestionComesBack(bool handOver)
     UploadToTheStopsQuestion(s);
     s.Then("the question with the focus", [] { return true; }, putAway);
     s.Then("minimised", minimised, bringBack);
-    s.Then("the question back in front with the focus", [handOver, &second, &asked] {
-        if (!handOver && WmWindowOf(Id(FrmMain)).iconic && asked.elapsed() > 3000) {
+    s.Then("the question back in front with the focus", [restore, way, &second, &asked] {
+        if (restore && WmWindowOf(Id(FrmMain)).iconic && asked.elapsed() > 3000) {
             WmActivate(Id(FrmMain));   // a request the window manager let go by
             asked.restart();
         }
-        return (!handOver || !second.running()) && Up(FrmAbort) && !FrmAbort->isMinimized()
+        return (way != BringBack::HandOver || !second.running()) && Up(FrmAbort) && !FrmAbort->isMinimized()
                && !WmWindowOf(Id(FrmAbort)).iconic && QApplication::activeWindow() == FrmAbort
                && WmActiveWindow() == Id(FrmAbort);
-    }, [&gate, handOver, &second] {
-        if (handOver) {
+    }, [&gate, way, &second] {
+        if (way == BringBack::HandOver) {
             EXPECT_EQ(second.exitCode(), 0);
         }
         FrmAbort->ContBtn->click();   // "Continue"
@@ -644,6 +638,66 @@ void AMinimisedQuestionComesBack(bool handOver)
     });
     s.Then("the upload at its end", &TheUploadAtItsEnd,
            [] { Form1->Button1->click(); });   // "Close"
+    s.Then("back to the main window", [] { return NoModalRun(); }, &CloseTheProgram);
+    RunOnDesktop(s);
+}
+
+// "Sold" on an ad, and while its confirmation stands the user gives the
+// focus to another program's window, shows another desktop and comes back:
+// the window manager gives the focus back to the other program, and the
+// program's windows, back on the screen, take none of it (before, their
+// return brought the confirmation forward with the focus, and the user's
+// Enter meant for the other program answered it).
+void ADesktopShownAgainLeavesTheFocusWithAnotherProgram()
+{
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    std::unique_ptr<OtherProgramWindow> other;
+    QRect before;
+    QElapsedTimer asked;
+    Script s;
+    s.Then("the main window", [] { return NoModalRun(); }, [] {
+        QTableView* list = FrmMain->SectionGrid(CurrentSection);
+        list->setCurrentIndex(list->model()->index(0, 1));
+        QTimer::singleShot(0, FrmMain, [] { FrmMain->SeldNoticeBtn->click(); });   // "Sold"
+    });
+    s.Then("the confirmation with the focus",
+           [] { return FrmMes && TopModal() == FrmMes && Up(FrmMes) && QApplication::activeWindow() == FrmMes; },
+           [&other] { other = std::make_unique<OtherProgramWindow>(); });
+    s.Then("the other program's window on the screen",
+           [&other] { return Viewable(other->id()) && WmWindowOf(other->id()).managed; }, [&other, &asked] {
+               WmActivate(other->id());
+               asked.start();
+           });
+    s.Then("the other program with the focus", [&other, &asked] {
+        if (WmActiveWindow() == other->id())
+            return true;
+        if (asked.elapsed() > 3000) {   // a request the window manager let go by
+            WmActivate(other->id());
+            asked.restart();
+        }
+        return false;
+    }, [] { WmShowDesktop(1); });
+    s.Then("another desktop shown", [&other] {
+        return !Viewable(Id(FrmMain)) && !Viewable(Id(FrmMes)) && !Viewable(other->id());
+    }, [] { WmShowDesktop(0); });
+    s.Then("the first desktop shown again", [&other] {
+        return Viewable(Id(FrmMain)) && Viewable(Id(FrmMes)) && Viewable(other->id());
+    }, [&other, &before] {
+        // What the program makes of its windows' return, asked of the
+        // window manager before the test's own request, which the window
+        // manager then carries out after it.
+        HandleWhatTheServerTold();
+        HandleWhatTheServerTold();
+        before = ScreenRectOf(other->id());
+        WmMove(other->id(), before.topLeft() + QPoint(-40, -30));
+    });
+    s.Then("the window manager past the program's requests", [&other, &before] {
+        return ScreenRectOf(other->id()).topLeft() != before.topLeft();
+    }, [&other] {
+        EXPECT_EQ(WmActiveWindow(), other->id()) << "the focus taken from the other program";
+        EXPECT_NE(QApplication::activeWindow(), FrmMes);
+        FrmMes->spSkinButton1->click();   // "No"
+    });
     s.Then("back to the main window", [] { return NoModalRun(); }, &CloseTheProgram);
     RunOnDesktop(s);
 }
@@ -717,8 +771,14 @@ void ACloseWithTheClickThatBringsTheFocusBackAsksOnce()
     RegisterDesktopScenario("AClickThatBringsTheFocusBackReachesItsTarget", &AClickThatBringsTheFocusBackReachesItsTarget);
     RegisterDesktopScenario("TheMinimisedUploadComesBackAtAClickOnTheMainWindow",
                             &TheMinimisedUploadComesBackAtAClickOnTheMainWindow);
-    RegisterDesktopScenario("AMinimisedQuestionComesBackAtTheHandOver", [] { AMinimisedQuestionComesBack(true); });
-    RegisterDesktopScenario("AMinimisedQuestionComesBackFromTheTaskBar", [] { AMinimisedQuestionComesBack(false); });
+    RegisterDesktopScenario("AMinimisedQuestionComesBackAtTheHandOver",
+                            [] { AMinimisedQuestionComesBack(BringBack::HandOver); });
+    RegisterDesktopScenario("AMinimisedQuestionComesBackFromTheTaskBar",
+                            [] { AMinimisedQuestionComesBack(BringBack::TaskBarRestore); });
+    RegisterDesktopScenario("AMinimisedQuestionComesBackAtTheMainWindowsActivation",
+                            [] { AMinimisedQuestionComesBack(BringBack::TaskBarActivation); });
+    RegisterDesktopScenario("ADesktopShownAgainLeavesTheFocusWithAnotherProgram",
+                            &ADesktopShownAgainLeavesTheFocusWithAnotherProgram);
     RegisterDesktopScenario("ACloseWithTheClickThatBringsTheFocusBackAsksOnce",
                             &ACloseWithTheClickThatBringsTheFocusBackAsksOnce);
     for (int way = 0; way < 4; ++way)
@@ -800,6 +860,21 @@ TEST(DesktopModal, AMinimisedQuestionComesBackAtTheHandOverAndAtATaskBarRestoreO
     // with every window it belongs to, and brings them back together.)
     RunScenario("AMinimisedQuestionComesBackAtTheHandOver", DesktopManager::Icewm);
     RunScenario("AMinimisedQuestionComesBackFromTheTaskBar", DesktopManager::Icewm);
+}
+
+TEST(DesktopModal, AMinimisedQuestionComesBackWhenTheTaskBarActivatesItsMainWindowOnTheScreen)
+{
+    RunScenario("AMinimisedQuestionComesBackAtTheMainWindowsActivation", DesktopManager::Icewm);
+}
+
+TEST(DesktopModal, TheProgramsWindowsBackWithTheirDesktopTakeNoFocusFromAnotherProgram)
+{
+    for (const auto& [name, manager] : kManagers) {
+        if (manager == DesktopManager::None)
+            continue;   // no desktops without a window manager
+        SCOPED_TRACE(name);
+        RunScenario("ADesktopShownAgainLeavesTheFocusWithAnotherProgram", manager);
+    }
 }
 
 TEST(DesktopModal, ACloseThatComesWithTheClickBringingTheFocusBackAsksOnce)

@@ -83,11 +83,6 @@
 namespace kt::test {
 namespace {
 
-unsigned long long Id(QWidget* w)
-{
-    return w ? static_cast<unsigned long long>(w->winId()) : 0;
-}
-
 std::string Text(const QRect& r)
 {
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();

@@ -4,6 +4,7 @@
 
 #include "core/widgets/ModalRunner.h"
 #include "mainwin/FormMain.h"
+#include "tests/app/DesktopSession.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/support/TestSupport.h"
 
@@ -79,6 +80,18 @@ private:
     QObject m_timers;
 };
 
+// A window of the program as the X server names it, and whether it is on
+// the screen: shown by the program and viewable on the server.
+inline unsigned long long Id(const QWidget* w)
+{
+    return w ? static_cast<unsigned long long>(w->winId()) : 0;
+}
+
+inline bool Up(const QWidget* w)
+{
+    return w && w->isVisible() && Viewable(Id(w));
+}
+
 inline QWidget* TopModal()
 {
     return QApplication::activeModalWidget();
@@ -126,9 +139,11 @@ inline void CloseTheProgram()
 // own loop as in the program: what its start asks answered (the send prompt,
 // "not now"; a notice, "OK"); once nothing modal stands and the main window
 // is up (`up`: as the test's window manager shows it), `started`, then the
-// script. Returns the program's exit code.
+// script. With `offered`, the send prompt is handed to it once it is `up`,
+// then answered. Returns the program's exit code.
 inline int RunAnsweringTheStart(Script& script, const std::function<bool(QWidget*)>& up,
-                                const std::function<void()>& started = {})
+                                const std::function<void()>& started = {},
+                                const std::function<void(QWidget*)>& offered = {})
 {
     ProgramRun run;
     run.modal = nullptr;
@@ -137,6 +152,11 @@ inline int RunAnsweringTheStart(Script& script, const std::function<bool(QWidget
     QObject::connect(&start, &QTimer::timeout, [&] {
         QWidget* top = TopModal();
         if (top && top->objectName() == QLatin1String("frmUpdate")) {
+            if (offered) {
+                if (!up(top))
+                    return;
+                offered(top);
+            }
             static_cast<QDialog*>(top)->done(2);
         } else if (top && top->objectName() == QLatin1String("TMessageForm")) {
             if (auto* ok = top->findChild<QPushButton*>(QStringLiteral("OK")))

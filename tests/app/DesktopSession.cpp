@@ -258,6 +258,7 @@ WmWindow WmWindowOf(unsigned long long window)
     w.iconic = text.contains(QStringLiteral("window state: Iconic"));
     w.hidden = text.contains(QStringLiteral("_NET_WM_STATE_HIDDEN"));
     w.modal = text.contains(QStringLiteral("_NET_WM_STATE_MODAL"));
+    w.above = text.contains(QStringLiteral("_NET_WM_STATE_ABOVE"));
     w.transientFor = WindowIdIn(text, QStringLiteral("WM_TRANSIENT_FOR"));
     return w;
 }
@@ -324,6 +325,26 @@ bool Viewable(unsigned long long window)
         .contains(QStringLiteral("Map State: IsViewable"));
 }
 
+QImage ScreenImage(const QRect& area)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    QImage image;
+    const xcb_screen_t* screen = xcb_connection_has_error(c) ? nullptr : xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    // The desktop's server: depth 24 in 32-bit pixels, the low byte first,
+    // as QImage keeps RGB32 on this machine.
+    xcb_get_image_reply_t* pixels =
+        screen && screen->root_depth == 24 && !area.isEmpty()
+            ? xcb_get_image_reply(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, int16_t(area.x()),
+                                                   int16_t(area.y()), uint16_t(area.width()), uint16_t(area.height()), ~0u),
+                                  nullptr)
+            : nullptr;
+    if (pixels && xcb_get_image_data_length(pixels) == area.width() * area.height() * 4)
+        image = QImage(xcb_get_image_data(pixels), area.width(), area.height(), area.width() * 4, QImage::Format_RGB32).copy();
+    std::free(pixels);
+    xcb_disconnect(c);
+    return image;
+}
+
 bool WindowManagerRuns()
 {
     const QString property = QStringLiteral("_NET_SUPPORTING_WM_CHECK");
@@ -373,6 +394,12 @@ void WmMaximize(unsigned long long window)
 {
     Tool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"), QString::number(window), QStringLiteral("-b"),
                                     QStringLiteral("add,maximized_vert,maximized_horz")});
+}
+
+void WmKeepAbove(unsigned long long window)
+{
+    Tool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"), QString::number(window), QStringLiteral("-b"),
+                                    QStringLiteral("add,above")});
 }
 
 void WmMove(unsigned long long window, QPoint to)
@@ -450,6 +477,34 @@ void WmClose(unsigned long long window)
 void RaiseOnTop(unsigned long long window)
 {
     Tool(QStringLiteral("xdotool"), {QStringLiteral("windowraise"), QString::number(window)});
+}
+
+void WmShowDesktop(int desktop)
+{
+    Tool(QStringLiteral("wmctrl"), {QStringLiteral("-s"), QString::number(desktop)});
+}
+
+OtherProgramWindow::OtherProgramWindow()
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    m_connection = c;
+    if (xcb_connection_has_error(c))
+        return;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t window = xcb_generate_id(c);
+    const uint32_t background = screen->white_pixel;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 600, 500, 300, 200, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, &background);
+    const char name[] = "Another program";
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, sizeof name - 1, name);
+    xcb_map_window(c, window);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    m_window = window;
+}
+
+OtherProgramWindow::~OtherProgramWindow()
+{
+    xcb_disconnect(static_cast<xcb_connection_t*>(m_connection));
 }
 
 } // namespace kt::test

@@ -16,6 +16,7 @@
 // ends with the test process, however that ends: killed by ctest's time-out
 // too. They are started from the thread that runs the test.
 
+#include <QImage>
 #include <QList>
 #include <QPoint>
 #include <QProcess>
@@ -87,6 +88,7 @@ struct WmWindow {
     bool iconic = false;        // WM_STATE Iconic
     bool hidden = false;        // _NET_WM_STATE_HIDDEN
     bool modal = false;         // _NET_WM_STATE_MODAL
+    bool above = false;         // _NET_WM_STATE_ABOVE
     unsigned long long transientFor = 0;
 };
 WmWindow WmWindowOf(unsigned long long window);
@@ -109,6 +111,10 @@ ClientHints ClientHintsOf(unsigned long long window);
 QRect ScreenRectOf(unsigned long long window);
 // Whether the window is mapped and viewable.
 bool Viewable(unsigned long long window);
+// What the screen shows in that area, read on a connection of its own to
+// the X server, so that any thread may ask while the program's thread
+// waits; a null image where it cannot be read.
+QImage ScreenImage(const QRect& area);
 // Whether a window manager runs: the root window names its check window,
 // and that window names itself.
 bool WindowManagerRuns();
@@ -130,6 +136,9 @@ void WmActivate(unsigned long long window);
 // Through the window manager, as a double click on a title bar or another
 // client asks: the window maximised (a request the window manager may refuse).
 void WmMaximize(unsigned long long window);
+// Through the window manager, as a window's menu offers: the window kept
+// above the others.
+void WmKeepAbove(unsigned long long window);
 // Through the window manager, as the user drags a window by its title bar:
 // the window's client area to that place of the screen.
 void WmMove(unsigned long long window, QPoint to);
@@ -155,5 +164,24 @@ void WmClose(unsigned long long window);
 // A window put on top of every other by another client, as a program or a
 // desktop tool may ask the server where no window manager keeps the order.
 void RaiseOnTop(unsigned long long window);
+// Through the window manager, as the user's pager or keyboard does: the
+// desktop of that number (0 the first) shown, the others' windows put away.
+void WmShowDesktop(int desktop);
+
+// A window of another program on the desktop: made, named and shown on a
+// connection of its own to the X server, and managed and focused by the
+// window manager as any other; gone with the object.
+class OtherProgramWindow {
+public:
+    OtherProgramWindow();
+    ~OtherProgramWindow();
+    OtherProgramWindow(const OtherProgramWindow&) = delete;
+    OtherProgramWindow& operator=(const OtherProgramWindow&) = delete;
+    unsigned long long id() const { return m_window; }
+
+private:
+    void* m_connection = nullptr;
+    unsigned long long m_window = 0;
+};
 
 } // namespace kt::test

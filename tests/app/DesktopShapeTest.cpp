@@ -1,11 +1,14 @@
 // The real program under openbox, icewm or no window manager: its questions
-// and message boxes (the "Sold" confirmation, a message box) and the
-// directories update window are fixed in size, with neither a minimise nor
-// a maximise button: the window tells any window manager so (its size
-// hints, its Motif hints), the window manager offers neither (its allowed
-// actions; openbox keeps its minimise, see below), and a request to
-// maximise leaves the window as it was.
+// and message boxes (the "Sold" confirmation, a message box, the offer to
+// send the unsent ads, the upload's stop question), the directories update
+// window, the upload window and the program ID window are fixed in size,
+// with neither a minimise nor a maximise button: the window tells any
+// window manager so (its size hints, its Motif hints), the window manager
+// offers neither (its allowed actions; openbox keeps its minimise, see
+// below), and a request to maximise leaves the window as it was.
 #include "core/widgets/SkinMessageDlg.h"
+#include "exchange/uploadwin/FrmPumpCust.h"
+#include "mainwin/commands/SendPrompts.h"
 #include "mainwin/dialogs/FormMes.h"
 #include "mainwin/FormMain.h"
 #include "tests/app/DesktopScript.h"
@@ -27,15 +30,15 @@
 namespace kt::test {
 namespace {
 
-unsigned long long Id(const QWidget* w)
-{
-    return w ? static_cast<unsigned long long>(w->winId()) : 0;
-}
-
 struct ShapedWindow {
     const char* name;
     const char* objectName;   // of the window, once it is up
     std::function<void()> open;
+    // A window without a frame (the upload's stop question, without a
+    // caption) has no border icons at all: Qt names no functions in its
+    // Motif hints, and a window manager may offer to minimise it (icewm
+    // from its task bar); it is fixed in size and never maximised all the same.
+    bool framed = true;
 };
 
 const std::vector<ShapedWindow>& ShapedWindows()
@@ -50,6 +53,10 @@ const std::vector<ShapedWindow>& ShapedWindows()
         {"a message box", "TMessageForm",
          [] { SkinMessageDlg(QStringLiteral("Ad is saved"), MsgDlgType::Information, mbOK); }},
         {"the directories update", "FrmHandBook", [] { FrmMain->N1->trigger(); }},
+        {"the upload window", "Form1", [] { FrmMain->towwwBtn->click(); }},
+        {"the upload's stop question", "FrmAbort", [] { FrmAbort->exec(); }, false},
+        {"the offer to send the unsent ads", "frmUpdate", [] { frmUpdate->exec(); }},
+        {"the program ID", "FrmProgramcode", [] { FrmMain->N8->trigger(); }},
     };
     return windows;
 }
@@ -58,14 +65,17 @@ const std::vector<ShapedWindow>& ShapedWindows()
 // Openbox offers a minimise of every window of the dialog type whatever the
 // window tells it (it reads a Motif hint's minimise as a wish it does not
 // follow): there, only maximise is checked.
-void ExpectFixedWithoutMinimiseOrMaximise(const QWidget* w, bool minimiseOffered)
+void ExpectFixedWithoutMinimiseOrMaximise(const QWidget* w, bool minimiseOffered, bool framed)
 {
     const QRect place = ScreenRectOf(Id(w));
     const ClientHints hints = ClientHintsOf(Id(w));
     EXPECT_EQ(hints.minSize, place.size());
     EXPECT_EQ(hints.maxSize, place.size());
-    EXPECT_FALSE(hints.minimizable);
-    EXPECT_FALSE(hints.maximizable);
+    minimiseOffered = minimiseOffered || !framed;
+    if (framed) {
+        EXPECT_FALSE(hints.minimizable);
+        EXPECT_FALSE(hints.maximizable);
+    }
     for (const QString& action : WmAllowedActions(Id(w)))
         EXPECT_TRUE(!action.startsWith(QLatin1String("MAXIMIZE"))
                     && (minimiseOffered || action != QLatin1String("MINIMIZE")))
@@ -91,28 +101,30 @@ void TheQuestionsAndTheDirectoriesWindowAreFixed(bool minimiseOffered)
         };
         s.Then(name + ": the main window", &NoModalRun,
                [open = window.open] { QTimer::singleShot(0, FrmMain, open); });
-        s.Then(name + ": up", shown, [&before, managed, name, minimiseOffered] {
+        s.Then(name + ": up", shown, [&before, managed, name, minimiseOffered, framed = window.framed] {
             SCOPED_TRACE(name);
-            ExpectFixedWithoutMinimiseOrMaximise(TopModal(), minimiseOffered);
+            ExpectFixedWithoutMinimiseOrMaximise(TopModal(), minimiseOffered, framed);
             before = ScreenRectOf(Id(TopModal()));
             if (!managed)
                 return;
-            // Asked to maximise, then to move: once it has moved, the
-            // window manager has dealt with the first request too.
+            // Asked to maximise, then to keep it above the others: once it
+            // is kept above, the window manager has dealt with the first
+            // request too (it carries out a client's requests in order).
+            // Not a move as the second: the program may still be placing
+            // the window it opened (the window manager's word on its frame
+            // read late on a busy machine), and a move of its own would
+            // undo the test's.
             WmMaximize(Id(TopModal()));
-            WmMove(Id(TopModal()), before.topLeft() + QPoint(17, 13));
+            WmKeepAbove(Id(TopModal()));
         });
-        s.Then(name + ": the requests dealt with", [&before, managed] {
-            if (!managed)
-                return true;
-            const QRect now = ScreenRectOf(Id(TopModal()));
-            return now.size() != before.size() || now.topLeft() == before.topLeft() + QPoint(17, 13);
-        }, [&before, name] {
-            SCOPED_TRACE(name);
-            EXPECT_EQ(ScreenRectOf(Id(TopModal())).size(), before.size());
-            EXPECT_FALSE(TopModal()->isMaximized());
-            TopModal()->close();
-        });
+        s.Then(name + ": the requests dealt with", [managed] { return !managed || WmWindowOf(Id(TopModal())).above; },
+               [&before, name] {
+                   SCOPED_TRACE(name);
+                   HandleWhatTheServerTold();
+                   EXPECT_EQ(ScreenRectOf(Id(TopModal())).size(), before.size());
+                   EXPECT_FALSE(TopModal()->isMaximized());
+                   TopModal()->close();
+               });
     }
     s.Then("back to the main window", &NoModalRun, &CloseTheProgram);
     EXPECT_EQ(RunAnsweringTheStart(s, up), 0);
