@@ -194,7 +194,8 @@ std::vector<quint32> PackedTexts::nameOrder() const
     // Each text as the places of its next eight units in the order of code
     // points (nothing past its end), how many units it has left (9: more
     // than eight), and its index; sorted so, the texts that share their
-    // eight units and go on are sorted again on the eight after them.
+    // eight units and go on are sorted again on the units after those
+    // they all share.
     struct Entry {
         quint64 high;
         quint64 low;
@@ -242,12 +243,29 @@ std::vector<quint32> PackedTexts::nameOrder() const
     };
     std::vector<Run> runs{{0, n, 0}};
     while (!runs.empty()) {
-        const Run run = runs.back();
+        Run run = runs.back();
         runs.pop_back();
         const auto first = entries.begin() + static_cast<std::ptrdiff_t>(run.begin);
         const auto last = entries.begin() + static_cast<std::ptrdiff_t>(run.end);
-        if (run.depth > 0)
-            std::for_each(first, last, [&](Entry& e) { fill(e, run.depth); });
+        if (run.depth > 0) {
+            // The units every text of the run shares past its depth (names of
+            // one stem share many): sorted on the units after them, at once.
+            const QStringView shared = stored(first->text).mid(run.depth);
+            qsizetype common = shared.size();
+            std::for_each(first, last, [&](Entry& e) {
+                const QStringView text = stored(e.text).mid(run.depth);
+                qsizetype same = 0;
+                const qsizetype most = std::min(common, text.size());
+                while (same < most && text[same] == shared[same])
+                    ++same;
+                common = same;
+                fill(e, run.depth);
+            });
+            if (common >= kUnits) {
+                run.depth += common;
+                std::for_each(first, last, [&](Entry& e) { fill(e, run.depth); });
+            }
+        }
         std::sort(first, last, before);
         for (std::size_t i = run.begin; i < run.end;) {
             std::size_t j = i + 1;

@@ -216,15 +216,19 @@ void TAdEditor::ChooseListDefaults()
 
 void TAdEditor::ShowDictionaries()
 {
-    DictionaryModels& models = DictionaryModels::Program();
-    for (const FieldSpec& spec : m_fields) {
-        if (spec.kind != FieldKind::DictCombo || !spec.items)
-            continue;
-        if (const QString key = QString::fromLatin1(spec.items); models.unread(key))
-            models.Show(TDtModMain::Instance().DB1, key);
-    }
-    if (ListReads(m_fields) != m_listsSeen)
-        AsAfterALoad([this] { ChooseListDefaults(); });
+    // As a load: a list filled here (a make chosen) leaves the lists that
+    // follow it unread, for the form's defaults to choose first.
+    AsAfterALoad([this] {
+        DictionaryModels& models = DictionaryModels::Program();
+        for (const FieldSpec& spec : m_fields) {
+            if (spec.kind != FieldKind::DictCombo || !spec.items)
+                continue;
+            if (const QString key = QString::fromLatin1(spec.items); models.unread(key))
+                models.Show(TDtModMain::Instance().DB1, key);
+        }
+        if (ListReads(m_fields) != m_listsSeen)
+            ChooseListDefaults();
+    });
 }
 
 bool TAdEditor::ReadLater(QComboBox* list)

@@ -899,12 +899,14 @@ TEST(ProgramChoiceLists, KeysTypedIntoAnOpenListAreSearchedAsOneTextAsTheyWereTy
     }
 }
 
-// After a directories update that stopped part-way, the lists of the
-// tables it changed show what the file holds: the cars' New editor opened
-// again shows the makes and the models the stand-in's tables brought, and
-// the Mark filter under the cars list's header every make of the file.
+// After a directories update that stopped part-way (after the body types,
+// the makes and the models), the lists of the tables it changed show what
+// the file holds: the cars' New editor opened again shows the body types
+// and a make's models the stand-in's tables brought, and the Mark filter
+// under the cars list's header every make of the file.
 TEST(ProgramChoiceLists, AfterAnUpdateThatStoppedTheListsOfTheTablesItChangedShowTheFile)
 {
+    constexpr int kSampleAutoworks = 2;
     TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
     ProgramSite site;
     ASSERT_TRUE(site.running());
@@ -916,28 +918,32 @@ TEST(ProgramChoiceLists, AfterAnUpdateThatStoppedTheListsOfTheTablesItChangedSho
         return gets;
     };
     struct Shown {
-        QStringList makes;
-        QStringList models;
-        int make = 0;
+        QStringList types;
+        QStringList models;   // of Sample Autoworks
+        QStringList filterMakes;
+    };
+    const auto shown = [] {
+        Shown seen;
+        if (TAdEditor* form = OpenNewEditor(kCars)) {
+            seen.types = Items(form->Combo(QStringLiteral("CBType")));
+            QComboBox* makes = form->Combo(QStringLiteral("CBFirms"));
+            makes->setCurrentIndex(IndexOfId(makes, kSampleAutoworks));
+            seen.models = Items(form->Combo(QStringLiteral("CBMarks")));
+            form->CancelClick();
+        }
+        const int column = FilterColumn("s_firms");
+        QTableView* grid = FrmMain->SectionGrid(kCars);
+        grid->scrollTo(grid->model()->index(0, column));
+        QHeaderView* header = grid->horizontalHeader();
+        const int button = header->sectionViewportPosition(column) + header->sectionSize(column) - 10;
+        ClickHeader(grid, button);
+        if (auto* names = grid->findChild<QComboBox*>(QStringLiteral("PP1")))
+            seen.filterMakes = Items(names).mid(1);
+        ClickHeader(grid, button);
+        return seen;
     };
     Shown before;
     Shown after;
-    QStringList filterMakes;
-    const auto shownByEditor = [] {
-        Shown shown;
-        TAdEditor* form = OpenNewEditor(kCars);
-        if (!form)
-            return shown;
-        QComboBox* makes = form->Combo(QStringLiteral("CBFirms"));
-        for (int i = 0; i < makes->count(); ++i)
-            shown.makes << makes->itemText(i);
-        shown.make = ItemId(makes, makes->currentIndex());
-        QComboBox* models = form->Combo(QStringLiteral("CBMarks"));
-        for (int i = 0; i < models->count(); ++i)
-            shown.models << models->itemText(i);
-        form->CancelClick();
-        return shown;
-    };
     ProgramRun run;
     run.modal = [&](QDialog& d) {
         auto* update = qobject_cast<TFrmHandBook*>(&d);
@@ -958,43 +964,35 @@ TEST(ProgramChoiceLists, AfterAnUpdateThatStoppedTheListsOfTheTablesItChangedSho
         return int(QDialog::Rejected);
     };
     run.onReady = [&] {
-        before = shownByEditor();
+        before = shown();
         FrmMain->N1->trigger();
-        after = shownByEditor();
-        const int column = FilterColumn("s_firms");
-        QTableView* grid = FrmMain->SectionGrid(kCars);
-        grid->scrollTo(grid->model()->index(0, column));
-        QHeaderView* header = grid->horizontalHeader();
-        const int button = header->sectionViewportPosition(column) + header->sectionSize(column) - 10;
-        ClickHeader(grid, button);
-        if (auto* names = grid->findChild<QComboBox*>(QStringLiteral("PP1")))
-            filterMakes = Items(names).mid(1);
-        ClickHeader(grid, button);
+        after = shown();
         FrmMain->close();
     };
     const ProgramRunResult result = RunProgram(run);
     EXPECT_TRUE(result.ready);
     EXPECT_EQ(result.exitCode, 0);
 
-    SecondConnection db(folder.dbPath());
     ASSERT_LT(handbookGets(), 36) << "the update was not stopped";
-    const auto shownNames = [&db](const QString& sql) {
+    SecondConnection db(folder.dbPath());
+    const auto shownNames = [&db](const QString& sql, bool byName) {
         QStringList names;
         for (const QStringList& row : db.rows(sql))
             names << DecodeCharRefs(row[0]);
+        if (byName)
+            std::stable_sort(names.begin(), names.end(),
+                             [](const QString& a, const QString& b) { return a.toUcs4() < b.toUcs4(); });
         return names;
     };
-    QStringList makes = shownNames(QStringLiteral("select name from s_firms where type_of_firm like '%_auto_%'"));
-    std::stable_sort(makes.begin(), makes.end(),
-                     [](const QString& a, const QString& b) { return a.toUcs4() < b.toUcs4(); });
-    ASSERT_NE(before.makes, makes) << "the update brought no make";
-    EXPECT_EQ(after.makes, makes);
-    QStringList models = shownNames(QStringLiteral("select name from s_marks where id_s_firms = %1").arg(after.make));
-    std::stable_sort(models.begin(), models.end(),
-                     [](const QString& a, const QString& b) { return a.toUcs4() < b.toUcs4(); });
-    EXPECT_EQ(after.models, models);
-    QStringList every = shownNames(QStringLiteral("select name from s_firms"));
-    EXPECT_EQ(filterMakes, every);
+    const Shown file{shownNames(QStringLiteral("select name from s_typeauto"), true),
+                     shownNames(QStringLiteral("select name from s_marks where id_s_firms = %1").arg(kSampleAutoworks), true),
+                     shownNames(QStringLiteral("select name from s_firms"), false)};
+    ASSERT_NE(before.types, file.types) << "the update changed no body type";
+    ASSERT_NE(before.models, file.models) << "the update changed no model";
+    ASSERT_NE(before.filterMakes, file.filterMakes) << "the update changed no make";
+    EXPECT_EQ(after.types, file.types);
+    EXPECT_EQ(after.models, file.models);
+    EXPECT_EQ(after.filterMakes, file.filterMakes);
 }
 
 } // namespace
