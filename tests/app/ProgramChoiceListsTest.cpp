@@ -498,6 +498,18 @@ QComboBox* TownList(QWidget& form, int towns)
     return nullptr;
 }
 
+// Runs the program with the keyboard's interval between letters typed in a
+// row set to ms (put back after), and expects its run to end well.
+void RunWithKeyInterval(const ProgramRun& run, int ms)
+{
+    const int interval = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(ms);
+    const ProgramRunResult result = RunProgram(run);
+    QApplication::setKeyboardInputInterval(interval);
+    EXPECT_TRUE(result.ready);
+    EXPECT_EQ(result.exitCode, 0);
+}
+
 // Keys typed into a closed list, one at a time: the item each leaves
 // chosen, and the most names of the town dictionary a key read.
 struct TypedKeys {
@@ -533,9 +545,6 @@ TEST(ProgramChoiceLists, AKeyInALargeListReadsAFewNamesAndChoosesAsBefore)
     GrowTowns(folder.dbPath(), kTowns);
     MessageRecorder messages(mrNo);
     const QString keys = QStringLiteral("mirny-7035nMIRNY-1");
-    // The letters typed so far are searched for however slow the machine.
-    const int interval = QApplication::keyboardInputInterval();
-    QApplication::setKeyboardInputInterval(std::numeric_limits<int>::max());
     std::map<int, std::pair<TypedKeys, TypedKeys>> seen;   // by section: the list's own, a plain copy's
     ProgramRun run;
     run.modal = ShowEditorsOnly;
@@ -564,10 +573,8 @@ TEST(ProgramChoiceLists, AKeyInALargeListReadsAFewNamesAndChoosesAsBefore)
         }
         FrmMain->close();
     };
-    const ProgramRunResult result = RunProgram(run);
-    QApplication::setKeyboardInputInterval(interval);
-    EXPECT_TRUE(result.ready);
-    EXPECT_EQ(result.exitCode, 0);
+    // The letters typed so far are searched for however slow the machine.
+    RunWithKeyInterval(run, std::numeric_limits<int>::max());
 
     for (int section = 0; section < kSectionCount; ++section) {
         SCOPED_TRACE(testing::Message() << "section " << section);
@@ -817,16 +824,13 @@ TEST(ProgramChoiceLists, KeysTypedIntoAnOpenListAreSearchedAsOneTextAsTheyWereTy
     constexpr int kCarsGroup = 0;
     constexpr int kInterval = 20;   // the keyboard's interval, ms
     TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    GrowTowns(folder.dbPath(), 20000);
     {
         Database db;
         db.open(folder.dbPath());
-        db.exec(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 20000), "
-                               "s(k, stem) AS (VALUES (0, 'Mirny '), (1, 'Ivanovka '), (2, 'Mirny-'), (3, 'Mirnyi ')) "
-                               "INSERT INTO s_town (id, name) SELECT 100 + x, stem || (x * 7919 % 100003) "
-                               "FROM n JOIN s ON s.k = x % 4"));
         int id = 200000;
         db.exec(QStringLiteral("begin"));
-        for (const char* name : {"Mirny 7035", "Mirny 70357", "Mirny 703571", "Байкальск 6", "Байкальск 32",
+        for (const char* name : {"Mirny 7035", "Mirny 70357", "Mirny 703571", "Mirnyi 70357", "Байкальск 6", "Байкальск 32",
                                  "Байкальск 66", "Байкальск 664", "Байкальск 6640", "Байкальски"})
             db.exec(QStringLiteral("insert into s_town (id, name) values (?, ?)"),
                     {id++, QString::fromUtf8(name).startsWith(QStringLiteral("Байкальск 6"))
@@ -846,8 +850,6 @@ TEST(ProgramChoiceLists, KeysTypedIntoAnOpenListAreSearchedAsOneTextAsTheyWereTy
         {"Mirny 7035", "Mirny 7035"},
     };
     MessageRecorder messages(mrNo);
-    const int interval = QApplication::keyboardInputInterval();
-    QApplication::setKeyboardInputInterval(kInterval);
     struct Seen {
         bool opened = false;
         QString chosen;
@@ -886,10 +888,7 @@ TEST(ProgramChoiceLists, KeysTypedIntoAnOpenListAreSearchedAsOneTextAsTheyWereTy
         }
         FrmMain->close();
     };
-    const ProgramRunResult result = RunProgram(run);
-    QApplication::setKeyboardInputInterval(interval);
-    EXPECT_TRUE(result.ready);
-    EXPECT_EQ(result.exitCode, 0);
+    RunWithKeyInterval(run, kInterval);
     for (std::size_t k = 0; k < std::size(cases); ++k) {
         SCOPED_TRACE(cases[k].typed);
         EXPECT_TRUE(seen[k].opened);
