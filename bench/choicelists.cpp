@@ -33,6 +33,10 @@
 // demo's models, with 1.6 million models of the first make and with 1.6
 // million makes of every kind.
 //
+// --rows=N grows the tables by N rows instead of 1.6 million; --table=NAME
+// grows that table alone (s_town, s_firms or s_marks) and runs its rows
+// and its start alone.
+//
 // The program runs in this process on a copy of the demo database whose
 // s_town, s_firms or s_marks is grown by one statement, once per size; the summary
 // line after each table gives the size of the grown table in the file.
@@ -82,7 +86,8 @@ using namespace kt;
 namespace {
 
 constexpr int kCars = 0;
-constexpr int kManyTowns = 1600000;
+// The rows a grown table is given: 1.6 million, or --rows=N.
+int g_manyRows = 1600000;
 
 // The cars list's column whose filter lists the table's names (s_town:
 // Location; s_firms: Mark).
@@ -562,9 +567,8 @@ int RunGrown(const Grown& grown)
 // every kind: from the program block's start until the main window's start
 // is done and it takes input. Each iteration is a start of its own on the
 // one folder of its size.
-void RunStarts()
+void RunStarts(const std::vector<Grown>& sizes)
 {
-    const Grown sizes[] = {{"", 0}, {"s_marks", kManyTowns}, {"s_firms", kManyTowns}};
     std::vector<std::unique_ptr<QTemporaryDir>> folders;
     for (const Grown& grown : sizes) {
         folders.push_back(std::make_unique<QTemporaryDir>());
@@ -628,12 +632,27 @@ int main(int argc, char** argv)
     qInstallMessageHandler(&QuietMessages);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    // --rows=N grows the tables by N rows; --table=NAME grows that one alone
+    // (s_town, s_firms or s_marks), and runs no row of the demo's.
+    static std::string table;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--rows=", 0) == 0)
+            g_manyRows = std::stoi(arg.substr(7));
+        else if (arg.rfind("--table=", 0) == 0)
+            table = arg.substr(8);
+    }
     try {
-        for (const Grown& grown : {Grown{"", 0}, Grown{"s_town", kManyTowns}, Grown{"s_firms", kManyTowns},
-                                 Grown{"s_marks", kManyTowns}})
+        std::vector<Grown> runs{{"", 0}, {"s_town", g_manyRows}, {"s_firms", g_manyRows}, {"s_marks", g_manyRows}};
+        std::vector<Grown> starts{{"", 0}, {"s_marks", g_manyRows}, {"s_firms", g_manyRows}};
+        if (!table.empty()) {
+            runs = {{table.c_str(), g_manyRows}};
+            starts = runs;
+        }
+        for (const Grown& grown : runs)
             if (RunGrown(grown) != 0)
                 throw std::runtime_error("the program's run failed");
-        RunStarts();
+        RunStarts(starts);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_choicelists: %s\n", e.what());
         return 1;

@@ -239,10 +239,18 @@ const std::vector<DictionarySpec>& DictionarySpecs()
 
 // --- DictionaryRows ----------------------------------------------------------------
 
+namespace {
+
+// Below this many rows, looking through the ids costs less than keeping their order.
+constexpr std::size_t kIdsOrderedFrom = 4096;
+
+} // namespace
+
 void DictionaryRows::append(qint32 id, QStringView name)
 {
     if (!m_names.append(name))
         throw DbError(QStringLiteral("The dictionary is too large"), SQLITE_TOOBIG);
+    m_idsAscend = m_idsAscend && (m_ids.empty() || m_ids.back() < id);
     m_ids.push_back(id);
 }
 
@@ -250,6 +258,7 @@ void DictionaryRows::appendAscii(qint32 id, const char* bytes, qsizetype size)
 {
     if (!m_names.appendAscii(bytes, size))
         throw DbError(QStringLiteral("The dictionary is too large"), SQLITE_TOOBIG);
+    m_idsAscend = m_idsAscend && (m_ids.empty() || m_ids.back() < id);
     m_ids.push_back(id);
 }
 
@@ -262,14 +271,19 @@ void DictionaryRows::sortByName()
         ids.push_back(m_ids[r]);
     m_ids = std::move(ids);
     m_byId.clear();
+    // Rows added in the order of their ids: the order of the ids is where
+    // the sort put each of them.
+    if (m_idsAscend && order.size() >= kIdsOrderedFrom) {
+        m_byId.resize(order.size());
+        for (std::size_t r = 0; r < order.size(); ++r)
+            m_byId[order[r]] = static_cast<int>(r);
+    }
     m_names.showInNameOrder(std::move(order));
 }
 
 int DictionaryRows::lastRowOfId(qint32 id) const
 {
-    // Below this many rows, looking through the ids costs less than keeping their order.
-    constexpr std::size_t kOrderedFrom = 4096;
-    if (m_ids.size() < kOrderedFrom) {
+    if (m_ids.size() < kIdsOrderedFrom) {
         for (std::size_t r = m_ids.size(); r-- > 0;)
             if (m_ids[r] == id)
                 return static_cast<int>(r);

@@ -123,8 +123,9 @@ public:
     // The last row whose id is id; -1 when none. Reads no name: a large
     // dictionary keeps its rows in the order of their ids, made at the
     // first asking and kept with the rows (until the next load reads new
-    // rows), so that an id is found by a binary search; a small one looks
-    // through its ids.
+    // rows), or with its sort by name when it was read in the order of its
+    // ids (a table keyed by its id, read whole), so that an id is found by
+    // a binary search; a small one looks through its ids.
     int lastRowOfId(qint32 id) const;
     // Adds a row; throws DbError when the names pass what one block holds (4 G characters).
     void append(qint32 id, QStringView name);
@@ -141,6 +142,7 @@ public:
 
 private:
     GrowingArray<qint32> m_ids;
+    bool m_idsAscend = true;   // the rows were added in the ascending order of their ids
     PackedTexts m_names;
     // The rows in the order of (id, row), for a large dictionary once asked
     // (the lists live in the program's one thread).

@@ -212,6 +212,11 @@ TEST_F(DictionaryReadTest, ALargeListIsReadInOnePassAndShownInTheOrderOfItsShown
         EXPECT_LE(PackedTexts::textsRead() - before, 2000u);
         ASSERT_EQ(found.size(), 1);
         EXPECT_EQ(found[0].row(), c.skip + static_cast<int>(first - expected.begin()));
+        // An item is found by its id (the rows were read in the order of their ids).
+        if (const auto* byId = dynamic_cast<const DictionaryModel*>(list); byId && c.byName) {
+            for (const std::size_t at : {std::size_t(0), expected.size() / 3, expected.size() - 1})
+                EXPECT_EQ(byId->lastItemOfId(expected[at].second), c.skip + static_cast<int>(at));
+        }
     }
 }
 
