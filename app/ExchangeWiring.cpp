@@ -7,6 +7,7 @@
 #include "core/widgets/ModalRunner.h"
 #include "core/widgets/SkinMessageDlg.h"
 #include "core/widgets/WaitNotice.h"
+#include "editors/frame/DictionaryModels.h"
 #include "exchange/handbook/FrmHandBook.h"
 #include "exchange/messages/FrmNews.h"
 #include "exchange/messages/Messeger.h"
@@ -62,6 +63,9 @@ void AttachExchange()
                 w.SkipSendPrompt = true;
                 QMetaObject::invokeMethod(&w, [&w] { w.close(); }, Qt::QueuedConnection);
             };
+            // The editors and filters read a changed table's lists again, an
+            // update that stopped part-way included.
+            FrmHandBook->OnTableChanged = [](const QString& table) { DictionaryModels::Program().TableChanged(table); };
             ShowModal(*FrmHandBook);
         };
     if (!hooks.showUpload)

@@ -7,9 +7,9 @@
 // the header with its list open, with the demo's own makes and with 1.6
 // million makes of every kind (a list's filter shows the makes of every
 // kind, a table no editor's list shows whole); and the New editor's Model
-// list filled and opened as its make is chosen, with the demo's models and
-// with 1.6 million models of one make; and keys typed into the New
-// editor's closed Location list (its type-ahead), with the demo's towns
+// list read, filled and opened as its make is chosen, with the demo's
+// models and with 1.6 million models of one make; and keys typed into the
+// New editor's closed Location list (its type-ahead), with the demo's towns
 // and with 1.6 million; and the cars' New and Edit editors opened (each
 // finding its town), with the demo's towns and with 1.6 million. A row is
 // the time from the user's click until the list is painted open (for the
@@ -19,8 +19,23 @@
 // dictionaries' load (the editor's list is the one made at start-up; the
 // Extended search's and the filter's are made as they open).
 //
+// And the first opening of a list after the start, which reads it: the
+// cars' New editor with the grown table's lists unread (the towns, the cars'
+// makes, the models of the make it shows), and the Mark filter under the
+// header with the makes of every kind unread; each beside its floor in the
+// same run, in turn with it: the statement the program reads the list with,
+// its rows stepped to the end through SQLite's C API and their names
+// copied out, and the names sorted in memory (std::sort), where the list
+// shows them sorted. Their `cpu_ms` counter is the process's processor time
+// of the opening, `floor_ms` the floor's time, `ratio` the row's time over it.
+//
 // And the program's start itself, until its main window is ready, with the
-// demo's models and with 1.6 million models of the first make.
+// demo's models, with 1.6 million models of the first make and with 1.6
+// million makes of every kind.
+//
+// --rows=N grows the tables by N rows instead of 1.6 million; --table=NAME
+// grows that table alone (s_town, s_firms or s_marks) and runs its rows
+// and its start alone.
 //
 // The program runs in this process on a copy of the demo database whose
 // s_town, s_firms or s_marks is grown by one statement, once per size; the summary
@@ -32,6 +47,8 @@
 #include "core/db/SqliteMemoryGate.h"
 #include "core/widgets/ModalRunner.h"
 #include "core/widgets/SkinMessageDlg.h"
+#include "editors/frame/AdEditor.h"
+#include "editors/frame/EditorRegistry.h"
 #include "mainwin/FormMain.h"
 #include "mainwin/lists/FrmExSearch.h"
 #include "mainwin/lists/SectionPage.h"
@@ -55,8 +72,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
+#include <string>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -66,7 +86,8 @@ using namespace kt;
 namespace {
 
 constexpr int kCars = 0;
-constexpr int kManyTowns = 1600000;
+// The rows a grown table is given: 1.6 million, or --rows=N.
+int g_manyRows = 1600000;
 
 // The cars list's column whose filter lists the table's names (s_town:
 // Location; s_firms: Mark).
@@ -105,6 +126,20 @@ const char* const kGrowModels =
 double Seconds(const QElapsedTimer& t)
 {
     return static_cast<double>(t.nsecsElapsed()) / 1e9;
+}
+
+// The process's processor time so far, in seconds.
+double ProcessorSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The program's database file.
+QString DatabasePath()
+{
+    return TDtModMain::Instance().DB1.path();
 }
 
 // The lists painted: what the window's thread does before the user sees them.
@@ -151,7 +186,9 @@ void OpenLocationList(benchmark::State& state)
 }
 
 // The cars' New editor's Model list: the make chosen (another one, then
-// Demo Motors again), its models read into the list, and the list opened.
+// Demo Motors again), its models read into the list (each time: the
+// dictionaries are loaded again first, as at the start, which gives up the
+// models read before), and the list opened.
 void OpenModelList(benchmark::State& state)
 {
     InTheCarsNewEditor([&state](QDialog& editor) {
@@ -162,6 +199,9 @@ void OpenModelList(benchmark::State& state)
             return;
         }
         for (auto _ : state) {
+            // As after the start: the models read before are given up.
+            LoadDictionaries();
+            static_cast<TAdEditor&>(editor).ShowDictionaries();
             makes->setCurrentIndex(1);
             Paint();
             QElapsedTimer t;
@@ -204,6 +244,17 @@ void OpenExtendedSearch(benchmark::State& state, std::string_view table)
     SetModalRunner(previous);
 }
 
+// Clicks at x in the middle of the header's height.
+void ClickHeader(QHeaderView* header, int x)
+{
+    const QPointF at(x, header->height() / 2);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, at, header->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(header->viewport(), &e);
+    }
+}
+
 // The cars list's filter of the table's column opened by a click on its
 // button in the header, its list opened by a click.
 void OpenHeaderFilter(benchmark::State& state, std::string_view table)
@@ -213,14 +264,7 @@ void OpenHeaderFilter(benchmark::State& state, std::string_view table)
     QHeaderView* header = grid->horizontalHeader();
     grid->scrollTo(grid->model()->index(0, location));
     Paint();
-    const auto click = [header](int x) {
-        const QPointF at(x, header->height() / 2);
-        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-            QMouseEvent e(type, at, header->viewport()->mapToGlobal(at), Qt::LeftButton,
-                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(header->viewport(), &e);
-        }
-    };
+    const auto click = [header](int x) { ClickHeader(header, x); };
     for (auto _ : state) {
         const int right = header->sectionViewportPosition(location) + header->sectionSize(location);
         QElapsedTimer t;
@@ -274,6 +318,105 @@ void OpenCarsEditor(benchmark::State& state, bool edit)
     SetModalRunner(previous);
 }
 
+// The floor of a list's first reading: the statement's rows stepped to the
+// end through SQLite's C API on a connection of its own (opened before),
+// each name copied out, and the names sorted in memory. In seconds.
+double ReadFloor(const char* sql)
+{
+    bench::RawDatabase raw(DatabasePath());
+    QElapsedTimer t;
+    t.start();
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(raw.handle(), sql, -1, &st, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(raw.handle()));
+    const int nameColumn = sqlite3_column_count(st) - 1;
+    std::vector<std::string> names;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, nameColumn)),
+                           static_cast<std::size_t>(sqlite3_column_bytes(st, nameColumn)));
+    sqlite3_finalize(st);
+    std::sort(names.begin(), names.end());
+    const double seconds = Seconds(t);
+    benchmark::DoNotOptimize(names.data());
+    return seconds;
+}
+
+// A first opening's row: each iteration the dictionaries are loaded again
+// as at the start (the large lists left unread), the floor is measured,
+// then open() opens the list and gives the seconds from the user's command
+// until it is painted; the processor time is taken around it.
+void FirstOpening(benchmark::State& state, const char* floorSql, const std::function<double()>& open)
+{
+    double floor = 0;
+    double processor = 0;
+    double time = 0;
+    for (auto _ : state) {
+        LoadDictionaries();
+        floor += ReadFloor(floorSql);
+        const double before = ProcessorSeconds();
+        const double seconds = open();
+        processor += ProcessorSeconds() - before;
+        time += seconds;
+        state.SetIterationTime(seconds);
+    }
+    const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["cpu_ms"] = 1000 * processor / n;
+    state.counters["floor_ms"] = 1000 * floor / n;
+    state.counters["ratio"] = floor > 0 ? time / floor : 0;
+}
+
+// The cars' New editor opened by its command as the first after the start,
+// until it is shown and painted; then cancelled.
+void FirstCarsEditor(benchmark::State& state, const char* floorSql)
+{
+    FirstOpening(state, floorSql, [] {
+        QElapsedTimer t;
+        double seconds = 0;
+        const ModalRunner previous = SetModalRunner([&](QDialog& editor) {
+            editor.show();
+            Paint();
+            seconds = Seconds(t);
+            editor.hide();
+            return int(mrCancel);
+        });
+        t.start();
+        MainHooks().openAdEditor(*FrmMain, kCars, false);
+        SetModalRunner(previous);
+        return seconds;
+    });
+}
+
+// The cars list's Mark filter opened from its button in the header as the
+// first after the start (the makes of every kind unread), its list opened;
+// then closed.
+void FirstMakesHeaderFilter(benchmark::State& state)
+{
+    const int column = FilterColumn("s_firms");
+    QTableView* grid = FrmMain->SectionGrid(kCars);
+    QHeaderView* header = grid->horizontalHeader();
+    grid->scrollTo(grid->model()->index(0, column));
+    Paint();
+    const int button = header->sectionViewportPosition(column) + header->sectionSize(column) - 10;
+    FirstOpening(state, "SELECT name FROM s_firms", [&] {
+        QElapsedTimer t;
+        t.start();
+        ClickHeader(header, button);
+        Paint();
+        double seconds = 0;
+        if (QComboBox* filter = grid->findChild<QComboBox*>(QStringLiteral("PP1"))) {
+            filter->showPopup();
+            Paint();
+            seconds = Seconds(t);
+            filter->hidePopup();
+        } else {
+            state.SkipWithError("no filter opened under the column's header");
+        }
+        ClickHeader(header, button);   // its second click closes it
+        Paint();
+        return seconds;
+    });
+}
+
 struct Opening {
     const char* name;
     std::function<void(benchmark::State&)> run;
@@ -288,6 +431,13 @@ const Opening kOpenings[] = {
     {"BM_OpenModelList", &OpenModelList, "s_marks"},
     {"BM_OpenCarsNewEditor", [](benchmark::State& s) { OpenCarsEditor(s, false); }, "s_town"},
     {"BM_OpenCarsEditEditor", [](benchmark::State& s) { OpenCarsEditor(s, true); }, "s_town"},
+    {"BM_FirstEditorTowns", [](benchmark::State& s) { FirstCarsEditor(s, "SELECT id, name FROM s_town"); }, "s_town"},
+    {"BM_FirstEditorMakes",
+     [](benchmark::State& s) { FirstCarsEditor(s, "SELECT id, name FROM s_firms WHERE type_of_firm LIKE '%_auto_%'"); },
+     "s_firms"},
+    {"BM_FirstMakesHeaderFilter", &FirstMakesHeaderFilter, "s_firms"},
+    {"BM_FirstEditorModels", [](benchmark::State& s) { FirstCarsEditor(s, "SELECT id, name FROM s_marks WHERE id_s_firms = 1"); },
+     "s_marks"},
 };
 
 // Keys typed one at a time into the cars' New editor's closed Location
@@ -411,25 +561,26 @@ int RunGrown(const Grown& grown)
     return rc;
 }
 
-// The program's start on the demo database, and on it with s_marks grown by
+// The program's start on the demo database, on it with s_marks grown by
 // 1.6 million models of its first make (the make every editor with a make
-// list chooses first): from the program block's start until the main
-// window's start is done and it takes input. Each iteration is a start of
-// its own on the one folder of its size.
-void RunStarts()
+// list chooses first), and with s_firms grown by 1.6 million makes of
+// every kind: from the program block's start until the main window's start
+// is done and it takes input. Each iteration is a start of its own on the
+// one folder of its size.
+void RunStarts(const std::vector<Grown>& sizes)
 {
-    const Grown sizes[] = {{"", 0}, {"s_marks", kManyTowns}};
     std::vector<std::unique_ptr<QTemporaryDir>> folders;
     for (const Grown& grown : sizes) {
         folders.push_back(std::make_unique<QTemporaryDir>());
         const QString folder = folders.back()->path();
         const qint64 bytes = MakeProgramFolder(folder, grown);
         if (*grown.table)
-            std::printf("%s grown by %d rows of its first make, %.1f MB of the file\n", grown.table, grown.rows,
+            std::printf("%s grown by %d rows, %.1f MB of the file\n", grown.table, grown.rows,
                         static_cast<double>(bytes) / (1024.0 * 1024.0));
         benchmark::RegisterBenchmark(
             QStringLiteral("BM_StartUntilReady/%1")
-                .arg(*grown.table ? QString::number(grown.rows) : QStringLiteral("demo"))
+                .arg(*grown.table ? QStringLiteral("%1_%2").arg(QLatin1String(grown.table)).arg(grown.rows)
+                                  : QStringLiteral("demo"))
                 .toUtf8()
                 .constData(),
             [folder](benchmark::State& state) {
@@ -481,12 +632,27 @@ int main(int argc, char** argv)
     qInstallMessageHandler(&QuietMessages);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    // --rows=N grows the tables by N rows; --table=NAME grows that one alone
+    // (s_town, s_firms or s_marks), and runs no row of the demo's.
+    static std::string table;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--rows=", 0) == 0)
+            g_manyRows = std::stoi(arg.substr(7));
+        else if (arg.rfind("--table=", 0) == 0)
+            table = arg.substr(8);
+    }
     try {
-        for (const Grown& grown : {Grown{"", 0}, Grown{"s_town", kManyTowns}, Grown{"s_firms", kManyTowns},
-                                 Grown{"s_marks", kManyTowns}})
+        std::vector<Grown> runs{{"", 0}, {"s_town", g_manyRows}, {"s_firms", g_manyRows}, {"s_marks", g_manyRows}};
+        std::vector<Grown> starts{{"", 0}, {"s_marks", g_manyRows}, {"s_firms", g_manyRows}};
+        if (!table.empty()) {
+            runs = {{table.c_str(), g_manyRows}};
+            starts = runs;
+        }
+        for (const Grown& grown : runs)
             if (RunGrown(grown) != 0)
                 throw std::runtime_error("the program's run failed");
-        RunStarts();
+        RunStarts(starts);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_choicelists: %s\n", e.what());
         return 1;

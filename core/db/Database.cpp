@@ -996,6 +996,43 @@ void ReadEachRow(Database& db, const QString& sql, const SqlParams& params,
     db.noteStatementDone();
 }
 
+QString RowCells::text(int column) const
+{
+    CellType type;
+    return ColumnText(m_statement, column, &type);
+}
+
+bool RowCells::integer(int column, qint64* value) const
+{
+    if (sqlite3_column_type(m_statement, column) != SQLITE_INTEGER)
+        return false;
+    *value = sqlite3_column_int64(m_statement, column);
+    return true;
+}
+
+bool RowCells::textBytes(int column, const char** bytes, qsizetype* size) const
+{
+    if (sqlite3_column_type(m_statement, column) != SQLITE_TEXT)
+        return false;
+    *bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+    *size = sqlite3_column_bytes(m_statement, column);
+    return *bytes != nullptr;
+}
+
+void ReadEachRowCells(Database& db, const QString& sql, const SqlParams& params,
+                      const std::function<void(const RowCells& row)>& onRow)
+{
+    Stmt s;
+    PrepareBound(db, sql, params, s);
+    const RowCells row(s.p);
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(s.p)) == SQLITE_ROW)
+        onRow(row);
+    if (rc != SQLITE_DONE)
+        ThrowSqliteError(db.handle(), rc);
+    db.noteStatementDone();
+}
+
 void Query::requireActive() const
 {
     if (!m_active)

@@ -3,14 +3,32 @@
 #include <QChar>
 
 #include <algorithm>
-#include <compare>
 #include <limits>
 
 namespace kt {
 
 std::atomic<quint64> PackedTexts::s_read{0};
+std::atomic<quint64> PackedTexts::s_sorted{0};
 
 namespace {
+
+// A code unit's place in the order of code points: pairs of surrogates
+// (the letters beyond the basic plane) after every other unit.
+constexpr int Place(char16_t unit)
+{
+    return unit < 0xD800 ? unit : unit < 0xE000 ? unit + 0x2000 : unit - 0x800;
+}
+
+// Texts compared in the order of their code points; a text that begins
+// another comes first.
+int CompareNames(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return Place(a[i].unicode()) < Place(b[i].unicode()) ? -1 : 1;
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
 
 // The code units each code unit stands for under a way of matching, as
 // (searched unit, block unit) pairs sorted: made once, for all 65,536 units.
@@ -34,7 +52,7 @@ UnitPairs MakePairs(TextMatch how)
     return pairs;
 }
 
-// The block's code units, ascending, that match the searched unit.
+// The block's code units, in the order of their places, that match the searched unit.
 std::vector<char16_t> Candidates(char16_t unit, TextMatch how)
 {
     if (how == TextMatch::Exact)
@@ -47,6 +65,7 @@ std::vector<char16_t> Candidates(char16_t unit, TextMatch how)
     for (auto it = std::lower_bound(pairs.begin(), pairs.end(), std::make_pair(key, char16_t(0)));
          it != pairs.end() && it->first == key; ++it)
         out.push_back(it->second);
+    std::sort(out.begin(), out.end(), [](char16_t a, char16_t b) { return Place(a) < Place(b); });
     return out;
 }
 
@@ -77,22 +96,27 @@ bool TextMatches(QStringView text, QStringView prefix, TextMatch how, bool whole
     return true;
 }
 
-QString PackedTexts::at(int i) const
+QString PackedTexts::at(int row) const
 {
-    return view(i).toString();
+    return view(row).toString();
 }
 
-QStringView PackedTexts::view(int i) const
+QStringView PackedTexts::view(int row) const
 {
     s_read.fetch_add(1, std::memory_order_relaxed);
-    return unread(i);
+    return unread(row);
 }
 
-QStringView PackedTexts::unread(int i) const
+QStringView PackedTexts::unread(int row) const
 {
-    const std::size_t r = static_cast<std::size_t>(i);
-    const quint32 begin = r == 0 ? 0 : m_ends[r - 1];
-    return QStringView(m_text.data() + begin, static_cast<qsizetype>(m_ends[r] - begin));
+    const auto r = static_cast<std::size_t>(row);
+    return stored(m_shown.empty() ? r : m_shown[r]);
+}
+
+QStringView PackedTexts::stored(std::size_t text) const
+{
+    const quint32 begin = text == 0 ? 0 : m_ends[text - 1];
+    return QStringView(m_text.data() + begin, static_cast<qsizetype>(m_ends[text] - begin));
 }
 
 bool PackedTexts::fits(qsizetype characters) const
@@ -100,33 +124,57 @@ bool PackedTexts::fits(qsizetype characters) const
     return m_text.size() + static_cast<std::size_t>(characters) <= std::numeric_limits<quint32>::max();
 }
 
-bool PackedTexts::append(const QString& text)
+void PackedTexts::reserve(qsizetype texts, qsizetype characters)
+{
+    m_ends.reserve(static_cast<std::size_t>(std::max<qsizetype>(texts, 0)));
+    m_text.reserve(static_cast<std::size_t>(std::clamp<qsizetype>(characters, 0, std::numeric_limits<quint32>::max())));
+}
+
+bool PackedTexts::append(QStringView text)
 {
     if (!fits(text.size()))
         return false;
-    const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
+    m_text.append(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
+    return added();
+}
+
+bool PackedTexts::appendAscii(const char* bytes, qsizetype size)
+{
+    if (!fits(size))
+        return false;
+    std::copy(bytes, bytes + size, m_text.grow(static_cast<std::size_t>(size)));
+    return added();
+}
+
+bool PackedTexts::added()
+{
     m_order.clear();
-    m_text.insert(m_text.end(), units, units + text.size());
+    if (!m_shown.empty())
+        m_shown.push_back(static_cast<quint32>(m_ends.size()));
     m_ends.push_back(static_cast<quint32>(m_text.size()));
     if (size() > 1 && !ascendsAfter(size() - 2))
         m_stretches.push_back(size() - 1);
     return true;
 }
 
-// Whether text i + 1 is not below text i (both in the block; no count).
-bool PackedTexts::ascendsAfter(int i) const
+// Whether the text of row + 1 is not below the text of row (no count).
+bool PackedTexts::ascendsAfter(int row) const
 {
-    const std::size_t r = static_cast<std::size_t>(i);
-    const char16_t* a = m_text.data() + (r == 0 ? 0 : m_ends[r - 1]);
-    const char16_t* b = m_text.data() + m_ends[r];
-    const char16_t* c = m_text.data() + m_ends[r + 1];
-    return !std::lexicographical_compare(b, c, a, b);
+    return CompareNames(unread(row + 1), unread(row)) >= 0;
 }
 
 void PackedTexts::truncate(int count)
 {
     if (count < 0 || count >= size())
         return;
+    if (!m_shown.empty()) {
+        // The rows kept, put again in their order: one ascending stretch.
+        PackedTexts kept;
+        for (int r = 0; r < count; ++r)
+            kept.append(unread(r));
+        *this = std::move(kept);
+        return;
+    }
     m_order.clear();
     m_ends.resize(static_cast<std::size_t>(count));
     m_text.resize(count == 0 ? 0 : static_cast<std::size_t>(m_ends.back()));
@@ -138,6 +186,114 @@ void PackedTexts::fit()
     m_ends.shrink_to_fit();
     m_text.shrink_to_fit();
     m_stretches.shrink_to_fit();
+    m_shown.shrink_to_fit();
+}
+
+std::vector<quint32> PackedTexts::nameOrder() const
+{
+    // Each text as the places of its next eight units in the order of code
+    // points (nothing past its end), how many units it has left (9: more
+    // than eight), and its index; sorted so, the texts that share their
+    // eight units and go on are sorted again on the units after those
+    // they all share.
+    struct Entry {
+        quint64 high;
+        quint64 low;
+        quint32 rest;
+        quint32 text;
+    };
+    constexpr qsizetype kUnits = 8;
+    const std::size_t n = m_ends.size();
+    s_sorted.fetch_add(n, std::memory_order_relaxed);
+    std::vector<Entry> entries;
+    entries.reserve(n);
+    const auto fill = [this](Entry& e, qsizetype depth) {
+        const std::size_t t = e.text;
+        const quint32 begin = t == 0 ? 0 : m_ends[t - 1];
+        const qsizetype left = static_cast<qsizetype>(m_ends[t] - begin) - depth;
+        const char16_t* units = m_text.data() + begin + depth;
+        quint64 key[2] = {0, 0};
+        for (qsizetype j = 0; j < kUnits; ++j)
+            key[j / 4] = (key[j / 4] << 16) | (j < left ? static_cast<quint64>(Place(units[j])) : 0);
+        e.high = key[0];
+        e.low = key[1];
+        e.rest = static_cast<quint32>(std::min<qsizetype>(left, kUnits + 1));
+    };
+    const auto before = [](const Entry& a, const Entry& b) {
+        if (a.high != b.high)
+            return a.high < b.high;
+        if (a.low != b.low)
+            return a.low < b.low;
+        if (a.rest != b.rest)
+            return a.rest < b.rest;
+        return a.text < b.text;
+    };
+    const auto same = [](const Entry& a, const Entry& b) {
+        return a.high == b.high && a.low == b.low && a.rest == b.rest;
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        Entry& e = entries.emplace_back();
+        e.text = static_cast<quint32>(i);
+        fill(e, 0);
+    }
+    struct Run {
+        std::size_t begin;
+        std::size_t end;
+        qsizetype depth;
+    };
+    std::vector<Run> runs{{0, n, 0}};
+    while (!runs.empty()) {
+        Run run = runs.back();
+        runs.pop_back();
+        const auto first = entries.begin() + static_cast<std::ptrdiff_t>(run.begin);
+        const auto last = entries.begin() + static_cast<std::ptrdiff_t>(run.end);
+        if (run.depth > 0) {
+            // The units every text of the run shares past its depth (names of
+            // one stem share many): sorted on the units after them, at once.
+            const QStringView shared = stored(first->text).mid(run.depth);
+            qsizetype common = shared.size();
+            std::for_each(first, last, [&](Entry& e) {
+                const QStringView text = stored(e.text).mid(run.depth);
+                qsizetype same = 0;
+                const qsizetype most = std::min(common, text.size());
+                while (same < most && text[same] == shared[same])
+                    ++same;
+                common = same;
+                fill(e, run.depth);
+            });
+            if (common >= kUnits) {
+                run.depth += common;
+                std::for_each(first, last, [&](Entry& e) { fill(e, run.depth); });
+            }
+        }
+        std::sort(first, last, before);
+        for (std::size_t i = run.begin; i < run.end;) {
+            std::size_t j = i + 1;
+            while (j < run.end && same(entries[j], entries[i]))
+                ++j;
+            if (entries[i].rest == kUnits + 1 && j - i > 1)
+                runs.push_back({i, j, run.depth + kUnits});
+            i = j;
+        }
+    }
+    std::vector<quint32> order;
+    order.reserve(n);
+    for (const Entry& e : entries)
+        order.push_back(e.text);
+    return order;
+}
+
+void PackedTexts::showInNameOrder(std::vector<quint32> order)
+{
+    m_shown = std::move(order);
+    m_stretches.clear();
+    m_order.clear();
+}
+
+void PackedTexts::keepNameOrder()
+{
+    if (searchedInOrder() && m_order.size() != m_ends.size())
+        m_order = nameOrder();
 }
 
 RowRanges PackedTexts::startingWith(QStringView prefix, TextMatch how, bool whole) const
@@ -146,18 +302,8 @@ RowRanges PackedTexts::startingWith(QStringView prefix, TextMatch how, bool whol
     const int n = size();
     const bool surrogates = std::any_of(prefix.begin(), prefix.end(), [](QChar c) { return c.isSurrogate(); });
     if (!(how == TextMatch::CaseFolded && surrogates) && searchedInOrder()) {
-        if (m_order.size() != static_cast<std::size_t>(n)) {
-            m_order.resize(static_cast<std::size_t>(n));
-            for (int i = 0; i < n; ++i)
-                m_order[static_cast<std::size_t>(i)] = static_cast<quint32>(i);
-            std::sort(m_order.begin(), m_order.end(), [this](quint32 a, quint32 b) {
-                const QStringView x = unread(static_cast<int>(a));
-                const QStringView y = unread(static_cast<int>(b));
-                const auto c = std::lexicographical_compare_three_way(x.utf16(), x.utf16() + x.size(), y.utf16(),
-                                                                      y.utf16() + y.size());
-                return c != 0 ? c < 0 : a < b;
-            });
-        }
+        if (m_order.size() != static_cast<std::size_t>(n))
+            m_order = nameOrder();
         RowRanges places;   // in the order
         descend(0, n, 0, prefix, how, whole, m_order.data(), places);
         std::vector<int> rows;
@@ -214,9 +360,9 @@ void PackedTexts::descend(int begin, int end, int depth, QStringView prefix, Tex
     // (such texts come first among texts that share what is before).
     const auto unitAt = [this, depth, order](int place) {
         const QStringView t = view(order ? static_cast<int>(order[place]) : place);
-        return t.size() > depth ? int(t[depth].unicode()) : -1;
+        return t.size() > depth ? Place(t[depth].unicode()) : -1;
     };
-    // The first row of begin..end whose unit at depth is at least unit.
+    // The first row of begin..end whose unit at depth is at least the place `unit`.
     const auto lowerBound = [&unitAt](int lo, int hi, int unit) {
         while (lo < hi) {
             const int mid = lo + (hi - lo) / 2;
@@ -234,7 +380,8 @@ void PackedTexts::descend(int begin, int end, int depth, QStringView prefix, Tex
         return;
     }
     int from = begin;
-    for (const char16_t unit : Candidates(prefix[depth].unicode(), how)) {
+    for (const char16_t candidate : Candidates(prefix[depth].unicode(), how)) {
+        const int unit = Place(candidate);
         const int lo = lowerBound(from, end, unit);
         if (lo == end)
             break;

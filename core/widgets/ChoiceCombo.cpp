@@ -1,5 +1,7 @@
 #include "core/widgets/ChoiceCombo.h"
 
+#include "core/widgets/TypedSearch.h"
+
 #include <QAbstractItemView>
 #include <QEvent>
 #include <QListView>
@@ -77,6 +79,7 @@ void TChoiceCombo::showPopup()
     QComboBox::showPopup();
     if (!m_watchingScroll) {
         connect(view()->verticalScrollBar(), &QScrollBar::valueChanged, this, &TChoiceCombo::fitRowsInView);
+        SearchTypedText(view());
         m_watchingScroll = true;
     }
     fitRowsInView();

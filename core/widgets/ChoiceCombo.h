@@ -7,7 +7,8 @@
 // show (those around the chosen item, the first ones) and on a bounded
 // sample of the others, and again on the rows that come into view as it
 // scrolls. It widens for a wider row in view and never narrows while open;
-// it is never narrower than its box nor wider than the screen.
+// it is never narrower than its box nor wider than the screen. Keys typed
+// into its open list are searched as they were typed (SearchTypedText).
 
 #include <QComboBox>
 

@@ -246,6 +246,8 @@ public:
     void SetMode(EditorMode mode);
     // After the dictionaries were (re)loaded: the lists' default choices.
     virtual void DictionariesLoaded();
+    // DictionariesLoaded, noting the reads of the form's dictionaries it saw.
+    void ChooseListDefaults();
 
     // Refills the model list for the make chosen (forms with a MarksCombo).
     void LoadMarks();
@@ -255,9 +257,13 @@ public:
     // load left unread (the models too unless models is false); run as the
     // form is loaded and shown.
     void LoadFollowers(bool models = true);
-    // Reads the dictionaries of the form's lists that are read when shown
-    // and that the last load left unread, and gives such a list its first
-    // item where it has no choice; run as the form is filled and shown.
+    // Reads the dictionaries of the form's lists that the last load left
+    // unread (the makes, the towns) or that a directories update changed;
+    // once one of its dictionaries was read since the form chose its
+    // defaults (here or by another list), or a list that follows another's
+    // choice was given up after an update, it chooses them again as after
+    // a load (its following lists read when it is next filled or shown).
+    // Run as the form is filled and shown.
     void ShowDictionaries();
 
     // Add or Save (also Enter anywhere in the form): true when stored.
@@ -403,6 +409,7 @@ private:
     QHash<QWidget*, FieldRuntime> m_runtime;
     DictionaryModel* m_marks = nullptr;
     QSet<QComboBox*> m_unread;   // lists following another's choice that a dictionaries load left unread
+    int m_listsSeen = -1;        // the reads of the form's dictionaries when it last chose its defaults
     std::unique_ptr<TPhotoList> m_photos;
     std::unique_ptr<TErrorBox> m_box;
     QMetaObject::Connection m_pasteRefusal;   // a refused paste's words wait for the field's next input

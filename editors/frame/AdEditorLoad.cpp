@@ -193,19 +193,42 @@ void TAdEditor::LoadFollowers(bool models)
         ReadOwnFollowers();
 }
 
+namespace {
+
+// The reads of the form's dictionaries so far, and of the following lists given up.
+int ListReads(const std::vector<FieldSpec>& fields)
+{
+    const DictionaryModels& models = DictionaryModels::Program();
+    int reads = models.reads(QString());
+    for (const FieldSpec& spec : fields)
+        if (spec.kind == FieldKind::DictCombo && spec.items)
+            reads += models.reads(QString::fromLatin1(spec.items));
+    return reads;
+}
+
+} // namespace
+
+void TAdEditor::ChooseListDefaults()
+{
+    m_listsSeen = ListReads(m_fields);
+    DictionariesLoaded();
+}
+
 void TAdEditor::ShowDictionaries()
 {
-    DictionaryModels& models = DictionaryModels::Program();
-    for (const FieldSpec& spec : m_fields) {
-        if (spec.kind != FieldKind::DictCombo || !spec.items)
-            continue;
-        const QString key = QString::fromLatin1(spec.items);
-        if (!models.unread(key) || !models.Show(TDtModMain::Instance().DB1, key))
-            continue;
-        // As after a load: the first item where the list has no choice.
-        if (QComboBox* c = Combo(QString::fromLatin1(spec.name)); c && c->currentIndex() < 0 && c->count() > 0)
-            c->setCurrentIndex(0);
-    }
+    // As a load: a list filled here (a make chosen) leaves the lists that
+    // follow it unread, for the form's defaults to choose first.
+    AsAfterALoad([this] {
+        DictionaryModels& models = DictionaryModels::Program();
+        for (const FieldSpec& spec : m_fields) {
+            if (spec.kind != FieldKind::DictCombo || !spec.items)
+                continue;
+            if (const QString key = QString::fromLatin1(spec.items); models.unread(key))
+                models.Show(TDtModMain::Instance().DB1, key);
+        }
+        if (ListReads(m_fields) != m_listsSeen)
+            ChooseListDefaults();
+    });
 }
 
 bool TAdEditor::ReadLater(QComboBox* list)

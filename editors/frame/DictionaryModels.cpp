@@ -9,9 +9,11 @@
 
 #include <QComboBox>
 #include <QConcatenateTablesProxyModel>
+#include <QRegularExpression>
 #include <QStandardItemModel>
 
 #include <algorithm>
+#include <limits>
 
 #include <sqlite3.h>
 
@@ -20,34 +22,43 @@ namespace kt {
 namespace {
 
 // The make lists take the makes whose type_of_firm names the section
-// ("_" also stands for any one character, as it always has).
+// ("_" also stands for any one character, as it always has). The lists
+// sorted by name are sorted as they are read (byName); the makes and the
+// towns, which may run to millions, are read when a list first shows them.
 const std::vector<DictionarySpec> kDictionaries{
-    {dict::FirmsAuto, "SELECT id, name FROM s_firms WHERE type_of_firm LIKE '%_auto_%' ORDER BY name", false, false},
-    {dict::TypeAuto, "SELECT id, name FROM s_typeauto ORDER BY name", false, false},
-    {dict::DrivingGear, "SELECT id, name FROM s_driving_gear ORDER BY name", false, false},
-    {dict::Color, "SELECT id, name FROM s_color ORDER BY name", false, false},
-    {dict::Town, "SELECT id, name FROM s_town ORDER BY name", false, false, true},
-    {dict::FirmsPower, "SELECT id, name FROM s_firms WHERE type_of_firm LIKE '%_power_%' ORDER BY name", false, false},
-    {dict::TypePower, "SELECT id, name FROM s_typepower ORDER BY name", false, false},
-    {dict::Compl, "SELECT id, name FROM s_compl", false, false},
-    {dict::PosFR, "SELECT id, name FROM s_pos_FR", false, false},
-    {dict::PosRL, "SELECT id, name FROM s_pos_RL", false, false},
-    {dict::PosUL, "SELECT id, name FROM s_pos_UL", false, false},
-    {dict::FirmsMoto, "SELECT id, name FROM s_firms WHERE type_of_firm LIKE '%_moto_%' ORDER BY name", false, false},
-    {dict::TypeMoto, "SELECT id, name FROM s_typemoto ORDER BY name", false, false},
-    {dict::FirmsWater, "SELECT id, name FROM s_firms WHERE type_of_firm LIKE '%_water_%' ORDER BY name", false, false},
-    {dict::FirmsSound, "SELECT id, name FROM s_firms WHERE type_of_firm LIKE '%_sound_%' ORDER BY name", false, false},
-    {dict::TypeWater, "SELECT id, name FROM s_typewater ORDER BY name", false, false},
-    {dict::Length, "SELECT id, name FROM s_length", true, true},
-    {dict::TuningCategory, "SELECT id, name FROM s_typetuning_category ORDER BY name", false, false},
-    {dict::Currency, "SELECT id, name FROM s_typecurrency ORDER BY id", false, false},
-    {dict::Pcd, "SELECT id, name FROM s_typetyre_pcd ORDER BY name", false, false},
-    {dict::Radius, "SELECT id, name FROM s_typetyre_size03 WHERE id_s_typetyre_category = '1' ORDER BY name", false,
-     false},
-    {dict::Weather, "SELECT id, name FROM s_typetyre_weather ORDER BY id", false, false},
-    {dict::TyreCategory, "SELECT id, name FROM s_typetyre_category ORDER BY id", false, false},
-    {dict::SoundType, "SELECT id, name FROM s_sound_type ORDER BY id", false, false},
-    {dict::MotoPartsCategory, "SELECT id, name FROM s_typemotoparts_category ORDER BY name", false, false},
+    {dict::FirmsAuto, "s_firms", "SELECT id, name FROM s_firms WHERE type_of_firm LIKE '%_auto_%'", false, false, true,
+     true},
+    {dict::TypeAuto, "s_typeauto", "SELECT id, name FROM s_typeauto", false, false, false, true},
+    {dict::DrivingGear, "s_driving_gear", "SELECT id, name FROM s_driving_gear", false, false, false, true},
+    {dict::Color, "s_color", "SELECT id, name FROM s_color", false, false, false, true},
+    {dict::Town, "s_town", "SELECT id, name FROM s_town", false, false, true, true},
+    {dict::FirmsPower, "s_firms", "SELECT id, name FROM s_firms WHERE type_of_firm LIKE '%_power_%'", false, false,
+     true, true},
+    {dict::TypePower, "s_typepower", "SELECT id, name FROM s_typepower", false, false, false, true},
+    {dict::Compl, "s_compl", "SELECT id, name FROM s_compl", false, false},
+    {dict::PosFR, "s_pos_FR", "SELECT id, name FROM s_pos_FR", false, false},
+    {dict::PosRL, "s_pos_RL", "SELECT id, name FROM s_pos_RL", false, false},
+    {dict::PosUL, "s_pos_UL", "SELECT id, name FROM s_pos_UL", false, false},
+    {dict::FirmsMoto, "s_firms", "SELECT id, name FROM s_firms WHERE type_of_firm LIKE '%_moto_%'", false, false, true,
+     true},
+    {dict::TypeMoto, "s_typemoto", "SELECT id, name FROM s_typemoto", false, false, false, true},
+    {dict::FirmsWater, "s_firms", "SELECT id, name FROM s_firms WHERE type_of_firm LIKE '%_water_%'", false, false,
+     true, true},
+    {dict::FirmsSound, "s_firms", "SELECT id, name FROM s_firms WHERE type_of_firm LIKE '%_sound_%'", false, false,
+     true, true},
+    {dict::TypeWater, "s_typewater", "SELECT id, name FROM s_typewater", false, false, false, true},
+    {dict::Length, "s_length", "SELECT id, name FROM s_length", true, true},
+    {dict::TuningCategory, "s_typetuning_category", "SELECT id, name FROM s_typetuning_category", false, false, false,
+     true},
+    {dict::Currency, "s_typecurrency", "SELECT id, name FROM s_typecurrency ORDER BY id", false, false},
+    {dict::Pcd, "s_typetyre_pcd", "SELECT id, name FROM s_typetyre_pcd", false, false, false, true},
+    {dict::Radius, "s_typetyre_size03", "SELECT id, name FROM s_typetyre_size03 WHERE id_s_typetyre_category = '1'",
+     false, false, false, true},
+    {dict::Weather, "s_typetyre_weather", "SELECT id, name FROM s_typetyre_weather ORDER BY id", false, false},
+    {dict::TyreCategory, "s_typetyre_category", "SELECT id, name FROM s_typetyre_category ORDER BY id", false, false},
+    {dict::SoundType, "s_sound_type", "SELECT id, name FROM s_sound_type ORDER BY id", false, false},
+    {dict::MotoPartsCategory, "s_typemotoparts_category", "SELECT id, name FROM s_typemotoparts_category", false,
+     false, false, true},
 };
 
 // The dictionaries that list every row of their table's name column (no
@@ -121,11 +132,9 @@ QString FilterTableKey(const QString& table)
 // takes its text).
 std::shared_ptr<DictionaryRows> ReadTableNames(Database& db, const QString& table)
 {
-    auto rows = std::make_shared<DictionaryRows>();
-    ReadEachRow(db, QStringLiteral("SELECT name FROM ") + QuoteIdent(table), {},
-                [&rows](const std::vector<QString>& cells) { rows->append(0, DecodeCharRefs(cells[0])); });
-    rows->fit();
-    return rows;
+    ListReading how;
+    how.namesOnly = true;
+    return ReadListRows(db, QStringLiteral("SELECT name FROM ") + QuoteIdent(table), {}, how);
 }
 
 QString ModelKey(const QString& key, DictLead lead)
@@ -145,14 +154,56 @@ QStandardItem* NewItem(const QString& text, const TDataEnum* data)
 // never held as a whole result besides it.
 std::shared_ptr<DictionaryRows> ReadRows(Database& db, const DictionarySpec& spec)
 {
-    auto rows = std::make_shared<DictionaryRows>();
-    ReadEachRow(db, QString::fromLatin1(spec.sql), {}, [&](const std::vector<QString>& cells) {
-        if (spec.skipIdOne && cells[0] == QLatin1String("1"))
-            return;
-        rows->append(cells[0].toInt(), DecodeCharRefs(cells[1]));
-    });
-    rows->fit();
-    return rows;
+    ListReading how;
+    how.byName = spec.byName;
+    how.skipIdOne = spec.skipIdOne;
+    return ReadListRows(db, QString::fromLatin1(spec.sql), {}, how);
+}
+
+// Whether a text of bytes is ASCII.
+bool IsAscii(const char* bytes, qsizetype size)
+{
+    for (qsizetype i = 0; i < size; ++i)
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+// The row's id as ReadEachRow's text of it gives it (0 for a value that is
+// no int).
+qint32 RowId(const RowCells& row)
+{
+    qint64 id = 0;
+    if (row.integer(0, &id))
+        return id >= std::numeric_limits<qint32>::min() && id <= std::numeric_limits<qint32>::max()
+                   ? static_cast<qint32>(id)
+                   : 0;
+    return row.text(0).toInt();
+}
+
+// Whether the row's id is the text "1", as ReadEachRow gives it.
+bool IdIsOne(const RowCells& row)
+{
+    qint64 id = 0;
+    if (row.integer(0, &id))
+        return id == 1;
+    return row.text(0) == QLatin1String("1");
+}
+
+// A statement whose text ends in ORDER BY name, without it; "" for another.
+QString WithoutNameOrder(const QString& sql)
+{
+    static const QRegularExpression order(QStringLiteral("\\s+ORDER\\s+BY\\s+name\\s*$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch found = order.match(sql);
+    return found.hasMatch() ? sql.left(found.capturedStart()) : QString();
+}
+
+// The table a list's statement reads (its first FROM), lower case.
+QString TableOf(const QString& sql)
+{
+    static const QRegularExpression from(QStringLiteral("\\bFROM\\s+\"?(\\w+)"), QRegularExpression::CaseInsensitiveOption);
+    return from.match(sql).captured(1).toLower();
 }
 
 // The first item of a lead: its text, and whether it carries an id (and which).
@@ -188,18 +239,51 @@ const std::vector<DictionarySpec>& DictionarySpecs()
 
 // --- DictionaryRows ----------------------------------------------------------------
 
-void DictionaryRows::append(qint32 id, const QString& name)
+namespace {
+
+// Below this many rows, looking through the ids costs less than keeping their order.
+constexpr std::size_t kIdsOrderedFrom = 4096;
+
+} // namespace
+
+void DictionaryRows::append(qint32 id, QStringView name)
 {
     if (!m_names.append(name))
         throw DbError(QStringLiteral("The dictionary is too large"), SQLITE_TOOBIG);
+    m_idsAscend = m_idsAscend && (m_ids.empty() || m_ids.back() < id);
     m_ids.push_back(id);
+}
+
+void DictionaryRows::appendAscii(qint32 id, const char* bytes, qsizetype size)
+{
+    if (!m_names.appendAscii(bytes, size))
+        throw DbError(QStringLiteral("The dictionary is too large"), SQLITE_TOOBIG);
+    m_idsAscend = m_idsAscend && (m_ids.empty() || m_ids.back() < id);
+    m_ids.push_back(id);
+}
+
+void DictionaryRows::sortByName()
+{
+    std::vector<quint32> order = m_names.nameOrder();
+    GrowingArray<qint32> ids;
+    ids.reserve(order.size());
+    for (const quint32 r : order)
+        ids.push_back(m_ids[r]);
+    m_ids = std::move(ids);
+    m_byId.clear();
+    // Rows added in the order of their ids: the order of the ids is where
+    // the sort put each of them.
+    if (m_idsAscend && order.size() >= kIdsOrderedFrom) {
+        m_byId.resize(order.size());
+        for (std::size_t r = 0; r < order.size(); ++r)
+            m_byId[order[r]] = static_cast<int>(r);
+    }
+    m_names.showInNameOrder(std::move(order));
 }
 
 int DictionaryRows::lastRowOfId(qint32 id) const
 {
-    // Below this many rows, looking through the ids costs less than keeping their order.
-    constexpr std::size_t kOrderedFrom = 4096;
-    if (m_ids.size() < kOrderedFrom) {
+    if (m_ids.size() < kIdsOrderedFrom) {
         for (std::size_t r = m_ids.size(); r-- > 0;)
             if (m_ids[r] == id)
                 return static_cast<int>(r);
@@ -390,15 +474,13 @@ void DictionaryModels::Load(Database& db)
     m_following.clear();
     for (const DictionarySpec& spec : kDictionaries) {
         const QString key = QString::fromLatin1(spec.key);
-        std::shared_ptr<const DictionaryRows> read;
         if (spec.whenShown) {
             m_rows.remove(key);
             m_unread.insert(key);
-            for (auto it = m_models.begin(); it != m_models.end(); ++it)
-                if (it.key().section(QLatin1Char('/'), 0, 0) == key)
-                    it.value()->setRows(nullptr);
+            putRows(key, nullptr);
             continue;
         }
+        std::shared_ptr<const DictionaryRows> read;
         try {
             read = ReadRows(db, spec);
         } catch (const DbError&) {
@@ -407,15 +489,22 @@ void DictionaryModels::Load(Database& db)
             read = std::make_shared<const DictionaryRows>();
         }
         // The rows read before are given up as soon as no model shows them.
+        m_unread.remove(key);
         m_rows.insert(key, read);
-        for (auto it = m_models.begin(); it != m_models.end(); ++it)
-            if (it.key().section(QLatin1Char('/'), 0, 0) == key)
-                it.value()->setRows(read);
+        putRows(key, read);
     }
     // The tables only a filter shows are read again at their filter's next opening.
     for (const QString& table : FilterOnlyTables())
         m_rows.remove(FilterTableKey(table));
     m_loaded = true;
+}
+
+void DictionaryModels::putRows(const QString& key, std::shared_ptr<const DictionaryRows> rows)
+{
+    ++m_reads[key];
+    for (auto it = m_models.begin(); it != m_models.end(); ++it)
+        if (it.key().section(QLatin1Char('/'), 0, 0) == key)
+            it.value()->setRows(rows);
 }
 
 bool DictionaryModels::Show(Database& db, const QString& key)
@@ -432,10 +521,39 @@ bool DictionaryModels::Show(Database& db, const QString& key)
     }
     m_unread.remove(key);
     m_rows.insert(key, read);
-    for (auto it = m_models.begin(); it != m_models.end(); ++it)
-        if (it.key().section(QLatin1Char('/'), 0, 0) == key)
-            it.value()->setRows(read);
+    putRows(key, read);
     return true;
+}
+
+bool DictionaryModels::hasRows(Database& db, const QString& key)
+{
+    if (!m_unread.contains(key))
+        return !rows(key).empty();
+    const auto spec = std::find_if(kDictionaries.begin(), kDictionaries.end(),
+                                   [&key](const DictionarySpec& s) { return key == QLatin1String(s.key); });
+    if (spec == kDictionaries.end())
+        return false;
+    return db.scalar(QStringLiteral("SELECT EXISTS (%1)").arg(QString::fromLatin1(spec->sql))) == QLatin1String("1");
+}
+
+void DictionaryModels::TableChanged(const QString& table)
+{
+    const QString changed = table.toLower();
+    for (const DictionarySpec& spec : kDictionaries)
+        if (changed == QString::fromLatin1(spec.table).toLower() && m_rows.contains(QString::fromLatin1(spec.key)))
+            m_unread.insert(QString::fromLatin1(spec.key));
+    m_rows.remove(FilterTableKey(table));
+    bool followingGone = false;
+    for (auto it = m_following.begin(); it != m_following.end();) {
+        if (TableOf(it.key()) == changed) {
+            it = m_following.erase(it);
+            followingGone = true;
+        } else {
+            ++it;
+        }
+    }
+    if (followingGone)
+        ++m_reads[QString()];
 }
 
 const DictionaryRows& DictionaryModels::rows(const QString& key) const
@@ -497,7 +615,9 @@ std::shared_ptr<const DictionaryRows> DictionaryModels::followingRows(Database& 
     const QString key = sql + QLatin1Char('\n') + QString::number(parentId) + (plainNames ? QStringLiteral("\np") : QString());
     if (const auto kept = m_following.constFind(key); kept != m_following.constEnd())
         return kept.value();
-    std::shared_ptr<const DictionaryRows> rows = ReadListRows(db, sql, {parentId}, plainNames);
+    ListReading how;
+    how.plainNames = plainNames;
+    std::shared_ptr<const DictionaryRows> rows = ReadListRows(db, sql, {parentId}, how);
     m_following.insert(key, rows);
     return rows;
 }
@@ -509,16 +629,41 @@ void DictionaryModels::reset()
     m_rows.clear();
     m_following.clear();
     m_unread.clear();
+    m_reads.clear();
     m_loaded = false;
 }
 
-std::shared_ptr<const DictionaryRows> ReadListRows(Database& db, const QString& sql, const SqlParams& params,
-                                                   bool plainNames)
+std::shared_ptr<DictionaryRows> ReadListRows(Database& db, const QString& sql, const SqlParams& params, ListReading how)
 {
+    QString statement = sql;
+    if (const QString unordered = WithoutNameOrder(sql); !unordered.isEmpty()) {
+        statement = unordered;
+        how.byName = true;
+    }
     auto rows = std::make_shared<DictionaryRows>();
-    ReadEachRow(db, sql, params, [&](const std::vector<QString>& cells) {
-        rows->append(cells[0].toInt(), plainNames ? cells[1] : DecodeCharRefs(cells[1]));
+    const int nameColumn = how.namesOnly ? 0 : 1;
+    ReadEachRowCells(db, statement, params, [&](const RowCells& row) {
+        if (how.skipIdOne && IdIsOne(row))
+            return;
+        const qint32 id = how.namesOnly ? 0 : RowId(row);
+        const char* bytes = nullptr;
+        qsizetype size = 0;
+        // Most names are ASCII, and most of those no character references:
+        // taken as they are stored.
+        if (row.textBytes(nameColumn, &bytes, &size) && IsAscii(bytes, size)) {
+            if (how.plainNames || size < 2 || bytes[0] != '&' || bytes[1] != '#')
+                rows->appendAscii(id, bytes, size);
+            else
+                rows->append(id, DecodeCharRefsUtf8(bytes, size));
+            return;
+        }
+        const QString name = row.text(nameColumn);
+        rows->append(id, how.plainNames ? name : DecodeCharRefs(name));
     });
+    if (how.byName)
+        rows->sortByName();
+    else
+        rows->keepNameOrder();
     rows->fit();
     return rows;
 }

@@ -1,17 +1,25 @@
 #pragma once
 // The dictionaries behind the editors' choice lists (makes, body types,
 // towns, currencies, tyre data, ...). Each dictionary is read once per load
-// (the towns, which may run to millions, when a list first shows them) and
-// kept once, packed (its ids, and its names one after another), so that
-// a dictionary of a million towns takes about what it takes in the database
-// file; a list item's text and data are made when the list asks for them.
-// Every combo box that shows a dictionary uses one shared model of it, so
-// twenty town lists cost one query and one copy of the towns. An item
-// carries its dictionary row as a TDataEnum (id and name) in Qt::UserRole,
-// which ComboSelectedId reads back. There is no limit on the number of rows.
-// An item is found by its name through a search of the sorted names, and
-// by its id through the rows kept in the order of their ids (4 bytes a
-// row more, for a dictionary of 4,096 rows or more once an id is asked).
+// (the makes and the towns, which may run to millions, when a list first
+// shows them) and kept once, packed (its ids, and its names one after
+// another), so that a dictionary of a million towns takes about what it
+// takes in the database file; a list item's text and data are made when the
+// list asks for them. Every combo box that shows a dictionary uses one
+// shared model of it, so twenty town lists cost one query and one copy of
+// the towns. An item carries its dictionary row as a TDataEnum (id and name)
+// in Qt::UserRole, which ComboSelectedId reads back. There is no limit on
+// the number of rows. An item is found by its name through a search of the
+// sorted names, and by its id through the rows kept in the order of their
+// ids (4 bytes a row more, for a dictionary of 4,096 rows or more once an
+// id is asked).
+//
+// A list sorted by name is read in one pass in the file's order and sorted
+// here by the names as the lists show them (character references decoded),
+// in the order of their code points, rows of one name in the order read:
+// SQLite's ORDER BY of a large table sorts on disk, several times slower.
+// A list in the file's order gets the order of its names, which a search
+// of it takes, with its read.
 //
 // Some lists show a first item before the rows ("Any", "<absent in the
 // list>", "not regular"); each such variant is its own shared model over the
@@ -19,7 +27,9 @@
 //
 // The lists that follow another list's choice (a make's models, ...) and the
 // tables only a list's filter shows are kept here too, each read at its
-// first asking after a load, so that the start reads none of them.
+// first asking after a load, so that the start reads none of them. A
+// directories update that changed a table makes every list of it unread:
+// read again at its next showing.
 
 #include "core/db/Database.h"
 #include "core/text/PackedTexts.h"
@@ -79,13 +89,16 @@ inline constexpr const char* MotoPartsCategory = "motoparts_category";
 
 struct DictionarySpec {
     const char* key;
-    const char* sql;     // constant text: id and name of the rows, in list order
+    const char* table;   // the table it lists
+    const char* sql;     // constant text: id and name of the rows, in list order unless byName
     bool mayFail;        // a failed read leaves the dictionary empty (older databases lack it)
     bool skipIdOne;      // the row whose id is "1" is not listed
     // Read when a list first shows it after a load (Show), not by the load:
     // a dictionary that may run to millions of rows, of which the start
     // chooses nothing but its first item.
     bool whenShown = false;
+    // Listed in the order of the names, sorted here as they are read.
+    bool byName = false;
 };
 
 // Every dictionary, in the order they are read.
@@ -93,6 +106,7 @@ const std::vector<DictionarySpec>& DictionarySpecs();
 
 // The rows of one dictionary as read, in list order: the ids, and the names
 // one after another in one block; a row's name is made when asked for.
+// Filled by a reader (ReadListRows).
 class DictionaryRows {
 public:
     int size() const { return static_cast<int>(m_ids.size()); }
@@ -109,16 +123,26 @@ public:
     // The last row whose id is id; -1 when none. Reads no name: a large
     // dictionary keeps its rows in the order of their ids, made at the
     // first asking and kept with the rows (until the next load reads new
-    // rows), so that an id is found by a binary search; a small one looks
-    // through its ids.
+    // rows), or with its sort by name when it was read in the order of its
+    // ids (a table keyed by its id, read whole), so that an id is found by
+    // a binary search; a small one looks through its ids.
     int lastRowOfId(qint32 id) const;
     // Adds a row; throws DbError when the names pass what one block holds (4 G characters).
-    void append(qint32 id, const QString& name);
+    void append(qint32 id, QStringView name);
+    // The same for a name of ASCII bytes (each below 0x80).
+    void appendAscii(qint32 id, const char* bytes, qsizetype size);
+    // Puts the rows in the order of their names (see PackedTexts), rows of
+    // one name in the order they were added.
+    void sortByName();
+    // Makes the order of the names a search of rows in an order of their
+    // own takes (a large list of many unsorted stretches), now.
+    void keepNameOrder() { m_names.keepNameOrder(); }
     // Gives back what the reading reserved beyond the rows.
     void fit();
 
 private:
-    std::vector<qint32> m_ids;
+    GrowingArray<qint32> m_ids;
+    bool m_idsAscend = true;   // the rows were added in the ascending order of their ids
     PackedTexts m_names;
     // The rows in the order of (id, row), for a large dictionary once asked
     // (the lists live in the program's one thread).
@@ -183,13 +207,28 @@ public:
     void Load(Database& db);
     bool loaded() const { return m_loaded; }
 
-    // A dictionary read when shown that the last load left unread (false
+    // A dictionary that the last load left unread (one read when shown),
+    // or whose table a directories update changed since it was read (false
     // before the first load).
     bool unread(const QString& key) const { return m_unread.contains(key); }
-    // Reads such a dictionary into its models when the last load left it
-    // unread; a read that fails leaves it unread (and empty), to be tried
-    // at the next showing. True when it is read (now or before).
+    // Reads such a dictionary into its models; a read that fails leaves it
+    // unread (and as it was: empty after a load), to be tried at the next
+    // showing. True when it is read (now or before).
     bool Show(Database& db, const QString& key);
+    // How many times the dictionary's rows were read into its models (by a
+    // load or a showing): a form that shows it chooses its defaults again
+    // once it changed. Also counts, under the key "", the lists that follow
+    // another's choice given up after an update changed their table.
+    int reads(const QString& key) const { return m_reads.value(key); }
+    // Whether the dictionary has a row: its rows where read, else whether
+    // its statement gives one, asked of the file. Throws DbError when the
+    // file cannot say.
+    bool hasRows(Database& db, const QString& key);
+
+    // A directories update changed the table: every list of it is read
+    // again at its next showing (the lists that show it keep what they show
+    // until then).
+    void TableChanged(const QString& table);
 
     // The rows of a dictionary as last read (empty before the first load).
     const DictionaryRows& rows(const QString& key) const;
@@ -224,18 +263,32 @@ public:
     void reset();
 
 private:
+    // Puts rows read of a dictionary (none: emptied) into its models.
+    void putRows(const QString& key, std::shared_ptr<const DictionaryRows> rows);
+
     QHash<QString, std::shared_ptr<const DictionaryRows>> m_rows;
     QHash<QString, std::shared_ptr<const DictionaryRows>> m_following;   // sql + parent id -> rows
-    QSet<QString> m_unread;   // the dictionaries read when shown that the last load left unread
+    QSet<QString> m_unread;   // the dictionaries the next showing reads
+    QHash<QString, int> m_reads;   // by key: the reads into its models
     QHash<QString, DictionaryModel*> m_models;   // key + "/" + lead
     bool m_loaded = false;
 };
 
-// The rows of one list read as the dictionaries are, packed: each row's id
-// and name (the statement's first two columns), in the statement's order,
-// the names' character references decoded unless plainNames. Throws DbError.
-std::shared_ptr<const DictionaryRows> ReadListRows(Database& db, const QString& sql, const SqlParams& params,
-                                                   bool plainNames = false);
+// How ReadListRows takes a statement's rows.
+struct ListReading {
+    bool plainNames = false;   // the names as stored: no character references decoded
+    bool byName = false;       // sorted by name here (the statement has no ORDER BY)
+    bool skipIdOne = false;    // the row whose id is "1" left out
+    bool namesOnly = false;    // one column, the name (ids 0)
+};
+
+// The rows of one list read as the dictionaries are, packed, in one pass:
+// each row's id and name (the statement's first two columns), in the
+// statement's order or by name, the names' character references decoded
+// unless plainNames. A statement that ends in "ORDER BY name" is read
+// without it and sorted here. Throws DbError.
+std::shared_ptr<DictionaryRows> ReadListRows(Database& db, const QString& sql, const SqlParams& params,
+                                             ListReading how = {});
 
 // Shows rows in the combo through a model of the combo's own, given to the
 // list in one piece (a list filled one item at a time lays itself out at

@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <array>
+#include <functional>
 
 namespace kt {
 
@@ -87,21 +88,28 @@ bool OpenEditAdEditor(int section, QWidget* parent)
     return true;
 }
 
+namespace {
+
+struct Loading {
+    Loading() { ++g_loading; }
+    ~Loading() { --g_loading; }
+};
+
+} // namespace
+
 void LoadDictionaries()
 {
     DictionaryModels& models = DictionaryModels::Program();
     {
-        struct Loading {
-            Loading() { ++g_loading; }
-            ~Loading() { --g_loading; }
-        } loading;
+        Loading loading;
         models.Load(TDtModMain::Instance().DB1);
         for (const auto& pair : g_editors)
             for (size_t i = 0; i < pair.size(); ++i)
                 if (pair[i] && (i == 0 || pair[i] != pair[0]))
-                    pair[i]->DictionariesLoaded();
+                    pair[i]->ChooseListDefaults();
     }
-    if (models.rows(QString::fromLatin1(dict::FirmsAuto)).empty())
+    // The cars' makes are read when a list shows them: asked here for one.
+    if (!models.hasRows(TDtModMain::Instance().DB1, QString::fromLatin1(dict::FirmsAuto)))
         SkinMessageDlg(QStringLiteral("In the course of program initialization there was an error. "
                                       "It is recommended to update directories."),
                        MsgDlgType::Information, mbOK);
@@ -110,6 +118,12 @@ void LoadDictionaries()
 bool DictionariesLoading()
 {
     return g_loading > 0;
+}
+
+void AsAfterALoad(const std::function<void()>& work)
+{
+    Loading loading;
+    work();
 }
 
 } // namespace kt

@@ -4,6 +4,8 @@
 // commands "Create new ad" and "Edit current ad" go through here, and its
 // first activation fills every editor's choice lists with LoadDictionaries.
 
+#include <functional>
+
 class QWidget;
 
 namespace kt {
@@ -44,5 +46,10 @@ void LoadDictionaries();
 // make's models, a category's types ...) is read then; an editor reads its
 // own when it is next loaded or shown.
 bool DictionariesLoading();
+
+// Runs work as LoadDictionaries lets the editors choose their defaults
+// (DictionariesLoading() true meanwhile): an editor that shows a
+// dictionary read after the load chooses its defaults so.
+void AsAfterALoad(const std::function<void()>& work);
 
 } // namespace kt

@@ -469,10 +469,13 @@ void TFrmHandBook::UpdateTable(const QString& table)
         m_notUpdated << Tr("%1 (table %2): %3").arg(caption, table, why);
     }
     if (result.block) {
-        if (result.ok)
+        if (result.ok) {
             updated = true;
-        else if (!result.stopped)
+            if (OnTableChanged)
+                OnTableChanged(table);
+        } else if (!result.stopped) {
             refuse(result.error);
+        }
     }
     bsSkinGauge1->setRange(0, 1);
     bsSkinGauge1->setValue(0);

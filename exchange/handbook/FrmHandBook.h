@@ -48,6 +48,9 @@ public:
     // What "Exit" does after a complete run (set by the program: end it
     // without the upload offer).
     std::function<void()> OnProgramEnd;
+    // Told of each table whose changes a run committed, a run that stopped
+    // after it included (set by the program: the lists of it are read again).
+    std::function<void(const QString& table)> OnTableChanged;
 
     bool UpdateStopped() const;
     bool UpdateFinished() const;

@@ -10,7 +10,10 @@
 // another's choice (a make's models, a category's types and sizes), filled
 // in one piece. And, with 200,000 towns (or makes), the names a key, a
 // filter opened with a name chosen and every section's New and Edit
-// editor's opening read: a few searches' worth, not the list.
+// editor's opening read: a few searches' worth, not the list. And keys
+// typed into an open list, taken as they were typed whatever held the
+// window between them; and the lists after a directories update that
+// stopped part-way.
 
 #include "core/db/Database.h"
 #include "core/db/DataModule.h"
@@ -22,14 +25,18 @@
 #include "editors/frame/AdEditor.h"
 #include "editors/frame/DictionaryModels.h"
 #include "editors/frame/EditorRegistry.h"
+#include "exchange/handbook/FrmHandBook.h"
 #include "mainwin/FormMain.h"
 #include "mainwin/lists/FrmExSearch.h"
 #include "mainwin/lists/SectionPage.h"
 #include "mainwin/MainWindowHooks.h"
 #include "sections/ListColumns.h"
 #include "sections/SectionRegistry.h"
+#include "sections/SectionState.h"
 #include "tests/app/FollowingLists.h"
 #include "tests/app/ProgramRun.h"
+#include "tests/app/ProgramSite.h"
+#include "tests/support/fakesite/DispatcherService.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractItemView>
@@ -37,6 +44,10 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QProxyStyle>
 #include <QRegularExpression>
@@ -487,6 +498,18 @@ QComboBox* TownList(QWidget& form, int towns)
     return nullptr;
 }
 
+// Runs the program with the keyboard's interval between letters typed in a
+// row set to ms (put back after), and expects its run to end well.
+void RunWithKeyInterval(const ProgramRun& run, int ms)
+{
+    const int interval = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(ms);
+    const ProgramRunResult result = RunProgram(run);
+    QApplication::setKeyboardInputInterval(interval);
+    EXPECT_TRUE(result.ready);
+    EXPECT_EQ(result.exitCode, 0);
+}
+
 // Keys typed into a closed list, one at a time: the item each leaves
 // chosen, and the most names of the town dictionary a key read.
 struct TypedKeys {
@@ -522,9 +545,6 @@ TEST(ProgramChoiceLists, AKeyInALargeListReadsAFewNamesAndChoosesAsBefore)
     GrowTowns(folder.dbPath(), kTowns);
     MessageRecorder messages(mrNo);
     const QString keys = QStringLiteral("mirny-7035nMIRNY-1");
-    // The letters typed so far are searched for however slow the machine.
-    const int interval = QApplication::keyboardInputInterval();
-    QApplication::setKeyboardInputInterval(std::numeric_limits<int>::max());
     std::map<int, std::pair<TypedKeys, TypedKeys>> seen;   // by section: the list's own, a plain copy's
     ProgramRun run;
     run.modal = ShowEditorsOnly;
@@ -553,10 +573,8 @@ TEST(ProgramChoiceLists, AKeyInALargeListReadsAFewNamesAndChoosesAsBefore)
         }
         FrmMain->close();
     };
-    const ProgramRunResult result = RunProgram(run);
-    QApplication::setKeyboardInputInterval(interval);
-    EXPECT_TRUE(result.ready);
-    EXPECT_EQ(result.exitCode, 0);
+    // The letters typed so far are searched for however slow the machine.
+    RunWithKeyInterval(run, std::numeric_limits<int>::max());
 
     for (int section = 0; section < kSectionCount; ++section) {
         SCOPED_TRACE(testing::Message() << "section " << section);
@@ -766,6 +784,214 @@ TEST(ProgramChoiceLists, AnEditorOpensWithItsTownFoundInALargeListByASearch)
             }
         }
     }
+}
+
+// A name stored as character references, the blank and the digits too.
+QString AsReferences(const QString& name)
+{
+    QString refs;
+    for (const QChar c : name)
+        refs += QStringLiteral("&#%1;").arg(c.unicode());
+    return refs;
+}
+
+// Keys typed into the open list of an editor's list, each carrying the
+// window system's time it was typed, 5 ms after the key before; between
+// them the window is held longer than the keyboard's interval (as a search
+// or a read holds it), so that they reach the list later than typed.
+void TypeIntoOpenList(QComboBox* list, const QString& keys, int heldMs)
+{
+    QAbstractItemView* view = list->view();
+    ulong typedAt = 1000000;
+    for (const QChar key : keys) {
+        const int code = key == QLatin1Char(' ') ? int(Qt::Key_Space) : int(key.toUpper().unicode());
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, QString(key));
+        press.setTimestamp(typedAt += 5);
+        QApplication::sendEvent(view, &press);
+        QTest::qSleep(heldMs);
+    }
+}
+
+// Keys typed into an editor's open Location list are taken as they were
+// typed: typed in a row, they are searched as one text however long the
+// window was held between them, and the search picks what reading the
+// list in its order picks, names stored as character references and names
+// that begin others included; the ad saved holds that town. The list's
+// names are sorted with its read: the keys sort none (a first key sorted
+// the whole list before).
+TEST(ProgramChoiceLists, KeysTypedIntoAnOpenListAreSearchedAsOneTextAsTheyWereTyped)
+{
+    constexpr int kCarsGroup = 0;
+    constexpr int kInterval = 20;   // the keyboard's interval, ms
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    GrowTowns(folder.dbPath(), 20000);
+    {
+        Database db;
+        db.open(folder.dbPath());
+        int id = 200000;
+        db.exec(QStringLiteral("begin"));
+        for (const char* name : {"Mirny 7035", "Mirny 70357", "Mirny 703571", "Mirnyi 70357", "Байкальск 6", "Байкальск 32",
+                                 "Байкальск 66", "Байкальск 664", "Байкальск 6640", "Байкальски"})
+            db.exec(QStringLiteral("insert into s_town (id, name) values (?, ?)"),
+                    {id++, QString::fromUtf8(name).startsWith(QStringLiteral("Байкальск 6"))
+                               ? AsReferences(QString::fromUtf8(name))
+                               : QString::fromUtf8(name)});
+        for (int i = 0; i < 2000; ++i)   // more names stored as references, out of the order of their stored text
+            db.exec(QStringLiteral("insert into s_town (id, name) values (?, ?)"),
+                    {id++, AsReferences(QStringLiteral("Байкальск %1").arg(i * 37 % 1000 + 1000))});
+        db.exec(QStringLiteral("commit"));
+    }
+    const struct {
+        const char* typed;
+        const char* chosen;
+    } cases[] = {
+        {"Mirny 70357", "Mirny 70357"},
+        {"байкальск 664", "Байкальск 664"},
+        {"Mirny 7035", "Mirny 7035"},
+    };
+    MessageRecorder messages(mrNo);
+    struct Seen {
+        bool opened = false;
+        QString chosen;
+        QString saved;   // the ad's town in the file, by name
+        quint64 sorted = 0;
+    };
+    std::vector<Seen> seen(std::size(cases));
+    ProgramRun run;
+    run.modal = ShowEditorsOnly;
+    run.onReady = [&] {
+        ShowSection(kCarsGroup, kCars);
+        for (std::size_t k = 0; k < std::size(cases); ++k) {
+            QTableView* grid = FrmMain->SectionGrid(kCars);
+            const int row = FrmMain->States[kCars].rows.findRow(IdCols[kCars], QStringLiteral("1"));
+            grid->setCurrentIndex(grid->model()->index(row, 1));
+            FrmMain->EditNoticeBtn->click();
+            TAdEditor* edit = FindEditor(kCars, true);
+            QComboBox* town = edit && edit->isVisible() ? edit->Combo(QStringLiteral("CBTown")) : nullptr;
+            if (!town)
+                break;
+            town->showPopup();
+            seen[k].opened = town->view()->isVisible();
+            const quint64 sorted = PackedTexts::textsSorted();
+            TypeIntoOpenList(town, QString::fromUtf8(cases[k].typed), 2 * kInterval);
+            seen[k].sorted = PackedTexts::textsSorted() - sorted;
+            // Enter takes the item the keys found and closes the list; then the ad is saved.
+            QKeyEvent enter(QEvent::ShortcutOverride, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(town->view(), &enter);
+            seen[k].chosen = town->currentText();
+            edit->SaveClick();
+            seen[k].saved = SecondConnection(folder.dbPath())
+                                .scalar(QStringLiteral("select t.name from autobase a join s_town t on t.id = a.l_s_town "
+                                                       "where a.id = 1"));
+            if (edit->isVisible())
+                edit->CancelClick();
+        }
+        FrmMain->close();
+    };
+    RunWithKeyInterval(run, kInterval);
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(cases[k].typed);
+        EXPECT_TRUE(seen[k].opened);
+        EXPECT_EQ(seen[k].chosen, QString::fromUtf8(cases[k].chosen));
+        EXPECT_EQ(DecodeCharRefs(seen[k].saved), QString::fromUtf8(cases[k].chosen));
+        EXPECT_EQ(seen[k].sorted, 0u);
+    }
+}
+
+// After a directories update that stopped part-way (after the body types,
+// the makes and the models), the lists of the tables it changed show what
+// the file holds: the cars' New editor opened again shows the body types
+// and a make's models the stand-in's tables brought, and the Mark filter
+// under the cars list's header every make of the file.
+TEST(ProgramChoiceLists, AfterAnUpdateThatStoppedTheListsOfTheTablesItChangedShowTheFile)
+{
+    constexpr int kSampleAutoworks = 2;
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    ProgramSite site;
+    ASSERT_TRUE(site.running());
+    MessageRecorder messages(mrNo);
+    const auto handbookGets = [&site] {
+        int gets = 0;
+        for (const auto& r : site->requests())
+            gets += r.method == "GET" && r.path == fakesite::kHandbookPath;
+        return gets;
+    };
+    struct Shown {
+        QStringList types;
+        QStringList models;   // of Sample Autoworks
+        QStringList filterMakes;
+    };
+    const auto shown = [] {
+        Shown seen;
+        if (TAdEditor* form = OpenNewEditor(kCars)) {
+            seen.types = Items(form->Combo(QStringLiteral("CBType")));
+            QComboBox* makes = form->Combo(QStringLiteral("CBFirms"));
+            makes->setCurrentIndex(IndexOfId(makes, kSampleAutoworks));
+            seen.models = Items(form->Combo(QStringLiteral("CBMarks")));
+            form->CancelClick();
+        }
+        const int column = FilterColumn("s_firms");
+        QTableView* grid = FrmMain->SectionGrid(kCars);
+        grid->scrollTo(grid->model()->index(0, column));
+        QHeaderView* header = grid->horizontalHeader();
+        const int button = header->sectionViewportPosition(column) + header->sectionSize(column) - 10;
+        ClickHeader(grid, button);
+        if (auto* names = grid->findChild<QComboBox*>(QStringLiteral("PP1")))
+            seen.filterMakes = Items(names).mid(1);
+        ClickHeader(grid, button);
+        return seen;
+    };
+    Shown before;
+    Shown after;
+    ProgramRun run;
+    run.modal = [&](QDialog& d) {
+        auto* update = qobject_cast<TFrmHandBook*>(&d);
+        if (!update)
+            return ShowEditorsOnly(d);
+        d.show();
+        // Close once the fourth table's reply is in: the first three are updated.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (handbookGets() >= 4 && update->UpdProc->text().startsWith(QStringLiteral("Updating directory:"))) {
+                poll.stop();
+                update->bsSkinButton2->click();
+            }
+        });
+        poll.start(0);
+        update->bsSkinButton1->click();
+        d.hide();
+        return int(QDialog::Rejected);
+    };
+    run.onReady = [&] {
+        before = shown();
+        FrmMain->N1->trigger();
+        after = shown();
+        FrmMain->close();
+    };
+    const ProgramRunResult result = RunProgram(run);
+    EXPECT_TRUE(result.ready);
+    EXPECT_EQ(result.exitCode, 0);
+
+    ASSERT_LT(handbookGets(), 36) << "the update was not stopped";
+    SecondConnection db(folder.dbPath());
+    const auto shownNames = [&db](const QString& sql, bool byName) {
+        QStringList names;
+        for (const QStringList& row : db.rows(sql))
+            names << DecodeCharRefs(row[0]);
+        if (byName)
+            std::stable_sort(names.begin(), names.end(),
+                             [](const QString& a, const QString& b) { return a.toUcs4() < b.toUcs4(); });
+        return names;
+    };
+    const Shown file{shownNames(QStringLiteral("select name from s_typeauto"), true),
+                     shownNames(QStringLiteral("select name from s_marks where id_s_firms = %1").arg(kSampleAutoworks), true),
+                     shownNames(QStringLiteral("select name from s_firms"), false)};
+    ASSERT_NE(before.types, file.types) << "the update changed no body type";
+    ASSERT_NE(before.models, file.models) << "the update changed no model";
+    ASSERT_NE(before.filterMakes, file.filterMakes) << "the update changed no make";
+    EXPECT_EQ(after.types, file.types);
+    EXPECT_EQ(after.models, file.models);
+    EXPECT_EQ(after.filterMakes, file.filterMakes);
 }
 
 } // namespace

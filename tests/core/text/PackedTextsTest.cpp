@@ -90,6 +90,58 @@ TEST(PackedTexts, FindsByBeginningWhatReadingEveryTextFinds)
     }
 }
 
+// The texts' code points: the order SQLite gives UTF-8 texts.
+std::vector<uint> CodePoints(const QString& text)
+{
+    const QList<uint> points = text.toUcs4();
+    return {points.begin(), points.end()};
+}
+
+// The order of the names is the order of their code points (letters beyond
+// the basic plane after every other, as SQLite orders UTF-8 texts, where
+// UTF-16's units put them before U+E000 to U+FFFF), a text before the texts
+// it begins (one that goes on with U+0000 included), texts of one name in
+// the order added; whatever the length of what texts share. Shown in that
+// order, a block is searched as reading it.
+TEST(PackedTexts, NamesAreOrderedByTheirCodePointsTextsOfOneNameAsAdded)
+{
+    QStringList texts{"Mirny 70357", "", "Mirny 7035", "Mirny 70357", "a", QString::fromUtf16(u"a\0", 2),
+                      QString::fromUtf16(u"a\0b", 3), "ab", QString::fromUtf16(u"\uFF21"), QString::fromUtf16(u"\U0001F600"),
+                      QString::fromUtf16(u"\uE000x"), "Байкальск 664", "Байкальск 32", "Байкальски", "Байкальск 6640",
+                      "", "Petropavlovsk-Kamchatsky 12", "Petropavlovsk-Kamchatsky 1", "Petropavlovsk-Kamchatsky 1"};
+    // Texts sharing 1 to 40 units, then differing.
+    std::mt19937 random(11);
+    for (int i = 0; i < 3000; ++i) {
+        const int shared = static_cast<int>(random() % 41);
+        texts << QString(shared, QChar(u'ё')) + QString::number(random() % 50);
+    }
+    std::vector<quint32> expected(static_cast<std::size_t>(texts.size()));
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        expected[i] = static_cast<quint32>(i);
+    std::stable_sort(expected.begin(), expected.end(), [&texts](quint32 a, quint32 b) {
+        return CodePoints(texts[static_cast<qsizetype>(a)]) < CodePoints(texts[static_cast<qsizetype>(b)]);
+    });
+    PackedTexts block = Packed(texts);
+    const quint64 before = PackedTexts::textsSorted();
+    std::vector<quint32> order = block.nameOrder();
+    EXPECT_EQ(PackedTexts::textsSorted() - before, static_cast<quint64>(texts.size()));
+    ASSERT_EQ(order, expected);
+    QStringList sorted;
+    for (const quint32 i : order)
+        sorted << texts[static_cast<qsizetype>(i)];
+    block.showInNameOrder(std::move(order));
+    for (int r = 0; r < block.size(); ++r)
+        ASSERT_EQ(block.at(r), sorted[r]) << r;
+    for (const QString prefix : {"", "Mirny 7035", "байкальск 6", "ёёёёёёёёё1", "ЁЁЁЁЁЁЁЁЁЁЁЁЁЁЁЁЁЁЁЁЁЁЁЁЁЁЁЁЁЁЁЁЁЁЁЁЁЁЁЁ4"}) {
+        SCOPED_TRACE(prefix.toStdString());
+        std::vector<int> expectedRows;
+        for (int r = 0; r < sorted.size(); ++r)
+            if (Expected(sorted[r], prefix, TextMatch::CaseFolded, false))
+                expectedRows.push_back(r);
+        EXPECT_EQ(Rows(block.startingWith(prefix, TextMatch::CaseFolded)), expectedRows);
+    }
+}
+
 TEST(PackedTexts, FirstFromTakesTheFirstRowAtOrAfter)
 {
     const RowRanges ranges{{2, 4}, {7, 8}};
@@ -117,8 +169,10 @@ QStringList ManyNames()
 // every row it should.
 void ExpectFewTextsReadAndEveryRowFound(const QStringList& names)
 {
-    const PackedTexts block = Packed(names);
-    block.startingWith(QStringLiteral("x"), TextMatch::Exact);   // a first search
+    PackedTexts block = Packed(names);
+    // Its reader makes the order of its names, if it needs one; no search sorts.
+    block.keepNameOrder();
+    const quint64 sorted = PackedTexts::textsSorted();
     // About two binary searches per letter and per way it is written
     // (upper and lower case here), one for the end of a whole text.
     const int log2n = static_cast<int>(std::ceil(std::log2(names.size())));
@@ -145,6 +199,7 @@ void ExpectFewTextsReadAndEveryRowFound(const QStringList& names)
                 expected.push_back(r);
         EXPECT_EQ(Rows(found), expected);
     }
+    EXPECT_EQ(PackedTexts::textsSorted(), sorted);
 }
 
 // A million and more names, sorted as a dictionary's list shows them.

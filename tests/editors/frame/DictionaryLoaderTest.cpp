@@ -54,6 +54,8 @@ TEST_F(DictionaryLoaderTest, EveryListOfADictionarySharesOneModelWithTheIds)
 
     DictionaryModels& models = DictionaryModels::Program();
     QAbstractItemModel* power = models.model(QString::fromLatin1(dict::FirmsPower), DictLead::AbsentId);
+    EXPECT_EQ(power->rowCount(), 1);   // the makes are read as a list shows them
+    models.Show(TDtModMain::Instance().DB1, QString::fromLatin1(dict::FirmsPower));
     ASSERT_EQ(power->rowCount(), 3);
     EXPECT_EQ(power->index(0, 0).data().toString(), QStringLiteral("<absent in the list>"));
     EXPECT_EQ(power->index(0, 0).data(Qt::UserRole).value<TDataEnum>().Id, -1);
@@ -246,7 +248,8 @@ TEST_F(DictionaryLoaderTest, TheTownsAreReadWhenAListFirstShowsThemAndAgainAfter
 // A list shows each row's name and id as the file holds them: a name in
 // windows-1251 or as character references decoded (whatever unit they
 // name), an id stored as text taken as its number; in the order of the
-// stored names.
+// names it shows (before, of the stored names: the references stood before
+// every other name, the windows-1251 text after them).
 TEST_F(DictionaryLoaderTest, ListsShowTheStoredNamesAndIds)
 {
     Database& db = TDtModMain::Instance().DB1;
@@ -258,23 +261,28 @@ TEST_F(DictionaryLoaderTest, ListsShowTheStoredNamesAndIds)
     QComboBox* towns = Combo(*newAuto, "CBTown");
     ASSERT_EQ(towns->count(), 4);
     const std::vector<std::pair<QString, int>> shown{
-        {QString(), 8}, {QStringLiteral("То"), 12}, {QString(QChar(0xD83D)), 7}, {QStringLiteral("Артем"), 5}};
+        {QString(), 8}, {QStringLiteral("Артем"), 5}, {QStringLiteral("То"), 12}, {QString(QChar(0xD83D)), 7}};
     for (int i = 0; i < towns->count(); ++i) {
         EXPECT_EQ(towns->itemText(i), shown[static_cast<size_t>(i)].first) << i;
         EXPECT_EQ(ItemId(towns, i), shown[static_cast<size_t>(i)].second) << i;
         EXPECT_EQ(towns->itemData(i, Qt::UserRole).value<TDataEnum>().Name, shown[static_cast<size_t>(i)].first) << i;
     }
-    EXPECT_EQ(IndexOfId(towns, 12), 1);
+    EXPECT_EQ(IndexOfId(towns, 12), 2);
 }
 
+// The makes are read when a form shows them: it then chooses them as after
+// the load.
 TEST_F(DictionaryLoaderTest, TheLoadSelectsToyotaAndThePassengerBody)
 {
+    editAuto->ShowDictionaries();
     EXPECT_EQ(Combo(*editAuto, "CBFirms")->currentIndex(), 0);   // no TOYOTA: the first make
     Database& db = TDtModMain::Instance().DB1;
     db.exec(QStringLiteral("insert into s_firms (id, name, type_of_firm) values (20, 'TOYOTA', '_auto_')"));
     db.exec(QStringLiteral("insert into s_marks (id, id_s_firms, name) values (50, 20, 'Corolla'), (51, 20, 'Camry')"));
     db.exec(QStringLiteral("insert into s_typeauto (id, name) values (30, 'легковая')"));
     LoadDictionaries();
+    editAuto->ShowDictionaries();
+    newAuto->ShowDictionaries();
     EXPECT_EQ(Combo(*editAuto, "CBFirms")->currentText(), QStringLiteral("TOYOTA"));
     EXPECT_EQ(Combo(*newAuto, "CBFirms")->currentText(), QStringLiteral("TOYOTA"));
     EXPECT_EQ(Combo(*newAuto, "CBType")->currentText(), QStringLiteral("легковая"));

@@ -67,6 +67,7 @@ protected:
             sk::DispatherPath, QString::fromStdString("http://" + site.hostPort() + fakesite::kDispatcherPath));
         TDtModMain::Instance().DB1.open(folder.dbPath());
         window.OnProgramEnd = [this] { ++programEnds; };
+        window.OnTableChanged = [this](const QString& table) { changed << table; };
         window.show();
     }
     void TearDown() override { TDtModMain::Instance().DB1.close(); }
@@ -113,6 +114,7 @@ protected:
     MessageRecorder messages;
     TFrmHandBook window;
     int programEnds = 0;
+    QStringList changed;   // the tables the window told as changed
 };
 
 } // namespace
@@ -121,10 +123,13 @@ TEST_F(HandbookWindowTest, ACompleteRunFillsEveryDictionaryAndExitEndsTheProgram
 {
     window.bsSkinButton1->click();
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('\n').toStdString();
+    QStringList tables;
     for (size_t i = 0; i < HandbookTables.size(); ++i) {
         EXPECT_EQ(marker(Table(i)), QStringLiteral("1")) << Table(i).toStdString();
         EXPECT_GT(rows(Table(i)), 0) << Table(i).toStdString();
+        tables << Table(i);
     }
+    EXPECT_EQ(changed, tables);
     const auto requests = gets();
     ASSERT_EQ(requests.size(), HandbookTables.size());
     EXPECT_EQ(requests[0].query, "ver_protocol=1.0.0&extended=full&act=data_get&answer_type=plain&lang=EN"
@@ -246,6 +251,8 @@ TEST_F(HandbookWindowTest, CloseDuringARunLeavesTheTableUnderWayAsItWasAndStopsT
     EXPECT_EQ(marker(Table(2)), QStringLiteral("0"));
     EXPECT_EQ(rows(Table(2)), 0);
     EXPECT_EQ(marker(Table(3)), QStringLiteral("<none>"));
+    // The tables committed before the stop are told as changed, for their lists to be read again.
+    EXPECT_EQ(changed, (QStringList{Table(0), Table(1)}));
     ASSERT_EQ(messages.texts().size(), 1) << messages.texts().join('\n').toStdString();
     EXPECT_TRUE(messages.texts()[0].startsWith(QStringLiteral("These directories were not updated:\n\"Models\" (table s_marks)")))
         << messages.texts()[0].toStdString();
