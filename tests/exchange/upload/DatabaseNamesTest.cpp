@@ -31,7 +31,6 @@ using test::kDemoProgramId;
 using test::RunToEnd;
 using test::TellingUi;
 
-
 QString NamesRefusal(const QString& file, int names)
 {
     return QStringLiteral("The database file %1 has %2 names in the file system (hard links). Nothing is sent: what an "
