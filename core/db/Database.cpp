@@ -195,6 +195,11 @@ bool NoReaderOfFile(const QByteArray& file)
 struct LockWait {
     sqlite3* db = nullptr;
     std::atomic<int> timeoutMs{5000};
+    // The wait of the readers that share this one (WaitForLocksAs): the
+    // connection's lasting wait (Database::setLockWaitMs), never a momentary
+    // one of its own statements (LockWaitFor, the write probe's), which is
+    // its thread's choice for its own write.
+    std::atomic<int> readersTimeoutMs{5000};
     std::atomic<bool> readGivenUp{false};
     std::atomic<bool> writeGivenUp{false};
     // The write given up was a commit's (this connection held its write
@@ -343,8 +348,12 @@ private:
 namespace {
 
 // One step of a wait that has not been given up: sleeps and returns 1, or
-// gives the wait up once the time has run out and returns 0.
-int WaitStep(LockWait& wait, int count, bool writing)
+// gives the wait up once the time has run out and returns 0. A reader that
+// shares the wait waits the connection's lasting time on a schedule of its
+// own: neither a momentary wait of the connection's own statements nor its
+// piece of work's one wait is the reader's, whose read may meet no more
+// than that connection's own commit under way.
+int WaitStep(LockWait& wait, int count, bool writing, bool sharingReader = false)
 {
     static constexpr int kDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
     static constexpr int kTotals[] = {0, 1, 3, 8, 18, 33, 53, 78, 103, 128, 178, 228};
@@ -358,9 +367,9 @@ int WaitStep(LockWait& wait, int count, bool writing)
         delay = kDelays[kSteps - 1];
         waited = kTotals[kSteps - 1] + delay * (count - (kSteps - 1));
     }
-    const int timeout = wait.timeoutMs.load();
+    const int timeout = sharingReader ? wait.readersTimeoutMs.load() : wait.timeoutMs.load();
     // Within one wait, what every wait before slept counts.
-    const bool one = wait.oneWait.load();
+    const bool one = !sharingReader && wait.oneWait.load();
     if (one)
         waited = wait.oneWaitSpentMs.load();
     if (waited + delay > timeout) {
@@ -400,7 +409,7 @@ int WaitForLockAsReader(void* data, int count)
     auto* wait = static_cast<LockWait*>(data);
     if (wait->readGivenUp.load())
         return 0;
-    return WaitStep(*wait, count, false);
+    return WaitStep(*wait, count, false, true);
 }
 
 // Called by SQLite as a write transaction commits: the write lock was had.
@@ -567,6 +576,7 @@ void Database::open(const QString& path, OpenMode mode)
     sqlite3_extended_result_codes(db, 1);
     auto lockWait = std::make_shared<LockWait>();
     lockWait->timeoutMs.store(BusyTimeoutMs());
+    lockWait->readersTimeoutMs.store(BusyTimeoutMs());
     lockWait->stop = m_lockWaitStop;
     lockWait->db = db;
     if (const char* file = sqlite3_db_filename(db, "main"))
@@ -619,6 +629,14 @@ void Database::refuseWritesIfDamaged()
 }
 
 void Database::setLockWaitMs(int ms)
+{
+    if (m_lockWait) {
+        m_lockWait->timeoutMs.store(ms);
+        m_lockWait->readersTimeoutMs.store(ms);
+    }
+}
+
+void Database::setOwnLockWaitMs(int ms)
 {
     if (m_lockWait)
         m_lockWait->timeoutMs.store(ms);

@@ -117,9 +117,13 @@ public:
     WriteAccess probeWriteAccess(int waitMs, const std::function<bool()>& stop = {}, QString* detail = nullptr,
                                  ProbeDepth depth = ProbeDepth::ToWrite);
     // How long this connection's statements wait for another connection's
-    // lock (the busy timeout's value when it was opened).
+    // lock (the busy timeout's value when it was opened), and the readers
+    // that share its wait (WaitForLocksAs) as well.
     void setLockWaitMs(int ms);
     int lockWaitMs() const;
+    // How long this connection's own statements wait, the readers that
+    // share its wait keeping the time set above (LockWaitFor).
+    void setOwnLockWaitMs(int ms);
     // While stop is set (nullptr: none), a wait for another connection's
     // lock ends as soon as stop returns true, asked before each of the
     // wait's sleeps (at most 100 ms apart); the statement then fails with
@@ -245,8 +249,9 @@ private:
 };
 
 // Makes a read-only connection (a reader on a thread of its own) wait for
-// another program's lock as the connection that gave the share does, and
-// share its give-up: while that connection's wait is given up, the reader's
+// another program's lock as long as the connection that gave the share
+// does (its lasting time, setLockWaitMs; on a schedule of its own, apart
+// from that connection's momentary and one waits), and share its give-up: while that connection's wait is given up, the reader's
 // statements that meet the lock fail at once, and a wait of the reader's
 // that runs out is given up for that connection too, so that one action
 // waits once whichever connection meets the lock first. Waits that run out
@@ -254,12 +259,15 @@ private:
 // closed. Without a share: a plain wait of the busy timeout.
 void WaitForLocksAs(sqlite3* reader, const LockWaitShare& share);
 
-// A connection's lock-wait time (Database::setLockWaitMs) set to ms for the
-// object's lifetime; the time it had comes back after.
+// A connection's own statements' lock-wait time (Database::setOwnLockWaitMs)
+// set to ms for the object's lifetime; the time it had comes back after.
+// The readers that share its wait keep the connection's lasting time: a
+// write of this thread that waits for nothing makes no read of theirs fail
+// at the first lock it meets (that write's own commit under way among them).
 class LockWaitFor {
 public:
-    LockWaitFor(Database& db, int ms) : m_db(db), m_before(db.lockWaitMs()) { m_db.setLockWaitMs(ms); }
-    ~LockWaitFor() { m_db.setLockWaitMs(m_before); }
+    LockWaitFor(Database& db, int ms) : m_db(db), m_before(db.lockWaitMs()) { m_db.setOwnLockWaitMs(ms); }
+    ~LockWaitFor() { m_db.setOwnLockWaitMs(m_before); }
     LockWaitFor(const LockWaitFor&) = delete;
     LockWaitFor& operator=(const LockWaitFor&) = delete;
 

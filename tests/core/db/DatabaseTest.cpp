@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <optional>
 #include <thread>
 
 using namespace kt;
@@ -346,6 +347,51 @@ TEST_F(DatabaseTest, OneWaitIsSharedByEveryStatementOfAPieceOfWork)
     EXPECT_EQ(LockWaitsRunOut() - before, 2u);
     hold("rollback");
     EXPECT_FALSE(lockedOut());
+    sqlite3_close(other);
+}
+
+// A reader on a thread of its own that shares a connection's wait waits as
+// long as that connection does, whatever that connection's thread chose for
+// its own statements meanwhile: a write that waits for nothing (as the kept
+// site's numbers are written before a list is read) or a piece of work whose
+// one wait ran out. The lock the reader meets may be no more than that
+// connection's own commit under way, which goes at once.
+TEST_F(DatabaseTest, AReaderSharingAWaitWaitsTheConnectionsTimeWhateverItsOwnStatementsWait)
+{
+    const char* write = "insert into ads (name) values ('x')";
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
+    const auto hold = [&](const char* how) { ASSERT_EQ(sqlite3_exec(other, how, nullptr, nullptr, nullptr), SQLITE_OK); };
+    struct Case {
+        const char* name;
+        bool oneWaitRanOut;   // else its own statements wait for nothing
+    };
+    for (const Case& c : {Case{"its own statements wait for nothing", false}, Case{"its one wait ran out", true}}) {
+        SCOPED_TRACE(c.name);
+        db.setLockWaitMs(test::kPatienceMs);
+        const LockWaitFor own(db, c.oneWaitRanOut ? 100 : 0);
+        std::optional<OneLockWait> one;
+        if (c.oneWaitRanOut) {
+            one.emplace(db);
+            hold("begin exclusive");
+            EXPECT_THROW(db.exec(QString::fromLatin1(write)), DbError);
+            hold("rollback");
+        }
+        const quint64 before = LockWaitsRunOut();
+        sqlite3* reader = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        const LockWaitShare share = db.lockWaitShare();
+        WaitForLocksAs(reader, share);
+        hold("begin exclusive");
+        int rc = SQLITE_ERROR;
+        std::thread read([&] { rc = sqlite3_exec(reader, "select count(*) from ads", nullptr, nullptr, nullptr); });
+        QThread::msleep(100);
+        hold("rollback");
+        read.join();
+        EXPECT_EQ(rc, SQLITE_OK) << sqlite3_errmsg(reader);
+        EXPECT_EQ(LockWaitsRunOut() - before, 0u);
+        sqlite3_close(reader);
+    }
     sqlite3_close(other);
 }
 
