@@ -45,15 +45,55 @@ QComboBox* TComboBoxSel::ServedCombo() const
     return combo;
 }
 
+namespace {
+
+bool IsModifierKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A key that goes down as a command of the edit, not as a typed key.
+bool IsShortcut(const QKeyEvent* event)
+{
+    return (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+           || event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut)
+           || event->matches(QKeySequence::Copy);
+}
+
+} // namespace
+
 bool TComboBoxSel::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
     if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && m_form &&
         watched == m_form->focusWidget()) {
-        if (type == QEvent::KeyPress)
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (IsModifierKey(key->key()))
+            return false;
+        if (type == QEvent::KeyPress) {
+            m_shortcutKey = IsShortcut(key) ? key->key() : 0;
             KeyDown();
-        else
-            KeyUp(static_cast<QKeyEvent*>(event)->key());
+        } else if (key->key() == m_shortcutKey) {
+            if (!key->isAutoRepeat())
+                m_shortcutKey = 0;
+        } else {
+            KeyUp(key->key());
+        }
     }
     return false;
 }

@@ -7,6 +7,10 @@
 // selected item's text (the first item's when none is selected). Combo
 // boxes elsewhere on the form are not served.
 //
+// A modifier key alone (Shift, Ctrl, Alt) and the release of a key that
+// went down as a shortcut (with Ctrl, Alt or Meta held, or Shift+Insert and
+// the like: a paste, a copy, select all) leave the list as it is.
+//
 // It watches the application's key events while it lives and never
 // consumes one; other handlers keep receiving them. Only one should exist
 // at a time (one per open editor form).
@@ -41,6 +45,7 @@ private:
     void KeyUp(int key);
 
     QPointer<QWidget> m_form;
+    int m_shortcutKey = 0;   // the key that went down as a shortcut, its release ignored
 };
 
 } // namespace kt

@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <limits>
@@ -265,7 +266,11 @@ bool RuleFails(QWidget* control, const QString& ruleText)
         const QString text = edit->text();
         if (text.isEmpty() || (kind == QLatin1String("not_int_sp") && text == QLatin1String("-")))
             return false;
-        return !ParseProgramInt(text, nullptr);
+        // A whole number a field holds is written in decimal digits, and
+        // only so: no sign, no blank, no "0x" or "$" of a hexadecimal one.
+        const bool digits = std::all_of(text.cbegin(), text.cend(),
+                                        [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+        return !digits || !ParseProgramInt(text, nullptr);
     }
     if (kind == QLatin1String("bigger_than") || kind == QLatin1String("smaller_than")) {
         const int limit = IntOrZero(parameter);

@@ -72,6 +72,7 @@ EditorTraits PairTraits(int section, EditorMode mode)
     t.priceField = nullptr;   // these ads have no price
     t.currencyField = nullptr;
     t.focusOnActivate = "CBFirms";
+    t.pastedBarKept = true;
     return t;
 }
 

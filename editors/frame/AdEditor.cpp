@@ -143,6 +143,22 @@ QString TAdEditor::FieldText(const QWidget* w)
     return QString();
 }
 
+QString TAdEditor::SavedText(const QWidget* w) const
+{
+    const FieldRuntime rt = m_runtime.value(const_cast<QWidget*>(w));
+    const auto* e = qobject_cast<const QLineEdit*>(w);
+    const auto* m = qobject_cast<const QPlainTextEdit*>(w);
+    if (rt.choice || rt.maxLength <= 0 || (!e && !m))
+        return FieldText(w);
+    QString text = e ? e->text() : m->toPlainText();
+    if (text.size() > rt.maxLength) {
+        text.truncate(rt.maxLength);
+        if (text.back().isHighSurrogate())
+            text.chop(1);   // no half character
+    }
+    return m ? text.replace(QLatin1Char('\n'), QStringLiteral("\r\n")) : text;
+}
+
 void TAdEditor::SetFieldText(QWidget* w, const QString& text)
 {
     if (auto* e = qobject_cast<QLineEdit*>(w)) {

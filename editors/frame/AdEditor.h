@@ -184,6 +184,7 @@ struct EditorTraits {
     bool readyAtActivate = false;         // FormReady set at the end of the activation, not the showing
     bool hintFollowsMove = true;          // the hint follows the moved form (else a click on the form re-places it)
     bool dropBarAtFormLevel = false;      // "|" dropped whatever control has the focus
+    bool pastedBarKept = false;           // a "|" pasted into a one-line text field stays there for the validation to refuse
     bool singleForm = false;              // one form adds and edits (its mode is set before each showing)
     const char* cancelCaption = "Cancel";
     bool choiceListsTakeKeys = false;     // a key typed into a choice list goes on to the list after the type-ahead
@@ -274,6 +275,8 @@ public:
 
     // Text of a field (memo lines joined by CR LF) and setting it.
     static QString FieldText(const QWidget* w);
+    // A field's text as Save writes it: never more than the field has room for.
+    QString SavedText(const QWidget* w) const;
     static void SetFieldText(QWidget* w, const QString& text);
 
 protected:
@@ -373,6 +376,15 @@ private:
     void RefusePasted(QWidget* field);
     void EndPasteRefusal(QLineEdit* field, const QPointer<QLabel>& words, const QString& text);
     void LimitedContextMenu(QWidget* target, QContextMenuEvent* event);
+    // An editable choice list (a tyre size) served by the type-ahead: the
+    // list itself or its edit. Pasted and dropped text never reaches its
+    // edit: it chooses the item whose text it is, or changes nothing.
+    QComboBox* ChoiceList(QWidget* w) const;
+    void ChooseByPaste(QComboBox* list, const QString& text);
+    // Ctrl+Z after such a choice gives the former one back.
+    void UndoChoiceByPaste(QComboBox* list);
+    // Text put in a field by a paste, a drop or the middle button.
+    void PutText(QWidget* target, const QString& text);
     // The price hint leaves the screen while another program is active.
     void ApplicationStateChanged(Qt::ApplicationState state);
     void ClearFields();
@@ -412,6 +424,13 @@ private:
     int m_listsSeen = -1;        // the reads of the form's dictionaries when it last chose its defaults
     std::unique_ptr<TPhotoList> m_photos;
     std::unique_ptr<TErrorBox> m_box;
+    struct ChoicePaste {
+        QPointer<QComboBox> list;
+        int formerIndex = -1;
+        QString formerText;
+        int chosenIndex = -1;
+    };
+    ChoicePaste m_choicePaste;   // the last choice a paste made, for Ctrl+Z
     QMetaObject::Connection m_pasteRefusal;   // a refused paste's words wait for the field's next input
     std::array<int, 3> m_tabBottom{};
     qint64 m_adId = -1;

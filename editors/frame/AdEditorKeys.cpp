@@ -15,10 +15,12 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextCursor>
@@ -39,6 +41,14 @@ bool IsPasteAction(const QAction* action)
     const QString text = action->text().section(QLatin1Char('\t'), 0, 0);
     return text == QCoreApplication::translate("QLineEdit", "&Paste")
            || text == QCoreApplication::translate("QWidgetTextControl", "&Paste");
+}
+
+// The items of a field's menu that change its text other than by a paste.
+bool IsEditingAction(const QAction* action)
+{
+    const QString name = action->objectName();
+    return name == QLatin1String("edit-undo") || name == QLatin1String("edit-redo")
+           || name == QLatin1String("edit-cut") || name == QLatin1String("edit-delete");
 }
 
 } // namespace
@@ -80,24 +90,63 @@ bool TAdEditor::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     case QEvent::ContextMenu:
-        if (w && TakesLimitedText(w)) {
+        if (w && (TakesLimitedText(w) || ChoiceList(w))) {
             LimitedContextMenu(w, static_cast<QContextMenuEvent*>(event));
             return true;
         }
         break;
     case QEvent::Drop:
-        if (auto* drop = static_cast<QDropEvent*>(event); w && TakesLimitedText(w) && drop->mimeData()->hasText()) {
+        if (auto* drop = static_cast<QDropEvent*>(event);
+            w && (TakesLimitedText(w) || ChoiceList(w)) && drop->mimeData()->hasText()) {
             const QPoint at = drop->position().toPoint();
-            if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            if (ChoiceList(w)) {
+                // The list's text is its item's: nowhere to put the text in.
+            } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
                 e->deselect();
                 e->setCursorPosition(e->cursorPositionAt(at));
             } else if (auto* m = qobject_cast<QPlainTextEdit*>(w->parentWidget())) {
                 m->setTextCursor(m->cursorForPosition(at));
             }
-            InsertLimited(w, drop->mimeData()->text());
+            PutText(w, drop->mimeData()->text());
             // Copied, never moved: a drag from the field itself keeps its text.
             drop->setDropAction(Qt::CopyAction);
             drop->accept();
+            return true;
+        }
+        break;
+    case QEvent::InputMethod:
+        // An input method's committed text, as typed text, meets the field's
+        // rule; a choice list takes none (its text changes only by choosing).
+        if (auto* input = static_cast<QInputMethodEvent*>(event);
+            w && !input->commitString().isEmpty() && (TakesLimitedText(w) || ChoiceList(w))) {
+            const QString committed = input->commitString();
+            QInputMethodEvent ended;   // the composition ends without a text
+            QCoreApplication::sendEvent(w, &ended);
+            if (!ChoiceList(w))
+                PutText(w, committed);
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        // The middle button's paste of the X selection, as Ctrl+V's.
+        if (auto* mouse = static_cast<QMouseEvent*>(event); w && mouse->button() == Qt::MiddleButton
+            && (TakesLimitedText(w) || ChoiceList(w)) && QGuiApplication::clipboard()->supportsSelection()) {
+            const QPoint at = mouse->position().toPoint();
+            if (!w->rect().contains(at))
+                return true;
+            if (ChoiceList(w)) {
+                // As a drop: the text chooses or does nothing.
+            } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+                if (e->isReadOnly())
+                    return true;
+                e->deselect();
+                e->setCursorPosition(e->cursorPositionAt(at));
+            } else if (auto* m = qobject_cast<QPlainTextEdit*>(w->parentWidget())) {
+                if (m->isReadOnly())
+                    return true;
+                m->setTextCursor(m->cursorForPosition(at));
+            }
+            PutText(w, QGuiApplication::clipboard()->text(QClipboard::Selection));
             return true;
         }
         break;
@@ -156,6 +205,24 @@ bool TAdEditor::KeyPress(QWidget* target, QKeyEvent* event)
             CancelClick();
         return true;
     }
+    if (QComboBox* list = ChoiceList(target)) {
+        if (event->matches(QKeySequence::Paste)) {
+            ChooseByPaste(list, QGuiApplication::clipboard()->text());
+            return true;
+        }
+        if (event->matches(QKeySequence::Undo)) {
+            UndoChoiceByPaste(list);
+            return true;
+        }
+        // Its text changes only by choosing: a cut copies, nothing is redone.
+        if (event->matches(QKeySequence::Cut)) {
+            if (list->lineEdit()->hasSelectedText())
+                QGuiApplication::clipboard()->setText(list->lineEdit()->selectedText());
+            return true;
+        }
+        if (event->matches(QKeySequence::Redo))
+            return true;
+    }
     if (event->matches(QKeySequence::Paste) && TakesLimitedText(target)) {
         InsertLimited(target, QGuiApplication::clipboard()->text());
         return true;
@@ -208,6 +275,51 @@ bool TAdEditor::KeyPress(QWidget* target, QKeyEvent* event)
 
 // --- Pasted and dropped text ------------------------------------------------------------
 
+QComboBox* TAdEditor::ChoiceList(QWidget* w) const
+{
+    if (!w)
+        return nullptr;
+    auto* list = qobject_cast<QComboBox*>(w);
+    if (!list)
+        list = qobject_cast<QComboBox*>(w->parentWidget());
+    if (!list || !list->isEditable() || !list->lineEdit() || (w != list && w != list->lineEdit()))
+        return nullptr;
+    return m_runtime.value(list).choice ? list : nullptr;
+}
+
+void TAdEditor::ChooseByPaste(QComboBox* list, const QString& text)
+{
+    // The item whose text it is, blanks and line ends around it left out;
+    // any other text leaves the list as it was.
+    const QString wanted = text.trimmed();
+    const int index = wanted.isEmpty() ? -1 : list->findText(wanted);
+    if (index < 0 || !list->isEnabled())
+        return;
+    m_choicePaste = {list, list->currentIndex(), list->currentText(), index};
+    list->setCurrentIndex(index);
+    list->setEditText(list->itemText(index));
+    list->lineEdit()->selectAll();
+}
+
+void TAdEditor::UndoChoiceByPaste(QComboBox* list)
+{
+    const ChoicePaste last = m_choicePaste;
+    if (last.list != list || list->currentIndex() != last.chosenIndex)
+        return;
+    m_choicePaste = {};
+    list->setCurrentIndex(last.formerIndex);
+    list->setEditText(last.formerText);
+    list->lineEdit()->selectAll();
+}
+
+void TAdEditor::PutText(QWidget* target, const QString& text)
+{
+    if (QComboBox* list = ChoiceList(target))
+        ChooseByPaste(list, text);
+    else
+        InsertLimited(target, text);
+}
+
 bool TAdEditor::TakesLimitedText(const QWidget* target) const
 {
     const FieldRuntime rt = m_runtime.value(const_cast<QWidget*>(target));
@@ -223,7 +335,10 @@ void TAdEditor::InsertLimited(QWidget* target, const QString& text)
         if (e->hasSelectedText())
             kept.remove(e->selectionStart(), e->selectedText().size());
         bool refused = false;
-        const QString taken = FilterInsertedText(rt.filter, text, kept, rt.maxLength, false, &refused);
+        // Where the form says so, a pasted "|" is the validation's to refuse.
+        const KeyFilter filter =
+            m_traits.pastedBarKept && rt.filter == KeyFilter::FreeText ? KeyFilter::None : rt.filter;
+        const QString taken = FilterInsertedText(filter, text, kept, rt.maxLength, false, &refused);
         if (!taken.isEmpty())
             e->insert(taken);
         else if (refused)
@@ -283,14 +398,18 @@ void TAdEditor::LimitedContextMenu(QWidget* target, QContextMenuEvent* event)
         menu = m->createStandardContextMenu(event->pos());
     if (!menu)
         return;
-    // The field's own menu, but its Paste goes through the field's filter.
+    // The field's own menu, but its Paste goes through the field's filter;
+    // a choice list's text is never edited there.
+    const bool choice = ChoiceList(target) != nullptr;
     for (QAction* action : menu->actions())
         if (IsPasteAction(action)) {
             disconnect(action, &QAction::triggered, nullptr, nullptr);
             connect(action, &QAction::triggered, this, [this, guard = QPointer<QWidget>(target)] {
                 if (guard)
-                    InsertLimited(guard, QGuiApplication::clipboard()->text());
+                    PutText(guard, QGuiApplication::clipboard()->text());
             });
+        } else if (choice && IsEditingAction(action)) {
+            action->setEnabled(false);
         }
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());

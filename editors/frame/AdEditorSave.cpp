@@ -42,7 +42,7 @@ QString TAdEditor::ColumnValue(const ColumnSpec& column, bool* include)
     QString value;
     switch (column.kind) {
     case ColumnKind::Text:
-        value = FieldText(c);
+        value = SavedText(c);
         break;
     case ColumnKind::ComboText:
         value = combo ? combo->currentText() : QString();
@@ -115,17 +115,17 @@ void TAdEditor::CollectContacts(AdFields& fields)
         return;
     }
     if (isNew()) {
-        const QString contact = FieldText(Control(QStringLiteral("fCON1"))) + QLatin1Char(' ')
-                                + FieldText(Control(QStringLiteral("fCON2"))) + QLatin1Char(' ')
-                                + FieldText(Control(QStringLiteral("fCON3")));
+        const QString contact = SavedText(Control(QStringLiteral("fCON1"))) + QLatin1Char(' ')
+                                + SavedText(Control(QStringLiteral("fCON2"))) + QLatin1Char(' ')
+                                + SavedText(Control(QStringLiteral("fCON3")));
         if (contact != QLatin1String("  "))
             fields.push_back({QStringLiteral("contact"), contact});
     } else {
-        const QString contact = FieldText(Control(QStringLiteral("fCON1")));
+        const QString contact = SavedText(Control(QStringLiteral("fCON1")));
         if (!contact.trimmed().isEmpty())
             fields.push_back({QStringLiteral("contact"), contact});
     }
-    const QString mainContact = FieldText(Control(QStringLiteral("fMAINCON")));
+    const QString mainContact = SavedText(Control(QStringLiteral("fMAINCON")));
     if (!mainContact.isEmpty())
         fields.push_back({QStringLiteral("maincontact"), mainContact});
 }

@@ -88,10 +88,10 @@ void TAdEditor::ContactsFromSettings()
 
 void TAdEditor::SingleContacts(AdFields& fields)
 {
-    const QString name = FieldText(Control(QStringLiteral("fCON1")));
-    const QString email = FieldText(Control(QStringLiteral("fCON2")));
-    const QString extra = FieldText(Control(QStringLiteral("fCON3")));
-    const QString main = FieldText(Control(QStringLiteral("fMAINCON")));
+    const QString name = SavedText(Control(QStringLiteral("fCON1")));
+    const QString email = SavedText(Control(QStringLiteral("fCON2")));
+    const QString extra = SavedText(Control(QStringLiteral("fCON3")));
+    const QString main = SavedText(Control(QStringLiteral("fMAINCON")));
     if (isNew()) {
         // The name and the additional information; the information alone
         // when no name is given (it is not dropped).

@@ -154,6 +154,13 @@ QString FilterInsertedText(KeyFilter filter, const QString& inserted, const QStr
         if (std::any_of(text.cbegin(), text.cend(), PartsValues))
             return Refuse(refused);
     }
+    if (!number && !multiLine) {
+        // One line: a tab or a line break parts words, and stays one blank.
+        text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+        for (QChar& ch : text)
+            if (ch == QLatin1Char('\t') || ch == QLatin1Char('\n') || ch == QLatin1Char('\r'))
+                ch = QLatin1Char(' ');
+    }
     QString taken;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar ch = text.at(i);

@@ -52,7 +52,8 @@ bool IsNumberFilter(KeyFilter filter);
 
 // The part of a pasted or dropped text the field takes: its characters one
 // after the other as if typed, control characters left out (a memo keeps its
-// line breaks), and no more than fits in maxLength. keptText: the field's
+// line breaks; in one line a tab or a line break is one blank), and no more
+// than fits in maxLength. keptText: the field's
 // text that stays (without the selection the insertion replaces).
 // A number field takes a number whole or nothing: its blanks are left out
 // (a grouped "2 000"), and so are line breaks and tabs at its ends (one cell

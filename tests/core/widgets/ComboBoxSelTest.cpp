@@ -107,3 +107,39 @@ TEST(ComboBoxSel, ComboOutsideATabPageIsNotServedAndNothingAfterDestruction)
     QTest::keyClicks(f.make, "mi");
     EXPECT_EQ(f.make->currentText(), "mi");
 }
+
+// A modifier key alone and the keys of a shortcut (select all, copy)
+// leave the list, its text and its selection as they are: only
+// a key that types completes.
+TEST(ComboBoxSel, ModifierKeysAndShortcutsLeaveTheListAsItIs)
+{
+    TyreForm f;
+    TComboBoxSel sel(&f.form);
+    f.make->setFocus();
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+        {Qt::Key_Shift, Qt::NoModifier},  {Qt::Key_Control, Qt::NoModifier}, {Qt::Key_Alt, Qt::NoModifier},
+        {Qt::Key_A, Qt::ControlModifier}, {Qt::Key_C, Qt::ControlModifier}, {Qt::Key_Insert, Qt::ControlModifier},
+    };
+    for (const auto& [key, modifiers] : keys) {
+        QTest::keyClick(f.make, key, modifiers);
+        EXPECT_EQ(f.make->currentIndex(), -1) << key;
+        EXPECT_EQ(f.make->currentText(), "") << key;
+    }
+    f.make->setCurrentIndex(1);
+    f.make->lineEdit()->selectAll();
+    for (const auto& [key, modifiers] : keys) {
+        QTest::keyClick(f.make, key, modifiers);
+        EXPECT_EQ(f.make->currentText(), "Michelin") << key;
+        EXPECT_EQ(Selected(f.make), "Michelin") << key;
+    }
+    // The shortcut's key released after its modifier is still no typed key.
+    f.make->setCurrentIndex(-1);
+    QTest::keyPress(f.make, Qt::Key_Control);
+    QTest::keyPress(f.make, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyRelease(f.make, Qt::Key_Control);
+    QTest::keyRelease(f.make, Qt::Key_A);
+    EXPECT_EQ(f.make->currentText(), "");
+    // A typed key in the empty list takes the first item.
+    QTest::keyClick(f.make, Qt::Key_X);
+    EXPECT_EQ(f.make->currentText(), "Matador");
+}

@@ -35,7 +35,14 @@ const RuleCase kRuleCases[] = {
     {"edit", "-", "not_int", true, nullptr},
     {"edit", "-", "not_float", true, nullptr},
     {"edit", "12a", "not_int", true, nullptr},
-    {"edit", "-12", "not_int", false, nullptr},
+    // A whole number in decimal digits only: no sign, blank or hexadecimal.
+    {"edit", "12", "not_int", false, nullptr},
+    {"edit", "-12", "not_int", true, nullptr},
+    {"edit", "+12", "not_int_sp", true, nullptr},
+    {"edit", " 12", "not_int", true, nullptr},
+    {"edit", "0x10", "not_int", true, nullptr},
+    {"edit", "$10", "not_int_sp", true, nullptr},
+    {"edit", "99999999999", "not_int", true, nullptr},
     {"edit", "12,5", "not_int", true, nullptr},
     // "zero": 0, 0,0 and text that is no number.
     {"edit", "0", "zero", true, nullptr},

@@ -8,6 +8,7 @@
 #include "editors/forms/FrmCarPair.h"
 #include "tests/editors/EditorFixture.h"
 
+#include <QClipboard>
 #include <QFileInfo>
 
 #include <functional>
@@ -268,6 +269,28 @@ TEST_P(CarPairEditors, AnEditLeavesTheUploadStateOfTheRowStateTable)
                           .arg(Table())
                           .arg(id)),
                   (QStringList{c.param, c.value, QStringLiteral("note %1").arg(n), c.photoAdded ? "0" : "1"}));
+    }
+}
+
+// A "|" cannot be typed into a text field; pasted, it stays there and the
+// save refuses it under the field, writing nothing.
+TEST_P(CarPairEditors, APastedBarIsRefusedByTheValidation)
+{
+    for (const char* name : {"fORIGCODE", "fENGINE", "fMODEL", "fMAINCON", "fCON2"}) {
+        SCOPED_TRACE(name);
+        TAdEditor& f = FillNew();
+        QLineEdit* field = Edit(f, name);
+        field->clear();
+        field->setFocus();
+        Type(field, QStringLiteral("a|b"));
+        EXPECT_EQ(field->text(), QStringLiteral("ab"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("c|d"));
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(field->text(), QStringLiteral("abc|d"));
+        Enter(field);
+        EXPECT_EQ(MessageUnder(f, name), QStringLiteral("incorrect value"));
+        EXPECT_EQ(Count(Table()), 0);
+        f.CancelClick();
     }
 }
 

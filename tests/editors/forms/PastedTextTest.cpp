@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QMenu>
 #include <QMimeData>
 
@@ -101,7 +102,7 @@ TEST_F(PastedTextTest, PastedAndDroppedTextMeetsTheFieldsFilterAndLength)
         {0, false, "fPRICEIN", QStringLiteral("1 500.5 RUB"), QString()},                           // with a word
         {0, false, "fPRICEIN", QStringLiteral("1.5e3"), QString()},                                 // an exponent
         {0, false, "fORIGCODE", bar301, QString(255, QLatin1Char('x'))},                            // free text, 255
-        {0, false, "fCON2", QStringLiteral("a|b\tc\r\nd"), QStringLiteral("abcd")},                 // one line
+        {0, false, "fCON2", QStringLiteral("a|b\tc\r\nd"), QStringLiteral("ab c d")},               // one line
         {0, false, "fNOTE", QStringLiteral("a|b\r\nc"), QStringLiteral("ab\nc")},                   // memo lines
         {0, false, "fNOTE", QString(5000, QLatin1Char('y')), QString(4096, QLatin1Char('y'))},      // memo, 4096
         {0, true, "fRUN", QStringLiteral("123456789"), QStringLiteral("123456789")},                // Edit Cars, 9
@@ -178,6 +179,97 @@ TEST_F(PastedTextTest, APasteReplacesTheSelectionOnlyWithWhatTheFieldTakes)
     QTest::keyClick(price, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(price->text(), QStringLiteral("1,25"));
     machinery.CancelClick();
+}
+
+// Every way text reaches a field meets its one rule: an input method's
+// commit, the X selection's middle button (where the platform has one),
+// Ctrl+V and a drop; what Save writes is what the field then shows.
+TEST_F(PastedTextTest, EveryWayTextComesInMeetsTheFieldsRule)
+{
+    const QString ESC(QChar(0x1B));
+    struct Case {
+        const char* field;
+        QString before;   // the field's text, the new text put at its end
+        QString put;
+        const char* column;
+        QString stored;
+    };
+    const std::vector<Case> cases{
+        {"fORIGCODE", QString(), QString(300, QLatin1Char('x')), "origcode", QString(255, QLatin1Char('x'))},
+        {"fNOTE", QString(), QStringLiteral("a\tb") + ESC + QString(5000, QLatin1Char('y')), "note",
+         QStringLiteral("ab") + QString(4094, QLatin1Char('y'))},
+        {"fMAINCON", QString(), QStringLiteral("Пробег\t100 км") + ESC, "maincontact", QStringLiteral("Пробег 100 км")},
+        {"fMAINCON", QStringLiteral("+7"), QStringLiteral("\r\n900|1"), "maincontact", QStringLiteral("+7 9001")},
+        {"fVOLUME", QStringLiteral("750"), QStringLiteral("0x10"), "volume", QStringLiteral("750")},
+        {"fVOLUME", QStringLiteral("750"), QStringLiteral("-16"), "volume", QStringLiteral("750")},
+        {"fMOTORES", QString(), QStringLiteral("$10"), "motores", QStringLiteral("0")},
+        {"fMOTORES", QString(), QStringLiteral("1 200"), "motores", QStringLiteral("1200")},
+    };
+    std::vector<std::pair<const char*, std::function<void(QWidget*, const QString&)>>> ways{
+        {"input method",
+         [](QWidget* w, const QString& text) {
+             QInputMethodEvent composing(text.left(1), {});
+             QCoreApplication::sendEvent(w, &composing);
+             QInputMethodEvent commit;
+             commit.setCommitString(text);
+             QCoreApplication::sendEvent(w, &commit);
+         }},
+        {"Ctrl+V",
+         [](QWidget* w, const QString& text) {
+             QGuiApplication::clipboard()->setText(text);
+             QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
+         }},
+        {"drop", [](QWidget* w, const QString& text) { Drop(w, text); }},
+    };
+    if (QGuiApplication::clipboard()->supportsSelection())
+        ways.push_back({"middle button", [](QWidget* w, const QString& text) {
+                            QGuiApplication::clipboard()->setText(text, QClipboard::Selection);
+                            QWidget* target = MouseTarget(w);
+                            QTest::mouseClick(target, Qt::MiddleButton, Qt::NoModifier,
+                                              QPoint(target->width() - 2, 4));
+                        }});
+    for (const auto& [way, put] : ways) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << way << " " << c.field << " " << c.put.left(16).toStdString());
+            TDtModMain::Instance().DB1.exec(QStringLiteral("delete from specbase"));
+            TAdEditor& f = FillNew(1);
+            QWidget* field = f.Control(QString::fromLatin1(c.field));
+            ASSERT_NE(field, nullptr);
+            TAdEditor::SetFieldText(field, c.before);
+            field->setFocus();
+            if (auto* e = qobject_cast<QLineEdit*>(field))
+                e->end(false);
+            put(field, c.put);
+            EXPECT_EQ(Text(field), c.stored == QLatin1String("0") ? QString() : c.stored);
+            Enter(Edit(f, "fORIGCODE"));
+            EXPECT_EQ(db2.rows(QStringLiteral("select %1 from specbase").arg(QLatin1String(c.column))),
+                      (std::vector<QStringList>{{c.stored}}));
+            f.CancelClick();
+        }
+    }
+}
+
+// Whatever put a text in a field, Save writes no more than the field has
+// room for, and takes a whole number only in decimal digits.
+TEST_F(PastedTextTest, SaveWritesNoMoreThanTheRoomAndOnlyDecimalWholeNumbers)
+{
+    for (const QString& number : {QStringLiteral("0x10"), QStringLiteral("$10"), QStringLiteral("-5"),
+                                  QStringLiteral("+5"), QStringLiteral(" 5")}) {
+        SCOPED_TRACE(number.toStdString());
+        TAdEditor& f = FillNew(1);
+        Edit(f, "fMOTORES")->setText(number);
+        Enter(Edit(f, "fORIGCODE"));
+        EXPECT_EQ(MessageUnder(f, "fMOTORES"), QStringLiteral("incorrect value"));
+        EXPECT_EQ(Count(QStringLiteral("specbase")), 0);
+        f.CancelClick();
+    }
+    TAdEditor& f = FillNew(1);
+    Edit(f, "fORIGCODE")->setText(QString(300, QLatin1Char('x')));
+    Memo(f, "fNOTE")->setPlainText(QString(5000, QLatin1Char('y')));
+    Edit(f, "fMOTORES")->setText(QStringLiteral("10"));
+    Enter(Edit(f, "fORIGCODE"));
+    EXPECT_EQ(db2.rows(QStringLiteral("select length(origcode), length(note), motores from specbase")),
+              (std::vector<QStringList>{{"255", "4096", "10"}}));
 }
 
 // Switching to another program takes the price hint off the screen; coming

@@ -108,7 +108,10 @@ TEST(FilterInsertedText, PastedTextIsTakenAsFarAsTheFieldAllows)
         {KeyFilter::DecimalNoConvert, "1,5", "", 0, false, "1,5"},
         {KeyFilter::WholeNumber, emoji, "", 0, false, "", true},
         {KeyFilter::FreeText, "ab|cd", "xyz", 5, false, "ab"},
-        {KeyFilter::FreeText, "a\r\nb\tc", "", 0, false, "abc"},
+        {KeyFilter::FreeText, "a\r\nb\tc\nd\re", "", 0, false, "a b c d e"},   // one line: one blank each
+        {KeyFilter::FreeText, QStringLiteral("Пробег\t100 км"), "", 0, false, QStringLiteral("Пробег 100 км")},
+        {KeyFilter::FreeText, "a\tbc", "xy", 4, false, "a "},              // a blank takes room too
+        {KeyFilter::FreeText, "a\x1b\x7f" "b", "", 0, false, "ab"},
         {KeyFilter::FreeText, "a\r\nb", "", 0, true, "a\nb"},
         {KeyFilter::FreeText, "a" + emoji + "b", "", 2, false, "ab"},    // no half character
         {KeyFilter::FreeText, emoji, "", 2, false, emoji},

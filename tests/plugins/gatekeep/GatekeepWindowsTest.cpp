@@ -14,10 +14,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QDropEvent>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -25,6 +29,7 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -414,6 +419,85 @@ TEST_F(Windows, TheRightsWindowShowsEveryUserAndWritesItsBoxes)
     EXPECT_EQ(check.rows(QStringLiteral("select id_users, bit_read, bit_write from users_rule where id_users_point = 2 order by id_users")),
               (std::vector<QStringList>{{QStringLiteral("1"), QStringLiteral("y"), QStringLiteral("n")},
                                         {QString::number(a), QStringLiteral("y"), QStringLiteral("y")}}));
+}
+
+// A user's first and last name are one line of text whatever way they come
+// in: a tab or a line break is one blank, another control character and
+// the "|" that parts a sent row's values are left out, and no more than the
+// column holds is taken; the row stored is what the dialog showed.
+TEST_F(Windows, AUsersNamesAreOneLineOfTextWhateverWayTheyComeIn)
+{
+    using Put = std::function<void(QLineEdit*, const QString&)>;
+    const std::vector<std::pair<const char*, Put>> ways{
+        {"Ctrl+V",
+         [](QLineEdit* e, const QString& text) {
+             QGuiApplication::clipboard()->setText(text);
+             QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+         }},
+        {"Shift+Insert",
+         [](QLineEdit* e, const QString& text) {
+             QGuiApplication::clipboard()->setText(text);
+             QTest::keyClick(e, Qt::Key_Insert, Qt::ShiftModifier);
+         }},
+        {"drop",
+         [](QLineEdit* e, const QString& text) {
+             QMimeData data;
+             data.setText(text);
+             const QPoint at(e->width() - 2, 4);
+             QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QCoreApplication::sendEvent(e, &enter);
+             QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QCoreApplication::sendEvent(e, &drop);
+         }},
+        {"input method",
+         [](QLineEdit* e, const QString& text) {
+             QInputMethodEvent commit;
+             commit.setCommitString(text);
+             QCoreApplication::sendEvent(e, &commit);
+         }},
+    };
+    const struct {
+        QString put;
+        QString stored;
+    } cases[] = {
+        {QStringLiteral("Ivan\tPetrovich"), QStringLiteral("Ivan Petrovich")},
+        {QStringLiteral("Ivan\r\nPetrovich\n"), QStringLiteral("Ivan Petrovich ")},
+        {QStringLiteral("I|v\x1b" "an\x7f"), QStringLiteral("Ivan")},
+        {QString(300, QLatin1Char('n')), QString(255, QLatin1Char('n'))},
+    };
+    int added = 0;
+    auto w = Open(QStringLiteral("1"));
+    for (const auto& [way, put] : ways) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << way << " " << c.put.left(20).toStdString());
+            const QString login = QStringLiteral("user%1").arg(++added);
+            dialogs.push_back([&](QDialog& d) {
+                auto& dialog = static_cast<TFrmNew&>(d);
+                dialog.show();
+                dialog.EdLogin->setText(login);
+                for (QLineEdit* name : {dialog.EdName, dialog.EdLName}) {
+                    name->setFocus();
+                    put(name, c.put);
+                    EXPECT_EQ(name->text(), c.stored);
+                }
+                dialog.BAddUser->click();
+            });
+            w->NewUser();
+            EXPECT_EQ(check.rows(QStringLiteral("select name, lname from users where login = '%1'").arg(login)),
+                      (std::vector<QStringList>{{c.stored, c.stored}}));
+        }
+    }
+    // Typed, a "|" is left out too.
+    dialogs.push_back([&](QDialog& d) {
+        auto& dialog = static_cast<TFrmNew&>(d);
+        dialog.show();
+        dialog.EdLogin->setText(QStringLiteral("typed"));
+        QTest::keyClicks(dialog.EdName, QStringLiteral("a|b"));
+        EXPECT_EQ(dialog.EdName->text(), QStringLiteral("ab"));
+        dialog.BAddUser->click();
+    });
+    w->NewUser();
+    EXPECT_EQ(check.scalar(QStringLiteral("select name from users where login = 'typed'")), QStringLiteral("ab"));
 }
 
 TEST(MessageWindow, AConfirmationClosedByTheWindowCountsAsCancel)
