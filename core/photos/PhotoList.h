@@ -51,8 +51,10 @@ PhotoDialogImpl SetPhotoDialogImpl(PhotoDialogImpl impl);
 QStringList ChoosePhotoFiles(const PhotoDialogRequest& request);
 
 // Warns once for every file that is missing or not a JPEG picture ("The file
-// "<name>" does not correspond to format JPEG. Choose other file.") and
-// answers whether all of them are photos.
+// "<name>" does not correspond to format JPEG. Choose other file.") or that
+// ReadPhotoFile refuses ("The file "<name>" cannot be taken as a photo: it
+// is a named pipe, not a regular file. ...") and answers whether all of
+// them are photos.
 bool RefuseNonJpegFiles(const QStringList& files);
 
 // Shows one photo file (the main window installs its viewer at start).
