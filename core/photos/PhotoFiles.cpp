@@ -178,6 +178,24 @@ QString TakePhotoNumber(Database& db, qint64 atLeast)
 
 namespace {
 
+// Why a folder cannot be made: the first name on its way that is there and
+// is no folder, when there is one.
+QString FolderNotMade(const QString& folder)
+{
+    for (QString at = QDir::cleanPath(folder); !at.isEmpty();) {
+        const QFileInfo info(at);
+        if (info.exists() || info.isSymLink())
+            return info.isDir() ? QStringLiteral("its folder \"%1\" cannot be made").arg(folder)
+                                : QStringLiteral("its folder \"%1\" cannot be made: \"%2\" is a file, not a folder")
+                                      .arg(folder, at);
+        const QString up = info.path();
+        if (up == at)
+            break;
+        at = up;
+    }
+    return QStringLiteral("its folder \"%1\" cannot be made").arg(folder);
+}
+
 QString NotKept(const QString& source, const QString& why)
 {
     return QStringLiteral("The photo \"%1\" cannot be kept: %2.").arg(source, why);
@@ -195,14 +213,14 @@ QString CopyNewPhoto(const QString& source, const QString& storedDir, const QStr
     case PhotoRead::Read:
         break;
     case PhotoRead::Missing:
-        return QString();
+        throw PhotoError(NotKept(source, QStringLiteral("the file is no longer there")));
     case PhotoRead::Refused:
         throw PhotoError(NotKept(source, why));
     }
     const QString folder = PhotoFolder(storedDir);
-    QString counter = TakePhotoNumber(db);
     if (!QDir().mkpath(folder))
-        return QString();
+        throw PhotoError(NotKept(source, FolderNotMade(folder)));
+    QString counter = TakePhotoNumber(db);
     for (int attempt = 0;; ++attempt) {
         const QString dest = folder + PhotoFileName(prefix, counter, source);
         QFile to(dest);

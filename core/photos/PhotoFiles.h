@@ -108,12 +108,12 @@ QString TakePhotoNumber(Database& db, qint64 atLeast = 0);
 
 // Copies one photo file into the photo folder (stored form, created when
 // missing) under the next counter name and returns the new full path; ""
-// when the source is empty or missing (counter untouched) or when the folder
-// cannot be created (counter advanced). The new file is created exclusively;
-// a name already taken moves the counter on. Throws PhotoError, naming the
-// photo and why, when ReadPhotoFile refuses the source (counter untouched),
-// the copy fails (a partly written new file is removed) or the counter is
-// unusable.
+// when the source is empty. The new file is created exclusively; a name
+// already taken moves the counter on. Throws PhotoError, naming the photo
+// and why, when it cannot be kept: the source is gone or ReadPhotoFile
+// refuses it (counter untouched), the folder cannot be made (a file has its
+// name), the copy fails (a partly written new file is removed) or the
+// counter is unusable.
 QString CopyNewPhoto(const QString& source, const QString& storedDir, const QString& prefix, Database& db);
 // The same on the program's connection.
 QString CopyNewPhoto(const QString& source, const QString& storedDir, const QString& prefix);

@@ -630,14 +630,22 @@ QString TPhotoList::SavePhotos(const QString& oldPaths)
     current << m_unshown;
     const QStringList old = SplitPhotoList(oldPaths);
     QStringList names;
-    for (const QString& path : current) {
-        if (old.contains(path, Qt::CaseInsensitive)) {
-            names << PhotoFileNameOf(path);
-            continue;
-        }
-        const QString dest = CopyNewPhoto(path, m_place.storedDir, m_place.prefix, *m_db);
-        if (!dest.isEmpty())
+    QStringList copied;
+    try {
+        for (const QString& path : current) {
+            if (old.contains(path, Qt::CaseInsensitive)) {
+                names << PhotoFileNameOf(path);
+                continue;
+            }
+            const QString dest = CopyNewPhoto(path, m_place.storedDir, m_place.prefix, *m_db);
+            copied << dest;
             names << PhotoFileNameOf(dest);
+        }
+    } catch (...) {
+        // Nothing is saved: the copies this save made would belong to no ad.
+        for (const QString& dest : copied)
+            QFile::remove(dest);
+        throw;
     }
     return names.join(QLatin1Char(';'));
 }

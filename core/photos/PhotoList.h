@@ -115,8 +115,9 @@ public:
     QString StoredToPaths(const QString& stored) const;
     // Copies the photos not among oldPaths (full paths, ";"-joined; letter
     // case ignored) into the photo folder and returns the text to store.
-    // Rows whose file vanished are dropped. Throws PhotoError when a copy
-    // or the photo counter fails.
+    // Throws PhotoError, naming the photo and why, when one cannot be kept
+    // (its file gone or refused, the folder not made, the copy or the
+    // photo counter failed); the copies made before it are removed then.
     QString SavePhotos(const QString& oldPaths);
 
     // Handlers of the row buttons (row = 1..6).
