@@ -37,12 +37,12 @@ public:
 
 // --- Reading a photo file ----------------------------------------------------
 
-// The most bytes a photo file may hold: a byte for every pixel of the
-// largest picture the program decodes (kMaxDecodedPixels), where a camera's
-// finest JPEG spends two to four bits a pixel; a 100-megapixel camera's
-// finest photo is about half of it. Every photo is read whole into memory,
-// so a larger file (a disk image or a video named ".jpg", a sparse file
-// that begins as a JPEG) is refused before it is read further.
+// The most bytes a photo file may hold: about a byte for every pixel of
+// the largest picture the program decodes (kMaxDecodedPixels), where a
+// camera's finest JPEG spends two to four bits a pixel, so that even a
+// 100-megapixel camera's stays under it. Every photo is read whole into
+// memory, so a larger file (a disk image or a video named ".jpg", a sparse
+// file that begins as a JPEG) is refused before it is read further.
 inline constexpr qint64 kMaxPhotoFileBytes = qint64(64) << 20;
 
 enum class PhotoRead {
