@@ -3,6 +3,7 @@
 #include "core/db/Database.h"
 #include "core/db/DataModule.h"
 #include "platform/ProgramPaths.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,6 +27,33 @@ namespace kt {
 PhotoError::PhotoError(const QString& message)
     : std::runtime_error(message.toStdString())
 {
+}
+
+// --- Reading a photo file ----------------------------------------------------
+
+PhotoRead ReadPhotoFile(const QString& fileName, QByteArray* bytes, QString* why)
+{
+    bytes->clear();
+    if (fileName.isEmpty())
+        return PhotoRead::Missing;
+    QString error;
+    // One byte more than a photo may hold tells a larger file.
+    switch (ReadRegularFile(fileName, kMaxPhotoFileBytes + 1, true, bytes, &error)) {
+    case RegularFileRead::Read:
+        if (bytes->size() <= kMaxPhotoFileBytes)
+            return PhotoRead::Read;
+        bytes->clear();
+        *why = QStringLiteral("it is larger than %1 MB, more than any camera's photo").arg(kMaxPhotoFileBytes >> 20);
+        return PhotoRead::Refused;
+    case RegularFileRead::Missing:
+        return PhotoRead::Missing;
+    case RegularFileRead::NotRegular:
+        *why = error;
+        return PhotoRead::Refused;
+    default:
+        *why = QStringLiteral("it cannot be read: %1").arg(error);
+        return PhotoRead::Refused;
+    }
 }
 
 // --- Folders and stored names -------------------------------------------
@@ -150,49 +178,64 @@ QString TakePhotoNumber(Database& db, qint64 atLeast)
 
 namespace {
 
-// Copies the open source into the open destination; false on a read or write error.
-bool CopyContent(QFile& from, QIODevice& to)
+// Why a folder cannot be made: the first name on its way that is there and
+// is no folder, when there is one.
+QString FolderNotMade(const QString& folder)
 {
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const qint64 got = from.read(buffer.data(), buffer.size());
-        if (got < 0)
-            return false;
-        if (got == 0)
-            return true;
-        if (to.write(buffer.constData(), got) != got)
-            return false;
+    for (QString at = QDir::cleanPath(folder); !at.isEmpty();) {
+        const QFileInfo info(at);
+        if (info.exists() || info.isSymLink())
+            return info.isDir() ? QStringLiteral("its folder \"%1\" cannot be made").arg(folder)
+                                : QStringLiteral("its folder \"%1\" cannot be made: \"%2\" is a file, not a folder")
+                                      .arg(folder, at);
+        const QString up = info.path();
+        if (up == at)
+            break;
+        at = up;
     }
+    return QStringLiteral("its folder \"%1\" cannot be made").arg(folder);
+}
+
+QString NotKept(const QString& source, const QString& why)
+{
+    return QStringLiteral("The photo \"%1\" cannot be kept: %2.").arg(source, why);
 }
 
 } // namespace
 
 QString CopyNewPhoto(const QString& source, const QString& storedDir, const QString& prefix, Database& db)
 {
-    if (source.isEmpty() || !QFileInfo(source).isFile())
+    if (source.isEmpty())
         return QString();
-    QFile from(source);
-    QString counter = TakePhotoNumber(db);
+    QByteArray bytes;
+    QString why;
+    switch (ReadPhotoFile(source, &bytes, &why)) {
+    case PhotoRead::Read:
+        break;
+    case PhotoRead::Missing:
+        throw PhotoError(NotKept(source, QStringLiteral("the file is no longer there")));
+    case PhotoRead::Refused:
+        throw PhotoError(NotKept(source, why));
+    }
     const QString folder = PhotoFolder(storedDir);
     if (!QDir().mkpath(folder))
-        return QString();
-    if (!from.open(QIODevice::ReadOnly))
-        throw PhotoError(QStringLiteral("Cannot read the photo \"%1\": %2").arg(source, from.errorString()));
+        throw PhotoError(NotKept(source, FolderNotMade(folder)));
+    QString counter = TakePhotoNumber(db);
     for (int attempt = 0;; ++attempt) {
         const QString dest = folder + PhotoFileName(prefix, counter, source);
         QFile to(dest);
         if (to.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            const bool copied = CopyContent(from, to);
+            const bool copied = to.write(bytes) == bytes.size();
             to.close();
             if (!copied || to.error() != QFileDevice::NoError) {
-                const QString why = to.error() != QFileDevice::NoError ? to.errorString() : from.errorString();
+                const QString error = to.errorString();
                 to.remove();
-                throw PhotoError(QStringLiteral("Cannot copy the photo \"%1\" to \"%2\": %3").arg(source, dest, why));
+                throw PhotoError(NotKept(source, QStringLiteral("it cannot be copied to \"%1\": %2").arg(dest, error)));
             }
             return dest;
         }
         if (!QFileInfo::exists(dest) || attempt >= 1000)
-            throw PhotoError(QStringLiteral("Cannot create the photo \"%1\": %2").arg(dest, to.errorString()));
+            throw PhotoError(NotKept(source, QStringLiteral("\"%1\" cannot be created: %2").arg(dest, to.errorString())));
         // The name is taken (the counter fell behind the folder): look for the
         // next free number and move the counter past it.
         qint64 next = 0;
@@ -211,13 +254,20 @@ QString CopyNewPhoto(const QString& source, const QString& storedDir, const QStr
 
 void CopyFileTo(const QString& source, const QString& dest)
 {
-    QFile from(source);
-    if (!from.open(QIODevice::ReadOnly))
-        throw PhotoError(QStringLiteral("Cannot read \"%1\": %2").arg(source, from.errorString()));
+    QByteArray bytes;
+    QString why;
+    switch (ReadPhotoFile(source, &bytes, &why)) {
+    case PhotoRead::Read:
+        break;
+    case PhotoRead::Missing:
+        throw PhotoError(QStringLiteral("Cannot read \"%1\": there is no such file").arg(source));
+    case PhotoRead::Refused:
+        throw PhotoError(QStringLiteral("Cannot read \"%1\": %2").arg(source, why));
+    }
     QSaveFile to(dest);
     if (!to.open(QIODevice::WriteOnly))
         throw PhotoError(QStringLiteral("Cannot create \"%1\": %2").arg(dest, to.errorString()));
-    if (!CopyContent(from, to)) {
+    if (to.write(bytes) != bytes.size()) {
         to.cancelWriting();
         throw PhotoError(QStringLiteral("Cannot copy \"%1\" to \"%2\"").arg(source, dest));
     }
@@ -279,8 +329,7 @@ void InitErrors(JpegErrorMgr* err)
 }
 
 struct DecodeJob {
-    // input: a file or bytes in memory
-    std::FILE* file = nullptr;
+    // input: bytes in memory
     const unsigned char* data = nullptr;
     unsigned long size = 0;
     int scaleDenom = 1;
@@ -333,10 +382,7 @@ bool RunDecode(DecodeJob* job)
     }
     jpeg_create_decompress(&cinfo);
     cinfo.mem->max_memory_to_use = kMaxJpegDecoderMemory;
-    if (job->file)
-        jpeg_stdio_src(&cinfo, job->file);
-    else
-        jpeg_mem_src(&cinfo, job->data, job->size);
+    jpeg_mem_src(&cinfo, job->data, job->size);
     jpeg_read_header(&cinfo, TRUE);
     job->width = static_cast<int>(cinfo.image_width);
     job->height = static_cast<int>(cinfo.image_height);
@@ -358,7 +404,7 @@ bool RunDecode(DecodeJob* job)
     }
     // The data left after the header is the picture's (the source holds the
     // whole file).
-    if (job->data && !JpegDataCanHold(static_cast<qint64>(cinfo.src->bytes_in_buffer), job->width, job->height)) {
+    if (!JpegDataCanHold(static_cast<qint64>(cinfo.src->bytes_in_buffer), job->width, job->height)) {
         job->damaged = true;
         jpeg_destroy_decompress(&cinfo);
         return false;
@@ -407,47 +453,60 @@ QImage TakeImage(DecodeJob& job)
 
 QByteArray ReadWhole(const QString& fileName)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw PhotoError(QStringLiteral("Cannot read \"%1\": %2").arg(fileName, f.errorString()));
-    QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw PhotoError(QStringLiteral("Cannot read \"%1\": %2").arg(fileName, f.errorString()));
+    QByteArray bytes;
+    QString why;
+    switch (ReadPhotoFile(fileName, &bytes, &why)) {
+    case PhotoRead::Read:
+        break;
+    case PhotoRead::Missing:
+        throw PhotoError(QStringLiteral("\"%1\" cannot be read: there is no such file").arg(fileName));
+    case PhotoRead::Refused:
+        throw PhotoError(QStringLiteral("\"%1\" cannot be read as a photo: %2").arg(fileName, why));
+    }
     return bytes;
 }
 
-bool ReadHeader(const QString& fileName, DecodeJob* job)
+bool ReadHeader(const QByteArray& data, DecodeJob* job)
 {
-    std::FILE* f = std::fopen(QFile::encodeName(fileName).constData(), "rb");
-    if (!f)
+    // An empty file holds no picture: it would be copied and sent as an empty photo.
+    if (data.isEmpty())
         return false;
-    job->file = f;
+    job->data = reinterpret_cast<const unsigned char*>(data.constData());
+    job->size = static_cast<unsigned long>(data.size());
     job->headerOnly = true;
-    const bool ok = RunDecode(job);
-    std::fclose(f);
-    return ok;
+    return RunDecode(job);
 }
 
 } // namespace
 
+int CheckJpegData(const QByteArray& data)
+{
+    DecodeJob job;
+    return ReadHeader(data, &job) ? 1 : -1;
+}
+
 int CheckJpegFile(const QString& fileName)
 {
-    const QFileInfo info(fileName);
-    if (fileName.isEmpty() || !info.isFile())
+    QByteArray bytes;
+    QString why;
+    if (ReadPhotoFile(fileName, &bytes, &why) != PhotoRead::Read)
         return 0;
-    // An empty file holds no picture: it would be copied and sent as an empty photo.
-    if (info.size() == 0)
-        return -1;
+    return CheckJpegData(bytes);
+}
+
+QSize JpegDataSize(const QByteArray& data)
+{
     DecodeJob job;
-    return ReadHeader(fileName, &job) ? 1 : -1;
+    return ReadHeader(data, &job) ? QSize(job.width, job.height) : QSize();
 }
 
 QSize JpegImageSize(const QString& fileName)
 {
-    DecodeJob job;
-    if (!QFileInfo(fileName).isFile() || !ReadHeader(fileName, &job))
+    QByteArray bytes;
+    QString why;
+    if (ReadPhotoFile(fileName, &bytes, &why) != PhotoRead::Read)
         return QSize();
-    return QSize(job.width, job.height);
+    return JpegDataSize(bytes);
 }
 
 namespace {

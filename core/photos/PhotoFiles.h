@@ -35,6 +35,30 @@ public:
     QString message() const { return QString::fromUtf8(what()); }
 };
 
+// --- Reading a photo file ----------------------------------------------------
+
+// The most bytes a photo file may hold: about a byte for every pixel of
+// the largest picture the program decodes (kMaxDecodedPixels), where a
+// camera's finest JPEG spends two to four bits a pixel, so that even a
+// 100-megapixel camera's stays under it. Every photo is read whole into
+// memory, so a larger file (a disk image or a video named ".jpg", a sparse
+// file that begins as a JPEG) is refused before it is read further.
+inline constexpr qint64 kMaxPhotoFileBytes = qint64(64) << 20;
+
+enum class PhotoRead {
+    Read,      // bytes hold the whole file
+    Missing,   // no file of that name
+    Refused,   // why says why, in words that follow the file's name after a colon
+};
+
+// Reads a whole photo file: opened without waiting, taken only when it is a
+// regular file (a symbolic link is followed to one), and read up to
+// kMaxPhotoFileBytes. Refused: another kind of file ("it is a named pipe,
+// not a regular file"), a larger one ("it is larger than 64 MB, more than
+// any camera's photo"), or one that cannot be read (the system's words).
+// Every photo the program reads comes through here.
+PhotoRead ReadPhotoFile(const QString& fileName, QByteArray* bytes, QString* why);
+
 // --- Folders and stored names -------------------------------------------
 
 // The photo folder of a section: program folder + its stored relative folder
@@ -84,10 +108,12 @@ QString TakePhotoNumber(Database& db, qint64 atLeast = 0);
 
 // Copies one photo file into the photo folder (stored form, created when
 // missing) under the next counter name and returns the new full path; ""
-// when the source is empty or missing (counter untouched) or when the folder
-// cannot be created (counter advanced). The new file is created exclusively;
-// a name already taken moves the counter on. Throws PhotoError when the copy
-// fails (a partly written new file is removed) or the counter is unusable.
+// when the source is empty. The new file is created exclusively; a name
+// already taken moves the counter on. Throws PhotoError, naming the photo
+// and why, when it cannot be kept: the source is gone or ReadPhotoFile
+// refuses it (counter untouched), the folder cannot be made (a file has its
+// name), the copy fails (a partly written new file is removed) or the
+// counter is unusable.
 QString CopyNewPhoto(const QString& source, const QString& storedDir, const QString& prefix, Database& db);
 // The same on the program's connection.
 QString CopyNewPhoto(const QString& source, const QString& storedDir, const QString& prefix);
@@ -105,14 +131,17 @@ void CopyJpegFiles(const QString& sourceDir, const QString& destDir);
 
 // --- JPEG -------------------------------------------------------------------
 
-// 0 when no file of that name exists, -1 when it is empty or its JPEG header
-// does not read, 1 when it does (only the header is read, so a damaged image
-// body still gives 1).
+// 0 when ReadPhotoFile finds no file of that name or refuses it, -1 when it
+// is empty or its JPEG header does not read, 1 when it does (a damaged
+// image body still gives 1).
 int CheckJpegFile(const QString& fileName);
+// The same of a photo file's bytes (0 never).
+int CheckJpegData(const QByteArray& data);
 
 // The true size of a JPEG file from its header; an invalid size when the
-// header does not read.
+// header does not read or ReadPhotoFile refuses the file.
 QSize JpegImageSize(const QString& fileName);
+QSize JpegDataSize(const QByteArray& data);
 
 // The most pixels a decode makes (256 MB of RGB32): a larger picture, or a
 // damaged header claiming one, is refused before any pixel is allocated.

@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -219,13 +220,21 @@ QStringList ChoosePhotoFiles(const PhotoDialogRequest& request)
 bool RefuseNonJpegFiles(const QStringList& files)
 {
     bool all = true;
-    for (const QString& file : files)
-        if (CheckJpegFile(file) < 1) {
-            all = false;
-            SkinMessageDlg(QStringLiteral("The file \"%1\" does not correspond to format JPEG. Choose other file.")
-                               .arg(QFileInfo(file).fileName()),
-                           MsgDlgType::Warning, mbOK);
-        }
+    for (const QString& file : files) {
+        QByteArray bytes;
+        QString why;
+        const PhotoRead read = ReadPhotoFile(file, &bytes, &why);
+        if (read == PhotoRead::Read && CheckJpegData(bytes) == 1)
+            continue;
+        all = false;
+        const QString name = QFileInfo(file).fileName();
+        SkinMessageDlg(read == PhotoRead::Refused
+                           ? QStringLiteral("The file \"%1\" cannot be taken as a photo: %2. Choose other file.")
+                                 .arg(name, why)
+                           : QStringLiteral("The file \"%1\" does not correspond to format JPEG. Choose other file.")
+                                 .arg(name),
+                       MsgDlgType::Warning, mbOK);
+    }
     return all;
 }
 
@@ -535,11 +544,20 @@ void TPhotoList::ViewClick(int row)
     const QString path = f->text();
     if (path.trimmed().isEmpty())
         return;
-    if (QFileInfo(path).isFile()) {
+    QByteArray bytes;
+    QString why;
+    switch (ReadPhotoFile(path, &bytes, &why)) {
+    case PhotoRead::Read:
         if (g_viewer)
             g_viewer(path);
-    } else {
+        break;
+    case PhotoRead::Missing:
         SkinMessageDlg(QStringLiteral("File not found"), MsgDlgType::Information, mbOK);
+        break;
+    case PhotoRead::Refused:
+        SkinMessageDlg(QStringLiteral("The photo \"%1\" cannot be shown: %2").arg(path, why), MsgDlgType::Warning,
+                       mbOK);
+        break;
     }
 }
 
@@ -612,14 +630,22 @@ QString TPhotoList::SavePhotos(const QString& oldPaths)
     current << m_unshown;
     const QStringList old = SplitPhotoList(oldPaths);
     QStringList names;
-    for (const QString& path : current) {
-        if (old.contains(path, Qt::CaseInsensitive)) {
-            names << PhotoFileNameOf(path);
-            continue;
-        }
-        const QString dest = CopyNewPhoto(path, m_place.storedDir, m_place.prefix, *m_db);
-        if (!dest.isEmpty())
+    QStringList copied;
+    try {
+        for (const QString& path : current) {
+            if (old.contains(path, Qt::CaseInsensitive)) {
+                names << PhotoFileNameOf(path);
+                continue;
+            }
+            const QString dest = CopyNewPhoto(path, m_place.storedDir, m_place.prefix, *m_db);
+            copied << dest;
             names << PhotoFileNameOf(dest);
+        }
+    } catch (...) {
+        // Nothing is saved: the copies this save made would belong to no ad.
+        for (const QString& dest : copied)
+            QFile::remove(dest);
+        throw;
     }
     return names.join(QLatin1Char(';'));
 }

@@ -51,8 +51,10 @@ PhotoDialogImpl SetPhotoDialogImpl(PhotoDialogImpl impl);
 QStringList ChoosePhotoFiles(const PhotoDialogRequest& request);
 
 // Warns once for every file that is missing or not a JPEG picture ("The file
-// "<name>" does not correspond to format JPEG. Choose other file.") and
-// answers whether all of them are photos.
+// "<name>" does not correspond to format JPEG. Choose other file.") or that
+// ReadPhotoFile refuses ("The file "<name>" cannot be taken as a photo: it
+// is a named pipe, not a regular file. ...") and answers whether all of
+// them are photos.
 bool RefuseNonJpegFiles(const QStringList& files);
 
 // Shows one photo file (the main window installs its viewer at start).
@@ -113,8 +115,9 @@ public:
     QString StoredToPaths(const QString& stored) const;
     // Copies the photos not among oldPaths (full paths, ";"-joined; letter
     // case ignored) into the photo folder and returns the text to store.
-    // Rows whose file vanished are dropped. Throws PhotoError when a copy
-    // or the photo counter fails.
+    // Throws PhotoError, naming the photo and why, when one cannot be kept
+    // (its file gone or refused, the folder not made, the copy or the
+    // photo counter failed); the copies made before it are removed then.
     QString SavePhotos(const QString& oldPaths);
 
     // Handlers of the row buttons (row = 1..6).

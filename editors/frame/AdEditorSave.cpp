@@ -170,7 +170,11 @@ bool TAdEditor::SavePhotosInto(AdFields& fields, bool* changed)
         fields.push_back({QStringLiteral("photo"), m_photos->SavePhotos(stored)});
         return true;
     } catch (const PhotoError& e) {
-        SkinMessageDlg(QStringLiteral("The photos could not be copied: %1").arg(e.message()), MsgDlgType::Error, mbOK);
+        // Nothing of the ad is written: the form stays open with all it holds.
+        SkinMessageDlg(QStringLiteral("%1\nThe ad is not saved: what you entered stays in this window. Remove that photo "
+                                      "or choose it again, then save again.")
+                           .arg(e.message()),
+                       MsgDlgType::Error, mbOK);
     } catch (const DbError& e) {
         SkinMessageDlg(QStringLiteral("The photos could not be copied: %1").arg(e.message()), MsgDlgType::Error, mbOK);
     }

@@ -2,7 +2,6 @@
 
 #include "core/photos/PhotoFiles.h"
 
-#include <QFile>
 #include <QImage>
 
 #include <cfenv>
@@ -317,12 +316,25 @@ PhotoScaler::~PhotoScaler() = default;
 
 QByteArray PhotoScaler::scale(int newWidth, const QString& fileName, QString* notScaled)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    file.close();
-    const QSize full = JpegImageSize(fileName);
+    QByteArray bytes;
+    QString why;
+    switch (ReadPhotoFile(fileName, &bytes, &why)) {
+    case PhotoRead::Read:
+        return scale(newWidth, bytes, fileName, notScaled);
+    case PhotoRead::Missing:
+        why = QStringLiteral("there is no such file");
+        break;
+    case PhotoRead::Refused:
+        break;
+    }
+    if (notScaled)
+        *notScaled = QStringLiteral("\"%1\" cannot be read as a photo: %2").arg(fileName, why);
+    return {};
+}
+
+QByteArray PhotoScaler::scale(int newWidth, const QByteArray& bytes, const QString& fileName, QString* notScaled)
+{
+    const QSize full = JpegDataSize(bytes);
     if (full.isValid() && full.width() <= newWidth)
         return bytes;
     QString cause;
@@ -392,17 +404,17 @@ qint64 Base64TextSize(qint64 inputBytes)
 
 bool JpegCutShort(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly) || file.size() < 4)
+    QByteArray bytes;
+    QString why;
+    return ReadPhotoFile(fileName, &bytes, &why) == PhotoRead::Read && JpegCutShort(bytes);
+}
+
+bool JpegCutShort(const QByteArray& bytes)
+{
+    const qint64 size = bytes.size();
+    if (size < 4)
         return false;
-    // Mapped, not read: the data is only looked at once.
-    const qint64 size = file.size();
-    const uchar* data = file.map(0, size);
-    QByteArray read;
-    if (!data) {
-        read = file.readAll();
-        data = reinterpret_cast<const uchar*>(read.constData());
-    }
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
     if (data[0] != 0xFF || data[1] != 0xD8)
         return false;
     // The segments of the header, to the first scan: what follows is coded

@@ -26,7 +26,8 @@ inline constexpr int kBase64LineBytes = 57;
 // again as a baseline JPEG of quality 90. The picture is decoded at the
 // smallest DCT scale that still covers the new size; a CMYK or YCCK one
 // (Adobe's inverted inks, as Photoshop writes them) is converted as the
-// thumbnails show it. Empty when the file cannot be read. A wider picture
+// thumbnails show it. Empty when the file cannot be read (ReadPhotoFile
+// finds none or refuses it: *notScaled then says why). A wider picture
 // that cannot be scaled goes unchanged, and *notScaled, when given, names
 // the file and the cause: a header that does not read; one that claims
 // more pixels than its data can hold (JpegDataCanHold: a damaged file, or
@@ -57,6 +58,9 @@ public:
     PhotoScaler& operator=(const PhotoScaler&) = delete;
 
     QByteArray scale(int newWidth, const QString& fileName, QString* notScaled = nullptr);
+    // The same of a photo file's bytes, read already (ReadPhotoFile);
+    // fileName names it in *notScaled.
+    QByteArray scale(int newWidth, const QByteArray& bytes, const QString& fileName, QString* notScaled = nullptr);
 
 private:
     struct Buffers;
@@ -68,6 +72,8 @@ private:
 // Such a picture decodes grey from where its data ends. False when the file
 // cannot be read or its header does not read (other faults).
 bool JpegCutShort(const QString& fileName);
+// The same of a photo file's bytes.
+bool JpegCutShort(const QByteArray& bytes);
 
 // The height a picture of width x height gets at newWidth (halves to even).
 int ScaledPhotoHeight(int width, int height, int newWidth);

@@ -6,7 +6,6 @@
 #include "exchange/upload/PhotoEncoding.h"
 #include "platform/TextCodec.h"
 
-#include <QFileInfo>
 #include <QHash>
 
 #include <array>
@@ -65,16 +64,23 @@ void AppendPhotos(UploadBody& body, const QString& photoText, const UploadBodyOp
         // Only a plain file name can name a photo: anything else is refused,
         // so that a stored list can never send a file from elsewhere.
         const QString path = IsPlainPhotoName(name) ? options.photoFolder + name : QString();
-        if (!path.isEmpty() && QFileInfo(path).isFile()) {
-            s.valid = CheckJpegFile(path) > 0;
-            const QSize size = options.sizeOnly && s.valid ? JpegImageSize(path) : QSize();
-            // A file that is no JPEG picture does not go; one cut short goes
-            // as it is, its missing part grey: both are named.
+        // Each photo is read once, whole, through the photos' one door.
+        QByteArray bytes;
+        QString refused;
+        const PhotoRead read = path.isEmpty() ? PhotoRead::Missing : ReadPhotoFile(path, &bytes, &refused);
+        if (read != PhotoRead::Missing) {
+            s.valid = read == PhotoRead::Read && CheckJpegData(bytes) > 0;
+            const QSize size = options.sizeOnly && s.valid ? JpegDataSize(bytes) : QSize();
+            // A file that is no JPEG picture, or that is not taken as a photo
+            // at all, does not go; one cut short goes as it is, its missing
+            // part grey: all are named.
             QString fault;
-            if (!s.valid)
+            if (read == PhotoRead::Refused)
+                fault = QStringLiteral("\"%1\" cannot be read as a photo: %2; it does not go").arg(path, refused);
+            else if (!s.valid)
                 fault = QStringLiteral("\"%1\" is not a JPEG picture (its header does not read as one); it does not go")
                             .arg(path);
-            else if (JpegCutShort(path))
+            else if (JpegCutShort(bytes))
                 fault = QStringLiteral("\"%1\" is cut short: its data ends before its picture does; it goes so, the "
                                        "rest of the picture grey")
                             .arg(path);
@@ -85,11 +91,11 @@ void AppendPhotos(UploadBody& body, const QString& photoText, const UploadBodyOp
             if (!s.valid) {
                 // Neither scaled nor counted.
             } else if (size.isValid() && size.width() <= kUploadPhotoWidth) {
-                s.fileSize = QFileInfo(path).size();   // ScalePhoto would return the file unchanged
+                s.fileSize = bytes.size();   // ScalePhoto would return the file unchanged
                 total += s.fileSize;
             } else {
                 QString notScaled;
-                s.jpeg = scaler.scale(kUploadPhotoWidth, path, &notScaled);
+                s.jpeg = scaler.scale(kUploadPhotoWidth, bytes, path, &notScaled);
                 total += s.jpeg.size();
                 if (!notScaled.isEmpty()) {
                     body.photosNotScaled << notScaled;

@@ -41,6 +41,12 @@ bool FolderExists(const QString& fileName)
     return QFileInfo(QFileInfo(fileName).absolutePath()).isDir();
 }
 
+// What the viewer says of a photo file it does not take.
+QString NotShownWords(const QString& path, const QString& why)
+{
+    return QStringLiteral("\"%1\" is not shown: %2").arg(QFileInfo(path).fileName(), why);
+}
+
 } // namespace
 
 // The photo on a black ground: fitted (proportional, centred) or at its own
@@ -141,8 +147,9 @@ QStringList RowPhotoPaths(const QString& photoCell, const QString& storedDir)
     const QString folder = PhotoFolder(storedDir);
     QStringList paths;
     for (const QString& piece : SplitPhotoList(photoCell)) {
-        const QString path = ResolvePhotoName(folder, piece);
-        if (!path.isEmpty() && QFileInfo(path).isFile())
+        // A file of another kind is kept: the viewer says what it is.
+        const QString path = IsPlainPhotoName(piece) ? ResolvePhotoName(folder, piece) : QString();
+        if (!path.isEmpty() && QFileInfo::exists(path))
             paths << path;
     }
     return paths;
@@ -332,6 +339,7 @@ void TFrmViewPhoto::done(int result)
     m_area->Clear();
     for (int k = 0; k < kThumbs; ++k) {
         Thumbs[k]->clear();
+        Thumbs[k]->setToolTip(QString());
         FocusMarks[k]->hide();
     }
     m_thumbMade.fill(false);
@@ -351,7 +359,11 @@ void TFrmViewPhoto::MakeThumbnails()
         }
         m_thumbMade[k] = true;
         const QString& path = PhotoPaths[k];
-        if (CheckJpegFile(path) != 1)
+        QByteArray bytes;
+        QString why;
+        if (ReadPhotoFile(path, &bytes, &why) == PhotoRead::Refused)
+            Thumbs[k]->setToolTip(NotShownWords(path, why));
+        if (CheckJpegData(bytes) != 1)
             continue;
         try {
             Thumbs[k]->setPixmap(QPixmap::fromImage(JpegThumbnail(60, 80, path)));
@@ -376,20 +388,31 @@ bool TFrmViewPhoto::LoadCurrent()
     if (CurrentPhotoIndex < 0 || CurrentPhotoIndex >= PhotoPaths.size())
         return false;
     const QString path = PhotoPaths[CurrentPhotoIndex];
-    if (path.isEmpty() || !FolderExists(path) || CheckJpegFile(path) != 1)
+    if (path.isEmpty() || !FolderExists(path))
         return false;
-    const QSize full = JpegImageSize(path);
+    QByteArray bytes;
+    QString why;
+    if (ReadPhotoFile(path, &bytes, &why) == PhotoRead::Refused) {
+        // Told by name where the photo would be; the other photos stay a click away.
+        m_area->Clear();
+        LabelName->setText(QFileInfo(path).fileName());
+        LabelSize->setText(NotShownWords(path, why));
+        return false;
+    }
+    if (CheckJpegData(bytes) != 1)
+        return false;
+    const QSize full = JpegDataSize(bytes);
     const bool own = full.width() < Photo->width() && full.height() < Photo->height();
     QImage image;
     try {
         // Fitted: the smallest DCT scale that still covers the area.
-        image = own ? DecodeJpeg(path) : DecodeJpegCovering(path, Photo->size());
+        image = own ? DecodeJpegData(bytes) : DecodeJpegCovering(path, Photo->size());
     } catch (const PhotoError&) {
         return false;
     }
     FitMode = own ? Fit::OwnSize : Fit::Fitted;
     m_area->SetPhoto(image, !own);
-    LabelSize->setText(PhotoSizeText(QFileInfo(path).size(), full));
+    LabelSize->setText(PhotoSizeText(bytes.size(), full));
     LabelName->setText(QFileInfo(path).fileName());
     return true;
 }

@@ -30,7 +30,8 @@ class RealSizeView;
 
 // The full paths of a list cell's photos ("a.jpg;b.jpg"), resolved in the
 // section's photo folder (stored form, "photo\auto\"); names that are not
-// plain file names and files that do not exist are left out.
+// plain file names and names under which nothing exists are left out (a
+// file of another kind is kept: the viewer says what it is).
 QStringList RowPhotoPaths(const QString& photoCell, const QString& storedDir);
 
 // Shows the photos of a list row's photo cell; "Files of photos are damaged

@@ -166,7 +166,7 @@ TEST_F(PhotoCopy, MissingFolderIsMadeMissingSourceCopiesNothing)
     QDir(folder.path("photo/moto")).removeRecursively();
     EXPECT_EQ(CopyNewPhoto(source, "photo\\moto\\", "moto", dm.DB1),
               folder.path("photo/moto/moto000000000000000.JPG"));
-    EXPECT_EQ(CopyNewPhoto(folder.path("in/none.jpg"), "photo\\moto\\", "moto", dm.DB1), "");
+    EXPECT_THROW(CopyNewPhoto(folder.path("in/none.jpg"), "photo\\moto\\", "moto", dm.DB1), PhotoError);
     EXPECT_EQ(CopyNewPhoto("", "photo\\moto\\", "moto", dm.DB1), "");
     EXPECT_EQ(Counter(), "1");
 }

@@ -259,10 +259,17 @@ TEST_F(PhotoListTest, LoadEditSaveCopiesOnlyNewPhotos)
     auto list = MakeList();
     list->PutFiles({In("n1.jpg"), In("n1.jpg")}, 1);
     EXPECT_EQ(list->SavePhotos(""), "auto000000000000001.jpg;auto000000000000002.jpg");
-    // A source that vanished before saving drops its row.
+    // A source that vanished before saving stops the save, named; the copy
+    // made before it is taken back.
     list->Clear();
-    list->PutFiles({In("gone.jpg"), In("n4.jpg")}, 1);
-    EXPECT_EQ(list->SavePhotos(""), "auto000000000000003.jpg");
+    list->PutFiles({In("n4.jpg"), In("gone.jpg")}, 1);
+    try {
+        list->SavePhotos("");
+        ADD_FAILURE() << "saved without the vanished photo";
+    } catch (const PhotoError& e) {
+        EXPECT_TRUE(e.message().contains("\"" + In("gone.jpg") + "\"")) << e.message().toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(Auto("auto000000000000003.jpg")));
 }
 
 TEST_F(PhotoListTest, AnAdWithMorePhotosThanRowsKeepsThemAll)
