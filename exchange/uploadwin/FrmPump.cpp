@@ -494,6 +494,10 @@ void TForm1::Finished(const QString& result)
 void TForm1::Refused(const QString& why)
 {
     Finished(Tr("Not started"));
+    // Nothing was sent: the ads counted stay offered, and Upload, pressed
+    // once the cause is gone, checks again.
+    m_offered = m_adsToSend > 0;
+    BPumpWork->setEnabled(m_offered);
     ErrorLog->appendPlainText(why);
     SkinMessageDlg(why, MsgDlgType::Error, mbOK);
 }
