@@ -432,8 +432,13 @@ void TFrmMain::WMUser(UserMessageEvent& message)
         break;
     }
     case KT_CODE_SHOW_MAIN:
+        // Restored; active only when no modal window of the program stands
+        // over it: asked of a minimised window, the activation waits until
+        // the window manager has mapped it again, and would then take the
+        // focus from the modal window activated below.
         if (isMinimized())
-            setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+            setWindowState((windowState() & ~Qt::WindowMinimized)
+                           | (QApplication::activeModalWidget() ? Qt::WindowNoState : Qt::WindowActive));
         if (!isVisible())
             show();
         // In front; a modal window of the program (its question, its upload
