@@ -565,8 +565,10 @@ int RunGrown(const Grown& grown)
 // 1.6 million models of its first make (the make every editor with a make
 // list chooses first), and with s_firms grown by 1.6 million makes of
 // every kind: from the program block's start until the main window's start
-// is done and it takes input. Each iteration is a start of its own on the
-// one folder of its size.
+// is done and it takes input, and its `cpu_ms` counter the process's
+// processor time of a start. Each iteration is a start of its own on the
+// one folder of its size. --table=s_town --rows=6900000 starts on 6.9
+// million towns.
 void RunStarts(const std::vector<Grown>& sizes)
 {
     std::vector<std::unique_ptr<QTemporaryDir>> folders;
@@ -587,12 +589,15 @@ void RunStarts(const std::vector<Grown>& sizes)
                 QTemporaryDir runtime;
                 qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
                 SetProgramFolder(folder + QLatin1Char('/'));
+                double processor = 0;
                 for (auto _ : state) {
                     bool ready = false;
                     QElapsedTimer t;
                     t.start();
+                    const double processorBefore = ProcessorSeconds();
                     const int rc = RunProgramBlockThen([&] {
                         state.SetIterationTime(Seconds(t));
+                        processor += ProcessorSeconds() - processorBefore;
                         ready = true;
                         FrmMain->close();
                     });
@@ -602,6 +607,10 @@ void RunStarts(const std::vector<Grown>& sizes)
                         break;
                     }
                 }
+                // The process's processor time of a start, every thread's.
+                state.counters["cpu_ms"] =
+                    benchmark::Counter(processor * 1000.0 / static_cast<double>(std::max<benchmark::IterationCount>(
+                                                                  state.iterations(), 1)));
             })
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)

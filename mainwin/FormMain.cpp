@@ -385,9 +385,10 @@ void TFrmMain::FormClose()
     PageControl->repaint();
 
     // The section shown now is the one shown at the next start. A new row
-    // starts at "0"; the next close sets it.
+    // starts at "0"; the next close sets it. A run that showed no lists (a
+    // login refused or cancelled) showed no section: the stored one stays.
     TDtModMain& dm = TDtModMain::Instance();
-    if (dm.OpenSql3(QStringLiteral("select value_ from def where name = \"active_vol\""))) {
+    if (ListsLoaded && dm.OpenSql3(QStringLiteral("select value_ from def where name = \"active_vol\""))) {
         if (dm.SQ3->recordCount() > 0)
             dm.ExecSql3(QStringLiteral("UPDATE def SET value_ = ? WHERE name = \"active_vol\""),
                         {QString::number(CurrentSection)});
@@ -431,8 +432,13 @@ void TFrmMain::WMUser(UserMessageEvent& message)
         break;
     }
     case KT_CODE_SHOW_MAIN:
+        // Restored; active only when no modal window of the program stands
+        // over it: asked of a minimised window, the activation waits until
+        // the window manager has mapped it again, and would then take the
+        // focus from the modal window activated below.
         if (isMinimized())
-            setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+            setWindowState((windowState() & ~Qt::WindowMinimized)
+                           | (QApplication::activeModalWidget() ? Qt::WindowNoState : Qt::WindowActive));
         if (!isVisible())
             show();
         // In front; a modal window of the program (its question, its upload

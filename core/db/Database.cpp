@@ -828,52 +828,81 @@ QString Database::quickCheck(int budgetMs)
     // lock or any other failure that does not speak of damage leaves a
     // table unchecked, not condemned.
     const auto damage = [this](int rc) { return IsDamageCode(rc) ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString(); };
-    QStringList names;
-    {
-        Stmt s;
-        int rc = sqlite3_prepare_v2(m_db, "select name from sqlite_master where type = 'table'", -1, &s.p, nullptr);
-        if (rc == SQLITE_OK)
-            while ((rc = sqlite3_step(s.p)) == SQLITE_ROW)
-                names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.p, 0)));
-        if (rc != SQLITE_DONE)
-            return damage(rc);
-    }
-    // Tables with the fewest rows first (the dictionaries, users, settings
-    // rows), so that the time allowed checks as many tables as it can.
-    std::vector<std::pair<qint64, QString>> order;
-    for (const QString& name : std::as_const(names)) {
-        int rc;
-        const QString rows = CheckStep(m_db, "select max(rowid) from " + QuotedName(name), &rc);
-        if (IsDamageCode(rc))
-            return damage(rc);
-        order.emplace_back(rows.toLongLong(), name);
-    }
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    QElapsedTimer clock;
-    clock.start();
-    struct Budget {
-        QElapsedTimer* clock;
-        int ms;
-    } budget{&clock, budgetMs};
-    sqlite3_progress_handler(
-        m_db, 1000, [](void* b) { return static_cast<Budget*>(b)->clock->elapsed() > static_cast<Budget*>(b)->ms ? 1 : 0; },
-        &budget);
-    QString finding;
-    for (const auto& [rows, name] : order) {
-        int rc;
-        const QString result = CheckStep(m_db, "pragma quick_check(" + QuotedName(name) + ")", &rc);
-        if (rc == SQLITE_ROW && result != QLatin1String("ok")) {
-            finding = result;
-            break;
+    // The budget is kept by a watch of its own: SQLite walks a table's and
+    // its indexes' pages in one step of its program, which a progress
+    // handler never sees, but sqlite3_interrupt stops. Once the time is up
+    // the watch interrupts again and again until the check has returned, so
+    // that a statement begun just after one interrupt (which clears it) is
+    // stopped too; it never interrupts once the check has said it is done.
+    struct Watch {
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool done = false;
+        std::atomic<bool> timeUp{false};
+    } watch;
+    std::thread watcher([&watch, db = m_db, budgetMs] {
+        std::unique_lock lock(watch.mutex);
+        if (watch.wake.wait_for(lock, std::chrono::milliseconds(std::max(budgetMs, 0)), [&watch] { return watch.done; }))
+            return;
+        watch.timeUp = true;
+        do
+            sqlite3_interrupt(db);
+        while (!watch.wake.wait_for(lock, std::chrono::milliseconds(1), [&watch] { return watch.done; }));
+    });
+    struct StopWatch {
+        Watch& watch;
+        std::thread& watcher;
+        ~StopWatch()
+        {
+            {
+                std::lock_guard lock(watch.mutex);
+                watch.done = true;
+            }
+            watch.wake.notify_all();
+            watcher.join();
         }
-        if (rc != SQLITE_ROW) {
-            finding = damage(rc);
-            if (!finding.isEmpty() || (rc & 0xff) == SQLITE_INTERRUPT)
-                break;   // damaged, or out of time: the rest is left to the statements that read it
+    } stopWatch{watch, watcher};
+    const QString finding = [&]() -> QString {
+        QStringList names;
+        {
+            Stmt s;
+            int rc = sqlite3_prepare_v2(m_db, "select name from sqlite_master where type = 'table'", -1, &s.p, nullptr);
+            if (rc == SQLITE_OK)
+                while ((rc = sqlite3_step(s.p)) == SQLITE_ROW)
+                    names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.p, 0)));
+            if (rc != SQLITE_DONE)
+                return damage(rc);
         }
-    }
-    sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+        // Tables with the fewest rows first (the dictionaries, users, settings
+        // rows), so that the time allowed checks as many tables as it can.
+        std::vector<std::pair<qint64, QString>> order;
+        for (const QString& name : std::as_const(names)) {
+            int rc;
+            const QString rows = CheckStep(m_db, "select max(rowid) from " + QuotedName(name), &rc);
+            if (IsDamageCode(rc))
+                return damage(rc);
+            order.emplace_back(rows.toLongLong(), name);
+        }
+        std::stable_sort(order.begin(), order.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        QString finding;
+        for (const auto& [rows, name] : order) {
+            if (watch.timeUp)
+                break;
+            int rc;
+            const QString result = CheckStep(m_db, "pragma quick_check(" + QuotedName(name) + ")", &rc);
+            if (rc == SQLITE_ROW && result != QLatin1String("ok")) {
+                finding = result;
+                break;
+            }
+            if (rc != SQLITE_ROW) {
+                finding = damage(rc);
+                if (!finding.isEmpty() || (rc & 0xff) == SQLITE_INTERRUPT)
+                    break;   // damaged, or out of time: the rest is left to the statements that read it
+            }
+        }
+        return finding;
+    }();
     return finding;
 }
 

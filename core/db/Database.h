@@ -138,11 +138,11 @@ public:
     // piece of work of many statements waits so once, whichever of its
     // statements, its writes of the page cache or its commit meets a lock.
     void setOneLockWait(bool on);
-    // SQLite's quick check, table by table (each with its indexes), the
-    // tables with the fewest rows first, for at most about budgetMs: ""
-    // when it finds nothing wrong (a table it could not check for a lock or
-    // for time counts as nothing found), else its first finding or the
-    // damage error that stopped it.
+    // SQLite's quick check, table by table (each with its indexes), the fewest rows first, for at most
+    // about budgetMs whatever the tables' size (a table's check under way then is interrupted: call it with
+    // no statement of this connection under way): "" when it finds nothing wrong (a table it could not
+    // check for a lock or for time counts as nothing found), else its first finding or the damage error
+    // that stopped it.
     QString quickCheck(int budgetMs);
 
     // A file marked damaged during this run (DatabaseDamage.h) is written no

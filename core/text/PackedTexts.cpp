@@ -124,12 +124,6 @@ bool PackedTexts::fits(qsizetype characters) const
     return m_text.size() + static_cast<std::size_t>(characters) <= std::numeric_limits<quint32>::max();
 }
 
-void PackedTexts::reserve(qsizetype texts, qsizetype characters)
-{
-    m_ends.reserve(static_cast<std::size_t>(std::max<qsizetype>(texts, 0)));
-    m_text.reserve(static_cast<std::size_t>(std::clamp<qsizetype>(characters, 0, std::numeric_limits<quint32>::max())));
-}
-
 bool PackedTexts::append(QStringView text)
 {
     if (!fits(text.size()))

@@ -52,9 +52,6 @@ public:
     // Whether a text of this many characters can be added: the block holds
     // at most 4 G characters.
     bool fits(qsizetype characters) const;
-    // Room for this many texts and characters in all, taken at once (a
-    // reader that knows about how much comes).
-    void reserve(qsizetype texts, qsizetype characters);
     // Adds a text at the end; false, and nothing added, when it does not fit.
     bool append(QStringView text);
     // The same for a text of ASCII bytes (each below 0x80), widened as it is added.
@@ -67,7 +64,7 @@ public:
     // The texts, as the indexes they were added at, in the order of their
     // names; texts of one name in the order they were added (as SQLite's
     // sort keeps rows of one value in the order it read them). One sort of
-    // 16 bytes a text on the texts' first letters, then again among the
+    // 24 bytes a text on the texts' first eight letters, then again among the
     // texts that share them on the next ones; counts no text read.
     std::vector<quint32> nameOrder() const;
     // Shows the texts in the order of their names: row r is the text added

@@ -1,6 +1,7 @@
 #include "exchange/uploadwin/FrmPump.h"
 
 #include "core/db/DataModule.h"
+#include "core/db/DatabaseDamage.h"
 #include "core/net/Http.h"
 #include "core/net/ProxyParam.h"
 #include "core/text/TextHelpers.h"
@@ -494,6 +495,11 @@ void TForm1::Finished(const QString& result)
 void TForm1::Refused(const QString& why)
 {
     Finished(Tr("Not started"));
+    // Nothing was sent: the ads counted stay offered, and Upload, pressed
+    // once the cause is gone, checks again; but for a file found damaged,
+    // which this run writes no more.
+    m_offered = m_adsToSend > 0 && !DatabaseIsDamaged(db().path());
+    BPumpWork->setEnabled(m_offered);
     ErrorLog->appendPlainText(why);
     SkinMessageDlg(why, MsgDlgType::Error, mbOK);
 }

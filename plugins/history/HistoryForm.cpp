@@ -16,6 +16,7 @@
 #include <QDate>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QLabel>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTimer>
@@ -157,17 +158,22 @@ TGridExt* TForm1::Grid() const
     return m_grid ? m_grid->Grid : nullptr;
 }
 
-QString TForm1::Caption() const
+QString TForm1::SectionName() const
 {
-    QString section;
     try {
         Query q(*m_db);
         q.open(QStringLiteral("select desc_ from s_debris where id = ?"), {m_run.VolumeId});
         if (!q.isEmpty())
-            section = q.text(0, 0);
+            return q.text(0, 0);
     } catch (const std::exception&) {
         // The caption then names no section.
     }
+    return QString();
+}
+
+QString TForm1::Caption() const
+{
+    const QString section = SectionName();
     // The long date followed by the day's name; where the long date already
     // names the day (as this platform's does), the name is not said twice.
     const double today = double(QDate(1899, 12, 30).daysTo(QDate::currentDate()));
@@ -185,6 +191,25 @@ bool TForm1::Start()
         if (!m_run.Config || !m_db->isOpen())
             throw std::runtime_error("no history grid");
         setWindowTitle(Caption());
+        // A section whose ads keep no versions has no history to show: the
+        // window says so instead of an empty grid.
+        if (m_run.Config->HistoryTable.isEmpty()) {
+            delete m_grid;
+            m_grid = nullptr;
+            delete NoHistoryLabel;
+            NoHistoryLabel = new QLabel(QStringLiteral("Раздел \"%1\" не хранит историю изменений: его объявления "
+                                                       "сохраняются без прежних версий, восстанавливать нечего.")
+                                            .arg(SectionName()),
+                                        Panel1);
+            NoHistoryLabel->setObjectName(QStringLiteral("NoHistoryLabel"));
+            NoHistoryLabel->setAlignment(Qt::AlignCenter);
+            NoHistoryLabel->setWordWrap(true);
+            NoHistoryLabel->setMargin(24);
+            Panel1->layout()->addWidget(NoHistoryLabel);
+            RestoreBtn->setEnabled(false);
+            m_ready = true;
+            return true;
+        }
         delete m_grid;
         m_grid = new TGridComplex(Panel1);
         m_grid->setObjectName(QStringLiteral("GridComplex"));

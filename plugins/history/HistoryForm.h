@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class QLabel;
 class QPushButton;
 class QWidget;
 struct sqlite3;
@@ -46,7 +47,9 @@ public:
 
     // The window's start: caption, the grid made from the configuration,
     // filled, the stored layout applied, and the program's current ad shown
-    // open and current. On a failure the standard error dialog "Ошибка при
+    // open and current; for a section that keeps no history (its
+    // configuration names no history table), words that say so in the
+    // grid's place. On a failure the standard error dialog "Ошибка при
     // создании формы" is shown and false is returned (the window is to close).
     bool Start();
 
@@ -70,12 +73,15 @@ public:
     QPushButton* RestoreBtn = nullptr;
     QPushButton* spSkinButton1 = nullptr;
     QPushButton* spSkinButton2 = nullptr;
+    // In place of the grid, for a section that keeps no history; else null.
+    QLabel* NoHistoryLabel = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
 
 private:
+    QString SectionName() const;
     QString Caption() const;
     void SelectAd(qint64 adId);
 

@@ -119,6 +119,7 @@ TEST_F(ProgramBlockTest, NormalStartAndCloseLeaveWhatTheNextStartNeeds)
         ++activations;
         splashGoneWhenShown = Splash == nullptr && w.isVisible();
         CurrentSection = 2;
+        ListsLoaded = true;   // the lists shown, as by the activation this hook stands for
         QTimer::singleShot(0, &w, &QWidget::close);
     };
     EXPECT_EQ(RunProgramBlock(), 0);

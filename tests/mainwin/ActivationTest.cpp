@@ -164,6 +164,36 @@ TEST_F(ActivationTest, RefusedViewOrWrongPasswordClosesTheProgramWithoutLists)
     }
 }
 
+// A start whose login was refused or cancelled showed no section: the one
+// to open on stays the one the last run with its lists shown stored.
+TEST_F(ActivationTest, ARefusedOrCancelledLoginKeepsTheSectionToOpenOn)
+{
+    struct Case {
+        const char* name;
+        const char* login;   // "": Cancel
+        const char* password;
+    };
+    const Case cases[] = {{"a wrong password", "admin", "wrong"}, {"Cancel", "", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        addUsers({"adv_view"});
+        db().exec("update users set pass = 'secret' where id = 1");
+        db().exec("update def set value_ = '5' where name = 'active_vol'");
+        answerLogin(QLatin1String(c.login), QLatin1String(c.password));
+        TFrmMain& w = makeHiddenWindow();
+        CloseCounter counter;
+        w.installEventFilter(&counter);
+        work.activation->Activate();
+        EXPECT_FALSE(w.LoggedInFlag);
+        EXPECT_EQ(counter.closes, 1);
+        EXPECT_EQ(db().scalar("select value_ from def where name = 'active_vol'"), QStringLiteral("5"));
+        w.removeEventFilter(&counter);
+        window.reset();
+        ClearLoggedUser();
+        VolumGroups.clear();
+    }
+}
+
 TEST_F(ActivationTest, APasswordTypedAsSoonAsTheLoginShowsLogsIn)
 {
     addUsers({"adv_view"});

@@ -149,6 +149,7 @@ TEST_F(MainWindowTest, CloseStoresSectionAndWidthsBeforeTheHostGoes)
     QCoreApplication::processEvents();
     w.SectionGrid(0)->setColumnWidth(2, 123);
     CurrentSection = 5;
+    ListsLoaded = true;   // a run that showed its lists
     w.close();
 
     EXPECT_EQ(order, (QStringList{QStringLiteral("restore rules"), QStringLiteral("offer upload, active_vol 0"),
@@ -195,6 +196,7 @@ TEST_F(MainWindowTest, CloseAfterDirectoriesUpdateOffersNoUploadAndAddsAMissingR
     TFrmMain& w = makeWindow();
     w.SkipSendPrompt = true;
     CurrentSection = 4;
+    ListsLoaded = true;   // a run that showed its lists
     w.close();
     EXPECT_EQ(offers, 0);
     // A new row starts at "0"; the next close brings the section.

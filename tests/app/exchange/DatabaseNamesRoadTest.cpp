@@ -134,8 +134,8 @@ TEST(DatabaseNamesRoad, AFileOfTwoNamesIsToldAndUploadsNothingUntilItHasOneName)
     const QString second = QFileInfo(users.path()).canonicalFilePath() + QStringLiteral("/shared.kdb");
     ASSERT_EQ(::link(QFile::encodeName(own).constData(), QFile::encodeName(second).constData()), 0);
 
-    // By the second name: told, nothing offered, and the window's upload
-    // not offered either, saying why.
+    // By the second name: told, nothing offered; the window says why, and
+    // its Upload, pressed, checks again and sends nothing.
     Shown bySecond = Start(second, Window::ByCommand);
     EXPECT_EQ(messages.texts().value(0), NamesWarning(second)) << messages.texts().join(" | ").toStdString();
     const QString refusal = QStringLiteral("The database file %1 has 2 names in the file system (hard links). Nothing "
@@ -144,7 +144,7 @@ TEST(DatabaseNamesRoad, AFileOfTwoNamesIsToldAndUploadsNothingUntilItHasOneName)
                                            "the file has one name: replace its other names by symbolic links to it.")
                                 .arg(second);
     EXPECT_EQ(bySecond.windows, QStringList{QStringLiteral("Form1")});
-    EXPECT_FALSE(bySecond.uploadOffered);
+    EXPECT_TRUE(bySecond.uploadOffered);
     EXPECT_EQ(bySecond.status, QStringLiteral("Not started"));
     EXPECT_TRUE(bySecond.log.contains(refusal)) << bySecond.log.toStdString();
     EXPECT_TRUE(messages.texts().contains(refusal)) << messages.texts().join(" | ").toStdString();

@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <httplib.h>
@@ -37,6 +39,8 @@
 #include <mutex>
 #include <optional>
 #include <set>
+
+#include <unistd.h>
 
 namespace kt {
 namespace {
@@ -362,6 +366,36 @@ TEST_F(FrmPumpTest, ADatabaseThatCannotTakeTheMarksSendsNothingAndTheWindowSaysW
     }
     ForgetDatabaseDamage();
     EXPECT_EQ(LocalValue(0, id), QStringLiteral("0"));
+}
+
+// An upload refused while the database file has two names (at the count,
+// then at Upload): nothing is sent, and Upload stays to be pressed; once
+// the file has one name again, Upload sends the ads counted.
+TEST_F(FrmPumpTest, AfterARefusedUploadUploadSendsOnceTheCauseIsGone)
+{
+    fakesite::InstallUploadService(site, service);
+    const qint64 id = AddAd(0);
+    QTemporaryDir elsewhere;
+    const QString link = elsewhere.filePath(QStringLiteral("linked.kdb"));
+    ASSERT_EQ(::link(QFile::encodeName(folder.dbPath()).constData(), QFile::encodeName(link).constData()), 0);
+    Open();
+    const auto refusals = [this] { return messages.filter(QStringLiteral("has 2 names in the file system")).size(); };
+    EXPECT_EQ(refusals(), 1);
+    EXPECT_EQ(w.SndProcLabel->text(), QStringLiteral("Not started"));
+    EXPECT_TRUE(w.BPumpWork->isEnabled());
+    w.BPumpWork->click();
+    WaitForEnd();
+    EXPECT_EQ(refusals(), 2);
+    EXPECT_TRUE(PostedIds().empty());
+    EXPECT_TRUE(w.BPumpWork->isEnabled());
+
+    ASSERT_TRUE(QFile::remove(link));
+    w.BPumpWork->click();
+    WaitForEnd();
+    EXPECT_EQ(refusals(), 2);
+    EXPECT_EQ(PostedIds(), std::vector<std::string>{std::to_string(id)});
+    EXPECT_EQ(LocalValue(0, id), QStringLiteral("2"));
+    EXPECT_EQ(w.SndProcLabel->text(), QString::fromLatin1(kUploadDoneText));
 }
 
 TEST_F(FrmPumpTest, EveryAdGoesToTheGatewayTheSiteLinksOfTheUploadName)

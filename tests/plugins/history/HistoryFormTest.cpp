@@ -13,6 +13,7 @@
 
 #include <QDate>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 
@@ -139,7 +140,7 @@ TEST_F(HistoryWindow, TheButtonFollowsTheRowUnderTheCursorAfterASort)
     EXPECT_FALSE(form->RestoreBtn->isEnabled());
 }
 
-TEST_F(HistoryWindow, AnAdWithoutVersionsAndASectionWithoutColumns)
+TEST_F(HistoryWindow, AnAdWithoutVersions)
 {
     auto form = Open(Auto, 3);
     EXPECT_EQ(form->Grid()->RowCount(), 1 + 3);
@@ -151,9 +152,31 @@ TEST_F(HistoryWindow, AnAdWithoutVersionsAndASectionWithoutColumns)
     EXPECT_TRUE(SecondConnection(folder.dbPath())
                     .scalar(QStringLiteral("select grid_res_info from s_debris where value_ = 'auto'"))
                     .startsWith(QStringLiteral("CBZ0I0O0V")));
+}
 
-    auto bare = Open(PowerParts, -1);
-    EXPECT_EQ(bare->Grid()->VisibleColumns, QStringList{QStringLiteral("0")});
+// The spare parts of machinery and of motorcycles keep no versions of their
+// ads: the window on them says so, with no grid and nothing to restore;
+// every other section shows its grid.
+TEST_F(HistoryWindow, ASectionThatKeepsNoHistorySaysSo)
+{
+    for (int section = 0; section < kSectionCount; ++section) {
+        SCOPED_TRACE(section);
+        auto form = Open(section, -1);
+        const bool keepsNone = section == PowerParts || section == MotoParts;
+        EXPECT_EQ(form->Grid() == nullptr, keepsNone);
+        EXPECT_EQ(form->NoHistoryLabel != nullptr, keepsNone);
+        if (keepsNone) {
+            const QString name = db.scalar(QStringLiteral("select desc_ from s_debris where value_ = ?"),
+                                           {ToQString(SiteModes[section])});
+            EXPECT_FALSE(name.isEmpty());
+            EXPECT_EQ(form->NoHistoryLabel->text(),
+                      QStringLiteral("Раздел \"%1\" не хранит историю изменений: его объявления сохраняются без "
+                                     "прежних версий, восстанавливать нечего.")
+                          .arg(name));
+            EXPECT_FALSE(form->RestoreBtn->isEnabled());
+        }
+        form->reject();
+    }
 }
 
 // The date column opens wide enough for the long date of any day of the
