@@ -230,6 +230,11 @@ QString SqliteSideFileRefusal(const QString& databasePath)
         struct stat info {};
         if (::lstat(name.constData(), &info) != 0)
             continue;
+        // A symbolic link is looked at where it leads. One that leads
+        // nowhere, or round in a loop, is SQLite's to tell: it opens its
+        // files without following links, so it never waits on one.
+        if (S_ISLNK(info.st_mode) && ::stat(name.constData(), &info) != 0)
+            continue;
         QString why;
         if (!S_ISREG(info.st_mode))
             why = NotRegularFileWords(info.st_mode);

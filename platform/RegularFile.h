@@ -66,8 +66,8 @@ namespace kt {
 // What keeps the files SQLite keeps beside the database file it opens
 // ("-journal", "-wal", "-shm", named after the file with symbolic links
 // followed, as SQLite names them) from being used: one that is there but
-// is no regular file (a named pipe, a device, a socket, a folder, a
-// symbolic link) or cannot be read by this user. Words that
+// is no regular file (a named pipe, a device, a socket, a folder, or a
+// symbolic link to one of these) or cannot be read by this user. Words that
 // name that file and say what it is; "" when each is missing or a regular
 // file. Looked at before a connection opens, since SQLite would wait on a
 // pipe for good, and tell anything else as a database it cannot read.

@@ -74,7 +74,7 @@ QString PluginFileProblem(const QString& path)
         struct stat link {};
         if (why.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &link) == 0 && S_ISLNK(link.st_mode))
             return QStringLiteral("it is a symbolic link to a file that is not there");
-        return why.isEmpty() ? QStringLiteral("it is not there any more") : why;
+        return why.isEmpty() ? QStringLiteral("it cannot be read (there is no such file)") : why;
     }
     struct stat info {};
     const QString problem = ::fstat(fd, &info) == 0 ? ElfProblem(fd, qint64(info.st_size))

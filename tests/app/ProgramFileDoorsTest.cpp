@@ -92,23 +92,22 @@ struct Door {
     Reach reach;
     const char* where;     // from the program folder; "<db>" is the database file
     int refusedCode;       // the exit code when the file is refused, or kGoesOn
-    bool followsLinks;     // a link is told as what it leads to, else as a link
     bool bounded;          // the sparse file is refused as too large, else taken
     const char* told;      // %1: the file, %2: what it is
 };
 
 const Door kDoors[] = {
-    {"settings", Reach::Start, "KtOffline.ini", 1, true, true, "The settings file %1 cannot be used: %2"},
-    {"journal", Reach::Start, "<db>-journal", 1, false, false,
+    {"settings", Reach::Start, "KtOffline.ini", 1, true, "The settings file %1 cannot be used: %2"},
+    {"journal", Reach::Start, "<db>-journal", 1, false,
      "The file %1, which SQLite keeps beside the database file <db>, cannot be used: %2"},
-    {"WAL", Reach::Start, "<db>-wal", 1, false, false,
+    {"WAL", Reach::Start, "<db>-wal", 1, false,
      "The file %1, which SQLite keeps beside the database file <db>, cannot be used: %2"},
-    {"shared memory", Reach::Start, "<db>-shm", 1, false, false,
+    {"shared memory", Reach::Start, "<db>-shm", 1, false,
      "The file %1, which SQLite keeps beside the database file <db>, cannot be used: %2"},
-    {"plug-in", Reach::Start, "Plug-ins/Odd.ktp", kGoesOn, true, true, "The plug-in file %1 was not loaded: %2"},
-    {"skin", Reach::Start, "Skins/first/skin.ini", 2, true, true, "The skin file %1 cannot be used: %2"},
-    {"skin image", Reach::Start, "Skins/first/arrow-down.png", kGoesOn, true, true, "The skin image %1 is not used: %2"},
-    {"log", Reach::LogEntry, "log.txt", kGoesOn, true, false, "The log file %1 cannot be written: %2"},
+    {"plug-in", Reach::Start, "Plug-ins/Odd.ktp", kGoesOn, true, "The plug-in file %1 was not loaded: %2"},
+    {"skin", Reach::Start, "Skins/first/skin.ini", 2, true, "The skin file %1 cannot be used: %2"},
+    {"skin image", Reach::Start, "Skins/first/arrow-down.png", kGoesOn, true, "The skin image %1 is not used: %2"},
+    {"log", Reach::LogEntry, "log.txt", kGoesOn, false, "The log file %1 cannot be written: %2"},
 };
 
 QString KindWords(const Door& door, Kind kind)
@@ -117,8 +116,7 @@ QString KindWords(const Door& door, Kind kind)
     case Kind::Pipe:
         return QStringLiteral("it is a named pipe, not a regular file");
     case Kind::LinkToZero:
-        return door.followsLinks ? QStringLiteral("it is a device, not a regular file")
-                                 : QStringLiteral("it is a symbolic link, not a regular file");
+        return QStringLiteral("it is a device, not a regular file");
     case Kind::Folder:
         return QStringLiteral("it is a folder, not a regular file");
     case Kind::Socket:
