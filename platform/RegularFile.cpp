@@ -63,7 +63,7 @@ QString OpenFailureWords(const QByteArray& name, int error, bool followLinks, bo
 QString NotRegularFileWords(mode_t mode)
 {
     const char* kind = S_ISFIFO(mode)                     ? "a named pipe"
-                       : S_ISDIR(mode)                    ? "a folder"
+                       : S_ISDIR(mode)                    ? "a directory"
                        : S_ISCHR(mode) || S_ISBLK(mode)   ? "a device"
                        : S_ISSOCK(mode)                   ? "a socket"
                        : S_ISLNK(mode)                    ? "a symbolic link"

@@ -17,7 +17,7 @@
 namespace kt {
 
 // What the mode of a file that is no regular file makes it, for a message:
-// "it is a named pipe, not a regular file", "... a folder ...".
+// "it is a named pipe, not a regular file", "... a directory ...".
 QString NotRegularFileWords(mode_t mode);
 
 enum class RegularFileRead {

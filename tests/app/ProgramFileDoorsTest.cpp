@@ -118,7 +118,7 @@ QString KindWords(const Door& door, Kind kind)
     case Kind::LinkToZero:
         return QStringLiteral("it is a device, not a regular file");
     case Kind::Folder:
-        return QStringLiteral("it is a folder, not a regular file");
+        return QStringLiteral("it is a directory, not a regular file");
     case Kind::Socket:
         return QStringLiteral("it is a socket, not a regular file");
     case Kind::Sparse:
