@@ -17,6 +17,7 @@
 #include "mainwin/lists/ListCellDelegate.h"
 #include "platform/ProgramPaths.h"
 #include "platform/ServerPaintedWindow.h"
+#include "platform/Skin.h"
 #include "platform/SingleInstance.h"
 #include "platform/UserMessage.h"
 #include "store/FilterRow.h"
@@ -116,10 +117,6 @@ void FreeWindows()
 // The first copy: splash, windows, database, structure upgrade, message loop.
 int RunFirstCopy(SingleInstance* instance)
 {
-    // A missing settings file, or a damaged one that names no database, ends
-    // the start before any window writes into it, with the file named.
-    if (!CheckSettingsFile(Settings::Program()))
-        return kExitStartFailed;
     Splash = new TSplash;
     Splash->show();
     Splash->repaint();
@@ -247,15 +244,24 @@ int RunFirstCopy(SingleInstance* instance)
 
 int RunProgramBlock()
 {
-    // The two keys the start-up needs, read plain from the settings file.
+    // A missing settings file, one that is no regular file or cannot be
+    // read, or a damaged one that names no database, ends the start before
+    // anything else is read from it or any window writes into it, with the
+    // file named.
     const Settings settings = Settings::Program();
+    if (!CheckSettingsFile(settings))
+        return kExitStartFailed;
+    // The two keys the start-up needs, read plain from the settings file.
     const QString alone = settings.ReadPlain(sk::AloneInTheDark);
     const QString skin = settings.ReadPlain(sk::Skin);
     // Without its skin file the program cannot show its windows: it says so
     // (a plain box, which needs no skin, and the error output) and ends with
-    // a failure code.
+    // a failure code. The file is looked at through the door: a named pipe,
+    // a device or a file larger than any skin is said as what it is.
     const QString skinPath = ProgramFilePath(skin);
-    const bool skinFound = QFileInfo(skinPath).isFile();
+    bool skinMissing = false;
+    const QString skinRefusal = SkinData::FileRefusal(skinPath, &skinMissing);
+    const bool skinFound = !skinMissing && skinRefusal.isEmpty();
 
     // Only exactly "1" keeps other copies out.
     const bool single = alone == QLatin1String("1");
@@ -264,8 +270,11 @@ int RunProgramBlock()
 
     int rc = 0;
     if (!skinFound) {
-        const QString text = QStringLiteral("The skin file %1 is not found. The program will be closed")
-                                 .arg(QDir::toNativeSeparators(skinPath));
+        const QString text =
+            skinMissing ? QStringLiteral("The skin file %1 is not found. The program will be closed")
+                              .arg(QDir::toNativeSeparators(skinPath))
+                        : QStringLiteral("The skin file %1 cannot be used: %2. The program will be closed")
+                              .arg(QDir::toNativeSeparators(skinPath), skinRefusal);
         std::fprintf(stderr, "KtOffline: %s\n", text.toUtf8().constData());
         std::fflush(stderr);
         PlainMessage(text, MsgDlgType::Error);
@@ -275,6 +284,14 @@ int RunProgramBlock()
             if (!SingleInstance::AskToShow(QLatin1String(kInstanceName), kShowAnswerTimeoutMs))
                 PlainMessage(QStringLiteral("Программа Ra Duduvez уже запущена."));
         } else {
+            // The skin's images that cannot be used (no regular file, or
+            // larger than any image) are left out of its style sheet, and told.
+            SkinData look;
+            if (look.loadFromFile(skinPath) == SkinData::LoadError::None) {
+                const QStringList refused = look.refusedImages();
+                if (!refused.isEmpty())
+                    SkinMessageDlg(refused.join(QLatin1Char('\n')), MsgDlgType::Warning, mbOK);
+            }
             rc = RunFirstCopy(single ? &instance : nullptr);
         }
     }

@@ -1,6 +1,7 @@
 #include "platform/IniFile.h"
 
 #include "platform/FileSystemLock.h"
+#include "platform/RegularFile.h"
 #include "platform/TextCodec.h"
 
 #include <QFile>
@@ -73,17 +74,17 @@ Lines SplitLines(const QByteArray& bytes)
     return lines;
 }
 
-// The file's lines; none of a missing file or of one that cannot be read,
-// which sets unreadable (when given) if the file is there.
+// The file's lines; none of a missing file or of one that cannot be read
+// (no regular file, or larger than any settings file), which sets
+// unreadable (when given) if the file is there.
 Lines ReadLines(const QString& path, bool* unreadable = nullptr)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (unreadable)
-            *unreadable = f.exists();
-        return {};
-    }
-    return SplitLines(f.readAll());
+    QByteArray bytes;
+    QString why;
+    const WholeFileRead read = ReadWholeRegularFile(path, IniFile::kMaxFileBytes, &bytes, &why);
+    if (unreadable)
+        *unreadable = read == WholeFileRead::Refused;
+    return SplitLines(bytes);
 }
 
 // The lines a write changes: a file that is there but cannot be read is
@@ -186,12 +187,16 @@ IniFile::IniFile(QString path)
 QString IniFile::damage() const
 {
     QMutexLocker guard(&FileLock());
-    QFile f(m_path);
-    if (!f.exists())
+    QByteArray bytes;
+    QString why;
+    switch (ReadWholeRegularFile(m_path, kMaxFileBytes, &bytes, &why)) {
+    case WholeFileRead::Missing:
         return QString();
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("it cannot be read (%1)").arg(f.errorString());
-    const QByteArray bytes = f.readAll();
+    case WholeFileRead::Refused:
+        return why;
+    case WholeFileRead::Read:
+        break;
+    }
     if (bytes.isEmpty())
         return QStringLiteral("it is empty");
     if (bytes.contains('\0'))

@@ -32,6 +32,9 @@ private:
 class IniFile {
 public:
     static constexpr int kMaxValueLength = 2047;
+    // No settings file comes near this: a larger one is no settings file,
+    // and is refused unread.
+    static constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
 
     explicit IniFile(QString path);
 
@@ -47,7 +50,7 @@ public:
     QHash<QString, QString> readSection(const QString& section) const;
 
     // What makes an existing file unreadable as settings text: it cannot be
-    // read, it is empty, or it holds NUL bytes or other control characters
+    // read, it is no regular file or larger than kMaxFileBytes, it is empty, or it holds NUL bytes or other control characters
     // (binary data). "" when it is missing or reads as text.
     QString damage() const;
 

@@ -1,5 +1,7 @@
 #include "platform/Skin.h"
 
+#include "platform/RegularFile.h"
+
 #include <QRegularExpression>
 
 #include <QtGui/QFontDatabase>
@@ -8,8 +10,10 @@
 #include <QtWidgets/QStyleFactory>
 #include <QtWidgets/QWidget>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <QMetaEnum>
 
 #include "platform/TextCodec.h"
@@ -50,9 +54,44 @@ bool PaletteRole(const QString& name, QPalette::ColorRole* role)
     return false;
 }
 
+// An image a style sheet names by url(): where the url() stands, and what
+// keeps its file from being used ("" when nothing does, or when there is
+// no such file: Qt passes over a missing image without waiting).
+struct ImageUse {
+    qsizetype start = 0;
+    qsizetype length = 0;
+    QString refusal;
+};
+
+QList<ImageUse> ImageUses(const QString& qss, QStringList* refused)
+{
+    static const QRegularExpression url(QStringLiteral("url\\(\\s*[\"']?([^)\"']+)[\"']?\\s*\\)"));
+    QList<ImageUse> uses;
+    for (auto it = url.globalMatch(qss); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QString file = m.captured(1).trimmed();
+        // Qt's own resources (":/...") are no files.
+        if (file.startsWith(QLatin1Char(':')) || file.startsWith(QLatin1String("qrc:")))
+            continue;
+        if (file.startsWith(QLatin1String("file:")))
+            file = QUrl(file).toLocalFile();
+        const QString why = RegularFileRefusal(file, SkinData::kMaxSkinImageBytes, true);
+        uses.push_back({m.capturedStart(), m.capturedLength(), why});
+        const QString told = QStringLiteral("The skin image %1 is not used: %2.").arg(QDir::toNativeSeparators(file), why);
+        if (!why.isEmpty() && !refused->contains(told))
+            *refused << told;
+    }
+    return uses;
+}
+
 } // namespace
 
 SkinData::SkinData() = default;
+
+QString SkinData::FileRefusal(const QString& path, bool* missing)
+{
+    return RegularFileRefusal(path, kMaxSkinFileBytes, true, missing);
+}
 
 SkinData::LoadError SkinData::loadFromFile(const QString& path)
 {
@@ -60,10 +99,10 @@ SkinData::LoadError SkinData::loadFromFile(const QString& path)
     const bool packed = path.endsWith(QLatin1String(".skn"));
     if (!packed && !path.endsWith(QLatin1String(".ini")))
         return LoadError::BadExtension;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    QString why;
+    if (ReadWholeRegularFile(path, kMaxSkinFileBytes, &bytes, &why) != WholeFileRead::Read)
         return LoadError::Unreadable;
-    QByteArray bytes = file.readAll();
     if (packed) {
         // The first four bytes give the unpacked size (big-endian), and the
         // unpacking reserves that much before it starts: a damaged header
@@ -200,7 +239,7 @@ QFont SkinData::font(const QFont& base) const
     return f;
 }
 
-QString SkinData::styleSheet() const
+QString SkinData::sheetNamingImages() const
 {
     QString qss;
     // Class rules first, element rules after them, so that an element's rule
@@ -246,6 +285,26 @@ QString SkinData::styleSheet() const
         qss.replace(relativeUrl, QStringLiteral("url(") + folder + QStringLiteral("\\1)"));
     }
     return qss;
+}
+
+QString SkinData::styleSheet() const
+{
+    // Qt opens the images it is handed as it paints, waiting on what it
+    // opens: each goes through the door first, and one refused is left out.
+    QString qss = sheetNamingImages();
+    QStringList refused;
+    const QList<ImageUse> uses = ImageUses(qss, &refused);
+    for (auto use = uses.crbegin(); use != uses.crend(); ++use)
+        if (!use->refusal.isEmpty())
+            qss.replace(use->start, use->length, QStringLiteral("none"));
+    return qss;
+}
+
+QStringList SkinData::refusedImages() const
+{
+    QStringList refused;
+    ImageUses(sheetNamingImages(), &refused);
+    return refused;
 }
 
 void SkinData::applyTo(QApplication& app) const

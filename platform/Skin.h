@@ -42,6 +42,10 @@ public:
     enum class LoadError { None, BadExtension, Unreadable, Damaged };
     // The largest unpacked text a ".skn" file may claim (its size header).
     static constexpr quint32 kMaxSkinTextBytes = 16u * 1024 * 1024;
+    // No skin file, and no image a skin names, comes near these: a larger
+    // one is refused unread.
+    static constexpr qint64 kMaxSkinFileBytes = kMaxSkinTextBytes;
+    static constexpr qint64 kMaxSkinImageBytes = 64LL * 1024 * 1024;
 
     SkinData();
 
@@ -51,6 +55,11 @@ public:
     // that does not decompress or a text that is no skin is Damaged. On
     // failure the previous skin stays.
     LoadError loadFromFile(const QString& path);
+    // What keeps the file at path from being read as a skin file: it is no
+    // regular file ("it is a named pipe, not a regular file"), larger than
+    // kMaxSkinFileBytes, or cannot be read; "" when none of these, or when
+    // there is no file (*missing set).
+    static QString FileRefusal(const QString& path, bool* missing = nullptr);
     // Loads a skin from its text (used by loadFromFile and by tests).
     bool loadFromText(const QString& text);
 
@@ -69,13 +78,22 @@ public:
     QPalette palette() const;
     // The program font of the skin; keeps the base font where the skin says nothing.
     QFont font(const QFont& base) const;
+    // The style sheet. An image it names that is there but is no regular
+    // file, or is larger than kMaxSkinImageBytes, is left out (as "none"),
+    // never handed to Qt to wait on or read whole.
     QString styleSheet() const;
+    // The images the style sheet leaves out, each "The skin image <file>
+    // is not used: <why>."
+    QStringList refusedImages() const;
     QString styleName() const { return value(QStringLiteral("Skin"), QStringLiteral("Style")); }
 
     // Sets style, palette, font and style sheet of the whole application.
     void applyTo(QApplication& app) const;
 
 private:
+    // The style sheet with every image it names, as the skin names them.
+    QString sheetNamingImages() const;
+
     struct Entry {
         QString key;
         QString value;

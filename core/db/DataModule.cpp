@@ -7,6 +7,7 @@
 #include "core/widgets/SkinMessageDlg.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramPaths.h"
+#include "platform/RegularFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,6 +15,10 @@
 #include <QFileInfo>
 
 #include <sqlite3.h>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kt {
 namespace {
@@ -112,15 +117,67 @@ void TDtModMain::ReleaseSlots()
     SDataPump = std::make_shared<Query>(DB1);
 }
 
+namespace {
+
+// The name of the user a file belongs to ("user 1001" without one).
+QString OwnerOf(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return QString();
+    if (const passwd* user = ::getpwuid(info.st_uid))
+        return QString::fromLocal8Bit(user->pw_name);
+    return QStringLiteral("user %1").arg(info.st_uid);
+}
+
+// Whether the file belongs to a user other than this one.
+bool OwnedByAnother(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && info.st_uid != ::geteuid();
+}
+
+} // namespace
+
 bool CheckSettingsFile(const Settings& settings)
 {
+    const QString file = QDir::toNativeSeparators(settings.filePath());
+    // Looked at through the door first: a named pipe or a device by the
+    // settings file's name is never waited on nor read without end.
+    bool missing = false;
+    const QString refusal = RegularFileRefusal(settings.filePath(), IniFile::kMaxFileBytes, true, &missing);
     // A missing file is made again by a build (the shipped one copied where
     // it is missing); anything written into it now would be a file of a key
     // or two that the build then keeps.
-    if (!QFileInfo::exists(settings.filePath())) {
+    if (missing) {
         SkinMessageDlg(QStringLiteral("The settings file %1 is missing. A build makes it again: build the program "
-                                      "again (sh scripts/run.sh). The program will be closed")
-                           .arg(QDir::toNativeSeparators(settings.filePath())),
+                                      "again (sh scripts/run.sh). Without the sources, copy KtOffline.ini from the "
+                                      "program folder a build made into this folder, or write a file of two lines, "
+                                      "[COMMON] and DB_PATH= followed by the database file's path. The program will "
+                                      "be closed")
+                           .arg(file),
+                       MsgDlgType::Error, mbOK);
+        return false;
+    }
+    // Every start writes the file readable by its owner only: another user
+    // of the same program folder cannot read it. Not damage: said so.
+    if (refusal.startsWith(QLatin1String("it cannot be read by this user")) && OwnedByAnother(settings.filePath())) {
+        SkinMessageDlg(QStringLiteral("The settings file %1 cannot be read by this user: it belongs to %2, and the "
+                                      "program keeps it readable by its owner only. Start the program as %2, or give "
+                                      "this user a program folder of its own. The program will be closed")
+                           .arg(file, OwnerOf(settings.filePath())),
+                       MsgDlgType::Error, mbOK);
+        return false;
+    }
+    if (refusal.startsWith(QLatin1String("it cannot be read by this user"))) {
+        SkinMessageDlg(QStringLiteral("The settings file %1 cannot be read: its permissions do not let this user, its "
+                                      "owner, read it. Make it readable by its owner. The program will be closed")
+                           .arg(file),
+                       MsgDlgType::Error, mbOK);
+        return false;
+    }
+    if (!refusal.isEmpty()) {
+        SkinMessageDlg(QStringLiteral("The settings file %1 cannot be used: %2. The program will be closed").arg(file, refusal),
                        MsgDlgType::Error, mbOK);
         return false;
     }
@@ -131,7 +188,7 @@ bool CheckSettingsFile(const Settings& settings)
         return true;
     SkinMessageDlg(QStringLiteral("The settings file %1 is damaged: %2. It names no database ([COMMON] DB_PATH). "
                                   "The program will be closed")
-                       .arg(QDir::toNativeSeparators(settings.filePath()), damage),
+                       .arg(file, damage),
                    MsgDlgType::Error, mbOK);
     return false;
 }
@@ -222,7 +279,13 @@ bool OpenDatabase(const Settings& settings, TDtModMain& dm)
     // folder can be moved with its database (the working folder plays no part).
     if (!path.isEmpty() && QFileInfo(NativeRelativePath(path)).isRelative())
         path = ProgramFilePath(path);
-    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+    // The file is looked at through the door: a named pipe or a device by
+    // that name is said as what it is, never handed to SQLite to wait on.
+    bool absent = false;
+    const QString refusal = path.isEmpty() ? QString() : RegularFileRefusal(path, -1, true, &absent);
+    // A regular file this user cannot read is SQLite's to tell, below.
+    const bool notRegular = refusal.endsWith(QLatin1String("not a regular file"));
+    if (path.isEmpty() || absent || notRegular) {
         // Where the program looked, so that the user can put the file there
         // or name another in the settings.
         const QString native = QDir::toNativeSeparators(path);
@@ -230,8 +293,19 @@ bool OpenDatabase(const Settings& settings, TDtModMain& dm)
             path.isEmpty() ? QStringLiteral("The settings name no database file ([COMMON] DB_PATH is empty).")
             : QFileInfo(path).isDir()
                 ? QStringLiteral("The settings name %1 ([COMMON] DB_PATH), which is a folder, not a file.").arg(native)
-                : QStringLiteral("There is no file %1 ([COMMON] DB_PATH).").arg(native);
+            : absent ? QStringLiteral("There is no file %1 ([COMMON] DB_PATH).").arg(native)
+                      : QStringLiteral("The settings name %1 ([COMMON] DB_PATH), which cannot be used: %2.")
+                            .arg(native, refusal);
         SkinMessageDlg(Tr("The database is not found. The program will be closed") + QStringLiteral("\n\n") + where,
+                       MsgDlgType::Error, mbOK);
+        return false;
+    }
+    // SQLite's own files beside it: one that is no regular file would hold
+    // the start for good, or be told as the database itself unreadable.
+    const QString side = SqliteSideFileRefusal(path);
+    if (!side.isEmpty()) {
+        SkinMessageDlg(side + QStringLiteral(". The database cannot be opened while it is there: move it out of the "
+                                             "folder. The program will be closed"),
                        MsgDlgType::Error, mbOK);
         return false;
     }

@@ -1,5 +1,7 @@
 #include "core/db/Database.h"
 
+#include "platform/RegularFile.h"
+
 #include "core/db/DatabaseDamage.h"
 #include "core/db/NumberText.h"
 #include "core/db/RowReader.h"
@@ -561,6 +563,11 @@ void Database::open(const QString& path, OpenMode mode)
     close();
     if (mode == OpenMode::MustExist && !QFileInfo(path).isFile())
         throw DbError(QStringLiteral("The database file does not exist: %1").arg(path), SQLITE_CANTOPEN);
+    // SQLite's own files beside the database are looked at first: it would
+    // wait on a named pipe there for good.
+    const QString side = SqliteSideFileRefusal(path);
+    if (!side.isEmpty())
+        throw DbError(side, SQLITE_CANTOPEN);
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX
                       | (mode == OpenMode::CreateIfMissing ? SQLITE_OPEN_CREATE : 0);
     sqlite3* db = nullptr;

@@ -1,10 +1,17 @@
 #include "core/plugins/PluginFile.h"
 
+#include "platform/RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
+
 #include <elf.h>
+#include <fcntl.h>
 #include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -39,19 +46,47 @@ int Bits(unsigned char elfClass)
     return elfClass == ELFCLASS64 ? 64 : elfClass == ELFCLASS32 ? 32 : 0;
 }
 
-bool ReadAt(QFile& file, qint64 at, void* to, qint64 size)
+bool ReadAt(int fd, qint64 at, void* to, qint64 size)
 {
-    return file.seek(at) && file.read(static_cast<char*>(to), size) == size;
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, static_cast<char*>(to) + done, size_t(size - done), off_t(at + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
 }
+
+QString ElfProblem(int fd, qint64 size);
 
 } // namespace
 
 QString PluginFileProblem(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("it cannot be read (%1)").arg(file.errorString());
-    const qint64 size = file.size();
+    // Through the door: a named pipe, a device or a folder by a plug-in's
+    // name is said as what it is, never opened to wait or read.
+    QString why;
+    const int fd = OpenRegularFile(path, O_RDONLY, true, &why);
+    if (fd < 0) {
+        struct stat link {};
+        if (why.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &link) == 0 && S_ISLNK(link.st_mode))
+            return QStringLiteral("it is a symbolic link to a file that is not there");
+        return why.isEmpty() ? QStringLiteral("it cannot be read (there is no such file)") : why;
+    }
+    struct stat info {};
+    const QString problem = ::fstat(fd, &info) == 0 ? ElfProblem(fd, qint64(info.st_size))
+                                                     : QStringLiteral("it cannot be read");
+    ::close(fd);
+    return problem;
+}
+
+namespace {
+
+QString ElfProblem(int file, qint64 size)
+{
     if (size == 0)
         return QStringLiteral("it is empty");
 
@@ -102,6 +137,8 @@ QString PluginFileProblem(const QString& path)
         return QStringLiteral("it has no loadable segment");
     return QString();
 }
+
+} // namespace
 
 QString PluginFileSkippedText(const QString& path, const QString& problem)
 {

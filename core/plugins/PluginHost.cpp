@@ -276,8 +276,12 @@ void TKTPlug::Scan(const QStringList& folders)
     QStringList candidates;
     for (const QString& folder : folders) {
         const QDir dir(folder);
+        // Whatever bears a plug-in's name is listed, of any kind: one that
+        // is no regular file (a named pipe, a device, a folder) is told as
+        // what it is, never opened to wait on.
         for (const QString& mask : std::as_const(Masks))
-            for (const QString& name : dir.entryList({mask}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+            for (const QString& name : dir.entryList(
+                     {mask}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name))
                 candidates << dir.filePath(name);
     }
     QStringList skipped;

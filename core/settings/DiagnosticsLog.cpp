@@ -2,9 +2,16 @@
 
 #include "core/settings/Settings.h"
 #include "platform/ProgramPaths.h"
+#include "platform/RegularFile.h"
 
 #include <QDateTime>
-#include <QFile>
+#include <QDir>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace kt {
 
@@ -13,17 +20,33 @@ bool DiagnosticsLogOn(const Settings& settings)
     return settings.ReadPlain(sk::WriteLog) == QLatin1String("yes");
 }
 
-void AppendDiagnosticsEntry(const QString& folder, const QString& kind, const QString& message, const QString& details)
+QString AppendDiagnosticsEntry(const QString& folder, const QString& kind, const QString& message, const QString& details)
 {
-    QFile file(folder + QStringLiteral("log.txt"));
-    if (!file.open(QIODevice::Append))
-        return;
+    const QString path = folder + QStringLiteral("log.txt");
+    QString why;
+    const int fd = OpenRegularFile(path, O_WRONLY | O_APPEND | O_CREAT, true, &why);
+    if (fd < 0)
+        return QStringLiteral("The log file %1 cannot be written: %2.").arg(QDir::toNativeSeparators(path), why);
     const QString entry = QStringLiteral("[ ") +
                           QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) +
                           QStringLiteral(" ] \r\n\t") + kind.trimmed() + QStringLiteral("\r\n\t") +
                           message.trimmed().replace(QStringLiteral("\r\n"), QStringLiteral(" ")) +
                           QStringLiteral("\r\n\tПодробная информация: \r\n") + details + QStringLiteral("\r\n\r\n");
-    file.write(entry.toUtf8());
+    const QByteArray bytes = entry.toUtf8();
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            why = QString::fromLocal8Bit(std::strerror(n < 0 ? errno : EIO));
+            break;
+        }
+        written += n;
+    }
+    ::close(fd);
+    return why.isEmpty() ? QString()
+                         : QStringLiteral("The log file %1 cannot be written: %2.").arg(QDir::toNativeSeparators(path), why);
 }
 
 void LogDiagnostics(const QString& kind, const QString& message)

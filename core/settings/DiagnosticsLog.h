@@ -16,8 +16,11 @@ class Settings;
 bool DiagnosticsLogOn(const Settings& settings);
 
 // Appends one entry to log.txt in folder (with its trailing '/'), whatever
-// the settings say; a file that cannot be written is passed over.
-void AppendDiagnosticsEntry(const QString& folder, const QString& kind, const QString& message,
+// the settings say. A log.txt that is no regular file (a named pipe, a
+// device, a folder) is never waited on nor written: it is passed over, as
+// a file that cannot be written is, and the words returned name it and
+// say why ("" when the entry was written).
+QString AppendDiagnosticsEntry(const QString& folder, const QString& kind, const QString& message,
                             const QString& details = {});
 
 // Appends one entry to the program's log when its settings ask for it.

@@ -5,7 +5,9 @@
 #include "core/photos/PhotoFiles.h"
 #include "core/settings/DiagnosticsLog.h"
 #include "core/settings/Settings.h"
+#include "platform/IniFile.h"
 #include "platform/ProgramPaths.h"
+#include "platform/RegularFile.h"
 #include "sections/SectionRegistry.h"
 #include "sections/SiteAddress.h"
 
@@ -181,8 +183,10 @@ void UploadSettingsReader::refresh()
         return;
     m_stamp = stamp;
     m_recent = ChangedRecently(stamp);
-    QFile file(m_file);
-    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    // Read as the settings are: never waited on, never more than a settings file holds.
+    QByteArray bytes;
+    QString why;
+    ReadWholeRegularFile(m_file, IniFile::kMaxFileBytes, &bytes, &why);
     if (m_read && bytes == m_bytes)
         return;
     m_bytes = bytes;

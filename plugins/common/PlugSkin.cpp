@@ -1,8 +1,8 @@
 #include "plugins/common/PlugSkin.h"
 
+#include "platform/RegularFile.h"
 #include "platform/TextCodec.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QWidget>
 
@@ -16,11 +16,20 @@ SkinLoad LoadPlugSkin(const QString& path, SkinExtMatch match, SkinData& skin)
     const bool packed = suffix.compare(QLatin1String("skn"), cs) == 0;
     if (!text && !packed)
         return SkinLoad::OtherExtension;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Through the door, as the program's own skin: no pipe waited on, no
+    // file larger than any skin read.
+    QByteArray bytes;
+    QString why;
+    if (ReadWholeRegularFile(path, SkinData::kMaxSkinFileBytes, &bytes, &why) != WholeFileRead::Read)
         return SkinLoad::Failed;
-    QByteArray bytes = file.readAll();
     if (packed) {
+        // The size header bounds the unpacked text, as the program's own skin's does.
+        if (bytes.size() < 4)
+            return SkinLoad::Failed;
+        const quint32 claimed = (quint32(quint8(bytes[0])) << 24) | (quint32(quint8(bytes[1])) << 16)
+                                | (quint32(quint8(bytes[2])) << 8) | quint32(quint8(bytes[3]));
+        if (claimed > SkinData::kMaxSkinTextBytes)
+            return SkinLoad::Failed;
         bytes = qUncompress(bytes);
         if (bytes.isEmpty())
             return SkinLoad::Failed;

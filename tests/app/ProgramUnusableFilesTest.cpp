@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -152,11 +153,21 @@ TEST(ProgramUnusableFiles, ASettingsFileTheStartCannotReadIsToldAndNothingIsWrit
     const Case cases[] = {
         {"missing", true,
          "The settings file %1 is missing. A build makes it again: build the program again (sh scripts/run.sh). "
-         "The program will be closed"},
+         "Without the sources, copy KtOffline.ini from the program folder a build made into this folder, or write a "
+         "file of two lines, [COMMON] and DB_PATH= followed by the database file's path. The program will be closed"},
+        // Readable by its owner only, as every start writes it: another user
+        // of the program folder is told that, not that the file is damaged.
+        // Root gives the file to another user; anyone else can only make
+        // it unreadable to its owner.
         {"unreadable", false,
-         "The settings file %1 is damaged: it cannot be read (Permission denied). It names no database ([COMMON] "
-         "DB_PATH). The program will be closed"},
+         ::geteuid() == 0
+             ? "The settings file %1 cannot be read by this user: it belongs to <owner>, and the program keeps it "
+               "readable by its owner only. Start the program as <owner>, or give this user a program folder of "
+               "its own. The program will be closed"
+             : "The settings file %1 cannot be read: its permissions do not let this user, its owner, read it. "
+               "Make it readable by its owner. The program will be closed"},
     };
+    constexpr uid_t kOtherUser = 47031;
     bool skipped = false;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,17 +181,26 @@ TEST(ProgramUnusableFiles, ASettingsFileTheStartCannotReadIsToldAndNothingIsWrit
         const QByteArray bytes = FileBytes(ini);
         if (c.remove)
             ASSERT_TRUE(QFile::remove(ini));
+        else if (::geteuid() == 0)
+            ASSERT_EQ(::chown(QFile::encodeName(ini).constData(), kOtherUser, 0), 0);
         else
             ASSERT_TRUE(QFile::setPermissions(ini, QFile::WriteOwner));
         copy.start(runtime.path(), c.remove ? QStringList() : launcher);
         ASSERT_TRUE(copy.waitEnded());
         EXPECT_EQ(copy.exitCode(), 1);
-        EXPECT_TRUE(copy.errors().contains(QStringLiteral("KtOffline message: ") + QString::fromLatin1(c.told).arg(ini)))
+        const passwd* other = ::getpwuid(kOtherUser);
+        const QString told = QString::fromLatin1(c.told).arg(ini).replace(
+            QStringLiteral("<owner>"),
+            other ? QString::fromLocal8Bit(other->pw_name) : QStringLiteral("user %1").arg(kOtherUser));
+        EXPECT_TRUE(copy.errors().contains(QStringLiteral("KtOffline message: ") + told))
             << copy.errors().toStdString();
         EXPECT_FALSE(copy.errors().contains(QStringLiteral("The database is not found"))) << copy.errors().toStdString();
         if (c.remove) {
             EXPECT_FALSE(QFileInfo::exists(ini));
         } else {
+            if (::geteuid() == 0) {
+                EXPECT_EQ(::chown(QFile::encodeName(ini).constData(), 0, 0), 0);
+            }
             QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner);
             EXPECT_EQ(FileBytes(ini), bytes);
         }
@@ -261,6 +281,7 @@ TEST(ProgramUnusableFiles, AnUnusableDatabaseIsToldWithThePathLookedFor)
         const char* lookedFor;  // the path the start looks at, from the program folder
         QByteArray bytes;       // written there first, when not empty
         const char* told;       // %1: that path
+        mode_t special = 0;     // made there first as a file of that kind (a named pipe, a socket)
     };
     const Case cases[] = {
         {"no file at an absolute path", "<folder>nowhere.kdb", "nowhere.kdb", {},
@@ -275,6 +296,14 @@ TEST(ProgramUnusableFiles, AnUnusableDatabaseIsToldWithThePathLookedFor)
          "([COMMON] DB_PATH is empty)."},
         {"a file that is no database", "notes.kdb", "notes.kdb", QByteArray(8192, 'x'),
          "The file %1 is not a database: SQLite cannot read it as one. The program will be closed"},
+        {"a named pipe", "pipe.kdb", "pipe.kdb", {},
+         "The database is not found. The program will be closed\n\nThe settings name %1 ([COMMON] DB_PATH), which "
+         "cannot be used: it is a named pipe, not a regular file.",
+         S_IFIFO},
+        {"a socket", "socket.kdb", "socket.kdb", {},
+         "The database is not found. The program will be closed\n\nThe settings name %1 ([COMMON] DB_PATH), which "
+         "cannot be used: it is a socket, not a regular file.",
+         S_IFSOCK},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -285,6 +314,9 @@ TEST(ProgramUnusableFiles, AnUnusableDatabaseIsToldWithThePathLookedFor)
             QFile f(lookedFor);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(c.bytes);
+        }
+        if (c.special) {
+            ASSERT_EQ(::mknod(QFile::encodeName(lookedFor).constData(), c.special | 0644, 0), 0);
         }
         copy.set("COMMON", "DB_PATH", QString::fromLatin1(c.dbPath).replace(QStringLiteral("<folder>"), copy.path(QString())));
         copy.start(runtime.path());
