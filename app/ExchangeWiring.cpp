@@ -26,6 +26,8 @@
 #include <QLabel>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -41,6 +43,23 @@ void RefreshMarked(const QList<AcceptedAd>& marked)
         bySection[ad.section].push_back(ad.id);
     for (const auto& [section, ids] : bySection)
         AdStore::Program().RefreshAds(section, ids);
+}
+
+// The program's end when the upload window was closed and its stopped
+// upload's thread did not end in its time: the site's numbers this run
+// holds written first (beside the database, or into their ads), then the
+// user told what the thread waits for and which ads may go again, and the
+// process ends without taking anything down under the thread (no window,
+// connection or file of the program is closed while it may use it).
+[[noreturn]] void EndLeavingUpload(const QString& words)
+{
+    QString told = words;
+    const QString lost = WriteHeldAcceptancesAtEnd(TDtModMain::Instance().DB1);
+    if (!lost.isEmpty())
+        told += QStringLiteral("\n\n") + lost;
+    SkinMessageDlg(told, MsgDlgType::Warning, mbOK);
+    std::fflush(nullptr);
+    std::_Exit(0);
 }
 
 } // namespace
@@ -90,6 +109,16 @@ void AttachExchange()
                 BringForward(w, false);
             };
             Form1->OnMinimize = [&w] { w.showMinimized(); };
+            Form1->OnUploadLeft = [](const QString& words) { EndLeavingUpload(words); };
+            // The main window's close while the upload window waits for a
+            // stopped upload is that window's close: the program ends once
+            // the upload has ended, or after the upload window's wait.
+            w.CloseUnderModalRun = [] {
+                if (!Form1 || !Form1->Stopping())
+                    return false;
+                Form1->reject();
+                return true;
+            };
             ShowModal(*Form1);
         };
     // The offer to send counts the ads waiting as the kept numbers leave them.
