@@ -111,15 +111,28 @@ void AttachExchange()
             Form1->OnMinimize = [&w] { w.showMinimized(); };
             Form1->OnUploadLeft = [](const QString& words) { EndLeavingUpload(words); };
             // The main window's close while the upload window waits for a
-            // stopped upload is that window's close: the program ends once
-            // the upload has ended, or after the upload window's wait.
-            w.CloseUnderModalRun = [] {
+            // stopped upload closes that window: the program ends once the
+            // upload has ended (the main window's close carried out then,
+            // without the offer to send, which that upload answered), or
+            // after the upload window's wait.
+            const auto closeAfter = std::make_shared<bool>(false);
+            w.CloseUnderModalRun = [closeAfter] {
                 if (!Form1 || !Form1->Stopping())
                     return false;
-                Form1->reject();
+                *closeAfter = true;
+                Form1->close();
                 return true;
             };
             ShowModal(*Form1);
+            w.CloseUnderModalRun = nullptr;
+            if (*closeAfter)
+                QMetaObject::invokeMethod(&w, [&w] {
+                    const bool skipped = w.SkipSendPrompt;
+                    w.SkipSendPrompt = true;
+                    w.close();
+                    if (w.isVisible())
+                        w.SkipSendPrompt = skipped;   // refused: a later close asks as ever
+                }, Qt::QueuedConnection);
         };
     // The offer to send counts the ads waiting as the kept numbers leave them.
     if (!hooks.writeKeptFirst)
