@@ -29,6 +29,8 @@
 #include <QLabel>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -68,6 +70,23 @@ void RefreshMarked(const QList<AcceptedAd>& marked)
         bySection[ad.section].push_back(ad.id);
     for (const auto& [section, ids] : bySection)
         AdStore::Program().RefreshAds(section, ids);
+}
+
+// The program's end when the upload window was closed and its stopped
+// upload's thread did not end in its time: the site's numbers this run
+// holds written first (beside the database, or into their ads), then the
+// user told what the thread waits for and which ads may go again, and the
+// process ends without taking anything down under the thread (no window,
+// connection or file of the program is closed while it may use it).
+[[noreturn]] void EndLeavingUpload(const QString& words)
+{
+    QString told = words;
+    const QString lost = WriteHeldAcceptancesAtEnd(TDtModMain::Instance().DB1);
+    if (!lost.isEmpty())
+        told += QStringLiteral("\n\n") + lost;
+    SkinMessageDlg(told, MsgDlgType::Warning, mbOK);
+    std::fflush(nullptr);
+    std::_Exit(0);
 }
 
 } // namespace
@@ -117,7 +136,30 @@ void AttachExchange()
                 BringForward(w, false);
             };
             Form1->OnMinimize = [&w] { w.showMinimized(); };
+            Form1->OnUploadLeft = [](const QString& words) { EndLeavingUpload(words); };
+            // The main window's close while the upload window waits for a
+            // stopped upload closes that window: the program ends once the
+            // upload has ended (the main window's close carried out then,
+            // without the offer to send, which that upload answered), or
+            // after the upload window's wait.
+            const auto closeAfter = std::make_shared<bool>(false);
+            w.CloseUnderModalRun = [closeAfter] {
+                if (!Form1 || !Form1->Stopping())
+                    return false;
+                *closeAfter = true;
+                Form1->close();
+                return true;
+            };
             ShowModal(*Form1);
+            w.CloseUnderModalRun = nullptr;
+            if (*closeAfter)
+                QMetaObject::invokeMethod(&w, [&w] {
+                    const bool skipped = w.SkipSendPrompt;
+                    w.SkipSendPrompt = true;
+                    w.close();
+                    if (w.isVisible())
+                        w.SkipSendPrompt = skipped;   // refused: a later close asks as ever
+                }, Qt::QueuedConnection);
         };
     // The offer to send counts the ads waiting as the kept numbers leave them.
     if (!hooks.writeKeptFirst)

@@ -689,10 +689,13 @@ void TFrmMain::closeEvent(QCloseEvent* e)
     // answer is carried out and told, and over a window still disabled: the
     // close does nothing but bring the run's window forward, and a later
     // one asks as ever. A close the program makes on its own, with nothing
-    // to offer, goes on.
+    // to offer, goes on. The run's window may take the close as its own
+    // (the upload window waiting for a stopped upload).
     if (!SkipSendPrompt && ModalRunsUnderWay() > 0) {
         e->ignore();
         BringModalRunForwardLater();
+        if (CloseUnderModalRun)
+            CloseUnderModalRun();
         return;
     }
     // Nor inside an activation (one the click that brought the focus back

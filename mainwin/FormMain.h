@@ -16,6 +16,7 @@
 #include <QPointer>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -143,6 +144,10 @@ public:
     bool StartRefused = false;
     // How many times the offer to send the unsent ads has been shown.
     int SendOffersShown = 0;
+    // A close that a modal run of the program keeps out is offered to this
+    // first: true when the run's window took it as its own close (and ends
+    // the program itself).
+    std::function<bool()> CloseUnderModalRun;
 
 protected:
     bool event(QEvent* e) override;

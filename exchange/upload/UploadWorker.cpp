@@ -19,11 +19,13 @@
 #include <QMetaObject>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QScopeGuard>
 
 #include <cmath>
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace kt {
 
@@ -155,6 +157,43 @@ struct UploadWorker::Run {
 
     bool stopped() const { return w.m_stop.load(); }
 
+    // What the thread waits for until the guard returned goes (then what it
+    // waited for before), for the window of a stopped upload to tell.
+    QString setWaiting(const QString& what)
+    {
+        const std::lock_guard lock(w.m_openMutex);
+        return std::exchange(w.m_waitingFor, what);
+    }
+    [[nodiscard]] auto waiting(const QString& what)
+    {
+        return qScopeGuard([this, before = setWaiting(what)] { setWaiting(before); });
+    }
+    QString databaseFile() const
+    {
+        return QStringLiteral("the database file %1").arg(QDir::toNativeSeparators(job.dbPath));
+    }
+    QString recordsFile() const
+    {
+        return QStringLiteral("the file %1").arg(QDir::toNativeSeparators(accepted.path()));
+    }
+
+    // The ads whose end is not yet written in their rows (UploadWorker::openAds).
+    void setOpen(const OpenAd& ad)
+    {
+        const std::lock_guard lock(w.m_openMutex);
+        for (OpenAd& open : w.m_openAds)
+            if (open.section == ad.section && open.id == ad.id) {
+                open = ad;
+                return;
+            }
+        w.m_openAds.append(ad);
+    }
+    void settled(int section, const QString& id)
+    {
+        const std::lock_guard lock(w.m_openMutex);
+        w.m_openAds.removeIf([&](const OpenAd& open) { return open.section == section && open.id == id; });
+    }
+
     // Waits while paused; false once a stop is asked.
     bool boundary()
     {
@@ -252,8 +291,11 @@ struct UploadWorker::Run {
     // One entry of log.txt in the program folder, when the settings ask for it.
     void logException(const QString& kind, const QString& message)
     {
-        if (writeLog)
-            AppendDiagnosticsEntry(job.programFolder, kind, message, trace);
+        if (!writeLog)
+            return;
+        const auto log = waiting(QStringLiteral("the file %1")
+                                     .arg(QDir::toNativeSeparators(job.programFolder + QStringLiteral("log.txt"))));
+        AppendDiagnosticsEntry(job.programFolder, kind, message, trace);
     }
 
     // The overall bar; wait false hands it over without waiting (see hand).
@@ -357,6 +399,7 @@ struct UploadWorker::Run {
     // nothing is sent. The lists learn of the rows marked here either way.
     bool databaseWritable()
     {
+        auto inDatabase = waiting(databaseFile());
         const WriteProbe probe = OpenAndProbeDatabaseWrites(db, job.dbPath, job.busyWaitMs, stopAsked);
         db.setLockWaitStop(&stopAsked);
         if (stopped())
@@ -378,6 +421,7 @@ struct UploadWorker::Run {
                 return result;
             };
         QString held;
+        setWaiting(recordsFile() + QStringLiteral(" or ") + databaseFile());
         const bool heldWritten = HeldAcceptances::write(job.dbPath, mark, &held);
         QString why;
         bool ready = false;
@@ -431,6 +475,7 @@ struct UploadWorker::Run {
     MarkResult markWaiting(const AcceptedAd& ad, bool* stoppedWaiting)
     {
         *stoppedWaiting = false;
+        const auto marking = waiting(databaseFile());
         bool told = false;
         for (MarkResult result = MarkAcceptedAd(db, ad);; result = markAtOnce(ad)) {
             if (result.outcome != MarkOutcome::Failed || !result.lockFailure)
@@ -454,6 +499,7 @@ struct UploadWorker::Run {
     // The mark tried once, waiting for no other program's lock.
     MarkResult markAtOnce(const AcceptedAd& ad)
     {
+        const auto marking = waiting(databaseFile());
         const LockWaitFor noWait(db, 0);
         return MarkAcceptedAd(db, ad);
     }
@@ -473,9 +519,16 @@ struct UploadWorker::Run {
         return false;
     }
 
+    // [TRACE] WRITE_LOG as the settings file holds it now.
+    bool errorLogOn()
+    {
+        const auto reading = waiting(QStringLiteral("the settings file %1").arg(QDir::toNativeSeparators(job.settingsFile)));
+        return sender.errorLogOn();
+    }
+
     void execute()
     {
-        writeLog = sender.errorLogOn();
+        writeLog = errorLogOn();
         if (!databaseWritable())
             return;
         // The site's links and messages first: the upload's addresses may change.
@@ -491,6 +544,7 @@ struct UploadWorker::Run {
         // the file, so that another program's save waits for one section's
         // read at most, never for the whole start.
         std::array<std::unique_ptr<Query>, kSectionCount> selections;
+        auto reading = waiting(databaseFile());
         for (int s = 0; s < kSectionCount && db.isOpen(); ++s) {
             auto q = std::make_unique<Query>(db);
             try {
@@ -503,6 +557,8 @@ struct UploadWorker::Run {
                 logException(QStringLiteral("DbError"), e.message());   // an unreadable selection sends nothing
             }
         }
+        reading.dismiss();
+        setWaiting(QString());
         overallMax = job.preCountBytes > 0 ? job.preCountBytes : qint64(counts.toSend) * kAdUnits;
         ui([sent = counts.sent, toSend = counts.toSend](UploadUi& u) { u.showCounts(sent, toSend); });
 
@@ -537,6 +593,7 @@ struct UploadWorker::Run {
         // The replies' trace is written before the end is shown: once the
         // window shows the end, nothing is left to do but to end.
         if (job.traceReplies && !stopped()) {
+            const auto writing = waiting(QStringLiteral("the file %1").arg(QDir::toNativeSeparators(job.traceFile)));
             QSaveFile file(job.traceFile);
             if (file.open(QIODevice::WriteOnly)) {
                 file.write(replyLog);
@@ -549,7 +606,7 @@ struct UploadWorker::Run {
     void oneAd(int s, const Query& q, const UploadRowReader& reader)
     {
         const QString id = q.hasField(QStringLiteral("ID")) ? q.fieldAsText(QStringLiteral("ID")) : QString();
-        writeLog = sender.errorLogOn();
+        writeLog = errorLogOn();
         trace.clear();
         addTrace(QStringLiteral("сбор информации. ") + job.sectionTitles[s]);
         addTrace(QStringLiteral("объявление № ") + id);
@@ -562,7 +619,8 @@ struct UploadWorker::Run {
         AdSendHooks hooks;
         if (writeLog)
             hooks.body.trace = [this](const QString& step) { addTrace(step); };
-        hooks.body.photoStart = [this](qint64 max) {
+        hooks.body.photoStart = [this, id](qint64 max) {
+            setWaiting(QStringLiteral("the photos of ad №%1").arg(id));
             photoMax = max;
             showPhotoBar(true, true);
             status(QString::fromLatin1(kPhotoStatusText));
@@ -583,7 +641,10 @@ struct UploadWorker::Run {
         if (const auto found = adsAsSent[s].find(asSent.id); found != adsAsSent[s].end())
             asSent = found->second;
         hooks.beforePost = [this, &asSent](const UploadBody& body, const UploadRequestSettings& now) {
-            return stillToSend(asSent) && beforePost(body, now);
+            if (!stillToSend(asSent) || !beforePost(body, now))
+                return false;
+            setWaiting(QStringLiteral("the site, sending ad №%1").arg(asSent.id));
+            return true;
         };
         // Once the body is whole, the site may answer at any moment: the
         // window hears of it without being waited for, until the reply is kept.
@@ -591,9 +652,12 @@ struct UploadWorker::Run {
             workCount = sent;
             showProgress(false, sent < bodySize);
         };
-        hooks.post.workEnd = [this](bool written) {
+        hooks.post.workEnd = [this, s, id](bool written) {
             if (!written)
                 return;   // told below, once the exchange is known to have succeeded
+            // The site may hold the ad from now on, until its reply is recorded.
+            setOpen({s, id, false, false, QString()});
+            setWaiting(QStringLiteral("the site's reply to ad №%1").arg(id));
             w.m_awaitingReply.store(true);
             showProgress(true, false);
             hand([text = QString::fromLatin1(kWaitingText)](UploadUi& u) { u.showStatus(text); });
@@ -604,8 +668,10 @@ struct UploadWorker::Run {
         };
         hooks.post.abortRequested = [this] { return stopped(); };
 
+        const auto ending = qScopeGuard([this] { setWaiting(QString()); });
         const AdSendResult sent = sender.send(s, reader, SoundOptionsOf(db), hooks);
         w.m_awaitingReply.store(false);
+        setWaiting(QString());
         if (!sent.attempted)
             return;
         if (takeReply(s, id, asSent, sent))
@@ -630,6 +696,7 @@ struct UploadWorker::Run {
     {
         const int s = asSent.section;
         QString why;
+        const auto reading = waiting(databaseFile());
         try {
             Query row(db);
             row.open(QStringLiteral("SELECT local_value FROM %1 WHERE ID = ? and ID_USER = ?")
@@ -693,9 +760,23 @@ struct UploadWorker::Run {
     using Taken = ReplyKept;
     Taken keepReply(const AcceptedAd& asSent, const QByteArray& reply)
     {
+        // The acceptance known to the window before anything waits (the keep
+        // on a slow disk, the mark on a file in use).
+        const QString id = QString::number(asSent.id);
+        if (const std::optional<AcceptedAd> ad = AcceptanceOfSent(ParseReply(reply), asSent))
+            setOpen({asSent.section, id, true, false, ad->siteNumber});
+        const auto keeping = waiting(recordsFile());
         Taken t = KeepReply(
             reply, asSent, job.dbPath, accepted, [this](const AcceptedAd& ad) { return markAtOnce(ad); },
-            [this](const AcceptedAd& ad, bool* stoppedWaiting) { return markWaiting(ad, stoppedWaiting); });
+            [this](const AcceptedAd& ad, bool* stoppedWaiting) {
+                setOpen({ad.section, QString::number(ad.id), true, true, ad.siteNumber});
+                return markWaiting(ad, stoppedWaiting);
+            });
+        // Written in its row, or held by the program (HeldAcceptances): no
+        // longer open. Kept beside the database unmarked, it stays open.
+        const bool inRow = t.mark.outcome == MarkOutcome::Marked || t.mark.outcome == MarkOutcome::Gone;
+        if (t.ad && (inRow || !t.kept))
+            settled(asSent.section, id);
         if (!t.removeError.isEmpty())
             logException(QStringLiteral("FileError"), t.removeError);
         return t;
@@ -710,6 +791,10 @@ struct UploadWorker::Run {
         // Only an exchange that succeeded has a reply: an HTTP error status
         // is a failure although its reply was read.
         Taken t = keepReply(asSent, posted.ok ? posted.reply : QByteArray());
+        // No acceptance: the ad waits to be sent, and is open only while the
+        // site may hold it (its reply given up).
+        if (!t.ad && !posted.replyGivenUp)
+            settled(s, id);
         if (posted.ok) {
             status(QStringLiteral("Sending ad #%1 completed.").arg(counts.posted));
             addTrace(QStringLiteral("окончание отправки объявления"));
@@ -894,18 +979,36 @@ void UploadWorker::stopAndWait()
     wait();
 }
 
+QString UploadWorker::waitingFor() const
+{
+    const std::lock_guard lock(m_openMutex);
+    return m_waitingFor;
+}
+
+QList<UploadWorker::OpenAd> UploadWorker::openAds() const
+{
+    const std::lock_guard lock(m_openMutex);
+    return m_openAds;
+}
+
 void UploadWorker::run()
 {
-    Run r(*this);
-    try {
-        r.execute();
-    } catch (const std::exception& e) {
-        r.logException(QStringLiteral("std::exception"), QString::fromUtf8(e.what()));
-    } catch (...) {
-        r.logException(QStringLiteral("unknown"), QStringLiteral("unknown error"));
+    {
+        Run r(*this);
+        try {
+            r.execute();
+        } catch (const std::exception& e) {
+            r.logException(QStringLiteral("std::exception"), QString::fromUtf8(e.what()));
+        } catch (...) {
+            r.logException(QStringLiteral("unknown"), QStringLiteral("unknown error"));
+        }
+        if (stopRequested())
+            r.postRowsAfterStop();
+        // The run's connection closes, and the upload's lock goes.
+        r.setWaiting(r.databaseFile());
     }
-    if (stopRequested())
-        r.postRowsAfterStop();
+    const std::lock_guard lock(m_openMutex);
+    m_waitingFor.clear();
 }
 
 } // namespace kt

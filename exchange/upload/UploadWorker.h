@@ -60,6 +60,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <mutex>
 
 namespace kt {
 
@@ -154,6 +155,26 @@ public:
     };
     QList<UnmarkedAd> unmarkedAds() const { return m_unmarked; }
 
+    // What the thread waits for now, in words for the window ("the site's
+    // reply to ad №12", "the database file /x/y.db"); empty between its steps.
+    QString waitingFor() const;
+
+    // The ads of this run whose end is not written in their rows, as they
+    // stand now (any thread may ask, while the thread runs): an ad whose body
+    // the site has whole and whose reply is not recorded (the site may hold
+    // it; it stays waiting to be sent), and an ad the site accepted whose
+    // number is kept beside the database, its mark not written (the next
+    // start or upload writes it). An acceptance neither kept nor marked is
+    // held by the program (HeldAcceptances), not listed here.
+    struct OpenAd {
+        int section = 0;
+        QString id;
+        bool accepted = false; // the site's reply accepted it (siteNumber)
+        bool kept = false;     // its number kept beside the database
+        QString siteNumber;    // with accepted ("" when the site gave none)
+    };
+    QList<OpenAd> openAds() const;
+
     // Whether the current (or last) ad's request has not failed to connect:
     // set when an ad's request begins, cleared by a connection failure. The
     // window reads it when the upload is stopped.
@@ -175,6 +196,9 @@ private:
     UploadCounts m_counts;
     QList<GivenUpReply> m_givenUp;
     QList<UnmarkedAd> m_unmarked;
+    mutable std::mutex m_openMutex;
+    QString m_waitingFor;
+    QList<OpenAd> m_openAds;
 
     void setConnectionOk(bool ok)
     {

@@ -14,6 +14,7 @@
 #include "exchange/links/SiteLinks.h"
 #include "exchange/messages/FrmNews.h"
 #include "exchange/messages/NewsFetch.h"
+#include "exchange/upload/AcceptedAds.h"
 #include "exchange/upload/UploadLock.h"
 #include "exchange/upload/UploadPost.h"
 #include "exchange/upload/UploadWorker.h"
@@ -48,15 +49,22 @@ TForm1* Form1 = nullptr;
 
 namespace {
 constexpr qint64 kCountEventsMs = 30;   // how often the pre-count lets events through
+constexpr int kStoppingStatusMs = 250;  // how often a stopping upload's status is brought up to date
 }
 
-// The window's side of the upload thread: every call runs on the window's thread.
+// The window's side of the upload thread: every call runs on the window's
+// thread. Once the window has left the thread (its close did not wait for
+// it to end), the calls the thread still makes do nothing.
 class PumpUi : public UploadUi {
 public:
     explicit PumpUi(TForm1& w) : m_w(w) {}
 
+    void leave() { m_left = true; }
+
     int takeMessages() override
     {
+        if (m_left)
+            return 0;
         int fresh = 0;
         // The window stays responsive while the site is asked; a stop (or
         // the window's end) ends a request that waits.
@@ -71,12 +79,30 @@ public:
         m_w.CountMesLbl->setStyleSheet(fresh > 0 ? QStringLiteral("color: red;") : QString());
         return fresh;
     }
-    void lockControls(bool locked) override { m_w.LockControls(locked); }
-    void showStatus(const QString& text) override { m_w.SndProcLabel->setText(text); }
-    void appendLog(const QString& line) override { m_w.ErrorLog->appendPlainText(line); }
-    void showCounts(int sent, int toSend) override { m_w.ShowCounts(sent, toSend); }
+    void lockControls(bool locked) override
+    {
+        if (!m_left)
+            m_w.LockControls(locked);
+    }
+    void showStatus(const QString& text) override
+    {
+        if (!m_left)
+            m_w.SndProcLabel->setText(text);
+    }
+    void appendLog(const QString& line) override
+    {
+        if (!m_left)
+            m_w.ErrorLog->appendPlainText(line);
+    }
+    void showCounts(int sent, int toSend) override
+    {
+        if (!m_left)
+            m_w.ShowCounts(sent, toSend);
+    }
     void showProgress(qint64 value, qint64 max, int percent) override
     {
+        if (m_left)
+            return;
         // The bar counts in units that fit its int range.
         const qint64 scale = max > 1000000000 ? max / 1000000000 + 1 : 1;
         m_w.ProgressBar2->setVisible(true);
@@ -86,26 +112,39 @@ public:
     }
     void showPhotoProgress(bool visible, qint64 value, qint64 max) override
     {
+        if (m_left)
+            return;
         m_w.PhotoProc->setVisible(visible);
         m_w.PhotoProc->setRange(0, int(qMin<qint64>(max, INT_MAX)));
         m_w.PhotoProc->setValue(int(qMin<qint64>(value, INT_MAX)));
     }
     void showProxyInfo(const QString& text) override
     {
-        SkinMessageDlg(text, MsgDlgType::Information, mbOK);
+        if (!m_left)
+            SkinMessageDlg(text, MsgDlgType::Information, mbOK);
     }
     // A failed request is told in a box; the log gets the ad's result line
     // under the ad's heading afterwards.
-    void showErrorText(const QString& text) override { SkinMessageDlg(text, MsgDlgType::Information, mbOK); }
+    void showErrorText(const QString& text) override
+    {
+        if (!m_left)
+            SkinMessageDlg(text, MsgDlgType::Information, mbOK);
+    }
     // A failure that stops the upload is an error, as its refusals are.
-    void showFailure(const QString& text) override { SkinMessageDlg(text, MsgDlgType::Error, mbOK); }
+    void showFailure(const QString& text) override
+    {
+        if (!m_left)
+            SkinMessageDlg(text, MsgDlgType::Error, mbOK);
+    }
     void showMainWindow() override
     {
-        if (m_w.OnShowMainWindow)
+        if (!m_left && m_w.OnShowMainWindow)
             m_w.OnShowMainWindow();
     }
     bool askAbort(const QString& question) override
     {
+        if (m_left)
+            return true;
         // The worker waits for the answer and stops itself on a yes. A
         // close that comes as it is answered is refused as at the stop's own.
         m_w.m_asking = true;
@@ -117,14 +156,23 @@ public:
     }
     void rowsSent(int section, const QList<qint64>& ids) override
     {
-        if (m_w.OnRowsSent)
+        if (!m_left && m_w.OnRowsSent)
             m_w.OnRowsSent(section, ids);
     }
-    void finished(const QString& result) override { m_w.Finished(result); }
-    void refused(const QString& why) override { m_w.Refused(why); }
+    void finished(const QString& result) override
+    {
+        if (!m_left)
+            m_w.Finished(result);
+    }
+    void refused(const QString& why) override
+    {
+        if (!m_left)
+            m_w.Refused(why);
+    }
 
 private:
     TForm1& m_w;
+    bool m_left = false;
 };
 
 namespace {
@@ -251,6 +299,12 @@ TForm1::TForm1(QWidget* parent)
             OnMinimize();
     });
     connect(FullSyncCB, &QCheckBox::toggled, this, [this] { FullSyncCBClick(); });
+    m_stoppingTimer = new QTimer(this);
+    m_stoppingTimer->setInterval(kStoppingStatusMs);
+    connect(m_stoppingTimer, &QTimer::timeout, this, [this] { ShowStopping(); });
+    m_leaveTimer = new QTimer(this);
+    m_leaveTimer->setSingleShot(true);
+    connect(m_leaveTimer, &QTimer::timeout, this, [this] { LeaveUpload(); });
 }
 
 TForm1::~TForm1()
@@ -304,6 +358,8 @@ void TForm1::FormShow()
     m_worker.reset();
     m_stopping = false;
     m_closeWhenStopped = false;
+    m_stoppingTimer->stop();
+    m_leaveTimer->stop();
     Button1->setEnabled(true);
     m_running = false;
     m_firstActivation = true;
@@ -545,7 +601,6 @@ void TForm1::StopSteps()
     m_worker->setPaused(false);
     m_running = false;
     RestoreTitle();
-    SndProcLabel->setText(StoppedText());
     ProgressBar2->setVisible(false);
     PhotoProc->setVisible(false);
     BPumpWork->setEnabled(false);
@@ -554,12 +609,31 @@ void TForm1::StopSteps()
     label_state->setEnabled(true);
     // The window stays until the upload thread has ended: at once, or,
     // when the site has an ad's body whole, once its reply has come (a few
-    // seconds at most).
-    m_stopping = m_worker->isRunning();
-    if (m_stopping && m_worker->awaitingReply()) {
-        SndProcLabel->setText(Tr("Stopping: waiting for the site's reply (%1 s at most)").arg(kStopReplyWaitSeconds));
-        Button1->setEnabled(false);
+    // seconds at most). Its end is told only once it has come; until then
+    // the status says what the thread waits for.
+    m_stopping = true;
+    m_sinceStop.start();
+    if (!m_worker->isRunning()) {
+        WorkerEnded();
+        return;
     }
+    ShowStopping();
+    m_stoppingTimer->start();
+}
+
+void TForm1::ShowStopping()
+{
+    if (!m_stopping || !m_worker)
+        return;
+    const bool reply = m_worker->awaitingReply();
+    const QString what = m_worker->waitingFor();
+    if (reply)
+        SndProcLabel->setText(Tr("Stopping: waiting for the site's reply (%1 s at most)").arg(kStopReplyWaitSeconds));
+    else if (what.isEmpty())
+        SndProcLabel->setText(Tr("Stopping: waiting for the upload to end"));
+    else
+        SndProcLabel->setText(Tr("Stopping: waiting for %1").arg(what));
+    Button1->setEnabled(!reply);
 }
 
 QString TForm1::StoppedText() const
@@ -572,6 +646,8 @@ void TForm1::WorkerEnded()
     if (!m_stopping || !m_worker)
         return;
     m_stopping = false;
+    m_stoppingTimer->stop();
+    m_leaveTimer->stop();
     SndProcLabel->setText(StoppedText());
     Button1->setEnabled(true);
     const QList<UploadWorker::GivenUpReply> givenUp = m_worker->givenUpReplies();
@@ -611,6 +687,66 @@ void TForm1::WorkerEnded()
     }
 }
 
+void TForm1::LeaveUpload()
+{
+    if (!m_stopping || !m_closeWhenStopped || !m_worker || !m_worker->isRunning())
+        return;
+    const QString words = LeftWords();
+    // The thread keeps what it runs on (its worker and the window's side of
+    // it) for as long as it runs; nothing waits for it again.
+    m_stopping = false;
+    m_closeWhenStopped = false;
+    m_stoppingTimer->stop();
+    disconnect(m_worker.get(), nullptr, this, nullptr);
+    m_ui->leave();
+    (void)m_worker.release();
+    (void)m_ui.release();
+    m_ui = std::make_unique<PumpUi>(*this);
+    SndProcLabel->setText(Tr("Stopped: the upload did not end"));
+    Button1->setEnabled(true);
+    if (OnUploadLeft)
+        OnUploadLeft(words);
+    else
+        QDialog::reject();
+}
+
+QString TForm1::LeftWords()
+{
+    const QString what = m_worker->waitingFor();
+    QStringList told;
+    told << Tr("The upload was stopped, but it has not ended within %1 s: it still waits for %2. The program ends "
+               "without waiting for it any longer.")
+                .arg(kStopEndWaitSeconds)
+                .arg(what.isEmpty() ? Tr("the end of its step") : what);
+    const QString records = QDir::toNativeSeparators(AcceptedAdsFile(db().path()).path());
+    const QList<UploadWorker::OpenAd> open = m_worker->openAds();
+    for (const UploadWorker::OpenAd& ad : open) {
+        AcceptedAd accepted;
+        accepted.section = ad.section;
+        accepted.id = ad.id.toLongLong();
+        accepted.siteNumber = ad.siteNumber;
+        const QString plain = Tr("ad №%1 (%2)").arg(ad.id, SectionTitle(ad.section));
+        if (ad.kept)
+            told << Tr("The site accepted %1. Its number is kept in the file %2 beside the database and is written "
+                       "into the ad at the next start of the program; should the database be moved, move that file "
+                       "with it.")
+                        .arg(AcceptedAdWords(accepted), records);
+        else if (ad.accepted)
+            told << Tr("The site accepted %1, but its number may not have been kept: the ad, still marked as waiting, "
+                       "may go to the site again as new with the next upload. Before that upload, check on the site "
+                       "whether it holds the ad already.")
+                        .arg(AcceptedAdWords(accepted));
+        else
+            told << Tr("The site may already hold %1: its reply was not recorded. The ad, still marked as waiting, "
+                       "goes to the site again as new with the next upload. Before that upload, check on the site "
+                       "whether it holds the ad already.")
+                        .arg(plain);
+    }
+    if (open.isEmpty())
+        told << Tr("No ad is left half-sent: every ad the site answered is marked as sent.");
+    return told.join(QStringLiteral("\n"));
+}
+
 void TForm1::closeEvent(QCloseEvent* e)
 {
     // Every way of closing passes the same question, but never inside the
@@ -644,7 +780,11 @@ void TForm1::reject()
     else if (!m_stopping && !StopUpload(QString()))
         return;
     if (m_stopping) {
-        m_closeWhenStopped = true;   // closes once the stopped upload has ended
+        // Closes once the stopped upload has ended, or leaves it when it has
+        // not ended in its time.
+        m_closeWhenStopped = true;
+        if (!m_leaveTimer->isActive())
+            m_leaveTimer->start(int(qMax<qint64>(0, qint64(kStopEndWaitSeconds) * 1000 - m_sinceStop.elapsed())));
         return;
     }
     QDialog::reject();

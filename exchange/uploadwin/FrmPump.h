@@ -17,18 +17,26 @@
 // its close has ended, and a close that comes while the question stands
 // does nothing); a stopped upload ends at its next step, or once the reply to
 // a request already written has come (a few seconds at most): the window
-// stays until then and closes when the upload has ended, after telling an
-// ad whose reply did not come (the site may hold it). An upload whose
-// database cannot take its marks sends nothing: the window says why.
+// stays until then, its status saying that the upload is stopping and what
+// it waits for, and tells the upload's true end only once its thread has
+// ended; closed meanwhile, it closes when the upload has ended, after
+// telling an ad whose reply did not come (the site may hold it). A thread
+// that has not ended kStopEndWaitSeconds after the stop (a file that never
+// answers, a disk that hangs) is left: once the window has been closed,
+// OnUploadLeft gets the words naming what it waited for and the ads it
+// leaves open (see UploadWorker::openAds), and the program ends. An upload
+// whose database cannot take its marks sends nothing: the window says why.
 //
 // Only a new opening of the window (the program's show after its close)
 // resets it and counts afresh; a restore after "Minimize" or any other show
 // of the window system's leaves the upload and the window as they were.
 
 #include "core/widgets/WindowOpening.h"
+#include "exchange/upload/UploadPost.h"
 #include "exchange/uploadwin/FullSyncOptions.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QList>
 
 #include <functional>
@@ -39,12 +47,18 @@ class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 
 namespace kt {
 
 class Database;
-class UploadUi;
+class PumpUi;
 class UploadWorker;
+
+// How long after a stop the upload's thread may take to end before a
+// close of the window leaves it: three times the longest wait a stopped
+// upload makes on purpose (the site's reply to a request it has whole).
+inline constexpr int kStopEndWaitSeconds = 3 * kStopReplyWaitSeconds;
 
 class TForm1 : public QDialog {
     Q_OBJECT
@@ -60,6 +74,14 @@ public:
     // whole program minimised ("Minimize").
     std::function<void()> OnShowMainWindow;
     std::function<void()> OnMinimize;
+    // The window closed while a stopped upload's thread has not ended
+    // kStopEndWaitSeconds after the stop: the thread is left (never waited
+    // for again, by the window nor at its end), and this gets what the user
+    // is to be told: what the thread waits for, and each ad it leaves open
+    // (the site may hold it: it goes again as new with the next upload; or
+    // its number is kept beside the database, to be written at the next
+    // start). The program ends. Without it the window closes.
+    std::function<void(const QString& words)> OnUploadLeft;
 
     // The application's title as the opener found it; put back at the end.
     QString SavedTitle;
@@ -124,12 +146,17 @@ private:
     // The stop of a running upload once it is decided, and the status it leaves.
     void StopSteps();
     QString StoppedText() const;
+    // The status of a stop whose thread has not ended: what it waits for.
+    void ShowStopping();
+    // A close taken while stopping: the thread left once its time is up.
+    void LeaveUpload();
+    QString LeftWords();
     // The upload thread has ended: after a stop, what it left is told and
     // the window closes when that was asked.
     void WorkerEnded();
     Database& db();
 
-    std::unique_ptr<UploadUi> m_ui;
+    std::unique_ptr<PumpUi> m_ui;
     std::unique_ptr<UploadWorker> m_worker;
     bool m_running = false;
     bool m_counting = false;
@@ -147,6 +174,9 @@ private:
     bool m_stopAsked = false;
     // The stop's question stands.
     bool m_asking = false;
+    QElapsedTimer m_sinceStop;
+    QTimer* m_stoppingTimer = nullptr;   // the stopping status kept up to date
+    QTimer* m_leaveTimer = nullptr;      // a close's wait for a stopped thread
     WindowOpening m_opening;
     DateFilter m_filter;
 };

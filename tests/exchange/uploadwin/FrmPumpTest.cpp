@@ -327,6 +327,7 @@ TEST_F(FrmPumpTest, StopAfterAConnectionFailureLeavesTheWindowOpenAndDone)
     w.BPumpWork->click();   // the message handler answers the stop question with Yes
     ASSERT_TRUE(QTest::qWaitFor([this] { return !w.UploadRunning(); }, test::kPatienceMs));
     w.Worker()->stopAndWait();
+    QCoreApplication::processEvents();   // the window hears that the thread has ended
     ASSERT_FALSE(messages.isEmpty());
     EXPECT_EQ(messages.last(), QStringLiteral("Can't connect to server\n\rCancel uploading?"));
     EXPECT_TRUE(w.isVisible());
@@ -547,6 +548,7 @@ TEST_F(FrmPumpTest, NoKeyStartsAnotherUploadWithoutARecount)
     ASSERT_TRUE(QTest::qWaitFor([this] { return !w.UploadRunning(); }, test::kPatienceMs));
     UploadWorker* first = w.Worker();
     first->stopAndWait();
+    QCoreApplication::processEvents();   // the window hears that the thread has ended
     EXPECT_EQ(w.SndProcLabel->text(), QStringLiteral("Can't connect to server"));
     // Enter held down, then Upload offered again by a recount: nothing starts.
     for (int i = 0; i < 20; ++i) {
