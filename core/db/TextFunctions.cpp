@@ -3,6 +3,7 @@
 #include "core/db/Database.h"
 #include "core/db/NumberText.h"
 #include "core/text/StoredText.h"
+#include "core/text/TextHelpers.h"
 #include "platform/TextCodec.h"
 
 #include <sqlite3.h>
@@ -68,7 +69,7 @@ void FixedFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
         sqlite3_result_text(context, Chars(in), size, SQLITE_TRANSIENT);
         return;
     }
-    ResultText(context, ReadFixedValue(ReadStoredBytes(Chars(in), size)));
+    ResultText(context, TrimBlanksAndControls(ReadStoredBytes(Chars(in), size)));
 }
 
 // kt_lower(text): the shown text (kt_shown), lowered. Most cells are ASCII
