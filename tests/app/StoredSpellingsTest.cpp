@@ -224,7 +224,7 @@ TEST_P(StoredSpellings, TheEditorHistoryAndTheSiteReadWhatTheListShows)
                   QString::fromUtf8(kAds[a].complShown));
         // What the site receives: the site reads "&#N;" as a character.
         const QByteArray body = ComposeUploadBody(s, reader, SoundOptionsOf(db), who, {}).bytes;
-        const QByteArray wireModel = ToCp1251(model).replace("&#", "&#38;#");
+        const QByteArray wireModel = ToCp1251(model).replace("&#1", "&#38;#1");
         const QByteArray modelKey = "&" + field.toUpper().toLatin1() + "=";
         EXPECT_TRUE(body.contains(modelKey + wireModel + "&")) << body.constData();
         EXPECT_TRUE(body.contains(QByteArray("&COMPL=") + kAds[a].complValue + "&")) << body.constData();

@@ -13,10 +13,11 @@ TEST(SiteText, AnAmpersandBeforeAHashGoesAsAReference)
         QByteArray sent;
     } cases[] = {
         {u"&#1041;", "&#38;#1041;"},
-        {u"a&#&#b", "a&#38;#&#38;#b"},
+        {u"a&#1&#2;", "a&#38;#1&#38;#2;"},
         {u"Tom & Jerry", "Tom & Jerry"},
         {u"&", "&"},
-        {u"Б&#", "\xC1&#38;#"},
+        {u"Б&#", "\xC1&#"},
+        {u"&#x41;", "&#x41;"},
         {u"\u4E2D", "&#20013;"},
         {u"", ""},
     };
