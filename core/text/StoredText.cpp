@@ -9,27 +9,51 @@ namespace kt {
 
 namespace {
 
-// Where the first byte from 0x80 on stands; size when the bytes are ASCII.
-std::size_t FirstNonAscii(const char* bytes, std::size_t size)
+inline bool Continuation(unsigned char c)
 {
-    std::size_t i = 0;
-    // Eight bytes at a time while none has its high bit set.
-    for (; i + 8 <= size; i += 8) {
-        quint64 word;
-        std::memcpy(&word, bytes + i, 8);
-        if ((word & 0x8080808080808080ULL) != 0)
-            break;
-    }
-    for (; i < size; ++i)
-        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
-            return i;
-    return size;
+    return (c & 0xC0) == 0x80;
 }
 
+// Whether the bytes are well-formed UTF-8 (as IsValidUtf8 judges them), in
+// one tight pass: ASCII eight bytes at a time, each longer sequence checked
+// where it stands. Every text of every list row passes here.
 bool IsUtf8(const char* bytes, std::size_t size)
 {
-    const std::size_t first = FirstNonAscii(bytes, size);
-    return first == size || IsValidUtf8(bytes + first, static_cast<qsizetype>(size - first));
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes);
+    std::size_t i = 0;
+    while (i < size) {
+        if (i + 8 <= size) {
+            quint64 word;
+            std::memcpy(&word, s + i, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            ++i;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            if (i + 1 >= size || !Continuation(s[i + 1]))
+                return false;
+            i += 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            if (i + 2 >= size || !Continuation(s[i + 1]) || !Continuation(s[i + 2]))
+                return false;
+            if ((c == 0xE0 && s[i + 1] < 0xA0) || (c == 0xED && s[i + 1] >= 0xA0))   // overlong, surrogate
+                return false;
+            i += 3;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            if (i + 3 >= size || !Continuation(s[i + 1]) || !Continuation(s[i + 2]) || !Continuation(s[i + 3]))
+                return false;
+            if ((c == 0xF0 && s[i + 1] < 0x90) || (c == 0xF4 && s[i + 1] >= 0x90))   // overlong, beyond Unicode
+                return false;
+            i += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace

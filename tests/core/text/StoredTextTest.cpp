@@ -76,6 +76,24 @@ TEST_F(StoredTextSql, AFixedValueIsATextAndNumbersKeepTheirSort)
     EXPECT_EQ(q.text(3, 1), QStringLiteral("text"));
 }
 
+TEST(StoredText, ItsUtf8TestJudgesAsTheCodec)
+{
+    const unsigned char tails[] = {0x00, 0x41, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xFF};
+    char bytes[12] = "abcdefgh";   // an ASCII run first: the eight-byte step, then the sequence
+    for (int b0 = 0; b0 < 256; ++b0)
+        for (int b1 = 0; b1 < 256; ++b1)
+            for (unsigned char b2 : tails)
+                for (unsigned char b3 : tails) {
+                    bytes[8] = char(b0);
+                    bytes[9] = char(b1);
+                    bytes[10] = char(b2);
+                    bytes[11] = char(b3);
+                    for (std::size_t n = 9; n <= 12; ++n)
+                        if (ReadsAsStoredUtf8(bytes, n) != IsValidUtf8(bytes, qsizetype(n)))
+                            FAIL() << b0 << " " << b1 << " " << int(b2) << " " << int(b3) << " " << n;
+                }
+}
+
 TEST(StoredText, ATypedTextReadsBackAsTyped)
 {
     const char* const typed[] = {"&#1041;", "&#", "&#65;&#66;", "&#x41;", "&#65;abc", "Б &#1041;", "Зима", "",
