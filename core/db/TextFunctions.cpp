@@ -3,7 +3,6 @@
 #include "core/db/Database.h"
 #include "core/db/NumberText.h"
 #include "core/text/StoredText.h"
-#include "core/text/TextHelpers.h"
 #include "platform/TextCodec.h"
 
 #include <sqlite3.h>
@@ -45,7 +44,7 @@ void ShownFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
     sqlite3_result_value(context, argv[0]);
 }
 
-// kt_fixed(value): a fixed value as it reads (ReadFixedValue), always a
+// kt_fixed(value): a fixed value as it reads (ReadFixedBytes), always a
 // text: a number as the program writes it ("1", "1500,5"), NULL as NULL.
 void FixedFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
@@ -69,7 +68,7 @@ void FixedFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
         sqlite3_result_text(context, Chars(in), size, SQLITE_TRANSIENT);
         return;
     }
-    ResultText(context, TrimBlanksAndControls(ReadStoredBytes(Chars(in), size)));
+    ResultText(context, ReadFixedBytes(Chars(in), size));
 }
 
 // kt_lower(text): the shown text (kt_shown), lowered. Most cells are ASCII

@@ -8,7 +8,7 @@
 //                    included, so numbers still sort as numbers)
 //   kt_lower(value)  the shown text with every letter lowered, in any
 //                    alphabet (SQLite's own lower() folds ASCII only)
-//   kt_fixed(value)  a fixed value as it reads (ReadFixedValue: also without
+//   kt_fixed(value)  a fixed value as it reads (ReadFixedBytes: also without
 //                    the blanks and control characters at its ends), always
 //                    a text ("1" for the number 1); NULL stays NULL
 //

@@ -74,9 +74,9 @@ QString ReadStoredBytes(const char* bytes, qsizetype size)
     return ReadStoredText(FromCp1251(bytes, size));
 }
 
-QString ReadFixedValue(const QString& stored)
+QString ReadFixedBytes(const char* bytes, qsizetype size)
 {
-    return TrimBlanksAndControls(ReadStoredText(stored));
+    return TrimBlanksAndControls(ReadStoredBytes(bytes, size));
 }
 
 QString StoredFormOfTyped(const QString& typed)

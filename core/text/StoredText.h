@@ -34,9 +34,11 @@ QString ReadStoredText(const QString& stored);
 // The same from the stored bytes themselves.
 QString ReadStoredBytes(const char* bytes, qsizetype size);
 
-// A fixed value as it reads: ReadStoredText without the blanks and control
-// characters (codes 0 to 32) at its ends.
-QString ReadFixedValue(const QString& stored);
+// A fixed value as it reads from its stored bytes: ReadStoredBytes without
+// the blanks and control characters (codes 0 to 32) at its ends. (A text
+// already read is trimmed by TrimBlanksAndControls, as the list's fixed
+// value lists and History's value maps do.)
+QString ReadFixedBytes(const char* bytes, qsizetype size);
 
 // The text to store for a text the user typed: the same text, unless the
 // reading would not give it back (it reads like character references),
