@@ -3,7 +3,6 @@
 #include "core/db/Database.h"
 #include "core/db/NumberText.h"
 #include "core/text/StoredText.h"
-#include "platform/TextCodec.h"
 
 #include <sqlite3.h>
 
@@ -103,7 +102,7 @@ void LowerFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
         // windows-1251, read whole.
         if (!validated) {
             validated = true;
-            if (!IsValidUtf8(out.data() + i, static_cast<qsizetype>(out.size() - i))) {
+            if (!ReadsAsStoredUtf8(out.data() + i, out.size() - i)) {
                 ResultText(context, ReadStoredBytes(Chars(in), size).toLower());
                 return;
             }
