@@ -132,6 +132,19 @@ void AppendCp1251(QByteArray& out, QStringView text)
     }
 }
 
+void AppendSiteText(QByteArray& out, QStringView text)
+{
+    qsizetype from = 0;
+    for (qsizetype at = text.indexOf(u"&#"); at >= 0; at = text.indexOf(u"&#", at + 1)) {
+        if (at + 2 >= text.size() || text[at + 2] < u'0' || text[at + 2] > u'9')
+            continue;
+        AppendCp1251(out, text.mid(from, at - from));
+        out.append("&#38;");
+        from = at + 1;
+    }
+    AppendCp1251(out, text.mid(from));
+}
+
 QByteArray ToCp1251(const QString& text)
 {
     QByteArray out;

@@ -25,6 +25,12 @@ qsizetype FirstUndefinedCp1251(const char* data, qsizetype size);
 QByteArray ToCp1251(const QString& text);
 // The same, appended to out.
 void AppendCp1251(QByteArray& out, QStringView text);
+// A text as the site is to read it, appended to out: windows-1251 as
+// AppendCp1251 writes it, and every "&" that begins "&#" and a decimal
+// digit written as the reference "&#38;", since the site reads "&#N;" as a
+// character: a text "&#1041;" reaches the site as those seven characters,
+// not as one. Any other "&" goes as it is.
+void AppendSiteText(QByteArray& out, QStringView text);
 
 // Decodes stored text: UTF-8 when it is valid UTF-8, else windows-1251
 // (files carried over from the original platform).

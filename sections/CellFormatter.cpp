@@ -2,6 +2,7 @@
 
 #include "core/db/Database.h"
 #include "core/db/NumberText.h"
+#include "core/text/StoredText.h"
 #include "core/text/TextHelpers.h"
 #include "core/text/Translate.h"
 #include "sections/DictTables.h"
@@ -227,7 +228,7 @@ QString CellFormatter::format(TextAt textAt) const
 {
     auto value = [&](int slot) -> QString {
         const int column = m_bound[static_cast<std::size_t>(slot)];
-        return column < 0 ? QString() : DecodeCharRefs(textAt(column));
+        return column < 0 ? QString() : ReadStoredText(textAt(column));
     };
 
     if (!m_formula) {

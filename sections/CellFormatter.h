@@ -15,7 +15,8 @@
 //             the time of day) shown as "dd.mm.yyyy"; no number is day 0;
 //   ""        nothing (also any other "!" part);
 //   <col>     the column's text.
-// Every column text read is first decoded (DecodeCharRefs).
+// Every column text read is first taken as it reads (ReadStoredText,
+// core/text/StoredText.h).
 //
 // The replace rule "field=value=shown text=replace" (active only with
 // exactly four parts and the last one "replace", in any case; every "#" of

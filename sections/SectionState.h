@@ -6,6 +6,7 @@
 // all the upload thread reads.
 
 #include "core/db/Database.h"
+#include "core/text/StoredText.h"
 #include "core/text/TextHelpers.h"
 #include "sections/CellFormatter.h"
 #include "sections/GridWidths.h"
@@ -206,7 +207,7 @@ QString RowLayout::cell(int column, FieldText fieldText) const
         return QString();
     const Column& c = m_columns[static_cast<std::size_t>(column)];
     if (c.directSlot >= 0)
-        return DecodeCharRefs(fieldText(c.directSlot));
+        return ReadStoredText(fieldText(c.directSlot));
     QStringList texts;
     texts.reserve(static_cast<qsizetype>(c.fieldSlots.size()));
     for (int slot : c.fieldSlots)

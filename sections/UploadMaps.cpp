@@ -1,6 +1,7 @@
 #include "sections/UploadMaps.h"
 
 #include "core/db/Database.h"
+#include "core/text/StoredText.h"
 #include "core/text/TextHelpers.h"
 #include "sections/SectionRegistry.h"
 
@@ -148,7 +149,7 @@ UploadFieldsResult ReadUploadFields(int section, const UploadRowReader& row, con
                 continue;
             }
             for (const QString& value : values)
-                result.fields.push_back(UploadField{entry, key, DecodeCharRefs(value)});
+                result.fields.push_back(UploadField{entry, key, ReadStoredText(value)});
             continue;
         }
 
@@ -164,7 +165,7 @@ UploadFieldsResult ReadUploadFields(int section, const UploadRowReader& row, con
             result.fields.push_back(field);
             continue;
         }
-        const QString decoded = DecodeCharRefs(*text);
+        const QString decoded = ReadStoredText(*text);
         field.value = options.strip ? StripBlanks(decoded) : decoded;
         result.fields.push_back(field);
     }

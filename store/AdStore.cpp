@@ -4,6 +4,7 @@
 #include "core/db/DatabaseWritable.h"
 #include "core/login/Login.h"
 #include "core/login/Rights.h"
+#include "core/text/StoredText.h"
 #include "core/text/TextHelpers.h"
 #include "core/text/Translate.h"
 #include "core/widgets/SkinMessageDlg.h"
@@ -413,7 +414,7 @@ QString AdStore::GetAdField(int section, qint64 adId, const QString& field)
                {adId});
         if (q.isEmpty())
             return failed;
-        return DecodeCharRefs(q.text(0, 1));
+        return ReadStoredText(q.text(0, 1));
     } catch (const std::exception& e) {
         m_lastError = QString::fromUtf8(e.what());
         return failed;

@@ -1,5 +1,6 @@
 #include "store/FieldInfo.h"
 
+#include "core/text/StoredText.h"
 #include "core/text/TextHelpers.h"
 #include "sections/SectionRegistry.h"
 
@@ -77,7 +78,9 @@ QString NormalizeValue(const TableFields& fields, const QString& name, const QSt
     QString value = item;
     if (const TFieldInfo* info = fields.find(name); info && info->FieldType == FieldFloat)
         value.replace(QLatin1Char(','), QLatin1Char('.'));
-    return TrimBlanksAndControls(value);
+    // A text that would read as character references is stored so that it
+    // reads back as typed.
+    return StoredFormOfTyped(TrimBlanksAndControls(value));
 }
 
 QStringList NormalizeValues(const TableFields& fields, const QStringList& names, const QStringList& items)

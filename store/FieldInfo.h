@@ -7,7 +7,10 @@
 // column's decimal comma becomes a point (so "1500,5" is stored as the
 // number 1500.5), and every value is trimmed of blanks and control
 // characters at both ends. Text columns take their value as it is: quotes,
-// "%", "&#" and a text equal to a column name are plain data.
+// "%" and a text equal to a column name are plain data; a text that would
+// read as character references ("&#1041;" typed) is stored as references
+// of its characters, so that every reader gives it back as typed
+// (StoredFormOfTyped, core/text/StoredText.h).
 
 #include "core/db/Database.h"
 
@@ -76,7 +79,7 @@ private:
 
 // One normalised item: trimmed of blanks and control characters at both
 // ends, its decimal commas turned into points when the column is a
-// floating-point one. A name the table does not describe leaves the item
+// floating-point one, stored as StoredFormOfTyped writes it. A name the table does not describe leaves the item
 // only trimmed.
 QString NormalizeValue(const TableFields& fields, const QString& name, const QString& item);
 

@@ -72,11 +72,11 @@ std::optional<SqlCondition> BuildFilterCondition(int section, const QStringList&
                             goto nextColumn;
                         }
             } else if (SameName(c.LookupSource, kNTCBArrayName)) {
-                // Its stored value, also where a row already in the file
-                // holds it with blanks around it (a completeness " - ").
-                AppendCondition(condition, {QStringLiteral(" and (") + column + QStringLiteral(" = ? or trim(") + column +
-                                                QStringLiteral(") = ?)"),
-                                            {value, value}});
+                // Its stored value as a fixed value reads, also where a row
+                // already in the file spells it otherwise (a completeness
+                // " - ", "\t3", "&#45;").
+                AppendCondition(condition, {QStringLiteral(" and ") + FixedColumn(column) + QStringLiteral(" = ?"),
+                                            {TrimBlanksAndControls(value)}});
             } else {   // a dictionary: its name as the list shows it
                 AppendCondition(condition,
                                 {QStringLiteral(" and ") + ShownColumn(column) + QStringLiteral(" = ?"), {value}});

@@ -10,8 +10,9 @@
 //
 // Searches compare what the grids show, not the stored text: a text of
 // character references ("&#1043;&#1086;...", as the site writes names
-// outside its code page) is compared decoded, as the list painter shows it
-// (DecodeCharRefs is the one decoder of both). Text searches compare
+// outside its code page) is compared decoded, and a text of an older file
+// in windows-1251 as windows-1251, as the list painter shows them
+// (core/text/StoredText.h is the one reading of both). Text searches compare
 // kt_lower(column) with the lowered text: kt_lower decodes, then folds
 // letters of every alphabet (SQLite's own lower() folds ASCII only, so a
 // Cyrillic word would otherwise be found only in the case typed). Equality
@@ -42,7 +43,9 @@ QString FilterColumnRef(std::string_view column);
 // last; missing or empty entries filter nothing), joined by " and ":
 //   edit column            kt_lower(column) like '%<lowered text>%'
 //   dictionary combo       kt_shown(column) = <text>
-//   NTCBArray combo        column = <stored value>, or trim(column) = it
+//   NTCBArray combo        kt_fixed(column) = <stored value> (the value as a
+//                          fixed value reads: windows-1251 and references
+//                          decoded, blanks and control characters trimmed)
 //   YesNoArray combo       yes text: column <> ''; no text: column = ''; other texts nothing
 //   LikeArray combo        the list's own condition, when the criterion is exactly one of them
 // nullopt when a YesNoArray column's list index is not a number (the

@@ -3,6 +3,7 @@
 #include "core/db/Database.h"
 #include "core/db/NumberText.h"
 #include "core/db/TextFunctions.h"
+#include "core/text/StoredText.h"
 #include "core/text/TextHelpers.h"
 #include "treegrid/DayCountFormat.h"
 
@@ -651,11 +652,14 @@ int TGridExt::LoadNewChildRows(int row)
 
 QString TGridExt::ApplyValueMap(const TKColumn& column, const QString& raw) const
 {
+    // A mapped value is a fixed value: it is compared as one reads, without
+    // the blanks and control characters at its ends (" 1" is "1").
+    const QString fixed = column.ValueMap.isEmpty() ? raw : TrimBlanksAndControls(raw);
     for (const QString& entry : column.ValueMap) {
         const int bar = int(entry.indexOf(QLatin1Char('|')));
         if (bar < 0)
             continue;
-        if (QStringView(entry).left(bar).compare(raw, Qt::CaseInsensitive) == 0)
+        if (QStringView(entry).left(bar).compare(fixed, Qt::CaseInsensitive) == 0)
             return entry.mid(bar + 1);
     }
     return raw;
@@ -672,7 +676,7 @@ QString TGridExt::FormatCellValue(const QString& value, const TKColumn& column, 
         return QString();
     const unsigned char kind = line1 ? column.ValueKind : column.ValueKind2;
     if (kind == 0)
-        return ApplyValueMap(column, DecodeCharRefs(value));
+        return ApplyValueMap(column, ReadStoredText(value));
     if (kind == 1) {
         // A date that is empty or no number shows nothing.
         double days = 0;

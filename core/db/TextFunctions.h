@@ -1,12 +1,16 @@
 #pragma once
 // The SQL functions that let a statement compare and order texts as the
-// grids show them: a text of character references ("&#1043;&#1086;...", as
-// the site writes names outside its code page) is taken decoded, by the one
-// decoder the grids paint with (DecodeCharRefs).
-//   kt_shown(value)  the decoded text; any other value as it is (type
+// grids show them: a stored text is taken as it reads (core/text/StoredText.h:
+// bytes that are no UTF-8 read as windows-1251, a text of character
+// references "&#1043;&#1086;..." decoded), by the one reading the grids
+// paint with.
+//   kt_shown(value)  the text as it reads; any other value as it is (type
 //                    included, so numbers still sort as numbers)
 //   kt_lower(value)  the shown text with every letter lowered, in any
 //                    alphabet (SQLite's own lower() folds ASCII only)
+//   kt_fixed(value)  a fixed value as it reads (ReadFixedBytes: also without
+//                    the blanks and control characters at its ends), always
+//                    a text ("1" for the number 1); NULL stays NULL
 //
 // The program puts them on its connection at start. A plug-in never does:
 // it shares the program's connection, and a function registered from a
@@ -26,10 +30,15 @@ inline constexpr const char* kLowerFunction = "kt_lower";
 // The name of the SQL function that gives a value as the grids show it.
 inline constexpr const char* kShownFunction = "kt_shown";
 
+// The name of the SQL function that gives a fixed value as it reads.
+inline constexpr const char* kFixedFunction = "kt_fixed";
+
 // "kt_shown(column)".
 QString ShownColumn(const QString& column);
+// "kt_fixed(column)".
+QString FixedColumn(const QString& column);
 
-// Puts kt_lower and kt_shown on the connection, and on every connection the
+// Puts kt_lower, kt_shown and kt_fixed on the connection, and on every connection the
 // program opens from then on (harmless to repeat).
 void RegisterTextFunctions(sqlite3* db);
 void RegisterTextFunctions(Database& db);

@@ -1,6 +1,7 @@
 #include "core/text/TextHelpers.h"
 
 #include "core/text/Translate.h"
+#include "platform/TextCodec.h"
 
 #include <QLineEdit>
 #include <QObject>
@@ -134,7 +135,7 @@ QString DecodeCharRefsUtf8(const char* text, qsizetype size)
     QString out;
     if (size >= 2 && text[0] == '&' && text[1] == '#' && DecodeWellFormedRefs(text, size, out))
         return out;
-    return DecodeCharRefs(QString::fromUtf8(text, size));
+    return DecodeCharRefs(DecodeStoredText(text, size));
 }
 
 QString DecodeCharRefs(const QString& text)

@@ -44,8 +44,8 @@ QStringList SplitDelimited(const QString& text, QChar delimiter);
 // whole text unchanged: one malformed text must not stop a list from
 // loading or an ad from being sent.
 QString DecodeCharRefs(const QString& text);
-// The same for a UTF-8 text as the database holds it (the searches' SQL
-// functions read it so): DecodeCharRefs(QString::fromUtf8(text, size)).
+// The same for a text as the database holds it (bytes that are no UTF-8
+// read as windows-1251): DecodeCharRefs(DecodeStoredText(text, size)).
 QString DecodeCharRefsUtf8(const char* text, qsizetype size);
 
 // The lookup rule of the fixed value lists: every entry, from the first to

@@ -172,9 +172,9 @@ void AppendBodyHead(QByteArray& out, const UploadIdentity& who)
     out.append("DATA_TRANS_START=1&USER=");
     AppendCp1251(out, who.programId);
     out.append("&NAME=");
-    AppendCp1251(out, who.name);
+    AppendSiteText(out, who.name);
     out.append("&LNAME=");
-    AppendCp1251(out, who.lname);
+    AppendSiteText(out, who.lname);
     out.append("&LANG=").append(kUploadLang).append("&VERSION=").append(kUploadVersion).append(" [");
     AppendCp1251(out, who.programDate);
     out.append(']');
@@ -222,7 +222,7 @@ UploadBody ComposeUploadBody(int section, const UploadRowReader& row, const Soun
     for (const UploadField& f : fields.fields) {
         body.bytes.append('&');
         AppendCp1251(body.bytes, f.key);
-        AppendCp1251(body.bytes, f.value);
+        AppendSiteText(body.bytes, f.value);
     }
     body.errors = fields.errors;
     if (hooks.trace) {

@@ -9,7 +9,9 @@
 //
 // Nothing is URL-encoded: the site reads the values as they stand. The text
 // goes out in windows-1251; a character the code page lacks is sent as a
-// decimal character reference "&#N;".
+// decimal character reference "&#N;", and so is an "&" that begins "&#"
+// and a digit ("&#38;"), so that a text that reads like a reference reaches
+// the site as its characters (AppendSiteText).
 
 #include "exchange/upload/PhotoEncoding.h"
 #include "sections/UploadMaps.h"

@@ -4,6 +4,7 @@
 #include "core/db/DataModule.h"
 #include "core/db/NumberText.h"
 #include "core/login/Login.h"
+#include "core/text/StoredText.h"
 #include "core/text/Translate.h"
 #include "core/widgets/SkinMessageDlg.h"
 #include "mainwin/FormMain.h"
@@ -150,8 +151,9 @@ SectionRows LoadSectionRows(Database& db, int section, const ListQuery& query)
                 AppendRealText(packed.text, sqlite3_column_double(guard.stmt, c));
                 break;
             default: {
+                // Packed as UTF-8: an older file's windows-1251 text converted.
                 const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(guard.stmt, c));
-                packed.text.append(text, static_cast<std::size_t>(sqlite3_column_bytes(guard.stmt, c)));
+                AppendStoredTextUtf8(packed.text, text, static_cast<std::size_t>(sqlite3_column_bytes(guard.stmt, c)));
                 break;
             }
             }

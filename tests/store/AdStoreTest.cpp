@@ -3,6 +3,7 @@
 
 #include "tests/store/StoreFixture.h"
 
+#include "core/text/StoredText.h"
 #include "sections/ListColumns.h"
 #include "store/FieldInfo.h"
 
@@ -12,6 +13,15 @@ using namespace kt;
 using namespace kt::test;
 
 namespace {
+
+// The values as they read (a text that reads like character references is
+// stored as references of its characters).
+QStringList Read(QStringList values)
+{
+    for (QString& v : values)
+        v = ReadStoredText(v);
+    return values;
+}
 
 // Texts that must come back exactly as typed.
 const QString kTexts[] = {
@@ -26,24 +36,24 @@ const QString kTexts[] = {
 
 } // namespace
 
-TEST_F(StoreTest, TextsSurviveAddEditHistoryAndRestoreVerbatim)
+TEST_F(StoreTest, TextsSurviveAddEditHistoryAndRestoreAsTyped)
 {
     for (const QString& text : kTexts) {
         SCOPED_TRACE(text.toStdString());
         const qint64 id = Add(Auto, {{"note", text}, {"model", text}});
         ASSERT_GT(id, 0);
-        EXPECT_EQ(Row("autobase", id, "note, model"), QStringList({text, text}));
-        EXPECT_EQ(History("autobase_res", id, "note, model").at(0), QStringList({text, text}));
+        EXPECT_EQ(Read(Row("autobase", id, "note, model")), QStringList({text, text}));
+        EXPECT_EQ(Read(History("autobase_res", id, "note, model").at(0)), QStringList({text, text}));
 
         ASSERT_TRUE(store.UpdateAd(Auto, {{"note", "plain"}, {"engine", text}}));
-        EXPECT_EQ(Row("autobase", id, "note, engine"), QStringList({"plain", text}));
-        EXPECT_EQ(History("autobase_res", id, "pr, note, engine").at(1), QStringList({"edit", "plain", text}));
+        EXPECT_EQ(Read(Row("autobase", id, "note, engine")), QStringList({"plain", text}));
+        EXPECT_EQ(Read(History("autobase_res", id, "pr, note, engine").at(1)), QStringList({"edit", "plain", text}));
 
         const QString addVersion =
             db2.scalar(QStringLiteral("select id from autobase_res where par_id = %1 and pr = 'add'").arg(id));
         ASSERT_TRUE(store.RestoreAdVersion(Auto, addVersion.toLongLong()));
-        EXPECT_EQ(Row("autobase", id, "note, model"), QStringList({text, text}));
-        EXPECT_EQ(History("autobase_res", id, "pr, note, model").at(2), QStringList({"update", text, text}));
+        EXPECT_EQ(Read(Row("autobase", id, "note, model")), QStringList({text, text}));
+        EXPECT_EQ(Read(History("autobase_res", id, "pr, note, model").at(2)), QStringList({"update", text, text}));
     }
     EXPECT_TRUE(messages.messages().empty()) << messages.texts().join("; ").toStdString();
 }
