@@ -13,6 +13,7 @@
 #include "mainwin/FormMain.h"
 #include "sections/SectionRegistry.h"
 #include "tests/app/ProgramRun.h"
+#include "tests/exchange/upload/UploadFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
