@@ -1,5 +1,6 @@
 #include "platform/DatabaseFileNames.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -27,6 +28,39 @@ QString DatabaseFileOf(const QString& databasePath)
 {
     const QString file = QFileInfo(databasePath).canonicalFilePath();
     return file.isEmpty() ? databasePath : file;
+}
+
+std::optional<FileIdentity> FileIdentityOf(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return FileIdentity{quint64(info.st_dev), quint64(info.st_ino)};
+}
+
+QList<FileIdentity> RegularFilesIn(const QString& folder)
+{
+    QList<FileIdentity> found;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+        struct stat info {};
+        if (::lstat(QFile::encodeName(dir.filePath(name)).constData(), &info) == 0 && S_ISREG(info.st_mode))
+            found.push_back({quint64(info.st_dev), quint64(info.st_ino)});
+    }
+    return found;
+}
+
+QStringList OtherRecordsFilesBeside(const QString& databaseFile)
+{
+    const QFileInfo database(databaseFile);
+    const QString own = AcceptedRecordsPath(database.fileName());
+    const QString ending = AcceptedRecordsPath(QString());
+    const QDir dir = database.absoluteDir();
+    QStringList found;
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name))
+        if (name.endsWith(ending) && name.size() > ending.size() && name != own)
+            found << dir.filePath(name);
+    return found;
 }
 
 qint64 FileNameCount(const QString& path)

@@ -20,6 +20,10 @@
 //    earlier versions of the program take. This one takes it too, and
 //    first a lock on a byte of the database file itself (kUploadLockByte),
 //    which every name of the file shares.
+// A record of "<database>-accepted" names the file it was written for (its
+// device and inode) besides its ad, so that the records of a file renamed
+// in its folder, or moved with them, are found under its old name, and
+// those of another file that took the name are left to it.
 // SQLite keeps files of its own beside the name it opens the file by
 // ("-journal", "-wal", "-shm"): a file of two names (hard links) has two
 // journals, and two sets of the files above, which is why the program
@@ -30,8 +34,27 @@
 // under one of their names is left alone, never waited on.
 
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 namespace kt {
+
+// Which file a name leads to, whatever it is called: its device and inode.
+struct FileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+    auto operator<=>(const FileIdentity&) const = default;
+};
+
+// The identity of the file path names, symbolic links followed; none when
+// there is no such file.
+std::optional<FileIdentity> FileIdentityOf(const QString& path);
+// The identities of the regular files in a folder (symbolic links not
+// followed).
+QList<FileIdentity> RegularFilesIn(const QString& folder);
 
 // The database file a path names, symbolic links followed (the path as
 // given when it names no file): what the files kept beside it are named after.
@@ -43,6 +66,9 @@ qint64 FileNameCount(const QString& path);
 
 // "<database>-accepted"
 QString AcceptedRecordsPath(const QString& databaseFile);
+// The records files of every name in the folder of databaseFile but its
+// own ("<name>-accepted", regular files only), by their full paths.
+QStringList OtherRecordsFilesBeside(const QString& databaseFile);
 // "<database>-accepted-aside"
 QString AcceptedAsidePath(const QString& databaseFile);
 // "<file>.lock": the lock taken while the file is read and changed.

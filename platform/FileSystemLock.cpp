@@ -29,10 +29,12 @@ QString SystemWords(int error)
 // Opens the lock file name, made when missing with the group and the
 // permission bits of like (when given); for writing when this user may
 // write it, else for reading, which flock takes as well. Never waits for a
-// writer (a FIFO in its place). -1 with errno set when it cannot be had.
+// writer (a FIFO in its place), never follows a symbolic link (a dangling
+// one is not replaced), never takes a terminal. -1 with errno set when it
+// cannot be had.
 int OpenLockFile(const QByteArray& name, const QString& like)
 {
-    constexpr int kFlags = O_CLOEXEC | O_NONBLOCK;
+    constexpr int kFlags = O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY;
     int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | kFlags, SharedFileMode(like));
     if (fd >= 0) {
         ShareFileLike(fd, like);
@@ -57,6 +59,13 @@ FileSystemLock::FileSystemLock(const QString& path, On on, const Options& option
     if (m_fd < 0) {
         const int error = errno;
         m_why = SystemWords(error);
+        // What is under the name, when it is no regular file (a symbolic
+        // link, a socket): said as such, not as the system's error.
+        struct stat there {};
+        if (on == On::File && ::lstat(name.constData(), &there) == 0 && !S_ISREG(there.st_mode)) {
+            m_why = NotRegularFileWords(there.st_mode);
+            return;
+        }
         if (on == On::File && (error == EACCES || error == EPERM))
             m_why += QStringLiteral(" (its owner can make it readable to this user, or remove it while no copy of the "
                                     "program uses it)");

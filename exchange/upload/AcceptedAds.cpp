@@ -21,18 +21,29 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kt {
 
 namespace {
 
-constexpr char kHeader[] = "KtOffline accepted ads 2";
-constexpr char kHeaderBefore[] = "KtOffline accepted ads 1";   // no hash, no state but datein
-constexpr int kFields = 9;
+constexpr char kHeader[] = "KtOffline accepted ads 3";
+constexpr char kHeaderUnnamed[] = "KtOffline accepted ads 2";   // no file, no number as sent
+constexpr char kHeaderBefore[] = "KtOffline accepted ads 1";    // no hash, no state but datein
+constexpr int kFields = 12;
+constexpr int kFieldsUnnamed = 9;
 constexpr int kFieldsBefore = 5;
+
+// The fields of a record in the format a file's first line names; 0 for none of the program's.
+int FieldsOf(const QByteArray& header)
+{
+    return header == kHeader ? kFields : header == kHeaderUnnamed ? kFieldsUnnamed : header == kHeaderBefore ? kFieldsBefore : 0;
+}
 constexpr int kNamedAtMost = 20;   // ads a damaged file's message names
 
 QString Native(const QString& path)
@@ -101,10 +112,24 @@ bool WriteWhole(int fd, const QByteArray& bytes, QString* why)
     return true;
 }
 
+// Whether the name path is free or a regular file's: a symbolic link (one
+// that leads nowhere too), a folder, a pipe or a socket there is never
+// renamed over or removed, but told (why) for the user to move it.
+bool NothingElseAt(const QString& path, QString* why)
+{
+    struct stat there {};
+    if (::lstat(QFile::encodeName(path).constData(), &there) != 0 || S_ISREG(there.st_mode))
+        return true;
+    *why = NotRegularFileWords(there.st_mode) + QStringLiteral(" (move it out of the folder)");
+    return false;
+}
+
 // Writes bytes whole to a new file beside path, syncs it, renames it over
 // path and syncs the folder: a crash leaves the old file or the new one.
 bool WriteDurably(const QString& path, const QString& like, const QByteArray& bytes, QString* why)
 {
+    if (!NothingElseAt(path, why))
+        return false;
     QByteArray temporary;
     const int fd = NewFileBeside(path, like, &temporary, why);
     if (fd < 0)
@@ -123,6 +148,8 @@ bool WriteDurably(const QString& path, const QString& like, const QByteArray& by
 
 bool RemoveDurably(const QString& path, QString* why)
 {
+    if (!NothingElseAt(path, why))
+        return false;
     if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT) {
         *why = SystemWords();
         return false;
@@ -208,8 +235,21 @@ QString SiteNumberWords(const QString& number)
     return number.isEmpty() ? QStringLiteral("without a site number") : QStringLiteral("as number %1").arg(number);
 }
 
+// A file's identity ("-" "-" when not known); false when it is none.
+bool ReadIdentity(const QByteArray& device, const QByteArray& inode, std::optional<FileIdentity>* file)
+{
+    file->reset();
+    if (device == "-" && inode == "-")
+        return true;
+    bool deviceOk = false, inodeOk = false;
+    const FileIdentity identity{device.toULongLong(&deviceOk), inode.toULongLong(&inodeOk)};
+    if (deviceOk && inodeOk)
+        *file = identity;
+    return deviceOk && inodeOk;
+}
+
 // One line of the file; the fault ("" when none) that makes it damaged.
-// fields is kFields for this format, kFieldsBefore for the earlier one.
+// fields is FieldsOf the file's first line.
 QString ReadLine(const QByteArray& line, int fields, AcceptedAd* ad)
 {
     const QList<QByteArray> f = line.split('\t');
@@ -238,6 +278,8 @@ QString ReadLine(const QByteArray& line, int fields, AcceptedAd* ad)
         ok = ReadValue(f[4], &ad->hash) && ReadValue(f[5], &ad->sent.localParam)
              && ReadValue(f[6], &ad->sent.localValue) && ReadValue(f[7], &ad->sent.saled)
              && ReadValue(f[8], &ad->sent.datein);
+        if (fields == kFields)
+            ok = ok && ReadValue(f[9], &ad->numberSent) && ReadIdentity(f[10], f[11], &ad->file);
     }
     return ok ? QString() : QStringLiteral("a record of ad №%1 whose values this program did not write").arg(ad->id);
 }
@@ -270,7 +312,7 @@ bool ParseRecords(const QString& path, const QByteArray& bytes, QList<AcceptedAd
     for (QByteArray& line : lines)
         if (line.endsWith('\r'))
             line.chop(1);
-    const int fields = lines.first() == kHeader ? kFields : lines.first() == kHeaderBefore ? kFieldsBefore : 0;
+    const int fields = FieldsOf(lines.first());
     if (fields == 0) {
         *error = DamagedText(path, QStringLiteral("it does not begin as this program's records do"), {}, 0);
         return false;
@@ -309,7 +351,10 @@ QByteArray RecordsBytes(const QList<AcceptedAd>& ads)
         bytes += QByteArray::number(ad.section) + '\t' + QByteArray::number(ad.id) + '\t' + Field(ad.user) + '\t'
                  + Field(ad.siteNumber) + '\t' + ValueField(ad.hash) + '\t' + ValueField(ad.sent.localParam) + '\t'
                  + ValueField(ad.sent.localValue) + '\t' + ValueField(ad.sent.saled) + '\t'
-                 + ValueField(ad.sent.datein) + '\n';
+                 + ValueField(ad.sent.datein) + '\t' + ValueField(ad.numberSent) + '\t'
+                 + (ad.file ? QByteArray::number(ad.file->device) + '\t' + QByteArray::number(ad.file->inode)
+                            : QByteArray("-\t-"))
+                 + '\n';
     return bytes;
 }
 
@@ -319,7 +364,7 @@ bool ReadRecords(const QString& path, QList<AcceptedAd>* ads, QString* error)
     // Never more than the bound is read, and only from a regular file.
     QByteArray bytes;
     QString why;
-    switch (ReadRegularFile(path, kAcceptedFileMaxBytes + 1, true, &bytes, &why)) {
+    switch (ReadRegularFile(path, kAcceptedFileMaxBytes + 1, false, &bytes, &why)) {
     case RegularFileRead::Missing:
         return true;
     case RegularFileRead::NotRegular:
@@ -399,6 +444,15 @@ QString AcceptanceKey(const AcceptedAd& ad)
            + QLatin1Char('\t') + ad.siteNumber;
 }
 
+// The site number a row's ID_TRV holds: "" for none (NULL, empty, 0).
+QString StoredSiteNumber(const QVariant& value)
+{
+    if (value.isNull() || !value.isValid())
+        return QString();
+    const QString text = value.toString().trimmed();
+    return text == QLatin1String("0") ? QString() : text;
+}
+
 bool EmptyHash(const std::optional<QVariant>& hash)
 {
     return !hash || hash->isNull() || hash->toString().isEmpty();
@@ -437,6 +491,7 @@ std::optional<AcceptedAd> AcceptanceOfSent(const ServerReply& reply, const Accep
     ad->section = sent.section;
     ad->hash = sent.hash;
     ad->sent = sent.sent;
+    ad->numberSent = sent.numberSent;
     return ad;
 }
 
@@ -449,11 +504,11 @@ MarkResult MarkAcceptedAd(Database& db, const AcceptedAd& ad)
     // The row is written only while it holds the state just read: a change
     // made in between is read again.
     static const QString kRead = QStringLiteral(
-        "SELECT hash, local_param, local_value, saled, datein FROM %1 WHERE ID = ?1 and ID_USER = ?2");
+        "SELECT hash, local_param, local_value, saled, datein, id_trv FROM %1 WHERE ID = ?1 and ID_USER = ?2");
     static const QString kWrite = QStringLiteral(
         "UPDATE %1 SET ID_TRV = CASE WHEN ?1 = '' THEN ID_TRV ELSE ?1 END, local_param = ?2, local_value = ?3 "
         "WHERE ID = ?4 and ID_USER = ?5 and hash IS ?6 and local_param IS ?7 and local_value IS ?8 and saled IS ?9 "
-        "and datein IS ?10");
+        "and datein IS ?10 and ID_TRV IS ?11");
     constexpr int kReads = 3;
     try {
         for (int attempt = 0; attempt < kReads; ++attempt) {
@@ -466,6 +521,16 @@ MarkResult MarkAcceptedAd(Database& db, const AcceptedAd& ad)
                 result.outcome = MarkOutcome::OtherAd;
                 return result;
             }
+            // A number the row got since the ad was sent stays: the site
+            // took the ad twice, and the user is told of both.
+            const QVariant number = row.value(0, 5);
+            const QString rowNumber = StoredSiteNumber(number);
+            if (!ad.siteNumber.isEmpty() && !rowNumber.isEmpty() && rowNumber != ad.siteNumber
+                && (!ad.numberSent || StoredSiteNumber(*ad.numberSent) != rowNumber)) {
+                result.outcome = MarkOutcome::OtherNumber;
+                result.rowNumber = rowNumber;
+                return result;
+            }
             AdRowState now;
             now.localParam = row.value(0, 1);
             now.localValue = row.value(0, 2);
@@ -473,7 +538,7 @@ MarkResult MarkAcceptedAd(Database& db, const AcceptedAd& ad)
             now.datein = row.value(0, 4);
             const AcceptedRowState state = ResolveAcceptedState(ad.sent, now, !ad.siteNumber.isEmpty());
             db.exec(kWrite.arg(table), {ad.siteNumber, state.localParam, state.localValue, ad.id, ad.user, hash,
-                                        *now.localParam, *now.localValue, *now.saled, *now.datein});
+                                        *now.localParam, *now.localValue, *now.saled, *now.datein, number});
             if (db.changes() == 1) {
                 result.outcome = MarkOutcome::Marked;
                 result.changedSince = state.changedSince;
@@ -488,6 +553,47 @@ MarkResult MarkAcceptedAd(Database& db, const AcceptedAd& ad)
         result.error = result.lockFailure ? DatabaseInUseText(db.path()) + QLatin1Char('.') : e.message();
     }
     return result;
+}
+
+namespace {
+
+// Which records beside a database file are its own: those that name no file
+// (an earlier version's: they hold for the file they are beside), those
+// that name it, and those that name a file no longer in its folder (the
+// database copied from another file system, a backup put back: their name
+// is all that joins them). Those that name another file in the folder are
+// that file's, kept under a name it had.
+class OwnRecords {
+public:
+    explicit OwnRecords(const QString& databaseFile)
+        : m_folder(QFileInfo(databaseFile).absolutePath()), m_identity(FileIdentityOf(databaseFile))
+    {
+    }
+    bool operator()(const AcceptedAd& ad)
+    {
+        if (!ad.file || (m_identity && *ad.file == *m_identity))
+            return true;
+        if (!m_inFolder)
+            m_inFolder = RegularFilesIn(m_folder);
+        return !m_inFolder->contains(*ad.file);
+    }
+
+private:
+    QString m_folder;
+    std::optional<FileIdentity> m_identity;
+    std::optional<QList<FileIdentity>> m_inFolder;
+};
+
+} // namespace
+
+QString KeptBesideWords(const QString& databasePath)
+{
+    const QString database = DatabaseFileOf(databasePath);
+    return QStringLiteral("The site's number is kept in the file %1, beside the database file %2, until it is written "
+                          "into the ad at the next start of the program or the next upload. That file goes with the "
+                          "database: should the database file be moved or copied before then, move or copy that file "
+                          "with it, as SQLite's own journal (%2-journal, when there is one) must be.")
+        .arg(Native(AcceptedRecordsPath(database)), Native(database));
 }
 
 // Named after the file the path resolves to: every path to one database
@@ -527,7 +633,11 @@ FileSystemLock::Options AcceptedAdsFile::lockOptions(bool heedStop) const
 
 bool AcceptedAdsFile::read(QList<AcceptedAd>* ads, QString* error) const
 {
-    return ReadRecords(m_path, ads, error);
+    if (!ReadRecords(m_path, ads, error))
+        return false;
+    OwnRecords own(m_databasePath);
+    ads->removeIf([&own](const AcceptedAd& ad) { return !own(ad); });
+    return true;
 }
 
 bool AcceptedAdsFile::add(const AcceptedAd& ad, QString* error)
@@ -536,9 +646,11 @@ bool AcceptedAdsFile::add(const AcceptedAd& ad, QString* error)
     if (LockFailed(lock, m_path, error))
         return false;
     QList<AcceptedAd> ads;
-    if (!read(&ads, error))
+    if (!ReadRecords(m_path, &ads, error))
         return false;
     ads.push_back(ad);
+    if (!ads.back().file)
+        ads.back().file = FileIdentityOf(m_databasePath);
     return WriteRecords(m_path, m_databasePath, ads, error);
 }
 
@@ -548,9 +660,10 @@ bool AcceptedAdsFile::remove(const AcceptedAd& ad, QString* error)
     if (LockFailed(lock, m_path, error))
         return false;
     QList<AcceptedAd> ads;
-    if (!read(&ads, error))
+    if (!ReadRecords(m_path, &ads, error))
         return false;
-    if (ads.removeIf([&ad](const AcceptedAd& kept) { return kept.sameAcceptance(ad); }) == 0)
+    OwnRecords own(m_databasePath);
+    if (ads.removeIf([&ad, &own](const AcceptedAd& kept) { return kept.sameAcceptance(ad) && own(kept); }) == 0)
         return true;
     return WriteRecords(m_path, m_databasePath, ads, error);
 }
@@ -594,6 +707,7 @@ bool AcceptedAdsFile::apply(Database& db, QString* error, Applied* applied)
     QList<AcceptedAd> done;
     QList<AcceptedAd> aside;
     QList<AcceptedAd> marked;
+    QList<std::pair<AcceptedAd, QString>> renumbered;   // aside: the number each row got since
     bool ok = true;
     QList<AcceptedAd> named;
     for (const AcceptedAd& ad : ads)
@@ -615,6 +729,8 @@ bool AcceptedAdsFile::apply(Database& db, QString* error, Applied* applied)
                 }
                 if (result.outcome == MarkOutcome::OtherAd)
                     aside.push_back(ad);
+                else if (result.outcome == MarkOutcome::OtherNumber)
+                    aside.push_back(ad), renumbered.push_back({ad, result.rowNumber});
                 else
                     written.push_back(ad);
                 if (result.outcome == MarkOutcome::Marked)
@@ -626,6 +742,7 @@ bool AcceptedAdsFile::apply(Database& db, QString* error, Applied* applied)
             // Nothing of the transaction was written.
             aside.clear();
             marked.clear();
+            renumbered.clear();
             if (failure.isEmpty())
                 failure = QStringLiteral("The site's numbers kept beside the database could not be written into "
                                          "their ads: %1")
@@ -648,23 +765,37 @@ bool AcceptedAdsFile::apply(Database& db, QString* error, Applied* applied)
         written = ReadRecords(asidePath(), &before, &why) && WriteRecords(asidePath(), m_databasePath, before + aside, &why);
     }
     QList<AcceptedAd> now;
-    if (written && (written = read(&now, &why))) {
+    if (written && (written = ReadRecords(m_path, &now, &why))) {
         QSet<QString> gone;
         for (const AcceptedAd& ad : done + aside)
             gone.insert(AcceptanceKey(ad));
-        now.removeIf([&gone](const AcceptedAd& kept) { return gone.contains(AcceptanceKey(kept)); });
+        OwnRecords own(m_databasePath);
+        now.removeIf([&gone, &own](const AcceptedAd& kept) { return gone.contains(AcceptanceKey(kept)) && own(kept); });
         written = WriteRecords(m_path, m_databasePath, now, &why);
     }
     if (written && !aside.isEmpty() && applied) {
         applied->aside = aside;
         QStringList named;
         for (const AcceptedAd& ad : aside)
-            named << AcceptedAdWords(ad);
-        applied->asideText =
-            QStringLiteral("The site's numbers kept beside the database were not written into %1: the ad's row now "
-                           "holds another ad's hash, not the one it was sent with. They are kept in %2; the ad that "
-                           "went to the site under that number may need to be removed there.")
-                .arg(named.join(QStringLiteral(", ")), Native(asidePath()));
+            if (std::none_of(renumbered.begin(), renumbered.end(),
+                             [&ad](const auto& other) { return other.first.sameAcceptance(ad); }))
+                named << AcceptedAdWords(ad);
+        QStringList told;
+        if (!named.isEmpty())
+            told << QStringLiteral("The site's numbers kept beside the database were not written into %1: the ad's row "
+                                   "now holds another ad's hash, not the one it was sent with. They are kept in %2; the "
+                                   "ad that went to the site under that number may need to be removed there.")
+                        .arg(named.join(QStringLiteral(", ")), Native(asidePath()));
+        for (const auto& [ad, rowNumber] : renumbered)
+            told << QStringLiteral("The site's number %1 kept beside the database for ad №%2 (%3) was not written into "
+                                   "the ad: its row has held the site number %4 since the ad was sent under %1 (another "
+                                   "copy of the program sent it again, by another path to the database file). The ad "
+                                   "keeps the number %4. The site may hold the ad twice, as number %1 and as number %4: "
+                                   "check both there and remove the one not wanted. The number %1 is kept in %5.")
+                        .arg(ad.siteNumber)
+                        .arg(ad.id)
+                        .arg(AdSectionTitle(ad.section), rowNumber, Native(asidePath()));
+        applied->asideText = told.join(QLatin1Char('\n'));
     }
     if (!written) {
         if (ok)
@@ -690,32 +821,30 @@ QStringList FilesInTheMaking(const QString& path)
 }
 
 enum class Leftover {
-    Whole,   // its records taken
-    Cut,     // cut short, or unreadable: removed
-    Other,   // no regular file (another took the name since it was listed): left alone
+    Whole,        // its records taken
+    Cut,          // cut short: removed
+    Unreadable,   // cannot be read (another user's): left alone, and told
+    Other,        // no regular file (another took the name since it was listed): left alone
 };
 
 // The records of a file in the making, when it is whole: read as the
 // records file is, and ending where a record ends.
-Leftover ReadWholeLeftover(const QString& path, QList<AcceptedAd>* ads, QList<AcceptedAd>* named)
+Leftover ReadWholeLeftover(const QString& path, QList<AcceptedAd>* ads, QList<AcceptedAd>* named, QString* why)
 {
     ads->clear();
     named->clear();
     QByteArray bytes;
-    QString why;
-    const RegularFileRead read = ReadRegularFile(path, kAcceptedFileMaxBytes + 1, false, &bytes, &why);
+    const RegularFileRead read = ReadRegularFile(path, kAcceptedFileMaxBytes + 1, false, &bytes, why);
     if (read == RegularFileRead::NotRegular || read == RegularFileRead::Missing)
         return Leftover::Other;
     if (read == RegularFileRead::Failed)
-        return Leftover::Cut;
+        return Leftover::Unreadable;
     QString fault;
     if (bytes.size() <= kAcceptedFileMaxBytes && bytes.endsWith('\n') && ParseRecords(path, bytes, ads, &fault))
         return Leftover::Whole;
     // What it names, as far as its lines whole are the program's records.
     QList<QByteArray> lines = bytes.left(bytes.lastIndexOf('\n') + 1).split('\n');
-    const int fields = !lines.isEmpty() && lines.first() == kHeader ? kFields
-                       : !lines.isEmpty() && lines.first() == kHeaderBefore ? kFieldsBefore
-                                                                          : 0;
+    const int fields = lines.isEmpty() ? 0 : FieldsOf(lines.first());
     for (qsizetype i = 1; fields > 0 && i < lines.size() && named->size() < kNamedAtMost; ++i) {
         AcceptedAd ad;
         if (!lines[i].isEmpty() && ReadLine(lines[i], fields, &ad).isEmpty())
@@ -732,9 +861,55 @@ bool HoldsAcceptance(const QList<AcceptedAd>& ads, const AcceptedAd& ad)
 
 } // namespace
 
+bool AcceptedAdsFile::takeFromOtherNames(QString* error)
+{
+    const std::optional<FileIdentity> identity = FileIdentityOf(m_databasePath);
+    if (!identity)
+        return true;
+    const auto ofThisFile = [&identity](const AcceptedAd& ad) { return ad.file && *ad.file == *identity; };
+    for (const QString& other : OtherRecordsFilesBeside(m_databasePath)) {
+        // What is not records of this program is no concern of this file's.
+        QList<AcceptedAd> there;
+        QString why;
+        if (!ReadRecords(other, &there, &why) || std::none_of(there.begin(), there.end(), ofThisFile))
+            continue;
+        // Both files' locks, taken in the order of their names (as every
+        // copy takes them), so that two copies never wait for each other.
+        std::optional<FileLock> first, second;
+        const QString& firstPath = m_path < other ? m_path : other;
+        const QString& secondPath = m_path < other ? other : m_path;
+        first.emplace(firstPath, lockOptions(true));
+        if (LockFailed(*first, firstPath, error))
+            return false;
+        second.emplace(secondPath, lockOptions(true));
+        if (LockFailed(*second, secondPath, error))
+            return false;
+        QList<AcceptedAd> kept;
+        if (!ReadRecords(m_path, &kept, error))
+            return false;
+        if (!ReadRecords(other, &there, &why))
+            continue;
+        QList<AcceptedAd> moved, left;
+        for (const AcceptedAd& ad : there)
+            (ofThisFile(ad) ? moved : left).push_back(ad);
+        if (moved.isEmpty())
+            continue;
+        for (const AcceptedAd& ad : moved)
+            if (!HoldsAcceptance(kept, ad))
+                kept.push_back(ad);
+        // Written here first: a crash in between leaves them in both, and
+        // the next look takes them once.
+        if (!WriteRecords(m_path, m_databasePath, kept, error) || !WriteRecords(other, m_databasePath, left, error))
+            return false;
+    }
+    return true;
+}
+
 bool AcceptedAdsFile::takeLeftovers(QString* told, QString* error)
 {
     told->clear();
+    if (!takeFromOtherNames(error))
+        return false;
     // Nothing to look at is the common case: no lock is taken for it.
     if (FilesInTheMaking(m_path).isEmpty() && FilesInTheMaking(asidePath()).isEmpty())
         return true;
@@ -745,16 +920,24 @@ bool AcceptedAdsFile::takeLeftovers(QString* told, QString* error)
     const QStringList records = FilesInTheMaking(m_path);
     const QStringList aside = FilesInTheMaking(asidePath());
     QList<AcceptedAd> kept;
-    if (!read(&kept, error))
+    if (!ReadRecords(m_path, &kept, error))
         return false;
     QList<AcceptedAd> taken;
-    QStringList cut;
+    QStringList cut, unreadable;
     QStringList gone = aside;
     for (const QString& path : records) {
         QList<AcceptedAd> ads, named;
-        const Leftover leftover = ReadWholeLeftover(path, &ads, &named);
+        QString why;
+        const Leftover leftover = ReadWholeLeftover(path, &ads, &named, &why);
         if (leftover == Leftover::Other)
             continue;
+        if (leftover == Leftover::Unreadable) {
+            unreadable << QStringLiteral("The file %1, left unfinished beside the database by a run of the program "
+                                         "that ended while writing it, cannot be read by this user: %2. It was left as "
+                                         "it is.")
+                              .arg(Native(path), why);
+            continue;
+        }
         gone << path;
         if (leftover == Leftover::Whole) {
             for (const AcceptedAd& ad : ads)
@@ -782,11 +965,19 @@ bool AcceptedAdsFile::takeLeftovers(QString* told, QString* error)
     for (const QString& path : gone)
         ::unlink(QFile::encodeName(path).constData());
     SyncFolderOf(m_path);
+    QStringList tell;
     if (!cut.isEmpty())
-        *told = cut.join(QLatin1Char('\n'))
-                + QStringLiteral("\nThe site may hold an ad it accepted whose number was in such a file: an ad still "
-                                 "waiting to be sent goes to the site again as new with the next upload. Check the "
-                                 "last ads sent on the site before that upload.");
+        tell << cut.join(QLatin1Char('\n'))
+                    + QStringLiteral("\nThe site may hold an ad it accepted whose number was in such a file: an ad "
+                                     "still waiting to be sent goes to the site again as new with the next upload. "
+                                     "Check the last ads sent on the site before that upload.");
+    if (!unreadable.isEmpty())
+        tell << unreadable.join(QLatin1Char('\n'))
+                    + QStringLiteral("\nIt may hold the site's numbers of ads the site accepted. Start the program on "
+                                     "this database as the file's owner, who can read it, and it is taken; until then "
+                                     "an ad whose number is only there, still waiting to be sent, goes to the site again "
+                                     "as new with an upload.");
+    *told = tell.join(QLatin1Char('\n'));
     return true;
 }
 
@@ -838,7 +1029,9 @@ bool HeldAcceptances::write(const QString& databasePath, const Mark& mark, QStri
                 continue;
             }
             markWhy = result.outcome == MarkOutcome::OtherAd ? QStringLiteral("its row holds another ad's hash")
-                                                              : result.error;
+                      : result.outcome == MarkOutcome::OtherNumber
+                          ? QStringLiteral("its row has held the site number %1 since it was sent").arg(result.rowNumber)
+                          : result.error;
         }
         left << QStringLiteral("%1: %2 The database could not mark it either: %3")
                     .arg(AcceptedAdWords(ad), keepWhy, markWhy);

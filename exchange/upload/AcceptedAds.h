@@ -35,7 +35,18 @@
 // earlier format keep no hash and no state but datein) counts as a change.
 // A row that holds another ad (another hash than the one the ad was sent
 // with) is never written: its record is moved to "<database>-accepted-aside"
-// and told once.
+// and told once. Nor is a site number written over another one that the row
+// got since the ad was sent (another copy of the program sent it again by
+// another path to the file): the record is moved aside and told, with both
+// numbers, for the site may hold the ad twice.
+//
+// A record names the database file it was written for (its device and
+// inode, platform/DatabaseFileNames.h). The records beside the database are
+// its own but those naming another file still in its folder; and before the
+// kept records are written into their rows (takeLeftovers), those naming
+// this file kept beside another name in its folder (the file was renamed,
+// or moved with them) are taken into its own. Records of the earlier
+// formats name no file: they hold for the file whose name they are beside.
 //
 // An acceptance that can be neither kept nor marked (a full disk) stays with
 // the running program (HeldAcceptances) and is written, kept or marked,
@@ -46,6 +57,7 @@
 // this program did not write is refused, with the ads it names and what the
 // user can do.
 
+#include "platform/DatabaseFileNames.h"
 #include "platform/FileSystemLock.h"
 #include "store/RowState.h"
 
@@ -77,6 +89,8 @@ struct AcceptedAd {
     QString siteNumber;   // "" when the site gave none
     std::optional<QVariant> hash;
     AdRowState sent;
+    std::optional<QVariant> numberSent;   // the row's site number (ID_TRV) as sent
+    std::optional<FileIdentity> file;     // the database file it was kept for
 
     bool operator==(const AcceptedAd&) const = default;
     // The same acceptance: the same row, owner and site number.
@@ -98,10 +112,16 @@ std::optional<AcceptedAd> AcceptanceOfSent(const ServerReply& reply, const Accep
 // "ad №12 (Cars) as number 700008" / "... without a site number".
 QString AcceptedAdWords(const AcceptedAd& ad);
 
+// What a user is told of a site's number left kept beside the database: the
+// records file named, and that it goes with the database file when that is
+// moved or copied.
+QString KeptBesideWords(const QString& databasePath);
+
 enum class MarkOutcome {
     Marked,    // the row took the mark
     Gone,      // no row of that id and owner
     OtherAd,   // the row holds another ad: nothing written
+    OtherNumber,   // the row got another site number since the ad was sent: nothing written
     Failed,    // the update failed
 };
 struct MarkResult {
@@ -109,11 +129,14 @@ struct MarkResult {
     bool changedSince = false;   // Marked: the row was changed since it was sent
     bool lockFailure = false;    // Failed: a lock made it fail
     QString error;               // Failed: SQLite's words, or for a lock the file named as in use
+    QString rowNumber;           // OtherNumber: the number the row holds
 };
 
 // Writes the mark of an acceptance into its row: ID_TRV := the site's
 // number (when it gave one) and the row state ResolveAcceptedState gives
-// for the state as sent and the state now. The row is read, then written
+// for the state as sent and the state now; never over another site number
+// the row got since the ad was sent (one the row did not hold as sent, or,
+// not known how it was sent, any other). The row is read, then written
 // only while it still holds the state read. Every value is bound; the table
 // comes from the section table only.
 MarkResult MarkAcceptedAd(Database& db, const AcceptedAd& ad);
@@ -133,7 +156,8 @@ public:
     // The lock two copies take while one reads and changes the records.
     QString lockPath() const;
 
-    // The records kept; an empty list when there is no file. False (error
+    // The records of this database file kept (those of another file in its
+    // folder left out); an empty list when there is no file. False (error
     // saying why, the file named, the ads it names and what the user can
     // do) when the file is there but cannot be read or is damaged.
     bool read(QList<AcceptedAd>* ads, QString* error) const;
@@ -148,13 +172,14 @@ public:
 
     // Writes every record kept into its row, then forgets those written. A
     // record that names no row is forgotten too, found for all records by
-    // one read of each table; one whose row holds another ad is moved aside.
+    // one read of each table; one whose row holds another ad, or another
+    // site number got since, is moved aside.
     // The marks are written in one transaction, which stops at the first
     // failure (the marks before it are kept): false, with error naming the
     // ad and its site number and saying why.
     struct Applied {
         QList<AcceptedAd> marked;   // the rows that took their mark
-        QList<AcceptedAd> aside;    // moved aside: their rows hold other ads
+        QList<AcceptedAd> aside;    // moved aside: their rows hold other ads or numbers
         QString asideText;          // what to tell of those ("" when none)
     };
     bool apply(Database& db, QString* error, Applied* applied = nullptr);
@@ -170,9 +195,13 @@ public:
     // cannot take them). False, with error, when the lock cannot be had or
     // the records cannot be read or written; told is "" when nothing is to
     // be told.
+    // The records of this database file kept beside another of its names
+    // in its folder are taken into its own first.
     bool takeLeftovers(QString* told, QString* error);
 
 private:
+    bool takeFromOtherNames(QString* error);
+
     FileSystemLock::Options lockOptions(bool heedStop) const;
 
     QString m_databasePath;

@@ -83,7 +83,7 @@ std::map<qint64, AcceptedAd> ReadAdsAsSent(Database& db, int section, const Uplo
     SqlParams params;
     const QString tail = UploadSelectionTail(section, job, &params);
     Query rows(db);
-    rows.open(QStringLiteral("SELECT bs.ID, bs.HASH, bs.LOCAL_PARAM, bs.LOCAL_VALUE, bs.SALED, bs.DATEIN FROM %1 bs")
+    rows.open(QStringLiteral("SELECT bs.ID, bs.HASH, bs.LOCAL_PARAM, bs.LOCAL_VALUE, bs.SALED, bs.DATEIN, bs.ID_TRV FROM %1 bs")
                       .arg(ToQString(BaseTables[section]))
                   + tail,
               params);
@@ -95,6 +95,7 @@ std::map<qint64, AcceptedAd> ReadAdsAsSent(Database& db, int section, const Uplo
         ad.user = job.who.programId;
         ad.hash = rows.value(r, 1);
         ad.sent = {rows.value(r, 2), rows.value(r, 3), rows.value(r, 4), rows.value(r, 5)};
+        ad.numberSent = rows.value(r, 6);
         ads.emplace(ad.id, ad);
     }
     return ads;
@@ -875,7 +876,8 @@ struct UploadWorker::Run {
             // The site's number waits beside the database for the file.
             const QString line = AdLine(a.Id, "Accepted by the site") + SiteNumberText(parsed.siteNumber) +
                                  QStringLiteral(", not yet marked as sent: ") + markError +
-                                 QStringLiteral(" It is marked at the next start or upload, before anything is sent.");
+                                 QStringLiteral(" It is marked at the next start or upload, before anything is sent. ") +
+                                 KeptBesideWords(job.dbPath);
             logException(QStringLiteral("DbError"), line);
             logEvenAfterStop(line);
             w.m_unmarked.append({s, QString::number(a.Id), parsed.siteNumber});
@@ -888,8 +890,7 @@ struct UploadWorker::Run {
             const QString line = AdLine(a.Id, "Accepted by the site") + number +
                                  QStringLiteral(", but not marked as sent: ") + markError;
             const QString after =
-                kept ? QStringLiteral("The upload is stopped. The site's number is kept beside the database and "
-                                      "written into the ad before the next upload sends anything.")
+                kept ? QStringLiteral("The upload is stopped. ") + KeptBesideWords(job.dbPath)
                      : QStringLiteral("The upload is stopped. The ad is still marked as waiting and would be sent "
                                       "again with the next upload.");
             const QString message = QStringLiteral("The site accepted ad №%1 (%2) %3, but the database could not mark "

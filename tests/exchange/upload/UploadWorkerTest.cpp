@@ -850,7 +850,7 @@ TEST_F(UploadWorkerTest, AnAcceptedAdThatCannotBeMarkedStopsTheUpload)
                                               .arg(second)
                                               .arg(SectionTitle(0))))
         << ui.failures[0].toStdString();
-    EXPECT_TRUE(ui.failures[0].endsWith(QStringLiteral("written into the ad before the next upload sends anything.")))
+    EXPECT_TRUE(ui.failures[0].endsWith(QStringLiteral("The upload is stopped. ") + KeptBesideWords(folder.dbPath())))
         << ui.failures[0].toStdString();
     EXPECT_EQ(ui.result, kMarkFailedText);
     EXPECT_EQ(worker.counts().sent, 1);

@@ -5,6 +5,7 @@
 #include "core/widgets/ApplicationTitle.h"
 #include "core/widgets/ModalRunner.h"
 #include "core/widgets/SkinMessageDlg.h"
+#include "exchange/upload/AcceptedAds.h"
 #include "exchange/upload/ServerReply.h"
 #include "exchange/upload/UploadJob.h"
 #include "exchange/upload/UploadWorker.h"
@@ -490,8 +491,7 @@ TEST_F(FrmPumpTest, AnAcceptedAdThatCannotBeMarkedIsToldInAnErrorBox)
                                           "mark it as sent: the disk refused")
                                .arg(id)
                                .arg(SectionTitle(0)),
-                           QStringLiteral("The upload is stopped. The site's number is kept beside the database and "
-                                          "written into the ad before the next upload sends anything.")}));
+                           QStringLiteral("The upload is stopped. ") + KeptBesideWords(folder.dbPath())}));
     EXPECT_EQ(LocalValue(0, id), QStringLiteral("0"));
 }
 
