@@ -676,9 +676,10 @@ void TForm1::WorkerEnded()
         }
         SndProcLabel->setText(Tr("Stopped: ad %1 is marked as sent at the next start or upload").arg(ids.join(QStringLiteral(", "))));
         SkinMessageDlg(Tr("The site accepted %1, but the upload was stopped while the database file %2 was in use by "
-                          "another program. The site's number is kept beside the database: the ad is marked as sent "
-                          "at the next start of the program or the next upload, before anything is sent.")
-                           .arg(ads.join(QStringLiteral(", ")), QDir::toNativeSeparators(db().path())),
+                          "another program. The ad is marked as sent at the next start of the program or the next "
+                          "upload, before anything is sent. %3")
+                           .arg(ads.join(QStringLiteral(", ")), QDir::toNativeSeparators(db().path()),
+                                KeptBesideWords(db().path())),
                        MsgDlgType::Warning, mbOK);
     }
     if (m_closeWhenStopped) {
