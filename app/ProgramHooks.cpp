@@ -78,8 +78,8 @@ void TellTheWait(const QString& file)
     if (!over || !over->isVisible())
         over = FrmMain && FrmMain->isVisible() ? FrmMain : nullptr;
     const bool starting = !FrmMain || !FrmMain->StartupDone;
-    told.notice = ShowWaitNotice(text, starting ? QStringLiteral("StartWaitNotice") : QStringLiteral("DatabaseWaitNotice"),
-                                 over);
+    const QString name = starting ? QStringLiteral("StartWaitNotice") : QStringLiteral("DatabaseWaitNotice");
+    told.notice = ShowWaitNotice(text, name, over);
     QTimer::singleShot(0, qApp, &EndTheToldWait);
 }
 

@@ -218,7 +218,8 @@ QImage SplashWithStatus(const QString& status)
 void TheStartsWaitIsOnTheSplash(const char* how, bool upgradeHasWork)
 {
     TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(KT_RESTRUCTOR_FILE), folder.path(QStringLiteral("Plug-ins/Restructor.ktp"))));
+    const QString plugIn = folder.path(QStringLiteral("Plug-ins/Restructor.ktp"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KT_RESTRUCTOR_FILE), plugIn));
     // The program's plug-in host.
     SetPlugHostFactory(MakeKtPlugHost);
     const auto noPlugIns = qScopeGuard([] { SetPlugHostFactory({}); });

@@ -39,8 +39,8 @@ bool TPostProcessor::ChangesRows(const QString& statement)
     const QRegularExpressionMatch m = update.match(statement);
     if (!m.hasMatch())
         return true;
-    return DataBase.scalar(QStringLiteral("select exists (select 1 from %1 where %2)").arg(m.captured(1), m.captured(2)))
-           != QLatin1String("0");
+    const QString any = QStringLiteral("select exists (select 1 from %1 where %2)").arg(m.captured(1), m.captured(2));
+    return DataBase.scalar(any) != QLatin1String("0");
 }
 
 void TPostProcessor::Run()

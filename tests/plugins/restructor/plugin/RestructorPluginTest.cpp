@@ -269,7 +269,10 @@ TEST_F(RestructorOnUpgradedDatabase, AFailingPostUpdateStopsItButTheRunEndsNorma
 TEST_F(RestructorOnUpgradedDatabase, AnUpgradedDatabaseIsOnlyReadWhileAnotherProgramWritesIt)
 {
     AddTyres({QStringLiteral("195/65 R15"), QStringLiteral("185 lt")}, {QStringLiteral("1"), QStringLiteral("2")});
-    const auto schemaBefore = SecondConnection(folder.dbPath()).rows(QStringLiteral("select type, name, sql from sqlite_master order by name"));
+    const auto schema = [this] {
+        return SecondConnection(folder.dbPath()).rows(QStringLiteral("select type, name, sql from sqlite_master order by name"));
+    };
+    const auto schemaBefore = schema();
     sqlite3* writer = nullptr;
     ASSERT_EQ(sqlite3_open(folder.dbPath().toUtf8().constData(), &writer), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(writer, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -278,8 +281,7 @@ TEST_F(RestructorOnUpgradedDatabase, AnUpgradedDatabaseIsOnlyReadWhileAnotherPro
     sqlite3_exec(writer, "rollback", nullptr, nullptr, nullptr);
     sqlite3_close(writer);
     EXPECT_EQ(mainWindow.statuses, (QStringList{kCheck, kModifying, kLoading, kProcessing, kLoading}));
-    EXPECT_EQ(SecondConnection(folder.dbPath()).rows(QStringLiteral("select type, name, sql from sqlite_master order by name")),
-              schemaBefore);
+    EXPECT_EQ(schema(), schemaBefore);
     EXPECT_EQ(Categories(), (QStringList{"1", "2"}));
 }
 
