@@ -1,6 +1,7 @@
 #include "app/ProgramMain.h"
 
 #include "app/ProgramApplication.h"
+#include "app/ProgramHooks.h"
 #include "app/StartupWindows.h"
 #include "core/db/Database.h"
 #include "core/db/DataModule.h"
@@ -9,7 +10,6 @@
 #include "core/plugins/PluginHost.h"
 #include "core/settings/Settings.h"
 #include "core/widgets/SkinMessageDlg.h"
-#include "core/widgets/WaitNotice.h"
 #include "exchange/upload/AcceptedAds.h"
 #include "exchange/upload/UploadLock.h"
 #include "mainwin/dialogs/Splash.h"
@@ -28,8 +28,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLabel>
-#include <QScopeGuard>
 #include <QTableView>
 #include <QTimer>
 
@@ -107,6 +105,7 @@ namespace {
 // Frees what the start-up made, in the reverse order.
 void FreeWindows()
 {
+    RemoveProgramHooks();
     delete Splash;
     Splash = nullptr;
     DestroyStartupWindows();
@@ -141,43 +140,11 @@ int RunFirstCopy(SingleInstance* instance)
     // on this connection) compare texts as shown: kt_lower and kt_shown.
     RegisterTextFunctions(TDtModMain::Instance().DB1);
     // The structure upgrade runs to its end; its progress shows on the splash.
+    // Every wait of the start for another program's lock on the file says on
+    // the splash what it waits for (ProgramHooks), over the main window once
+    // the splash is gone.
     if (FrmMain->Plugs)
         FrmMain->Plugs->RunByName(QStringLiteral("DbWatcher"), PlugKind::Exec);
-    // Until the start is done, a wait for another program's lock on the
-    // file says what it waits for while it lasts: on the splash, or over the
-    // main window once the splash is gone (the start waits once: after that
-    // the locks it meets fail at once while that program holds the file).
-    Database& startDb = TDtModMain::Instance().DB1;
-    std::unique_ptr<QLabel> waitNotice;
-    bool waitShown = false;
-    const std::function<bool()> startWait = [&] {
-        if (waitShown)
-            return false;
-        waitShown = true;
-        const QString text = DatabaseInUseText(startDb.path()) + QStringLiteral(": waiting for it");
-        if (Splash) {
-            Splash->ShowStatus(text);
-            if (Splash->isVisible())
-                ShowPaintedByTheServer(*Splash);
-        } else if (FrmMain && FrmMain->isVisible()) {
-            waitNotice = ShowWaitNotice(text, QStringLiteral("StartWaitNotice"), FrmMain);
-        }
-        return false;
-    };
-    startDb.setLockWaitStop(&startWait);
-    QTimer startDone;
-    QObject::connect(&startDone, &QTimer::timeout, [&] {
-        if (!FrmMain || !FrmMain->StartupDone)
-            return;
-        startDone.stop();
-        startDb.setLockWaitStop(nullptr);
-        waitNotice.reset();
-    });
-    startDone.start(100);
-    const auto noStartWait = qScopeGuard([&] {
-        startDb.setLockWaitStop(nullptr);
-        waitNotice.reset();
-    });
     // A database file of more than one name (hard links) is told: SQLite
     // keeps a journal per name, and no upload sends anything from it (the
     // program runs on).

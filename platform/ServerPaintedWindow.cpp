@@ -131,4 +131,15 @@ bool ShowPaintedByTheServer(QWidget& window)
     return painted;
 }
 
+void EndPaintedByTheServer(QWidget& window)
+{
+    xcb_connection_t* c = Connection();
+    const QWindow* handle = window.windowHandle();
+    if (!c || !window.isWindow() || !handle || !handle->handle())
+        return;
+    const std::uint32_t none = XCB_BACK_PIXMAP_NONE;
+    xcb_change_window_attributes(c, static_cast<xcb_window_t>(handle->winId()), XCB_CW_BACK_PIXMAP, &none);
+    xcb_flush(c);
+}
+
 } // namespace kt

@@ -21,4 +21,9 @@ namespace kt {
 // any other once its thread handles events again.
 bool ShowPaintedByTheServer(QWidget& window);
 
+// The window's background on the X server back to none, as Qt makes its
+// windows: the window paints itself alone again, and a part of it that
+// comes on the screen shows nothing of an old picture first.
+void EndPaintedByTheServer(QWidget& window);
+
 } // namespace kt

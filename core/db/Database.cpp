@@ -62,6 +62,12 @@ struct Stmt {
 std::atomic<int> g_busyTimeoutMs{5000};
 std::atomic<quint64> g_lockWaitsRunOut{0};
 
+// The notice of a wait (SetLockWaitNotice), set from the window thread and
+// called from whichever thread waits: a copy is taken under the mutex.
+std::mutex g_noticeMutex;
+std::shared_ptr<const LockWaitNotice> g_notice;
+thread_local bool t_telling = false;
+
 // Whether a statement needs the file's write lock: it changes the file, or
 // it opens a write transaction or commits one.
 bool TakesWriteLock(sqlite3_stmt* stmt)
@@ -210,10 +216,15 @@ struct LockWait {
     std::atomic<bool> commitGivenUp{false};
     const std::function<bool()>* stop = nullptr;   // ends a wait early (the write probe's)
     QByteArray file;                                // the database file, for the watcher
+    QString path;                                   // the file as it was opened, for the user
     // One wait for a piece of work of many statements (Database::setOneLockWait).
     std::atomic<bool> oneWait{false};
     std::atomic<int> oneWaitSpentMs{0};   // slept so far in it
     std::atomic<bool> oneWaitOver{false};  // it ran out: locks met fail at once
+    // The wait under way (SQLite's count from 0): slept so far, and whether
+    // the user was told of it (SetLockWaitNotice).
+    int waitSleptMs = 0;
+    bool waitTold = false;
 
     static constexpr int kWatchIntervalMs = 50;
 
@@ -355,7 +366,7 @@ namespace {
 // own: neither a momentary wait of the connection's own statements nor its
 // piece of work's one wait is the reader's, whose read may meet no more
 // than that connection's own commit under way.
-int WaitStep(LockWait& wait, int count, bool writing, bool sharingReader = false)
+int WaitStep(LockWait& wait, int count, bool writing, bool sharingReader = false, int* slept = nullptr)
 {
     static constexpr int kDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
     static constexpr int kTotals[] = {0, 1, 3, 8, 18, 33, 53, 78, 103, 128, 178, 228};
@@ -387,7 +398,36 @@ int WaitStep(LockWait& wait, int count, bool writing, bool sharingReader = false
     sqlite3_sleep(delay);
     if (one)
         wait.oneWaitSpentMs.fetch_add(delay);
+    if (slept)
+        *slept = delay;
     return 1;
+}
+
+// The user told of a wait that has lasted long enough, once a wait.
+void TellOfTheWait(LockWait& wait, int count, int slept)
+{
+    if (count == 0) {
+        wait.waitSleptMs = 0;
+        wait.waitTold = false;
+    }
+    wait.waitSleptMs += slept;
+    if (wait.waitTold || wait.waitSleptMs < kLockWaitNoticeAfterMs || t_telling)
+        return;
+    wait.waitTold = true;
+    std::shared_ptr<const LockWaitNotice> notice;
+    {
+        std::lock_guard lock(g_noticeMutex);
+        notice = g_notice;
+    }
+    if (!notice || !*notice)
+        return;
+    t_telling = true;
+    try {
+        (*notice)(wait.path);
+    } catch (...) {
+        // What the user is shown never ends the statement's wait.
+    }
+    t_telling = false;
 }
 
 int WaitForLock(void* data, int count)
@@ -400,7 +440,11 @@ int WaitForLock(void* data, int count)
         return 0;
     if (wait->stop && *wait->stop && (*wait->stop)())
         return 0;
-    return WaitStep(*wait, count, writing);
+    int slept = 0;
+    const int rc = WaitStep(*wait, count, writing, false, &slept);
+    if (rc)
+        TellOfTheWait(*wait, count, slept);
+    return rc;
 }
 
 // The wait of a reader that shares another connection's (WaitForLocksAs):
@@ -465,6 +509,13 @@ QString MissingTableOf(const std::exception& e)
     if (table.startsWith(QLatin1String("main.")))
         table.remove(0, 5);
     return table;
+}
+
+void SetLockWaitNotice(LockWaitNotice notice)
+{
+    auto shared = notice ? std::make_shared<const LockWaitNotice>(std::move(notice)) : nullptr;
+    std::lock_guard lock(g_noticeMutex);
+    g_notice = std::move(shared);
 }
 
 void SetBusyTimeoutMs(int ms)
@@ -586,6 +637,7 @@ void Database::open(const QString& path, OpenMode mode)
     lockWait->readersTimeoutMs.store(BusyTimeoutMs());
     lockWait->stop = m_lockWaitStop;
     lockWait->db = db;
+    lockWait->path = path;
     if (const char* file = sqlite3_db_filename(db, "main"))
         lockWait->file = QByteArray(file);
     sqlite3_busy_handler(db, &WaitForLock, lockWait.get());

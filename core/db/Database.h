@@ -67,6 +67,16 @@ int BusyTimeoutMs();
 // timeout for a lock and given up.
 quint64 LockWaitsRunOut();
 
+// What the program shows the user while a connection's statement waits for
+// another connection's lock: called on the waiting thread, from inside the
+// wait, once a wait of a connection opened here has lasted
+// kLockWaitNoticeAfterMs, once a wait, with the database file's path. Never
+// for a reader that shares a connection's wait (WaitForLocksAs), nor from
+// within the call itself. Null (the default): nothing is shown.
+using LockWaitNotice = std::function<void(const QString& file)>;
+inline constexpr int kLockWaitNoticeAfterMs = 300;
+void SetLockWaitNotice(LockWaitNotice notice);
+
 struct LockWait;
 // A connection's lock wait as another connection may share it (Database::lockWaitShare).
 using LockWaitShare = std::shared_ptr<LockWait>;

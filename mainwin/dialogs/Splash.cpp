@@ -14,7 +14,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QTextLayout>
 #include <QThread>
+
+#include <algorithm>
+#include <cmath>
 
 namespace kt {
 
@@ -77,7 +81,8 @@ TSplash::TSplash(QWidget* parent)
     setObjectName(QStringLiteral("Splash"));
     SetApplicationTitle(Tr("Ra Duduvez"));
     setFixedSize(kWidth, kHeight);
-    m_picture = Artwork();
+    m_base = Artwork();
+    m_picture = m_base;
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(0, 0, kWidth, kHeight);
@@ -142,7 +147,7 @@ void TSplash::FadeIn()
 void TSplash::DrawVersion()
 {
     const QDateTime date = ProgramFileDate();
-    QPainter p(&m_picture);
+    QPainter p(&m_base);
     QFont f = PixelFont(11);
     p.setFont(f);
     p.setPen(QColor(0x66, 0x66, 0x66));
@@ -154,6 +159,7 @@ void TSplash::DrawVersion()
     p.drawText(QPoint(216, 261 + QFontMetrics(f).ascent()),
                date.toString(QStringLiteral("yyyy")) + Tr(" Torvane offline team"));
     p.end();
+    drawStatus();
     updatePicture();
 }
 
@@ -161,18 +167,49 @@ void TSplash::ShowStatus(const QString& text)
 {
     if (!isVisible())
         return;
+    m_status = text;
+    drawStatus();
+    updatePicture();
+}
+
+void TSplash::drawStatus()
+{
+    m_picture = m_base;
+    m_statusRect = QRect();
+    if (m_status.isEmpty())
+        return;
+    // The status reads whole: its lines wrap within StatusArea(), a word too
+    // long for a line (a file's path) broken where the line ends.
     const QFont f = PixelFont(12);
     const QFontMetrics fm(f);
-    QPainter p(&m_picture);
-    // The previous status goes first, so that a shorter text leaves nothing of it.
-    p.fillRect(m_statusRect, Qt::white);
-    p.setFont(f);
-    p.setPen(QColor(0x77, 0x77, 0x77));
-    p.drawText(QPoint(117, 151 + fm.ascent()), text);
-    p.end();
+    const QRect area = StatusArea();
+    QTextLayout layout(m_status, f);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    qreal width = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(area.width());
+        line.setPosition(QPointF(0, y));
+        y += fm.lineSpacing();
+        width = std::max(width, line.naturalTextWidth());
+    }
+    layout.endLayout();
     // A pixel more than the advance: some letters reach past it.
-    m_statusRect = QRect(117, 151, fm.horizontalAdvance(text) + 2, fm.height());
-    updatePicture();
+    m_statusRect = QRect(area.topLeft(), QSize(std::min(int(std::ceil(width)) + 2, area.width()), int(std::ceil(y))));
+    QPainter p(&m_picture);
+    // Its rows cleared across the area: a status of many lines covers the
+    // picture's line of words below the date.
+    p.fillRect(QRect(area.left(), area.top(), area.width(), m_statusRect.height()), Qt::white);
+    p.setPen(QColor(0x77, 0x77, 0x77));
+    layout.draw(&p, area.topLeft());
+}
+
+QRect TSplash::StatusArea()
+{
+    return QRect(117, 151, kWidth - 117 - 12, 246 - 4 - 151);
 }
 
 void TSplash::updatePicture()

@@ -1,6 +1,6 @@
 #pragma once
 // The splash window of the start-up: the program's picture, fading in, with
-// the version and the program file's date drawn on it and one status line
+// the version and the program file's date drawn on it and a status
 // that the database structure upgrade keeps up to date while it works.
 
 #include "core/widgets/WindowOpening.h"
@@ -26,8 +26,13 @@ public:
     // The version "3.1", the program file's date "dd.mm.yy" and the year
     // with the maker line.
     void DrawVersion();
-    // Replaces the status line while the splash is showing; otherwise nothing.
+    // Replaces the status while the splash is showing; otherwise nothing.
+    // A status too long for one line wraps (a long word where the line
+    // ends) within StatusArea().
     void ShowStatus(const QString& text);
+    // Where the status's lines go: the free space between the date and the
+    // rule above the maker line.
+    static QRect StatusArea();
 
     // Whether a screen of this size gets the warning that the resolution is
     // too low (narrower than 800 and lower than 600 pixels at once).
@@ -46,9 +51,12 @@ protected:
 private:
     void FadeStep();
     void updatePicture();
+    void drawStatus();
 
     QLabel* Image1 = nullptr;
-    QPixmap m_picture;
+    QPixmap m_base;       // the picture with the version, without the status
+    QPixmap m_picture;    // what the splash shows
+    QString m_status;
     QRect m_statusRect;
     void setAlpha(int alpha);
 

@@ -2,6 +2,8 @@
 
 #include "plugins/restructor/upgrade/Changer.h"
 
+#include <QRegularExpression>
+
 namespace kt::restructor {
 
 QStringList FillPostUpdates()
@@ -27,10 +29,29 @@ void TPostProcessor::DoStatus(const QString& text)
         OnStatus(text);
 }
 
+bool TPostProcessor::ChangesRows(const QString& statement)
+{
+    // "UPDATE <table> SET ... WHERE <condition>": rows that meet the
+    // condition are there. Other statements always run.
+    static const QRegularExpression update(
+        QStringLiteral(R"(^\s*update\s+(\S+)\s+set\s.*\swhere\s(.*)$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = update.match(statement);
+    if (!m.hasMatch())
+        return true;
+    const QString any = QStringLiteral("select exists (select 1 from %1 where %2)").arg(m.captured(1), m.captured(2));
+    return DataBase.scalar(any) != QLatin1String("0");
+}
+
 void TPostProcessor::Run()
 {
     DoStatus(QLatin1String(kStatusProcessing));
     for (const QString& statement : std::as_const(Statements)) {
+        // An update that finds no row to change is not run: it would take
+        // the file's write lock all the same (and wait for another program
+        // that holds it) to write nothing.
+        if (!ChangesRows(statement))
+            continue;
         Query query(DataBase);
         query.exec(statement);
     }

@@ -20,12 +20,15 @@ class TPostProcessor {
 public:
     TPostProcessor(QStringList statements, Database& database);
 
-    // Reports "Processing data ...", runs every statement in order, each on
-    // its own (no transaction), then reports "Loading ..." and empties the
-    // list. A failing statement stops the run at once: the DbError goes to
+    // Reports "Processing data ...", runs every statement in order that
+    // changes a row (ChangesRows), each on its own (no transaction), then
+    // reports "Loading ..." and empties the list. A failing statement stops the run at once: the DbError goes to
     // the caller, the later statements and the final status do not happen.
     void Run();
     void DoStatus(const QString& text);
+    // Whether the statement would change a row: an update whose condition
+    // no row meets would not (found by reading alone).
+    bool ChangesRows(const QString& statement);
 
     QStringList Statements;
     std::function<void(const QString& text)> OnStatus;

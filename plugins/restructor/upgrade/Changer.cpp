@@ -292,8 +292,28 @@ void TChanger::Parse()
         m_tables.push_back(TTableInfo::Create(name, m_current.Text));
 }
 
+bool TChanger::NeedsChange()
+{
+    if (!NewTables().empty())
+        return true;
+    for (TTableInfo* t : ExistingTables()) {
+        MakePlan(*t, LiveTableInfo(t->Name));
+        if (!t->Defs.isEmpty())
+            return true;
+    }
+    return HistoryIndexesMissing(m_db);
+}
+
 void TChanger::Apply()
 {
+    // A file that is as the target has it is only read: no write
+    // transaction, which another program's hold on the file would keep
+    // waiting.
+    if (!NeedsChange()) {
+        DoStatus(QString::fromLatin1(kStatusModifying));
+        m_outcome = Outcome::Done;
+        return;
+    }
     // Creating and rebuilding commit together, or not at all.
     Transaction transaction(m_db, Transaction::Mode::Immediate);
     CreateTables(NewTables());
@@ -310,18 +330,45 @@ void TChanger::Apply()
     m_outcome = Outcome::Done;
 }
 
-void EnsureHistoryIndexes(Database& db)
+namespace {
+
+// The history tables (name ending in "_res" with a par_id column).
+QStringList HistoryTables(Database& db)
 {
+    QStringList out;
     for (const QString& table : db.tableNames()) {
         if (!table.endsWith(QLatin1String("_res"), Qt::CaseInsensitive))
             continue;
         Query columns(db);
         columns.open(QStringLiteral("select 1 from pragma_table_info(?) where lower(name) = 'par_id'"), {table});
-        if (columns.isEmpty())
-            continue;
-        db.exec(QStringLiteral("create index if not exists %1 on %2 (par_id)")
-                    .arg(QuoteName(table + QStringLiteral("_par_id")), QuoteName(table)));
+        if (!columns.isEmpty())
+            out << table;
     }
+    return out;
+}
+
+QString HistoryIndexName(const QString& table)
+{
+    return table + QStringLiteral("_par_id");
+}
+
+} // namespace
+
+void EnsureHistoryIndexes(Database& db)
+{
+    for (const QString& table : HistoryTables(db))
+        db.exec(QStringLiteral("create index if not exists %1 on %2 (par_id)")
+                    .arg(QuoteName(HistoryIndexName(table)), QuoteName(table)));
+}
+
+bool HistoryIndexesMissing(Database& db)
+{
+    for (const QString& table : HistoryTables(db))
+        if (db.scalar(QStringLiteral("select count(*) from sqlite_master where type = 'index' and name = ?"),
+                      {HistoryIndexName(table)})
+            == QLatin1String("0"))
+            return true;
+    return false;
 }
 
 std::vector<TTableInfo*> TChanger::NewTables()

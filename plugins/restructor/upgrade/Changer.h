@@ -67,7 +67,12 @@ public:
     // The steps of a run, each usable on its own.
     bool CheckStructure(const QString& text) const;
     void Parse();
+    // Nothing is written (no write transaction is begun) when the file is
+    // as the target has it: no table to create or rebuild, no history
+    // index missing.
     void Apply();
+    // Whether Apply has anything to write, found by reading alone.
+    bool NeedsChange();
     std::vector<TTableInfo*> NewTables();
     void CreateTables(const std::vector<TTableInfo*>& list);
     std::vector<TTableInfo*> ExistingTables();
@@ -114,6 +119,8 @@ private:
 // without reading the whole table. The structure comparison ignores
 // indexes and a rebuild keeps them. Every run does this before it commits.
 void EnsureHistoryIndexes(Database& db);
+// Whether a history table lacks that index, found by reading alone.
+bool HistoryIndexesMissing(Database& db);
 
 // An SQL identifier between double quotes, inner double quotes doubled.
 QString QuoteName(const QString& name);

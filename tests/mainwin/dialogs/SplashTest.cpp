@@ -1,5 +1,8 @@
 #include "mainwin/dialogs/Splash.h"
 
+#include "core/db/Database.h"
+#include "platform/Skin.h"
+
 #include <QFontMetrics>
 #include <QImage>
 
@@ -52,4 +55,43 @@ TEST(Splash, ShorterStatusLeavesNothingOfTheLongerOne)
         }
     }
     EXPECT_TRUE(inkInShort);
+}
+
+// A wait's words name the database file, whose path may be long: they read
+// whole within the splash, on as many lines as they need, and nothing of
+// them reaches its edge.
+TEST(Splash, ALongStatusReadsWholeWithinTheSplash)
+{
+    TSplash splash;
+    splash.DrawVersion();
+    splash.show();
+    const QString text =
+        DatabaseInUseText(QStringLiteral("/home/seller/Documents/Torvane offline/ads for the spring sale/demo.kdb"))
+        + QStringLiteral(": waiting for it");
+    splash.ShowStatus(text);
+    const QRect status = splash.statusRect();
+    const QFontMetrics fm(PixelFont(12));
+    const QRect inside(0, 0, TSplash::kWidth - 1, TSplash::kHeight);
+    ASSERT_TRUE(inside.contains(status)) << status.x() << "," << status.y() << " " << status.width() << "x"
+                                         << status.height();
+    // Its lines hold the whole text: more than one, as wide as it together.
+    const int lines = status.height() / fm.lineSpacing();
+    EXPECT_GE(lines, 2);
+    EXPECT_GE(lines * status.width(), fm.horizontalAdvance(text));
+
+    // Ink on every line, and none on their rows past the status to the edge.
+    const QImage image = splash.picture().toImage();
+    for (int line = 0; line < lines; ++line) {
+        bool ink = false;
+        for (int y = status.top() + line * fm.lineSpacing(); y < status.top() + (line + 1) * fm.lineSpacing(); ++y) {
+            for (int x = status.left(); x < TSplash::kWidth; ++x) {
+                const bool white = image.pixelColor(x, y) == QColor(Qt::white);
+                if (x > status.right())
+                    ASSERT_TRUE(white) << x << "," << y;
+                else
+                    ink = ink || !white;
+            }
+        }
+        EXPECT_TRUE(ink) << "line " << line;
+    }
 }

@@ -24,6 +24,8 @@
 
 #include <dlfcn.h>
 
+#include <sqlite3.h>
+
 using namespace kt;
 using namespace kt::test;
 
@@ -258,6 +260,29 @@ TEST_F(RestructorOnUpgradedDatabase, AFailingPostUpdateStopsItButTheRunEndsNorma
     // The second statement did not run, and the final status never came.
     EXPECT_EQ(mainWindow.statuses, (QStringList{kCheck, kModifying, kLoading, kProcessing}));
     EXPECT_EQ(Categories(), QStringList{"0"});
+}
+
+// Another program holds the file's write lock as the start runs the upgrade
+// on a database that is as the target has it (its tyres' categories right):
+// the run only reads, so it ends as on a free file without meeting the
+// lock (which this connection does not wait for at all here).
+TEST_F(RestructorOnUpgradedDatabase, AnUpgradedDatabaseIsOnlyReadWhileAnotherProgramWritesIt)
+{
+    AddTyres({QStringLiteral("195/65 R15"), QStringLiteral("185 lt")}, {QStringLiteral("1"), QStringLiteral("2")});
+    const auto schema = [this] {
+        return SecondConnection(folder.dbPath()).rows(QStringLiteral("select type, name, sql from sqlite_master order by name"));
+    };
+    const auto schemaBefore = schema();
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(folder.dbPath().toUtf8().constData(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+    dm().DB1.setLockWaitMs(0);
+    RunAndClose();
+    sqlite3_exec(writer, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+    EXPECT_EQ(mainWindow.statuses, (QStringList{kCheck, kModifying, kLoading, kProcessing, kLoading}));
+    EXPECT_EQ(schema(), schemaBefore);
+    EXPECT_EQ(Categories(), (QStringList{"1", "2"}));
 }
 
 // The program's start: the splash shows the statuses of the upgrade, the
