@@ -148,7 +148,11 @@ QString TAdEditor::SavedText(const QWidget* w) const
     const FieldRuntime rt = m_runtime.value(const_cast<QWidget*>(w));
     const auto* e = qobject_cast<const QLineEdit*>(w);
     const auto* m = qobject_cast<const QPlainTextEdit*>(w);
-    if (rt.choice || rt.maxLength <= 0 || (!e && !m))
+    // A number is never cut: its first digits are another number. The
+    // number rules judge it whole at the Save.
+    const bool number = rt.filter == KeyFilter::WholeNumber || rt.filter == KeyFilter::Decimal
+                        || rt.filter == KeyFilter::DecimalNoConvert || rt.filter == KeyFilter::DecimalOneComma;
+    if (rt.choice || number || rt.maxLength <= 0 || (!e && !m))
         return FieldText(w);
     QString text = e ? e->text() : m->toPlainText();
     if (text.size() > rt.maxLength) {

@@ -275,7 +275,8 @@ public:
 
     // Text of a field (memo lines joined by CR LF) and setting it.
     static QString FieldText(const QWidget* w);
-    // A field's text as Save writes it: never more than the field has room for.
+    // A field's text as Save writes it: never more than the field has room
+    // for; a number is left whole for the number rules to judge.
     QString SavedText(const QWidget* w) const;
     static void SetFieldText(QWidget* w, const QString& text);
 
