@@ -132,7 +132,17 @@ QString KindWords(const Door& door, Kind kind)
 
 QStringList Bounded(const QString& prlimit)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer reserves terabytes of address space for its shadow
+    // at the start, so no address-space bound lets it run: its own bound on
+    // the memory the process holds stands in (it ends the process past it).
+    const QString asan = qEnvironmentVariable("ASAN_OPTIONS");
+    return {QStringLiteral("env"), QStringLiteral("ASAN_OPTIONS=%1%2hard_rss_limit_mb=%3")
+                                       .arg(asan, asan.isEmpty() ? QString() : QStringLiteral(":"))
+                                       .arg(kAddressSpaceBytes / (1024 * 1024))};
+#else
     return {prlimit, QStringLiteral("--as=%1").arg(kAddressSpaceBytes)};
+#endif
 }
 
 } // namespace

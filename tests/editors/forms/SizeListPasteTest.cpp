@@ -325,6 +325,12 @@ TEST(OnAnXServer, TheMiddleButtonsPasteMeetsTheSameRule)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(number.trimmed()));
     env.insert(QStringLiteral("KT_X_SELECTION"), QStringLiteral("1"));
+    // What AddressSanitizer reports of the X keyboard library is not ours
+    // (the suppressions file says which).
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    if (!asan.isEmpty())
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   asan + QStringLiteral(":suppressions=" KT_SOURCE_DIR "/tests/app/DesktopAsan.supp"));
     run.setProcessEnvironment(env);
     run.setProcessChannelMode(QProcess::MergedChannels);
     run.start(QCoreApplication::applicationFilePath(),
