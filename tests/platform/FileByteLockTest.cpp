@@ -7,6 +7,7 @@
 
 #include "platform/FileByteLock.h"
 
+#include "tests/support/OtherUsers.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -61,23 +62,6 @@ std::string TakeInAnotherProcess(const QString& path, std::optional<uid_t> uid =
         if (line == "held" || line == "elsewhere" || line.startsWith("failed: "))
             return line.toStdString();
     return "said nothing: " + out.toStdString();
-}
-
-// The first folder on the way to file (or file itself) that a user who is
-// neither its owner nor of its group may not pass; "" when there is none.
-// Such a user cannot run the test program from a build folder under it.
-std::string WhereOthersStop(const QString& file)
-{
-    QString at = QFileInfo(file).absoluteFilePath();
-    for (;;) {
-        struct stat info {};
-        if (::stat(QFile::encodeName(at).constData(), &info) != 0 || (info.st_mode & S_IXOTH) == 0)
-            return at.toStdString();
-        const QString up = QFileInfo(at).absolutePath();
-        if (up == at)
-            return {};
-        at = up;
-    }
 }
 
 std::string WhatHere(const FileByteLock& lock)
@@ -170,7 +154,7 @@ TEST_F(FileByteLockTest, AnotherSystemUserFindsTheHoldThroughAnotherName)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root can act as another user";
-    if (const std::string stop = WhereOthersStop(QCoreApplication::applicationFilePath()); !stop.empty())
+    if (const std::string stop = test::WhereOthersStop(QCoreApplication::applicationFilePath()); !stop.empty())
         GTEST_SKIP() << "the other user cannot reach the test program: " << stop << " lets no other user pass";
     constexpr uid_t kOther = 47021;
     constexpr gid_t kShared = 47020;

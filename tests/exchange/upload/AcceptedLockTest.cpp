@@ -7,6 +7,7 @@
 #include "exchange/upload/AcceptedAds.h"
 #include "exchange/upload/UploadWorker.h"
 #include "tests/exchange/upload/UploadFixture.h"
+#include "tests/support/OtherUsers.h"
 #include "tests/support/fakesite/UploadService.h"
 #include "tests/support/TestSupport.h"
 
@@ -32,23 +33,6 @@
 
 namespace kt {
 namespace {
-
-// The first folder on the way to file (or file itself) that a user who is
-// neither its owner nor of its group may not pass; "" when there is none.
-// Such a user cannot run the test program from a build folder under it.
-std::string WhereOthersStop(const QString& file)
-{
-    QString at = QFileInfo(file).absoluteFilePath();
-    for (;;) {
-        struct stat info {};
-        if (::stat(QFile::encodeName(at).constData(), &info) != 0 || (info.st_mode & S_IXOTH) == 0)
-            return at.toStdString();
-        const QString up = QFileInfo(at).absolutePath();
-        if (up == at)
-            return {};
-        at = up;
-    }
-}
 
 using fakesite::UploadService;
 using test::RunToEnd;
@@ -210,7 +194,7 @@ TEST_F(AcceptedLockTest, TheLockAnotherUserOfTheDatabaseMadeIsTakenByThisOne)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root can act as two other users";
-    if (const std::string stop = WhereOthersStop(QCoreApplication::applicationFilePath()); !stop.empty())
+    if (const std::string stop = test::WhereOthersStop(QCoreApplication::applicationFilePath()); !stop.empty())
         GTEST_SKIP() << "the other users cannot reach the test program: " << stop << " lets no other user pass";
     constexpr uid_t kMaker = 47011, kOther = 47012;
     constexpr gid_t kShared = 47010;
