@@ -1,5 +1,6 @@
 #include "store/ConstructorMove.h"
 
+#include "core/db/TextFunctions.h"
 #include "core/login/Login.h"
 #include "core/photos/PhotoFiles.h"
 #include "sections/SectionRegistry.h"
@@ -247,23 +248,26 @@ ConstructorMoveResult RunConstructorMove(Database& db, const QString& owner, con
 
     // The pairs whose constructor ad changed since its base (since it was
     // last written onto its car copy): for each content value, what becomes
-    // of it.
+    // of it. Values are compared as they read (SameReading), not by their
+    // bytes: a value an editor's Save spelt anew (UTF-8 for windows-1251 or
+    // references, without the blanks around) is no change, on either side,
+    // and the bases, which keep the values as they were stored, read alike.
     QStringList outcomes;
     for (int i = 0; i < n; ++i) {
         const MoveContent& c = content[size_t(i)];
-        // A value "is the base" when the base holds the key with that value
-        // (->> gives NULL for a missing key as for a JSON null: only then
-        // is json_type asked).
+        // A value "is the base" when the base holds the key and the value
+        // reads as it does (a key missing from the base is not known).
         const QString base = QStringLiteral("(m.base ->> %1)").arg(c.path());
         const QString known = QStringLiteral("json_type(m.base, %1) is not null").arg(c.path());
-        const QString constrIsBase =
-            QStringLiteral("(bs.%1 is %2 and (bs.%1 is not null or %3))").arg(c.constr, base, known);
-        const QString carIsBase = QStringLiteral("(a.%1 is %2 and (a.%1 is not null or %3))").arg(c.car, base, known);
-        outcomes << QStringLiteral("o%1 = case when %2 then %3 when a.%4 is bs.%5 then %6 when %7 then %8 else %9 end")
+        const QString constr = QStringLiteral("bs.") + c.constr;
+        const QString car = QStringLiteral("a.") + c.car;
+        const QString constrIsBase = QStringLiteral("(%1 and %2)").arg(known, SameReading(constr, base));
+        const QString carIsBase = QStringLiteral("(%1 and %2)").arg(known, SameReading(car, base));
+        outcomes << QStringLiteral("o%1 = case when %2 then %3 when %4 then %5 when %6 then %7 else %8 end")
                         .arg(i)
                         .arg(constrIsBase)
                         .arg(kUnchanged)
-                        .arg(c.car, c.constr)
+                        .arg(SameReading(car, constr))
                         .arg(kSettled)
                         .arg(carIsBase)
                         .arg(kCarried)

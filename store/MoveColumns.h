@@ -31,7 +31,8 @@ struct MoveColumns {
     SqlParams params;
     std::vector<MoveContent> content;
 
-    // The constructor ad's content (bs) as a base: a JSON object by constructor column.
+    // The constructor ad's content (bs) as a base: a JSON object by
+    // constructor column, each value as stored (compared as it reads).
     QString baseObject() const;
 };
 

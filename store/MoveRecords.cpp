@@ -1,5 +1,6 @@
 #include "store/MoveRecords.h"
 
+#include "core/db/TextFunctions.h"
 #include "sections/SectionRegistry.h"
 #include "store/MoveColumns.h"
 #include "store/StoreSql.h"
@@ -43,8 +44,10 @@ std::vector<HistoryColumn> HistoryColumns(Database& db, const MoveColumns& colum
 // versions, and of no version of another ad of the hash, each of which
 // shows all its versions (it has no history, or its history starts with its
 // addition; otherwise what it held before its history began is not known).
-// Values compared as text, a missing value as the empty text (as the
-// histories keep it); the sale mark left out (only the car side changes it).
+// Values compared as they read (StoredReading: a value spelt otherwise, in
+// windows-1251, as references or with blanks around, is the same value; a
+// missing one is the empty text, as the histories keep it); the sale mark
+// left out (only the car side changes it).
 void PairByContent(Database& db, const QString& hash, const std::vector<HistoryColumn>& columns)
 {
     QStringList carValues;
@@ -53,9 +56,9 @@ void PairByContent(Database& db, const QString& hash, const std::vector<HistoryC
     for (const HistoryColumn& c : columns) {
         if (c.content->constr == QLatin1String(kSoldColumn) || !c.inCarHistory || !c.inConstrHistory)
             continue;
-        carValues << QStringLiteral("iif(f.id is null, a.%1, f.%1)").arg(c.content->car);
-        constrValues << QStringLiteral("bs.%1").arg(c.content->constr);
-        historyValues << QStringLiteral("r.%1").arg(c.content->constr);
+        carValues << StoredReading(QStringLiteral("iif(f.id is null, a.%1, f.%1)").arg(c.content->car));
+        constrValues << StoredReading(QStringLiteral("bs.") + c.content->constr);
+        historyValues << StoredReading(QStringLiteral("r.") + c.content->constr);
     }
     // The car ads, live first, then by id, with their values as copied when their history shows them.
     Query cars(db);
@@ -203,12 +206,12 @@ int RecordEarlierCopies(Database& db, const QString& owner, const MoveColumns& c
         PairByContent(db, shared.text(r, 0), history);
 
     // What each constructor ad's history shows it held: per column the
-    // number of values and one of them, and its first action.
+    // number of values (as they read) and one of them, and its first action.
     QStringList summary;
     for (size_t i = 0; i < history.size(); ++i)
         if (history[i].inConstrHistory)
-            summary << QStringLiteral("count(distinct ifnull(%1, '')) as n%2, max(ifnull(%1, '')) as v%2")
-                           .arg(history[i].content->constr)
+            summary << QStringLiteral("count(distinct %1) as n%2, max(%1) as v%2")
+                           .arg(StoredReading(history[i].content->constr))
                            .arg(i);
     db.exec(QStringLiteral("create temp table move_cv as select g.*, r.pr as first_pr from "
                            "(select par_id, min(id) as first_id%1 from constrbase_res "
@@ -219,7 +222,8 @@ int RecordEarlierCopies(Database& db, const QString& owner, const MoveColumns& c
     // The base: per column the car ad's value as copied when its
     // history shows it, else the constructor ad's when it never changed
     // it, else not known (left out: '$."#"' names no key, which
-    // json_remove passes over).
+    // json_remove passes over). Values compared as they read; the base
+    // keeps the one chosen as it is stored.
     // Without a copy that can be told (car_id 0), what the constructor ad
     // held when it was copied: the values it never changed.
     QStringList items;
@@ -234,21 +238,23 @@ int RecordEarlierCopies(Database& db, const QString& owner, const MoveColumns& c
             continue;
         }
         // A history value is the stored one, or the empty text for a missing one.
+        const QString firstCar = QStringLiteral("f.") + c.car;
+        const QString carNow = QStringLiteral("a.") + c.car;
+        const QString constrNow = QStringLiteral("bs.") + c.constr;
         const QString carBase =
             history[i].inCarHistory
-                ? QStringLiteral("iif(f.id is null, a.%1, iif(f.%1 is ifnull(a.%1, ''), a.%1, "
-                                 "iif(f.%1 is ifnull(bs.%2, ''), bs.%2, f.%1)))")
-                      .arg(c.car, c.constr)
-                : QStringLiteral("a.%1").arg(c.car);
+                ? QStringLiteral("iif(f.id is null, %1, iif(%2, %1, iif(%3, %4, %5)))")
+                      .arg(carNow, SameReading(firstCar, carNow), SameReading(firstCar, constrNow), constrNow, firstCar)
+                : carNow;
         const QString carKnown = history[i].inCarHistory
                                      ? QStringLiteral("(f.id is null or f.pr in %1)").arg(kKeepsContent)
                                      : QStringLiteral("(f.id is null)");
         const QString constrKnown =
             history[i].inConstrHistory
                 ? QStringLiteral("(cv.par_id is null or (cv.first_pr = 'add' and cv.n%1 = 1 "
-                                 "and cv.v%1 is ifnull(bs.%2, '')))")
+                                 "and cv.v%1 = %2))")
                       .arg(i)
-                      .arg(c.constr)
+                      .arg(StoredReading(constrNow))
                 : QStringLiteral("(cv.par_id is null)");
         items << QStringLiteral("'%1', iif(%2, %3, bs.%1)").arg(c.constr, carKnown, carBase);
         unknown << QStringLiteral("iif(%1 or %2, '$.\"#\"', %3)").arg(carKnown, constrKnown, c.path());

@@ -6,9 +6,14 @@
 //
 // For each constructor ad it copied: its car copy, and the base, the
 // constructor ad's content as the move last wrote it onto that car ad (at
-// the copy and after every carry), a JSON object by constructor column. A
-// column missing from the base is not known. A constructor ad with a record
-// is never copied again. car_id 0 records an ad that an earlier version of
+// the copy and after every carry), a JSON object by constructor column,
+// each value as the ad stores it. A column missing from the base is not
+// known. The move compares the base's values, the ads' and their
+// histories' as they read (StoredReading in core/db/TextFunctions.h), never
+// by their bytes: a value spelt anew (UTF-8 for windows-1251 or references,
+// the blanks around it dropped) is the same value, and bases recorded
+// before read as they always did. A constructor ad with a record is never
+// copied again. car_id 0 records an ad that an earlier version of
 // the program copied where it cannot be told which car ad is its copy:
 // nothing is ever carried for it, and its base is what the ad held when
 // the move last looked at it (at the record, the values its history shows
@@ -73,7 +78,7 @@ bool PrepareRecordTable(Database& db);
 // - Where several do, the content tells: a car ad is the copy of an ad
 //   when its values as copied (its values before its first edit: those of
 //   the first version in its history when that is a sale, an unsale or its
-//   deletion, else its current ones when it has no history) are those of
+//   deletion, else its current ones when it has no history) read as those of
 //   one of that ad's versions (its current row or its history's) and of no
 //   version of another ad of the hash, each of which shows all its versions
 //   (it has no history, or its history starts with its addition). An ad

@@ -178,6 +178,16 @@ QString FixedColumn(const QString& column)
     return QLatin1String(kFixedFunction) + QLatin1Char('(') + column + QLatin1Char(')');
 }
 
+QString StoredReading(const QString& value)
+{
+    return QStringLiteral("ifnull(%1, '')").arg(FixedColumn(value));
+}
+
+QString SameReading(const QString& a, const QString& b)
+{
+    return QStringLiteral("(%1 = %2)").arg(StoredReading(a), StoredReading(b));
+}
+
 QString LowerText(const QString& text)
 {
     return text.toLower();

@@ -38,6 +38,16 @@ QString ShownColumn(const QString& column);
 // "kt_fixed(column)".
 QString FixedColumn(const QString& column);
 
+// What a stored value reads as, for comparing two of them: kt_fixed (the
+// reading, without the blanks and control characters at its ends, as Save
+// stores every text; a number as its text), NULL as the empty text, as
+// "ifnull(kt_fixed(value), '')". Two values Save would store alike read
+// alike, whatever their spelling (UTF-8, windows-1251, references, blanks
+// around); any other difference is one.
+QString StoredReading(const QString& value);
+// "(a and b read alike)": StoredReading(a) = StoredReading(b), as SQL.
+QString SameReading(const QString& a, const QString& b);
+
 // Puts kt_lower, kt_shown and kt_fixed on the connection, and on every connection the
 // program opens from then on (harmless to repeat).
 void RegisterTextFunctions(sqlite3* db);

@@ -18,6 +18,7 @@
 #include "mainwin/FormMain.h"
 #include "mainwin/lists/ListEngine.h"
 #include "mainwin/lists/ListLink.h"
+#include "platform/TextCodec.h"
 #include "sections/SectionRegistry.h"
 #include "store/AdStore.h"
 #include "tests/app/ProgramRun.h"
@@ -169,6 +170,25 @@ void EditConstructorNote(const QString& adId, const QString& note)
     SaveNoteInTheOpenEditor(note);
 }
 
+// Opens the current car ad in its editor and saves a new chassis type.
+void ChangeTheCurrentCarsChassis(const QString& chassis, const MessageRecorder& messages)
+{
+    FrmMain->EditNoticeBtn->click();
+    TFrmEditAuto* editor = FrmEditAuto;
+    ASSERT_TRUE(editor && editor->isVisible());
+    // What a copy does not know, the editor asks for: its
+    // displacement, whether it ran in Russia.
+    QLineEdit* volume = editor->Edit(QStringLiteral("fVOLUME"));
+    volume->selectAll();
+    QTest::keyClicks(volume, QStringLiteral("1500"));
+    editor->Box(QStringLiteral("cb_run_no"))->click();
+    QLineEdit* model = editor->Edit(QStringLiteral("fMODEL"));
+    model->selectAll();
+    QTest::keyClicks(model, chassis);
+    QTest::keyClick(model, Qt::Key_Return);
+    ASSERT_FALSE(editor->isVisible()) << messages.texts().join('\n').toStdString();
+}
+
 // What a file of an earlier version can hold: two constructor ads of the
 // user's that share one hash, sent without confirmation (so listed), and
 // their car copies made by that version's move in the order of the ads,
@@ -236,20 +256,7 @@ TEST(MoveDataRoad, TheCarCopysSaleAndOwnEditOutliveALaterEditOfItsConstructorAd)
             car = ListedCarCopy(folder.dbPath());
             ClickAd(Auto, car);
             FrmMain->SeldNoticeBtn->click();
-            FrmMain->EditNoticeBtn->click();
-            TFrmEditAuto* editor = FrmEditAuto;
-            ASSERT_TRUE(editor && editor->isVisible());
-            // What a copy does not know, the editor asks for: its
-            // displacement, whether it ran in Russia.
-            QLineEdit* volume = editor->Edit(QStringLiteral("fVOLUME"));
-            volume->selectAll();
-            QTest::keyClicks(volume, QStringLiteral("1500"));
-            editor->Box(QStringLiteral("cb_run_no"))->click();
-            QLineEdit* model = editor->Edit(QStringLiteral("fMODEL"));
-            model->selectAll();
-            QTest::keyClicks(model, chassis);
-            QTest::keyClick(model, Qt::Key_Return);
-            ASSERT_FALSE(editor->isVisible()) << messages.texts().join('\n').toStdString();
+            ChangeTheCurrentCarsChassis(chassis, messages);
             EditTheListedAdsNote(note);
         },
         &EditorsAndYes);
@@ -263,6 +270,53 @@ TEST(MoveDataRoad, TheCarCopysSaleAndOwnEditOutliveALaterEditOfItsConstructorAd)
               (std::vector<QStringList>{{"saled"}, {"edit"}, {"edit"}}));
     // Its edit reached the car ad, which kept its own changes: the
     // constructor ad is marked.
+    EXPECT_EQ(steps[1].listedConstructors, 0);
+    EXPECT_TRUE(messages.texts().filter(QStringLiteral("changed in both sections")).isEmpty())
+        << messages.texts().join('\n').toStdString();
+}
+
+TEST(MoveDataRoad, AConstructorAdSavedAgainInItsEditorChangesNoValueItsSaveSpeltAnew)
+{
+    // The listed ad of an older file holds its body in windows-1251 and its
+    // engine as character references, and its car copy takes them so. The
+    // user changes the car copy's chassis type, then edits the constructor
+    // ad's note: its editor's Save writes the body and the engine anew in
+    // UTF-8, which read as before. The note reaches the car copy, which
+    // keeps its chassis type, and no value is said to be changed in both.
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    MessageRecorder messages(mrNo);
+    const QString body = QStringLiteral("Универсал");
+    const QString engine = QStringLiteral("Дизель");
+    const QString chassis = QStringLiteral("own chassis");
+    const QString note = QStringLiteral("with a roof box");
+    QString car;
+    const std::vector<Step> steps = MoveTwice(
+        messages,
+        [&] {
+            GiveConstructorsToTheUser(folder.dbPath());
+            QByteArray references;
+            for (const QChar c : engine)
+                references += "&#" + QByteArray::number(c.unicode()) + ';';
+            Database db;
+            db.open(folder.dbPath());
+            db.exec(QStringLiteral("update constrbase set body = cast(? as text), engine = cast(? as text) where hash = ?"),
+                    {ToCp1251(body), references, QString::fromLatin1(kListedHash)});
+        },
+        [&] {
+            car = ListedCarCopy(folder.dbPath());
+            ClickAd(Auto, car);
+            ChangeTheCurrentCarsChassis(chassis, messages);
+            EditTheListedAdsNote(note);
+        },
+        &EditorsAndYes);
+    ASSERT_EQ(steps.size(), 2u);
+
+    SecondConnection db(folder.dbPath());
+    EXPECT_EQ(db.rows(QStringLiteral("select model, engine, note from autobase where id = %1").arg(car)),
+              (std::vector<QStringList>{{chassis, engine, note}}));
+    EXPECT_EQ(db.rows(QStringLiteral("select body, engine, local_param from constrbase where hash = '%1'")
+                          .arg(QString::fromLatin1(kListedHash))),
+              (std::vector<QStringList>{{body, engine, "del"}}));
     EXPECT_EQ(steps[1].listedConstructors, 0);
     EXPECT_TRUE(messages.texts().filter(QStringLiteral("changed in both sections")).isEmpty())
         << messages.texts().join('\n').toStdString();
