@@ -98,16 +98,4 @@ inline std::vector<EntryWay> EntryWays()
     return ways;
 }
 
-// The text a way leaves of what it brings: keys bring no control character.
-inline QString Brought(const EntryWay& way, const QString& text)
-{
-    if (!way.keys)
-        return text;
-    QString kept;
-    for (const QChar ch : text)
-        if (ch.unicode() >= 32 && ch.unicode() != 127)
-            kept += ch;
-    return kept;
-}
-
 } // namespace kt::test
