@@ -2,6 +2,7 @@
 
 #include "core/net/ProxyParam.h"
 #include "core/settings/Settings.h"
+#include "core/widgets/FieldEntry.h"
 #include "core/widgets/SkinMessageDlg.h"
 #include "platform/Skin.h"
 
@@ -17,6 +18,8 @@
 namespace kt {
 
 namespace {
+
+constexpr int kPortRoom = 5;   // a port is at most 65535
 
 QLineEdit* MakeEdit(QWidget* parent, const char* name)
 {
@@ -65,6 +68,11 @@ TFrmParam::TFrmParam(QWidget* parent)
     BProxyUsername = MakeEdit(panel, "BProxyUsername");
     BProxyPassword = MakeEdit(panel, "BProxyPassword");
     BProxyPassword->setEchoMode(QLineEdit::Password);
+    // Each field is one line whatever way its text comes in, a copied line's
+    // end left out; the port takes a number of digits only.
+    for (QLineEdit* e : {BProxyServer, BProxyUsername, BProxyPassword})
+        FieldEntry::Install(e, {KeyFilter::None, 0, false, true});
+    FieldEntry::Install(BProxyPort, {KeyFilter::WholeNumber, kPortRoom});
     grid->addWidget(MakeLabel(panel, QStringLiteral("Proxy")), 0, 0);
     grid->addWidget(BProxyServer, 0, 1);
     grid->addWidget(MakeLabel(panel, QStringLiteral("Port:")), 0, 2);
@@ -130,14 +138,17 @@ void TFrmParam::FillFromSettings()
 
 bool TFrmParam::SaveSettings()
 {
-    const bool useProxy = BLan->isChecked() && !BProxyServer->text().isEmpty() && !BProxyPort->text().isEmpty();
+    // A port shown from the file as it was written there (blanks around it
+    // included) is written as its number.
+    const QString port = BProxyPort->text().trimmed();
+    const bool useProxy = BLan->isChecked() && !BProxyServer->text().isEmpty() && !port.isEmpty();
     try {
         // The stored password stays unless the user typed a new one.
         const QString password = m_passwordTyped ? BProxyPassword->text() : TProxyParam().GetPassword();
         TProxyParam p = TProxyParam::Empty();
         if (useProxy) {
             p.SetServer(BProxyServer->text());
-            p.SetPort(BProxyPort->text());
+            p.SetPort(port);
             p.SetUsername(BProxyUsername->text());
             p.SetPassword(password);
         } else {

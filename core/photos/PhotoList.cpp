@@ -4,6 +4,7 @@
 #include "core/photos/PhotoFiles.h"
 #include "core/settings/Settings.h"
 #include "core/settings/SettingsWriteFailure.h"
+#include "core/widgets/FieldEntry.h"
 #include "core/widgets/ModalRunner.h"
 #include "core/widgets/SkinMessageDlg.h"
 
@@ -674,6 +675,9 @@ void TPhotoList::CreateVideoRow()
     auto* field = new QLineEdit(last->parentWidget());
     field->setObjectName(QStringLiteral("fVideo"));
     SetSkinElement(field, QStringLiteral("kt_edit"));
+    // One line of at most the column's room, as every text field takes its
+    // text; a "|" is left out, as the save would refuse it.
+    FieldEntry::Install(field, {KeyFilter::FreeText, kVideoLinkRoom});
     field->setFont(last->font());
     field->setGeometry(last->x(), below + 15, last->width(), last->height());
     field->show();

@@ -65,6 +65,9 @@ SinglePhotoViewer SetSinglePhotoViewer(SinglePhotoViewer viewer);
 using LinkOpener = std::function<bool(const QUrl&)>;
 LinkOpener SetLinkOpener(LinkOpener opener);
 
+// The characters the video link's column holds (video_url, varchar(256)).
+inline constexpr int kVideoLinkRoom = 256;
+
 // "http://" in front unless the trimmed text begins (in any case) with
 // "http://", "https://" or "ftp://".
 QString NormalizeVideoLink(const QString& text);

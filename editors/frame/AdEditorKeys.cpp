@@ -4,6 +4,7 @@
 
 #include "editors/frame/AdEditor.h"
 
+#include "core/widgets/FieldEntry.h"
 #include "core/widgets/HintWindow.h"
 #include "core/widgets/KeyboardLayout.h"
 #include "editors/frame/DictionaryModels.h"
@@ -31,24 +32,6 @@ namespace {
 bool IsMemo(const QWidget* w)
 {
     return qobject_cast<const QPlainTextEdit*>(w) != nullptr;
-}
-
-// The Paste item of a field's own context menu.
-bool IsPasteAction(const QAction* action)
-{
-    if (action->objectName() == QLatin1String("edit-paste"))
-        return true;
-    const QString text = action->text().section(QLatin1Char('\t'), 0, 0);
-    return text == QCoreApplication::translate("QLineEdit", "&Paste")
-           || text == QCoreApplication::translate("QWidgetTextControl", "&Paste");
-}
-
-// The items of a field's menu that change its text other than by a paste.
-bool IsEditingAction(const QAction* action)
-{
-    const QString name = action->objectName();
-    return name == QLatin1String("edit-undo") || name == QLatin1String("edit-redo")
-           || name == QLatin1String("edit-cut") || name == QLatin1String("edit-delete");
 }
 
 } // namespace
@@ -101,11 +84,8 @@ bool TAdEditor::eventFilter(QObject* watched, QEvent* event)
             const QPoint at = drop->position().toPoint();
             if (ChoiceList(w)) {
                 // The list's text is its item's: nowhere to put the text in.
-            } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
-                e->deselect();
-                e->setCursorPosition(e->cursorPositionAt(at));
-            } else if (auto* m = qobject_cast<QPlainTextEdit*>(w->parentWidget())) {
-                m->setTextCursor(m->cursorForPosition(at));
+            } else {
+                PlaceCursorAt(w, at);
             }
             PutText(w, drop->mimeData()->text());
             // Copied, never moved: a drag from the field itself keeps its text.
@@ -119,9 +99,7 @@ bool TAdEditor::eventFilter(QObject* watched, QEvent* event)
         // rule; a choice list takes none (its text changes only by choosing).
         if (auto* input = static_cast<QInputMethodEvent*>(event);
             w && !input->commitString().isEmpty() && (TakesLimitedText(w) || ChoiceList(w))) {
-            const QString committed = input->commitString();
-            QInputMethodEvent ended;   // the composition ends without a text
-            QCoreApplication::sendEvent(w, &ended);
+            const QString committed = EndInputMethodCommit(w, input);
             if (!ChoiceList(w))
                 PutText(w, committed);
             return true;
@@ -136,15 +114,12 @@ bool TAdEditor::eventFilter(QObject* watched, QEvent* event)
                 return true;
             if (ChoiceList(w)) {
                 // As a drop: the text chooses or does nothing.
-            } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
-                if (e->isReadOnly())
-                    return true;
-                e->deselect();
-                e->setCursorPosition(e->cursorPositionAt(at));
-            } else if (auto* m = qobject_cast<QPlainTextEdit*>(w->parentWidget())) {
-                if (m->isReadOnly())
-                    return true;
-                m->setTextCursor(m->cursorForPosition(at));
+            } else if (auto* e = qobject_cast<QLineEdit*>(w); e && e->isReadOnly()) {
+                return true;
+            } else if (auto* m = qobject_cast<QPlainTextEdit*>(w->parentWidget()); m && m->isReadOnly()) {
+                return true;
+            } else {
+                PlaceCursorAt(w, at);
             }
             PutText(w, QGuiApplication::clipboard()->text(QClipboard::Selection));
             return true;
@@ -330,26 +305,15 @@ void TAdEditor::InsertLimited(QWidget* target, const QString& text)
 {
     const FieldRuntime rt = m_runtime.value(target);
     QWidget* field = rt.memo && !IsMemo(target) ? target->parentWidget() : target;
-    if (auto* e = qobject_cast<QLineEdit*>(field); e && !e->isReadOnly()) {
-        QString kept = e->text();
-        if (e->hasSelectedText())
-            kept.remove(e->selectionStart(), e->selectedText().size());
+    if (auto* e = qobject_cast<QLineEdit*>(field)) {
         bool refused = false;
         // Where the form says so, a pasted "|" is the validation's to refuse.
         const KeyFilter filter =
             m_traits.pastedBarKept && rt.filter == KeyFilter::FreeText ? KeyFilter::None : rt.filter;
-        const QString taken = FilterInsertedText(filter, text, kept, rt.maxLength, false, &refused);
-        if (!taken.isEmpty())
-            e->insert(taken);
-        else if (refused)
+        if (!InsertByRule(e, text, {filter, rt.maxLength}, &refused) && refused)
             RefusePasted(e);
-    } else if (auto* m = qobject_cast<QPlainTextEdit*>(field); m && !m->isReadOnly()) {
-        const QTextCursor cursor = m->textCursor();
-        QString kept = m->toPlainText();
-        kept.remove(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart());
-        const QString taken = FilterInsertedText(rt.filter, text, kept, rt.maxLength, true);
-        if (!taken.isEmpty())
-            m->insertPlainText(taken);
+    } else if (auto* m = qobject_cast<QPlainTextEdit*>(field)) {
+        InsertByRule(m, text, {rt.filter, rt.maxLength, true});
     }
 }
 

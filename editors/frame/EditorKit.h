@@ -1,8 +1,11 @@
 #pragma once
 // The small rules every ad editor applies, kept apart from the widgets so
 // that one table test covers them for all forms: first-letter type-ahead in
-// a choice list, the character filters of the input fields, the price hint
-// text, the year list, the option-box bits and the edition switch.
+// a choice list, the price hint text, the year list, the option-box bits and
+// the edition switch. The character filters of the input fields are the
+// entry rule every field of the program applies (core/text/EntryRule.h).
+
+#include "core/text/EntryRule.h"
 
 #include <QChar>
 #include <QString>
@@ -27,42 +30,6 @@ int FireCharIndex(int count, const std::function<QString(int)>& itemText, int cu
 // whose first character matches the key (-1 when none): a list that can
 // find it without reading each item.
 int FireCharIndex(int count, int current, const std::function<int(int)>& nextMatch);
-
-// --- Character filters ---------------------------------------------------------
-
-// What a field accepts of the characters typed into it. Keys that are not
-// printable characters (Backspace, Esc, arrows, shortcuts) are never filtered.
-enum class KeyFilter : unsigned char {
-    None,               // everything
-    FreeText,           // everything but "|"
-    WholeNumber,        // digits only
-    Decimal,            // "." typed becomes ","; digits and ","
-    DecimalNoConvert,   // digits and ","; "." refused
-    DecimalOneComma,    // as Decimal, and a second "," is refused
-};
-
-// The text a typed character puts into the field: the character itself,
-// "," for a "." the filter converts, or "" when the key is dropped.
-// currentText: the field's text before the key; selected: how many of its
-// characters the key replaces; maxLength: typed input limit (0: none).
-QString FilterTypedChar(KeyFilter filter, QChar ch, const QString& currentText, int selected, int maxLength);
-
-// Whether the filter is a number field's (digits, and a decimal comma).
-bool IsNumberFilter(KeyFilter filter);
-
-// The part of a pasted or dropped text the field takes: its characters one
-// after the other as if typed, control characters left out (a memo keeps its
-// line breaks; in one line a tab or a line break is one blank), and no more
-// than fits in maxLength. keptText: the field's
-// text that stays (without the selection the insertion replaces).
-// A number field takes a number whole or nothing: its blanks are left out
-// (a grouped "2 000"), and so are line breaks and tabs at its ends (one cell
-// copied from a spreadsheet ends with one), but a text of which the field
-// would drop anything else, or that does not fit, would become another
-// number ("1.5e3" 1,53; two cells "12", "34" 1234): it gives "" and
-// *refused is set.
-QString FilterInsertedText(KeyFilter filter, const QString& inserted, const QString& keptText, int maxLength,
-                           bool multiLine, bool* refused = nullptr);
 
 // --- Price hint ------------------------------------------------------------------
 

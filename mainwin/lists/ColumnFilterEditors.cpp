@@ -5,6 +5,7 @@
 #include "core/text/PackedTexts.h"
 #include "core/text/TextHelpers.h"
 #include "core/widgets/ChoiceCombo.h"
+#include "core/widgets/FieldEntry.h"
 #include "core/widgets/TextListModel.h"
 #include "mainwin/MainWindowHooks.h"
 #include "platform/Skin.h"
@@ -193,6 +194,7 @@ void ColumnFilterEditors::OpenFilterEditor(int section, int column)
         edit->setFont(font);
         edit->setFrame(false);
         edit->setGeometry(x, top, width, 20);
+        FieldEntry::Install(edit, kSearchEntry);
         connect(edit, &QLineEdit::returnPressed, this, &ColumnFilterEditors::editEntered);
         edit->show();
         edit->setFocus();

@@ -2,6 +2,7 @@
 
 #include "core/text/Translate.h"
 #include "core/widgets/ChoiceCombo.h"
+#include "core/widgets/FieldEntry.h"
 #include "core/widgets/ModalRunner.h"
 #include "core/widgets/WindowOpening.h"
 #include "mainwin/lists/ColumnFilterEditors.h"
@@ -125,6 +126,7 @@ void TFrmExSearch::buildRows(int section)
             edit->setObjectName(QStringLiteral("edt") + name);
             SetSkinElement(edit, QStringLiteral("kt_edit"));
             edit->setFont(RowFont());
+            FieldEntry::Install(edit, kSearchEntry);
             edit->setText(criterion);
             field = edit;
             defaultWidth = 121;

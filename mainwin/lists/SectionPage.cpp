@@ -1,6 +1,7 @@
 #include "mainwin/lists/SectionPage.h"
 
 #include "core/text/Translate.h"
+#include "core/widgets/FieldEntry.h"
 #include "mainwin/lists/ListScrollBars.h"
 
 #include "core/Section.h"
@@ -71,6 +72,7 @@ TSectionPage::TSectionPage(int section, QWidget* parent)
     EditFind = new QLineEdit(Panel);
     EditFind->setObjectName(QStringLiteral("EditFind") + p);
     SetSkinElement(EditFind, QStringLiteral("kt_edit"));
+    FieldEntry::Install(EditFind, kSearchEntry);
 
     const auto link = [&](const char* caption, const QString& name, int pixels) {
         auto* l = new TLinkLabel(Tr(caption), Panel);

@@ -1,12 +1,12 @@
 #include "plugins/gatekeep/FrmNew.h"
 
+#include "core/widgets/FieldEntry.h"
 #include "platform/Skin.h"
 #include "plugins/common/PlugMessages.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QValidator>
 
 namespace kt::gatekeep {
 
@@ -29,41 +29,9 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, const QString& caption, i
     return edit;
 }
 
-// A name is one line of text: whatever way it comes in (typed, pasted,
-// dropped, the X selection, an input method), a tab or a line break in it
-// is one blank, and another control character or a "|", which parts the
-// values of a row where the name is sent, is left out.
-class OneLineName : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int& pos) const override
-    {
-        QString kept;
-        kept.reserve(input.size());
-        int keptPos = 0;
-        for (qsizetype i = 0; i < input.size(); ++i) {
-            const QChar ch = input.at(i);
-            const bool before = i < pos;
-            if (ch == QLatin1Char('\r') && i + 1 < input.size() && input.at(i + 1) == QLatin1Char('\n'))
-                continue;   // one line break, one blank
-            QChar taken = ch;
-            if (ch == QLatin1Char('\t') || ch == QLatin1Char('\n') || ch == QLatin1Char('\r'))
-                taken = QLatin1Char(' ');
-            else if (ch.unicode() < 32 || ch.unicode() == 127 || ch == QLatin1Char('|'))
-                continue;
-            kept += taken;
-            if (before)
-                ++keptPos;
-        }
-        if (kept != input) {
-            input = kept;
-            pos = keptPos;
-        }
-        return Acceptable;
-    }
-};
-
-constexpr int kNameRoom = 255;   // the users table's name columns
+// The users table's columns: login, name and lname hold 255 characters.
+constexpr int kLoginRoom = 255;
+constexpr int kNameRoom = 255;
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, int left, int top)
 {
@@ -91,10 +59,14 @@ TFrmNew::TFrmNew(GateContext& context, Mode mode, qint64 userId, std::function<v
     EdPass2 = MakeEdit(this, "EdPass2", QStringLiteral("Подтверждение пароля"), 158, 72, true);
     EdName = MakeEdit(this, "EdName", QStringLiteral("Имя"), 326, 8, false);
     EdLName = MakeEdit(this, "EdLName", QStringLiteral("Фамилия"), 326, 40, false);
-    for (QLineEdit* name : {EdName, EdLName}) {
-        name->setValidator(new OneLineName(name));
-        name->setMaxLength(kNameRoom);
-    }
+    // Each is one line of text whatever way it comes in (typed, pasted,
+    // dropped, the X selection, an input method): a tab or a line break in
+    // it is one blank, another control character is left out, and no more
+    // than its column holds is taken. A name also leaves out the "|", which
+    // parts the values of a row where the name is sent.
+    FieldEntry::Install(EdLogin, {KeyFilter::None, kLoginRoom});
+    for (QLineEdit* name : {EdName, EdLName})
+        FieldEntry::Install(name, {KeyFilter::FreeText, kNameRoom});
     BAddUser = MakeButton(this, "BAddUser", QStringLiteral("Добавить"), 222, 120);
     BEditUser = MakeButton(this, "BEditUser", QStringLiteral("Обновить"), 222, 120);
     spSkinButton1 = MakeButton(this, "spSkinButton1", QStringLiteral("Закрыть"), 326, 120);

@@ -1,5 +1,6 @@
 #include "plugins/gatekeep/FrmNewRule.h"
 
+#include "core/widgets/FieldEntry.h"
 #include "platform/Skin.h"
 #include "plugins/common/PlugMessages.h"
 
@@ -12,6 +13,9 @@
 namespace kt::gatekeep {
 
 namespace {
+
+constexpr int kDescrRoom = 1024;
+constexpr int kIdentRoom = 255;
 
 QLineEdit* MakeEdit(QWidget* parent, const char* name, const QString& caption, int top)
 {
@@ -52,6 +56,10 @@ TFrmNewRule::TFrmNewRule(GateContext& context, Mode mode, qint64 ruleId, std::fu
     setFixedSize(432, 151);
     EdRule = MakeEdit(this, "EdRule", QStringLiteral("Описание правила"), 24);
     EdIdent = MakeEdit(this, "EdIdent", QStringLiteral("Идентификатор правила"), 64);
+    // Each is one line of text whatever way it comes in, of at most what its
+    // column holds (users_point: descr 1024 characters, ident 255).
+    FieldEntry::Install(EdRule, {KeyFilter::None, kDescrRoom});
+    FieldEntry::Install(EdIdent, {KeyFilter::None, kIdentRoom});
     BRuleUser = MakeButton(this, "BRuleUser", QStringLiteral("Добавить"), 228);
     BEditRule = MakeButton(this, "BEditRule", QStringLiteral("Обновить"), 228);
     spSkinXFormButton2 = MakeButton(this, "spSkinXFormButton2", QStringLiteral("Закрыть"), 330);

@@ -1,6 +1,7 @@
 #include "plugins/gatekeep/UsersStore.h"
 
 #include "core/login/PasswordHash.h"
+#include "core/text/StoredText.h"
 
 #include <algorithm>
 
@@ -104,14 +105,24 @@ GateOutcome RunChange(Database& db, Work work)
     }
 }
 
+// The rows' ids and texts, each text as it reads (a text stored as
+// character references decoded, as the program shows it).
 std::vector<ListedRow> ListOf(Database& db, const char* sql, const SqlParams& params = {})
 {
     Query q(db);
     q.open(Sql(sql), params);
     std::vector<ListedRow> rows;
     for (; !q.eof(); q.next())
-        rows.push_back({q.text(0).toLongLong(), q.text(1)});
+        rows.push_back({q.text(0).toLongLong(), ReadStoredText(q.text(1))});
     return rows;
+}
+
+// What to store for a text shown in a dialog: the stored text itself when
+// the user left it as it read, else the text as typed, in the form that
+// reads back as typed.
+QString ToStore(const QString& shown, const QString& stored)
+{
+    return shown == ReadStoredText(stored) ? stored : StoredFormOfTyped(shown);
 }
 
 } // namespace
@@ -175,6 +186,14 @@ QString UsersStore::LoginOf(qint64 id)
 
 std::optional<UserFields> UsersStore::User(qint64 id)
 {
+    std::optional<UserFields> user = StoredUser(id);
+    if (user)
+        *user = {ReadStoredText(user->login), ReadStoredText(user->name), ReadStoredText(user->lname)};
+    return user;
+}
+
+std::optional<UserFields> UsersStore::StoredUser(qint64 id)
+{
     Query q(m_db);
     q.open(Sql(kSelectUserById), {id});
     if (q.isEmpty())
@@ -185,10 +204,22 @@ std::optional<UserFields> UsersStore::User(qint64 id)
 
 std::vector<ListedRow> UsersStore::Rules()
 {
-    return ListOf(m_db, kSelectRules);
+    // In the order of the descriptions as they read.
+    std::vector<ListedRow> rules = ListOf(m_db, kSelectRules);
+    std::stable_sort(rules.begin(), rules.end(),
+                     [](const ListedRow& a, const ListedRow& b) { return a.text < b.text; });
+    return rules;
 }
 
 std::optional<RuleFields> UsersStore::Rule(qint64 id)
+{
+    std::optional<RuleFields> rule = StoredRule(id);
+    if (rule)
+        *rule = {ReadStoredText(rule->descr), ReadStoredText(rule->ident)};
+    return rule;
+}
+
+std::optional<RuleFields> UsersStore::StoredRule(qint64 id)
 {
     Query q(m_db);
     q.open(Sql(kSelectRule), {id});
@@ -246,7 +277,8 @@ GateOutcome UsersStore::AddUser(UserInput& input)
     return RunChange(m_db, [&](Change& change) {
         // Every user of one installation carries the first user's identity.
         const QStringList identity = change.firstRow(kSelectIdentity, 2);
-        change.exec(kInsertUser, {hash, input.name, input.lname, input.login, identity.at(0), identity.at(1)});
+        change.exec(kInsertUser, {hash, StoredFormOfTyped(input.name), StoredFormOfTyped(input.lname),
+                                  StoredFormOfTyped(input.login), identity.at(0), identity.at(1)});
     });
 }
 
@@ -267,7 +299,9 @@ GateOutcome UsersStore::EditUser(qint64 id, UserInput& input)
     const bool newPassword = !input.pass.isEmpty();
     const QString hash = newPassword ? HashPassword(input.pass) : QString();
     return RunChange(m_db, [&](Change& change) {
-        change.exec(kUpdateUser, {input.name, input.lname, input.login, id});
+        const UserFields stored = StoredUser(id).value_or(UserFields{});
+        change.exec(kUpdateUser, {ToStore(input.name, stored.name), ToStore(input.lname, stored.lname),
+                                  ToStore(input.login, stored.login), id});
         if (newPassword)
             change.exec(kUpdatePass, {hash, id});
     });
@@ -294,7 +328,8 @@ GateOutcome UsersStore::AddRule(QString& descr, const QString& ident)
     } catch (const DbError&) {
         return {GateResult::Failed, Sql(kSelectDescrsExcept)};
     }
-    return RunChange(m_db, [&](Change& change) { change.exec(kInsertRule, {descr, ident}); });
+    return RunChange(m_db,
+                     [&](Change& change) { change.exec(kInsertRule, {StoredFormOfTyped(descr), StoredFormOfTyped(ident)}); });
 }
 
 GateOutcome UsersStore::EditRule(qint64 id, QString& descr, const QString& ident)
@@ -308,7 +343,10 @@ GateOutcome UsersStore::EditRule(qint64 id, QString& descr, const QString& ident
     } catch (const DbError&) {
         return {GateResult::Failed, Sql(kSelectDescrsExcept)};
     }
-    return RunChange(m_db, [&](Change& change) { change.exec(kUpdateRule, {descr, ident, id}); });
+    return RunChange(m_db, [&](Change& change) {
+        const RuleFields stored = StoredRule(id).value_or(RuleFields{});
+        change.exec(kUpdateRule, {ToStore(descr, stored.descr), ToStore(ident, stored.ident), id});
+    });
 }
 
 GateOutcome UsersStore::DeleteRule(qint64 id)

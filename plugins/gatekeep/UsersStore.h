@@ -4,6 +4,12 @@
 // is named by its id, so a login or a description that happens to read as
 // SQL (a column name, a quote, a "%") touches its own row only. Each
 // change is one transaction. Passwords are stored hashed.
+//
+// Texts (logins, names, rules) are given as they read and taken as the user
+// typed them, by the program's one reading (core/text/StoredText.h): a text
+// stored as character references reads decoded, a typed text is stored so
+// that it reads back as typed, and a text an edit left as it read is written
+// back as it was stored. Two texts are the same when they read the same.
 
 #include "core/db/Database.h"
 
@@ -98,8 +104,11 @@ public:
     GateOutcome ApplyRights(qint64 ruleId, const std::vector<RightRow>& rows);
 
 private:
-    // The id of a row other than `except` whose column holds exactly text.
+    // Whether a row other than `except` has a column that reads exactly text.
     bool Taken(const char* sql, const QString& text, qint64 except);
+    // The row's texts as stored.
+    std::optional<UserFields> StoredUser(qint64 id);
+    std::optional<RuleFields> StoredRule(qint64 id);
 
     Database& m_db;
 };

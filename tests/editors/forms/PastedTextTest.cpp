@@ -204,6 +204,10 @@ TEST_F(PastedTextTest, EveryWayTextComesInMeetsTheFieldsRule)
         {"fVOLUME", QStringLiteral("750"), QStringLiteral("-16"), "volume", QStringLiteral("750")},
         {"fMOTORES", QString(), QStringLiteral("$10"), "motores", QStringLiteral("0")},
         {"fMOTORES", QString(), QStringLiteral("1 200"), "motores", QStringLiteral("1200")},
+        // The video link under the photos: one line without "|", of at most its column's 256.
+        {"fVideo", QString(), QStringLiteral("youtu.be/a\tb") + ESC + QStringLiteral("c\r\nd|e"), "video_url",
+         QStringLiteral("youtu.be/a bc de")},
+        {"fVideo", QString(), QString(300, QLatin1Char('v')), "video_url", QString(256, QLatin1Char('v'))},
     };
     std::vector<std::pair<const char*, std::function<void(QWidget*, const QString&)>>> ways{
         {"input method",

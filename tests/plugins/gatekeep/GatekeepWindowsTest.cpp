@@ -3,6 +3,7 @@
 // dialog after a failed insert, the rights window, the message window and
 // the skin choice.
 #include "core/db/Database.h"
+#include "core/text/StoredText.h"
 #include "core/widgets/ModalRunner.h"
 #include "plugins/common/PlugMessages.h"
 #include "plugins/common/PlugSkin.h"
@@ -10,6 +11,7 @@
 #include "plugins/gatekeep/FrmNewRule.h"
 #include "plugins/gatekeep/FrmRights.h"
 #include "plugins/gatekeep/FrmUsers.h"
+#include "tests/support/EntryWays.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -421,83 +423,98 @@ TEST_F(Windows, TheRightsWindowShowsEveryUserAndWritesItsBoxes)
                                         {QString::number(a), QStringLiteral("y"), QStringLiteral("y")}}));
 }
 
-// A user's first and last name are one line of text whatever way they come
-// in: a tab or a line break is one blank, another control character and
-// the "|" that parts a sent row's values are left out, and no more than the
-// column holds is taken; the row stored is what the dialog showed.
-TEST_F(Windows, AUsersNamesAreOneLineOfTextWhateverWayTheyComeIn)
+// Every field of user management takes one line of text whatever way it
+// comes in: a tab or a line break is one blank, another control character
+// is left out, and so is a "|" in a name (it parts the values of a row where
+// the name is sent), and no more than the column holds is taken. A typed
+// text that reads like a character reference is stored so that the program
+// reads it back as typed. The row stored is what the dialog showed, and the
+// lists show it so.
+TEST_F(Windows, EveryFieldIsOneLineOfTextWhateverWayItComesIn)
 {
-    using Put = std::function<void(QLineEdit*, const QString&)>;
-    const std::vector<std::pair<const char*, Put>> ways{
-        {"Ctrl+V",
-         [](QLineEdit* e, const QString& text) {
-             QGuiApplication::clipboard()->setText(text);
-             QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
-         }},
-        {"Shift+Insert",
-         [](QLineEdit* e, const QString& text) {
-             QGuiApplication::clipboard()->setText(text);
-             QTest::keyClick(e, Qt::Key_Insert, Qt::ShiftModifier);
-         }},
-        {"drop",
-         [](QLineEdit* e, const QString& text) {
-             QMimeData data;
-             data.setText(text);
-             const QPoint at(e->width() - 2, 4);
-             QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-             QCoreApplication::sendEvent(e, &enter);
-             QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-             QCoreApplication::sendEvent(e, &drop);
-         }},
-        {"input method",
-         [](QLineEdit* e, const QString& text) {
-             QInputMethodEvent commit;
-             commit.setCommitString(text);
-             QCoreApplication::sendEvent(e, &commit);
-         }},
+    const QString esc(QChar(0x1B));
+    struct Door {
+        const char* name;
+        bool rule;                                   // the rule dialog, else the user dialog
+        QLineEdit* (*field)(QDialog&);
+        const char* select;                          // the column, read from the row made
+        int room;
+        bool barKept;
+        bool listed;                                 // its text is what the window lists
     };
-    const struct {
+    const Door doors[] = {
+        {"login", false, [](QDialog& d) { return static_cast<TFrmNew&>(d).EdLogin; }, "select login from users", 255, true, true},
+        {"name", false, [](QDialog& d) { return static_cast<TFrmNew&>(d).EdName; }, "select name from users", 255, false, false},
+        {"last name", false, [](QDialog& d) { return static_cast<TFrmNew&>(d).EdLName; }, "select lname from users", 255,
+         false, false},
+        {"rule", true, [](QDialog& d) { return static_cast<TFrmNewRule&>(d).EdRule; }, "select descr from users_point",
+         1024, true, true},
+        {"identifier", true, [](QDialog& d) { return static_cast<TFrmNewRule&>(d).EdIdent; },
+         "select ident from users_point", 255, true, false},
+    };
+    struct Text {
         QString put;
-        QString stored;
-    } cases[] = {
-        {QStringLiteral("Ivan\tPetrovich"), QStringLiteral("Ivan Petrovich")},
-        {QStringLiteral("Ivan\r\nPetrovich\n"), QStringLiteral("Ivan Petrovich ")},
-        {QStringLiteral("I|v\x1b" "an\x7f"), QStringLiteral("Ivan")},
-        {QString(300, QLatin1Char('n')), QString(255, QLatin1Char('n'))},
+        QString taken;   // pasted
+        QString typed;   // by keys, which bring no control character (null: as taken)
     };
-    int added = 0;
+    const auto texts = [&](const Door& door) {
+        return std::vector<Text>{
+            {QStringLiteral("Ivan\tPetro") + esc + QStringLiteral("vich\r\nJr"), QStringLiteral("Ivan Petrovich Jr"),
+             QStringLiteral("IvanPetrovichJr")},
+            {QStringLiteral("I|van"), door.barKept ? QStringLiteral("I|van") : QStringLiteral("Ivan"), QString()},
+            {QString(door.room + 45, QLatin1Char('n')), QString(door.room, QLatin1Char('n')), QString()},
+            {QStringLiteral("&#1041;"), QStringLiteral("&#1041;"), QString()},
+        };
+    };
     auto w = Open(QStringLiteral("1"));
-    for (const auto& [way, put] : ways) {
-        for (const auto& c : cases) {
-            SCOPED_TRACE(testing::Message() << way << " " << c.put.left(20).toStdString());
-            const QString login = QStringLiteral("user%1").arg(++added);
-            dialogs.push_back([&](QDialog& d) {
-                auto& dialog = static_cast<TFrmNew&>(d);
-                dialog.show();
-                dialog.EdLogin->setText(login);
-                for (QLineEdit* name : {dialog.EdName, dialog.EdLName}) {
-                    name->setFocus();
-                    put(name, c.put);
-                    EXPECT_EQ(name->text(), c.stored);
-                }
-                dialog.BAddUser->click();
-            });
-            w->NewUser();
-            EXPECT_EQ(check.rows(QStringLiteral("select name, lname from users where login = '%1'").arg(login)),
-                      (std::vector<QStringList>{{c.stored, c.stored}}));
+    const QString lastUser = check.scalar(QStringLiteral("select max(id) from users"));
+    const QString lastRule = check.scalar(QStringLiteral("select max(id) from users_point"));
+    for (const Door& door : doors) {
+        for (const EntryWay& way : EntryWays()) {
+            for (const Text& text : texts(door)) {
+                SCOPED_TRACE(testing::Message() << door.name << " " << way.name << " " << text.put.left(20).toStdString());
+                const QString expected = way.keys && !text.typed.isNull() ? text.typed : text.taken;
+                QString shown;
+                dialogs.push_back([&](QDialog& d) {
+                    d.show();
+                    // The dialog's other field, so that the row is made.
+                    if (door.rule)
+                        (door.field(d) == static_cast<TFrmNewRule&>(d).EdRule ? static_cast<TFrmNewRule&>(d).EdIdent
+                                                                             : static_cast<TFrmNewRule&>(d).EdRule)
+                            ->setText(QStringLiteral("other"));
+                    else if (door.field(d) != static_cast<TFrmNew&>(d).EdLogin)
+                        static_cast<TFrmNew&>(d).EdLogin->setText(QStringLiteral("other"));
+                    QLineEdit* field = door.field(d);
+                    field->setFocus();
+                    way.put(field, text.put);
+                    shown = field->text();
+                    if (door.rule)
+                        static_cast<TFrmNewRule&>(d).BRuleUser->click();
+                    else
+                        static_cast<TFrmNew&>(d).BAddUser->click();
+                });
+                if (door.rule)
+                    w->NewRule();
+                else
+                    w->NewUser();
+                EXPECT_EQ(shown, expected);
+                // The row made, as the program reads it (its login, the names
+                // it sends, the rule's words in a refusal).
+                const QString made = door.rule ? QStringLiteral(" where id > %1").arg(lastRule)
+                                               : QStringLiteral(" where id > %1").arg(lastUser);
+                const std::vector<QStringList> rows = check.rows(QLatin1String(door.select) + made);
+                ASSERT_EQ(rows.size(), 1u);
+                EXPECT_EQ(ReadStoredText(rows[0][0]), expected);
+                // And as the window lists it.
+                const QString listed = door.listed ? expected : QStringLiteral("other");
+                EXPECT_TRUE(Texts(door.rule ? w->GridRights : w->Grid).contains(listed));
+                db.exec(QStringLiteral("delete from users where id > %1").arg(lastUser));
+                db.exec(QStringLiteral("delete from users_point where id > %1").arg(lastRule));
+                w->FillUsersGrid();
+                w->FillRulesGrid();
+            }
         }
     }
-    // Typed, a "|" is left out too.
-    dialogs.push_back([&](QDialog& d) {
-        auto& dialog = static_cast<TFrmNew&>(d);
-        dialog.show();
-        dialog.EdLogin->setText(QStringLiteral("typed"));
-        QTest::keyClicks(dialog.EdName, QStringLiteral("a|b"));
-        EXPECT_EQ(dialog.EdName->text(), QStringLiteral("ab"));
-        dialog.BAddUser->click();
-    });
-    w->NewUser();
-    EXPECT_EQ(check.scalar(QStringLiteral("select name from users where login = 'typed'")), QStringLiteral("ab"));
 }
 
 TEST(MessageWindow, AConfirmationClosedByTheWindowCountsAsCancel)

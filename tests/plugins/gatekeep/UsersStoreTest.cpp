@@ -3,10 +3,13 @@
 // stored hashed, the rights rows follow the boxes.
 #include "core/db/Database.h"
 #include "core/login/PasswordHash.h"
+#include "core/text/StoredText.h"
 #include "plugins/gatekeep/UsersStore.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace kt;
 using namespace kt::gatekeep;
@@ -38,10 +41,11 @@ protected:
         EXPECT_EQ(store.AddRule(d, ident).result, GateResult::Done) << descr.toStdString();
         return IdOf(QStringLiteral("users_point"), QStringLiteral("descr"), d);
     }
+    // The row whose column reads as text (as the program reads it).
     qint64 IdOf(const QString& table, const QString& column, const QString& text) const
     {
         for (const QStringList& row : check.rows(QStringLiteral("select id, %1 from %2").arg(column, table)))
-            if (row.at(1) == text)
+            if (ReadStoredText(row.at(1)) == text)
                 return row.at(0).toLongLong();
         return -1;
     }
@@ -102,9 +106,9 @@ TEST_F(Store, HostileLoginsTouchOnlyTheirOwnRow)
         ASSERT_EQ(after.size(), before.size());
         for (size_t i = 0; i < after.size(); ++i) {
             if (after[i].at(0).toLongLong() == id) {
-                EXPECT_EQ(after[i].at(1), login);
+                EXPECT_EQ(ReadStoredText(after[i].at(1)), login);
                 EXPECT_EQ(after[i].at(2), before[i].at(2));   // empty edits keep the password
-                EXPECT_EQ(after[i].at(3), login);
+                EXPECT_EQ(ReadStoredText(after[i].at(3)), login);
                 EXPECT_EQ(after[i].at(4), QStringLiteral("changed"));
             } else {
                 EXPECT_EQ(after[i], before[i]);
@@ -132,7 +136,8 @@ TEST_F(Store, HostileRulesTouchOnlyTheirOwnRow)
         const std::vector<QStringList> after = Rules();
         for (size_t i = 0; i < after.size(); ++i) {
             if (after[i].at(0).toLongLong() == id)
-                EXPECT_EQ(after[i], (QStringList{QString::number(id), descr, QStringLiteral("id_") + text}));
+                EXPECT_EQ((QStringList{after[i].at(0), ReadStoredText(after[i].at(1)), ReadStoredText(after[i].at(2))}),
+                          (QStringList{QString::number(id), descr, QStringLiteral("id_") + text}));
             else
                 EXPECT_EQ(after[i], before[i]);
         }
@@ -140,6 +145,42 @@ TEST_F(Store, HostileRulesTouchOnlyTheirOwnRow)
         EXPECT_EQ(Rules().size(), before.size() - 1);
     }
     EXPECT_EQ(check.count(QStringLiteral("select 1 from users_point")), 9);
+}
+
+// A text stored as character references (the older files' spelling) reads
+// decoded, as the program's login and lists read it; a typed text that reads
+// like one is stored so that it reads back as typed; a text an edit leaves
+// as it read is written back as it was stored; and two logins or rules that
+// read the same are the same.
+TEST_F(Store, TextsAreGivenAsTheyReadAndKeptAsTyped)
+{
+    const QString bob = QStringLiteral("&#1041;&#1086;&#1073;");   // "Боб"
+    Query(db).exec(QStringLiteral("insert into users (id, login, name, lname) values (40, ?, ?, 'L')"),
+                   {bob, QStringLiteral("&#1048;")});
+    Query(db).exec(QStringLiteral("insert into users_point (descr, ident) values (?, 'x_old')"), {bob});
+    EXPECT_EQ(store.LoginOf(40), QStringLiteral("Боб"));
+    EXPECT_EQ(store.User(40)->name, QStringLiteral("И"));
+    QStringList rules;
+    for (const ListedRow& r : store.Rules())
+        rules << r.text;
+    EXPECT_TRUE(rules.contains(QStringLiteral("Боб")));
+    EXPECT_TRUE(std::is_sorted(rules.begin(), rules.end()));
+
+    UserInput same{QStringLiteral("Боб"), QString(), QString(), QString(), QString()};
+    EXPECT_EQ(store.AddUser(same).result, GateResult::NameTaken);
+    QString sameRule = QStringLiteral("Боб");
+    EXPECT_EQ(store.AddRule(sameRule, QStringLiteral("y")).result, GateResult::NameTaken);
+
+    UserInput edit{QStringLiteral("Боб"), QString(), QString(), QStringLiteral("И"), QStringLiteral("new")};
+    ASSERT_EQ(store.EditUser(40, edit).result, GateResult::Done);
+    EXPECT_EQ(check.rows(QStringLiteral("select login, name, lname from users where id = 40")),
+              (std::vector<QStringList>{{bob, QStringLiteral("&#1048;"), QStringLiteral("new")}}));
+
+    const qint64 typed = Add(QStringLiteral("&#1041;"));
+    ASSERT_GT(typed, 0);
+    EXPECT_EQ(store.LoginOf(typed), QStringLiteral("&#1041;"));
+    EXPECT_EQ(ReadStoredText(check.scalar(QStringLiteral("select login from users where id = %1").arg(typed))),
+              QStringLiteral("&#1041;"));
 }
 
 TEST_F(Store, UserChecksRefuseEmptyTakenAndUnconfirmed)
