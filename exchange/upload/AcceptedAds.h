@@ -35,17 +35,23 @@
 // earlier format keep no hash and no state but datein) counts as a change.
 // A row that holds another ad (another hash than the one the ad was sent
 // with) is never written: its record is moved to "<database>-accepted-aside"
-// and told once. Nor is a site number written over another one that the row
+// and told once (each record kept there once, the file within the records'
+// bound). Nor is a site number written over another one that the row
 // got since the ad was sent (another copy of the program sent it again by
 // another path to the file): the record is moved aside and told, with both
 // numbers, for the site may hold the ad twice.
 //
 // A record names the database file it was written for (its device and
 // inode, platform/DatabaseFileNames.h). The records beside the database are
-// its own but those naming another file still in its folder; and before the
-// kept records are written into their rows (takeLeftovers), those naming
+// its own but those naming another database file still in its folder; and
+// before the kept records are written into their rows (apply), those naming
 // this file kept beside another name in its folder (the file was renamed,
-// or moved with them) are taken into its own. Records of the earlier
+// or moved with them) are taken into its own, when no database file has
+// that name now and this file's row holds their ad. The program never
+// chooses between two files of the folder that may be copies of one
+// database (a backup made by a rename and a copy back): while one holds the
+// ad of a number kept for the other without it, it says so and sends that
+// ad not, until one of them has left the folder. Records of the earlier
 // formats name no file: they hold for the file whose name they are beside.
 //
 // An acceptance that can be neither kept nor marked (a full disk) stays with
