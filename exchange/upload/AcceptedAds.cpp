@@ -537,7 +537,8 @@ QHash<RowKey, NamedRow> NamedRows(Database& db, const QList<AcceptedAd>& ads)
     QHash<RowKey, NamedRow> rows;
     for (const auto& [table, ids] : idsOf) {
         Query found(db);
-        found.open(QStringLiteral("SELECT id, id_user, hash, id_trv FROM %1 WHERE id IN (SELECT value FROM json_each(?))")
+        found.open(QStringLiteral("SELECT id, id_user, hash, id_trv FROM %1 WHERE id IN "
+                                  "(SELECT value FROM json_each(?))")
                        .arg(table),
                    {QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']')});
         for (int r = 0; r < found.recordCount(); ++r)
@@ -1063,14 +1064,15 @@ bool AcceptedAdsFile::apply(Database& db, QString* error, Applied* applied)
                                         "the site under that number may need to be removed there.")
                              .arg(otherAds.join(QStringLiteral(", ")), Native(asidePath()));
         for (const auto& [ad, rowNumber] : renumbered)
-            asideTold << QStringLiteral("The site's number %1 kept beside the database for ad №%2 (%3) was not written into "
-                                   "the ad: its row has held the site number %4 since the ad was sent under %1 (another "
-                                   "copy of the program sent it again, by another path to the database file). The ad "
-                                   "keeps the number %4. The site may hold the ad twice, as number %1 and as number %4: "
-                                   "check both there and remove the one not wanted. The number %1 is kept in %5.")
-                        .arg(ad.siteNumber)
-                        .arg(ad.id)
-                        .arg(AdSectionTitle(ad.section), rowNumber, Native(asidePath()));
+            asideTold << QStringLiteral("The site's number %1 kept beside the database for ad №%2 (%3) was not "
+                                        "written into the ad: its row has held the site number %4 since the ad was "
+                                        "sent under %1 (another copy of the program sent it again, by another path "
+                                        "to the database file). The ad keeps the number %4. The site may hold the ad "
+                                        "twice, as number %1 and as number %4: check both there and remove the one "
+                                        "not wanted. The number %1 is kept in %5.")
+                             .arg(ad.siteNumber)
+                             .arg(ad.id)
+                             .arg(AdSectionTitle(ad.section), rowNumber, Native(asidePath()));
         if (trimmed)
             asideTold << QStringLiteral("%1 keeps at most %2 bytes: the oldest numbers set aside there, each told when "
                                         "it was set aside, are no longer in it.")

@@ -170,11 +170,11 @@ QStringList CarRow(const QString& path, qint64 id)
 
 QString CopiesWords(const AcceptedAd& ad, const QString& records, const QString& other, const QString& self)
 {
-    return QStringLiteral("The site accepted ad №%1 (%2) as number 700777, kept in %3. Two database files in this folder "
-                          "may be copies holding that ad: %4 and this one, %5, which holds it without that number. "
-                          "Which of the two you go on with cannot be told, so the ad is sent from neither: move the "
-                          "one you do not go on with into another folder, and the one left takes the number at its "
-                          "next start or upload.")
+    return QStringLiteral("The site accepted ad №%1 (%2) as number 700777, kept in %3. Two database files in this "
+                          "folder may be copies holding that ad: %4 and this one, %5, which holds it without that "
+                          "number. Which of the two you go on with cannot be told, so the ad is sent from neither: "
+                          "move the one you do not go on with into another folder, and the one left takes the number "
+                          "at its next start or upload.")
         .arg(ad.id)
         .arg(AdSectionTitle(Auto), records, other, self);
 }

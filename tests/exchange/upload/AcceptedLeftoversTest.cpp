@@ -136,7 +136,8 @@ TEST_F(AcceptedLeftoversTest, AFileLeftUnfinishedUnderTheDatabasesOldNameIsTaken
                   .at(0),
               QStringList({"2", "912345"}));
     EXPECT_TRUE(RecordFiles().isEmpty()) << RecordFiles().join(' ').toStdString();
-    const QStringList besideNew = QFileInfo(renamed).absoluteDir().entryList({QStringLiteral("renamed.kdb-*")}, QDir::Files);
+    const QStringList besideNew =
+        QFileInfo(renamed).absoluteDir().entryList({QStringLiteral("renamed.kdb-*")}, QDir::Files);
     EXPECT_TRUE(besideNew.filter(QStringLiteral("-accepted.new")).isEmpty()) << besideNew.join(' ').toStdString();
 }
 

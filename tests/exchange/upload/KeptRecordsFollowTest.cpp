@@ -1,7 +1,8 @@
 // The site's numbers kept beside the database follow the file they were
 // kept for, not the name it had: a file renamed in its folder finds them
-// under its old name, and another file that took that name keeps its own.
-// A kept number never goes over one the row got since its ad was sent. The
+// under its old name; of two copies of a database in one folder neither
+// takes a number kept for the other, nor posts its ad again, until one of
+// them has left the folder. A kept number never goes over one the row got since its ad was sent. The
 // names the records are kept under are never taken through a symbolic link,
 // nor a link there replaced; a leftover this user cannot read is left and
 // told as such.
@@ -72,11 +73,11 @@ protected:
 // folder, told by the copy that holds its ad without it.
 QString CopiesWords(qint64 id, const QString& records, const QString& other, const QString& self)
 {
-    return QStringLiteral("The site accepted ad №%1 (%2) as number 700777, kept in %3. Two database files in this folder "
-                          "may be copies holding that ad: %4 and this one, %5, which holds it without that number. "
-                          "Which of the two you go on with cannot be told, so the ad is sent from neither: move the "
-                          "one you do not go on with into another folder, and the one left takes the number at its "
-                          "next start or upload.")
+    return QStringLiteral("The site accepted ad №%1 (%2) as number 700777, kept in %3. Two database files in this "
+                          "folder may be copies holding that ad: %4 and this one, %5, which holds it without that "
+                          "number. Which of the two you go on with cannot be told, so the ad is sent from neither: "
+                          "move the one you do not go on with into another folder, and the one left takes the number "
+                          "at its next start or upload.")
         .arg(id)
         .arg(AdSectionTitle(0), records, other, self);
 }
@@ -129,7 +130,8 @@ TEST_F(KeptRecordsFollowTest, AKeptNumberFollowsItsFileAndIsNeverChosenSilentlyB
             Database later;
             later.open(f.later);
             later.exec(gone ? QStringLiteral("delete from autobase where id = ?")
-                            : QStringLiteral("update autobase set hash = 'FEDCBA9876543210FEDCBA9876543210' where id = ?"),
+                            : QStringLiteral("update autobase set hash = 'FEDCBA9876543210FEDCBA9876543210' "
+                                             "where id = ?"),
                        {record.id});
         }
         ASSERT_TRUE(QFile::remove(f.records()));
