@@ -155,8 +155,10 @@ int RunFirstCopy(SingleInstance* instance)
     // (stopped while another program held the file, or ended first) go into
     // their rows before the lists are read. What cannot be written now
     // stays beside the database: the next upload writes it before it sends
-    // anything, and says why when it cannot. A damaged file, and numbers
-    // whose rows now hold other ads (moved aside), are told now.
+    // anything, and says why when it cannot. A damaged file, numbers whose
+    // rows now hold other ads (moved aside), a number kept for one of two
+    // copies of the database in its folder (its ad not sent from either) and
+    // one left for a database no longer in the folder are told now.
     {
         Database& db = TDtModMain::Instance().DB1;
         AcceptedAdsFile kept(db.path());
@@ -182,12 +184,15 @@ int RunFirstCopy(SingleInstance* instance)
         QString damaged;
         if (!kept.read(&records, &damaged)) {
             SkinMessageDlg(damaged, MsgDlgType::Warning, mbOK);
-        } else if (!records.isEmpty()) {
+        } else {
+            // Those kept beside the other names in the folder are looked at
+            // too, whether or not this name keeps any.
             QString notWritten;
             AcceptedAdsFile::Applied applied;
             kept.apply(db, &notWritten, &applied);
-            if (!applied.asideText.isEmpty())
-                SkinMessageDlg(applied.asideText, MsgDlgType::Warning, mbOK);
+            for (const QString& text : {applied.asideText, applied.otherFilesText})
+                if (!text.isEmpty())
+                    SkinMessageDlg(text, MsgDlgType::Warning, mbOK);
         }
         // A damaged records file is told above; another copy's hold on the
         // records' lock past its wait, or a folder that takes no file, here.

@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QLocale>
 #include <QSet>
 
 #include <algorithm>
@@ -396,6 +398,106 @@ bool WriteRecords(const QString& path, const QString& like, const QList<Accepted
     return ok;
 }
 
+// The same acceptance (AcceptedAd::sameAcceptance) as one text.
+QString AcceptanceKey(const AcceptedAd& ad)
+{
+    return QString::number(ad.section) + QLatin1Char('\t') + QString::number(ad.id) + QLatin1Char('\t') + ad.user
+           + QLatin1Char('\t') + ad.siteNumber;
+}
+
+// Reads up to n bytes of fd from offset; false when it cannot.
+bool ReadAt(int fd, qint64 offset, qint64 n, QByteArray* bytes)
+{
+    bytes->resize(n);
+    qint64 done = 0;
+    while (done < n) {
+        const ssize_t got = ::pread(fd, bytes->data() + done, size_t(n - done), off_t(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        done += got;
+    }
+    bytes->resize(done);
+    return true;
+}
+
+// The records of the aside file: all of them, or of one larger than the
+// records' bound (an earlier version only added to it) the newest that the
+// bound holds, *cut then set. False with error when it cannot be read or
+// holds what the program did not write.
+bool ReadAsideRecords(const QString& path, QList<AcceptedAd>* ads, bool* cut, QString* error)
+{
+    *cut = false;
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode)
+        || info.st_size <= kAcceptedFileMaxBytes)
+        return ReadRecords(path, ads, error);
+    ads->clear();
+    QString why;
+    const int fd = OpenRegularFile(path, O_RDONLY, false, &why);
+    QByteArray head, tail;
+    bool read = fd >= 0;
+    if (read) {
+        struct stat opened {};
+        read = ::fstat(fd, &opened) == 0 && ReadAt(fd, 0, 64, &head)
+               && ReadAt(fd, opened.st_size - kAcceptedFileMaxBytes, kAcceptedFileMaxBytes, &tail);
+        if (!read)
+            why = SystemWords();
+        ::close(fd);
+    }
+    if (!read) {
+        *error = FileWhat(path) + QStringLiteral("cannot be read: %1. No upload sends anything until it can be read.")
+                                      .arg(why);
+        return false;
+    }
+    *cut = true;
+    // Its first line says the format of every record; of the tail, the
+    // records whole.
+    return ParseRecords(path, head.left(head.indexOf('\n') + 1) + tail.mid(tail.indexOf('\n') + 1), ads, error);
+}
+
+// Adds records to the aside file, each kept once (a run killed between the
+// aside file's write and the records file's sets a record aside again),
+// and the file kept within the records' bound: its oldest records go first
+// (each told when it was set aside), *trimmed then set. So no record set
+// aside ever makes the file too large for the next.
+bool AddAside(const QString& path, const QString& like, const QList<AcceptedAd>& ads, bool* trimmed, QString* why)
+{
+    QList<AcceptedAd> before;
+    QString error;
+    if (!ReadAsideRecords(path, &before, trimmed, &error)) {
+        *why = error;
+        return false;
+    }
+    // The newest of each acceptance stays, in the order they were set aside.
+    QList<AcceptedAd> all = before + ads;
+    QSet<QString> seen;
+    QList<AcceptedAd> once;
+    for (qsizetype i = all.size() - 1; i >= 0; --i)
+        if (!seen.contains(AcceptanceKey(all[i]))) {
+            seen.insert(AcceptanceKey(all[i]));
+            once.push_front(all[i]);
+        }
+    QByteArray bytes = RecordsBytes(once);
+    if (bytes.size() > kAcceptedFileMaxBytes) {
+        // Whole lines after the first, the oldest, until the rest fits.
+        const qsizetype from = bytes.indexOf('\n') + 1;
+        qsizetype to = from;
+        while (bytes.size() - (to - from) > kAcceptedFileMaxBytes)
+            to = bytes.indexOf('\n', to) + 1;
+        bytes.remove(from, to - from);
+        *trimmed = true;
+    }
+    if (!WriteDurably(path, like, bytes, &error)) {
+        *why = FileWhat(path) + QStringLiteral("cannot be written: %1.").arg(error);
+        return false;
+    }
+    return true;
+}
+
 bool LockFailed(const FileLock& lock, const QString& path, QString* error)
 {
     if (lock.held())
@@ -420,28 +522,35 @@ RowKey RowKeyOf(const AcceptedAd& ad)
     return RowKeyOf(TableOf(ad.section), ad.id, ad.user);
 }
 
+// What a row that a record names holds: the hash of its ad and its site number.
+struct NamedRow {
+    QVariant hash;
+    QVariant number;
+};
+
 // The rows that the records name, read in one statement for each table.
-QSet<RowKey> NamedRows(Database& db, const QList<AcceptedAd>& ads)
+QHash<RowKey, NamedRow> NamedRows(Database& db, const QList<AcceptedAd>& ads)
 {
     std::map<QString, QStringList> idsOf;
     for (const AcceptedAd& ad : ads)
         idsOf[TableOf(ad.section)].append(QString::number(ad.id));
-    QSet<RowKey> rows;
+    QHash<RowKey, NamedRow> rows;
     for (const auto& [table, ids] : idsOf) {
         Query found(db);
-        found.open(QStringLiteral("SELECT id, id_user FROM %1 WHERE id IN (SELECT value FROM json_each(?))").arg(table),
+        found.open(QStringLiteral("SELECT id, id_user, hash, id_trv FROM %1 WHERE id IN "
+                                  "(SELECT value FROM json_each(?))")
+                       .arg(table),
                    {QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']')});
         for (int r = 0; r < found.recordCount(); ++r)
-            rows.insert(RowKeyOf(table, found.value(r, 0).toLongLong(), found.text(r, 1)));
+            rows.insert(RowKeyOf(table, found.value(r, 0).toLongLong(), found.text(r, 1)),
+                        {found.value(r, 2), found.value(r, 3)});
     }
     return rows;
 }
 
-// The same acceptance (AcceptedAd::sameAcceptance) as one text.
-QString AcceptanceKey(const AcceptedAd& ad)
+bool HoldsAcceptance(const QList<AcceptedAd>& ads, const AcceptedAd& ad)
 {
-    return QString::number(ad.section) + QLatin1Char('\t') + QString::number(ad.id) + QLatin1Char('\t') + ad.user
-           + QLatin1Char('\t') + ad.siteNumber;
+    return std::any_of(ads.begin(), ads.end(), [&ad](const AcceptedAd& kept) { return kept.sameAcceptance(ad); });
 }
 
 // The site number a row's ID_TRV holds: "" for none (NULL, empty, 0).
@@ -557,32 +666,137 @@ MarkResult MarkAcceptedAd(Database& db, const AcceptedAd& ad)
 
 namespace {
 
-// Which records beside a database file are its own: those that name no file
-// (an earlier version's: they hold for the file they are beside), those
-// that name it, and those that name a file no longer in its folder (the
-// database copied from another file system, a backup put back: their name
-// is all that joins them). Those that name another file in the folder are
-// that file's, kept under a name it had.
-class OwnRecords {
+// Where a record kept beside a name of the database's folder stands for
+// the database file. Own: it names no file (an earlier version's: it holds
+// for the file whose name it is beside) or names this one. Vanished: beside
+// this file's name, it names a file no longer in the folder (the database
+// copied from another file system with it, a backup put back): this file's
+// when its row holds the ad it names, their name being all that joins
+// them. Another: it names another file of the folder, which may be a copy
+// of this one (a backup made by a rename and a copy back): that file's.
+enum class Whose { Own, Vanished, Another };
+
+// Whether path is a database file: a regular file that begins as SQLite's
+// do. Another file may take the place on the disk of a database that left
+// the folder (the program's own files beside it are made anew at each
+// write); it is not that database, nor a copy of it.
+bool IsDatabaseFile(const QString& path)
+{
+    static constexpr char kSqliteHeader[] = "SQLite format 3";   // and its NUL: 16 bytes
+    QByteArray head;
+    QString why;
+    return ReadRegularFile(path, sizeof kSqliteHeader, true, &head, &why) == RegularFileRead::Read
+           && head == QByteArray(kSqliteHeader, sizeof kSqliteHeader);
+}
+
+class RecordOwner {
 public:
-    explicit OwnRecords(const QString& databaseFile)
+    explicit RecordOwner(const QString& databaseFile)
         : m_folder(QFileInfo(databaseFile).absolutePath()), m_identity(FileIdentityOf(databaseFile))
     {
     }
-    bool operator()(const AcceptedAd& ad)
+    const std::optional<FileIdentity>& identity() const { return m_identity; }
+    bool names(const AcceptedAd& ad) const { return ad.file && m_identity && *ad.file == *m_identity; }
+    Whose operator()(const AcceptedAd& ad)
     {
-        if (!ad.file || (m_identity && *ad.file == *m_identity))
-            return true;
-        if (!m_inFolder)
-            m_inFolder = RegularFilesIn(m_folder);
-        return !m_inFolder->contains(*ad.file);
+        if (!ad.file || names(ad))
+            return Whose::Own;
+        return fileOf(ad).isEmpty() ? Whose::Vanished : Whose::Another;
+    }
+    // The database file of the folder that a record names ("" when none).
+    QString fileOf(const AcceptedAd& ad)
+    {
+        if (!ad.file)
+            return QString();
+        if (!m_inFolder) {
+            m_inFolder.emplace();
+            const QDir dir(m_folder);
+            for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+                struct stat info {};
+                const QString path = dir.filePath(name);
+                if (::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode))
+                    m_inFolder->emplace(FileIdentity{quint64(info.st_dev), quint64(info.st_ino)}, path);
+            }
+        }
+        const auto found = m_inFolder->find(*ad.file);
+        if (found == m_inFolder->end())
+            return QString();
+        if (!m_databases.contains(found->second))
+            m_databases.insert(found->second, IsDatabaseFile(found->second));
+        return m_databases.value(found->second) ? found->second : QString();
     }
 
 private:
     QString m_folder;
     std::optional<FileIdentity> m_identity;
-    std::optional<QList<FileIdentity>> m_inFolder;
+    std::optional<std::map<FileIdentity, QString>> m_inFolder;
+    QHash<QString, bool> m_databases;
 };
+
+// The records of this database file kept beside another name of its folder
+// (<name>-accepted): the file renamed since, or moved there with them, or a
+// copy of it under that name; or a later file that took its place on the
+// disk once it left the folder.
+struct KeptElsewhere {
+    QString records;
+    QString database;   // <name>
+    bool gone = false;  // no database file has that name now (or this one has)
+    QList<AcceptedAd> ads;
+};
+
+QList<KeptElsewhere> RecordsKeptElsewhere(const QString& databaseFile, const RecordOwner& owner)
+{
+    QList<KeptElsewhere> found;
+    if (!owner.identity())
+        return found;
+    const qsizetype ending = AcceptedRecordsPath(QString()).size();
+    for (const QString& other : OtherRecordsFilesBeside(databaseFile)) {
+        // What is not records of this program is no concern of this file's.
+        KeptElsewhere kept;
+        QString why;
+        if (!ReadRecords(other, &kept.ads, &why))
+            continue;
+        kept.ads.removeIf([&owner](const AcceptedAd& ad) { return !owner.names(ad); });
+        if (kept.ads.isEmpty())
+            continue;
+        kept.records = other;
+        kept.database = other.chopped(ending);
+        const std::optional<FileIdentity> there = FileIdentityOf(kept.database);
+        kept.gone = !there || *there == *owner.identity() || !IsDatabaseFile(kept.database);
+        found.push_back(kept);
+    }
+    return found;
+}
+
+// Whether the row a record names holds its ad: a row of its id and owner
+// whose hash is the one the ad was sent with (any, when that is not known).
+bool RowHoldsAd(const QHash<RowKey, NamedRow>& rows, const AcceptedAd& ad)
+{
+    const auto row = rows.constFind(RowKeyOf(ad));
+    return row != rows.cend() && (EmptyHash(ad.hash) || SameStoredValue(*ad.hash, row->hash));
+}
+
+// A number kept for one of two files of the folder that may be copies of
+// one database, while this one's row holds the ad without it.
+QString CopiesWords(const AcceptedAd& ad, const QString& records, const QString& other, const QString& self)
+{
+    return QStringLiteral("The site accepted %1, kept in %2. Two database files in this folder may be copies holding "
+                          "that ad: %3 and this one, %4, which holds it without that number. Which of the two you go "
+                          "on with cannot be told, so the ad is sent from neither: move the one you do not go on with "
+                          "into another folder, and the one left takes the number at its next start or upload.")
+        .arg(AcceptedAdWords(ad), Native(records), Native(other), Native(self));
+}
+
+// A number kept for a database no longer in the folder, which this file's
+// rows do not take.
+QString LeftWords(const AcceptedAd& ad, const QString& records, const QString& name, const QString& self, bool noAd)
+{
+    return QStringLiteral("The site accepted %1, kept in %2 for a database file that was named %3 in this folder and "
+                          "is no longer there; this database file, %4, %5. The number is left in %2 for that database: "
+                          "put it back under that name, and its next start or upload writes the number into its ad.")
+        .arg(AcceptedAdWords(ad), Native(records), Native(name), Native(self),
+             (noAd ? QStringLiteral("has no ad №%1") : QStringLiteral("holds another ad as ad №%1")).arg(ad.id));
+}
 
 } // namespace
 
@@ -635,8 +849,8 @@ bool AcceptedAdsFile::read(QList<AcceptedAd>* ads, QString* error) const
 {
     if (!ReadRecords(m_path, ads, error))
         return false;
-    OwnRecords own(m_databasePath);
-    ads->removeIf([&own](const AcceptedAd& ad) { return !own(ad); });
+    RecordOwner whose(m_databasePath);
+    ads->removeIf([&whose](const AcceptedAd& ad) { return whose(ad) == Whose::Another; });
     return true;
 }
 
@@ -662,8 +876,10 @@ bool AcceptedAdsFile::remove(const AcceptedAd& ad, QString* error)
     QList<AcceptedAd> ads;
     if (!ReadRecords(m_path, &ads, error))
         return false;
-    OwnRecords own(m_databasePath);
-    if (ads.removeIf([&ad, &own](const AcceptedAd& kept) { return kept.sameAcceptance(ad) && own(kept); }) == 0)
+    RecordOwner whose(m_databasePath);
+    if (ads.removeIf([&ad, &whose](const AcceptedAd& kept) {
+            return kept.sameAcceptance(ad) && whose(kept) != Whose::Another;
+        }) == 0)
         return true;
     return WriteRecords(m_path, m_databasePath, ads, error);
 }
@@ -689,29 +905,90 @@ bool AcceptedAdsFile::canKeep(QString* error)
 
 bool AcceptedAdsFile::apply(Database& db, QString* error, Applied* applied)
 {
-    QList<AcceptedAd> ads;
-    if (!read(&ads, error))
+    Applied unused;
+    Applied& out = applied ? *applied : unused;
+    out = Applied();
+    QList<AcceptedAd> beside;
+    if (!ReadRecords(m_path, &beside, error))
         return false;
-    if (ads.isEmpty())
+    RecordOwner whose(m_databasePath);
+    const QList<KeptElsewhere> elsewhere = RecordsKeptElsewhere(m_databasePath, whose);
+    if (beside.isEmpty() && elsewhere.isEmpty())
         return true;
-    // Which records name a row: one read of each table for all of them.
-    // Those that name none are done without a statement of their own.
-    QSet<RowKey> rows;
+    // Which records name a row, and what it holds: one read of each table
+    // for all of them. Those that name none are done without a statement
+    // of their own.
+    QHash<RowKey, NamedRow> rows;
     try {
-        rows = NamedRows(db, ads);
+        QList<AcceptedAd> all = beside;
+        for (const KeptElsewhere& kept : elsewhere)
+            all += kept.ads;
+        rows = NamedRows(db, all);
     } catch (const DbError& e) {
         *error = QStringLiteral("The site's numbers kept beside the database could not be written into their ads: %1")
                      .arg(IsLockCode(e.code()) ? DatabaseInUseText(db.path()) + QLatin1Char('.') : e.message());
         return false;
     }
+    // The row holds the ad a record names, without that number: posted
+    // from here, the site would hold it twice.
+    const auto withoutNumber = [&rows](const AcceptedAd& ad) {
+        return RowHoldsAd(rows, ad)
+               && (ad.siteNumber.isEmpty() || StoredSiteNumber(rows.value(RowKeyOf(ad)).number) != ad.siteNumber);
+    };
+    QStringList told;
+    const auto copies = [&](const AcceptedAd& ad, const QString& records, const QString& other) {
+        if (!withoutNumber(ad))
+            return;
+        out.copies.push_back(ad);
+        told << CopiesWords(ad, records, other, m_databasePath);
+    };
+    const auto left = [&](const AcceptedAd& ad, const QString& records, const QString& name) {
+        out.left.push_back(ad);
+        told << LeftWords(ad, records, name, m_databasePath, !rows.contains(RowKeyOf(ad)));
+    };
     QList<AcceptedAd> done;
+    QList<AcceptedAd> named;
+    for (const AcceptedAd& ad : beside) {
+        switch (whose(ad)) {
+        case Whose::Own:
+            (rows.contains(RowKeyOf(ad)) ? named : done).push_back(ad);
+            break;
+        case Whose::Vanished:
+            if (RowHoldsAd(rows, ad))
+                named.push_back(ad);
+            else
+                left(ad, m_path, m_databasePath);
+            break;
+        case Whose::Another:
+            copies(ad, m_path, whose.fileOf(ad));
+            break;
+        }
+    }
+    // A record of this file kept beside another name is taken only when no
+    // other database file has that name and this file's row holds its ad;
+    // else it stays there, told when this file holds its ad or nothing
+    // else can take it.
+    for (const KeptElsewhere& kept : elsewhere) {
+        QList<AcceptedAd> taken;
+        for (const AcceptedAd& ad : kept.ads) {
+            if (!kept.gone)
+                copies(ad, kept.records, kept.database);
+            else if (RowHoldsAd(rows, ad))
+                taken.push_back(ad);
+            else
+                left(ad, kept.records, kept.database);
+        }
+        if (!taken.isEmpty() && !takeFrom(kept.records, taken, error))
+            return false;
+        for (const AcceptedAd& ad : taken)
+            if (!HoldsAcceptance(named, ad))
+                named.push_back(ad);
+    }
+    out.otherFilesText = told.join(QLatin1Char('\n'));
     QList<AcceptedAd> aside;
     QList<AcceptedAd> marked;
     QList<std::pair<AcceptedAd, QString>> renumbered;   // aside: the number each row got since
     bool ok = true;
-    QList<AcceptedAd> named;
-    for (const AcceptedAd& ad : ads)
-        (rows.contains(RowKeyOf(ad)) ? named : done).push_back(ad);
     // The marks are written in one transaction, without the file's lock: the
     // records done are taken out under it afterwards, beside any other copy
     // added meanwhile.
@@ -753,49 +1030,54 @@ bool AcceptedAdsFile::apply(Database& db, QString* error, Applied* applied)
             ok = false;
         }
     }
-    if (applied)
-        applied->marked = marked;
+    out.marked = marked;
     if (done.isEmpty() && aside.isEmpty())
         return ok;
     QString why;
     const FileLock lock(m_path, lockOptions(true));
     bool written = !LockFailed(lock, m_path, &why);
-    if (written && !aside.isEmpty()) {
-        QList<AcceptedAd> before;
-        written = ReadRecords(asidePath(), &before, &why) && WriteRecords(asidePath(), m_databasePath, before + aside, &why);
-    }
+    bool trimmed = false;
+    if (written && !aside.isEmpty())
+        written = AddAside(asidePath(), m_databasePath, aside, &trimmed, &why);
     QList<AcceptedAd> now;
     if (written && (written = ReadRecords(m_path, &now, &why))) {
         QSet<QString> gone;
         for (const AcceptedAd& ad : done + aside)
             gone.insert(AcceptanceKey(ad));
-        OwnRecords own(m_databasePath);
-        now.removeIf([&gone, &own](const AcceptedAd& kept) { return gone.contains(AcceptanceKey(kept)) && own(kept); });
+        now.removeIf([&gone, &whose](const AcceptedAd& kept) {
+            return gone.contains(AcceptanceKey(kept)) && whose(kept) != Whose::Another;
+        });
         written = WriteRecords(m_path, m_databasePath, now, &why);
     }
-    if (written && !aside.isEmpty() && applied) {
-        applied->aside = aside;
-        QStringList named;
+    if (written && !aside.isEmpty()) {
+        out.aside = aside;
+        QStringList otherAds;
         for (const AcceptedAd& ad : aside)
             if (std::none_of(renumbered.begin(), renumbered.end(),
                              [&ad](const auto& other) { return other.first.sameAcceptance(ad); }))
-                named << AcceptedAdWords(ad);
-        QStringList told;
-        if (!named.isEmpty())
-            told << QStringLiteral("The site's numbers kept beside the database were not written into %1: the ad's row "
-                                   "now holds another ad's hash, not the one it was sent with. They are kept in %2; the "
-                                   "ad that went to the site under that number may need to be removed there.")
-                        .arg(named.join(QStringLiteral(", ")), Native(asidePath()));
+                otherAds << AcceptedAdWords(ad);
+        QStringList asideTold;
+        if (!otherAds.isEmpty())
+            asideTold << QStringLiteral("The site's numbers kept beside the database were not written into %1: the ad's "
+                                        "row now holds another ad's hash, not the one it was sent with. They are kept "
+                                        "in %2; unless another copy of the database holds that ad, the ad that went to "
+                                        "the site under that number may need to be removed there.")
+                             .arg(otherAds.join(QStringLiteral(", ")), Native(asidePath()));
         for (const auto& [ad, rowNumber] : renumbered)
-            told << QStringLiteral("The site's number %1 kept beside the database for ad №%2 (%3) was not written into "
-                                   "the ad: its row has held the site number %4 since the ad was sent under %1 (another "
-                                   "copy of the program sent it again, by another path to the database file). The ad "
-                                   "keeps the number %4. The site may hold the ad twice, as number %1 and as number %4: "
-                                   "check both there and remove the one not wanted. The number %1 is kept in %5.")
-                        .arg(ad.siteNumber)
-                        .arg(ad.id)
-                        .arg(AdSectionTitle(ad.section), rowNumber, Native(asidePath()));
-        applied->asideText = told.join(QLatin1Char('\n'));
+            asideTold << QStringLiteral("The site's number %1 kept beside the database for ad №%2 (%3) was not "
+                                        "written into the ad: its row has held the site number %4 since the ad was "
+                                        "sent under %1 (another copy of the program sent it again, by another path "
+                                        "to the database file). The ad keeps the number %4. The site may hold the ad "
+                                        "twice, as number %1 and as number %4: check both there and remove the one "
+                                        "not wanted. The number %1 is kept in %5.")
+                             .arg(ad.siteNumber)
+                             .arg(ad.id)
+                             .arg(AdSectionTitle(ad.section), rowNumber, Native(asidePath()));
+        if (trimmed)
+            asideTold << QStringLiteral("%1 keeps at most %2 bytes: the oldest numbers set aside there, each told when "
+                                        "it was set aside, are no longer in it.")
+                             .arg(Native(asidePath()), QLocale(QLocale::English).toString(kAcceptedFileMaxBytes));
+        out.asideText = asideTold.join(QLatin1Char('\n'));
     }
     if (!written) {
         if (ok)
@@ -854,78 +1136,117 @@ Leftover ReadWholeLeftover(const QString& path, QList<AcceptedAd>* ads, QList<Ac
     return Leftover::Cut;
 }
 
-bool HoldsAcceptance(const QList<AcceptedAd>& ads, const AcceptedAd& ad)
-{
-    return std::any_of(ads.begin(), ads.end(), [&ad](const AcceptedAd& kept) { return kept.sameAcceptance(ad); });
-}
-
 } // namespace
 
-bool AcceptedAdsFile::takeFromOtherNames(QString* error)
+bool AcceptedAdsFile::takeFrom(const QString& other, const QList<AcceptedAd>& ads, QString* error)
 {
     const std::optional<FileIdentity> identity = FileIdentityOf(m_databasePath);
     if (!identity)
         return true;
-    const auto ofThisFile = [&identity](const AcceptedAd& ad) { return ad.file && *ad.file == *identity; };
-    for (const QString& other : OtherRecordsFilesBeside(m_databasePath)) {
-        // What is not records of this program is no concern of this file's.
-        QList<AcceptedAd> there;
-        QString why;
-        if (!ReadRecords(other, &there, &why) || std::none_of(there.begin(), there.end(), ofThisFile))
-            continue;
-        // Both files' locks, taken in the order of their names (as every
-        // copy takes them), so that two copies never wait for each other.
-        std::optional<FileLock> first, second;
-        const QString& firstPath = m_path < other ? m_path : other;
-        const QString& secondPath = m_path < other ? other : m_path;
-        first.emplace(firstPath, lockOptions(true));
-        if (LockFailed(*first, firstPath, error))
-            return false;
-        second.emplace(secondPath, lockOptions(true));
-        if (LockFailed(*second, secondPath, error))
-            return false;
-        QList<AcceptedAd> kept;
-        if (!ReadRecords(m_path, &kept, error))
-            return false;
-        if (!ReadRecords(other, &there, &why))
-            continue;
-        QList<AcceptedAd> moved, left;
-        for (const AcceptedAd& ad : there)
-            (ofThisFile(ad) ? moved : left).push_back(ad);
-        if (moved.isEmpty())
-            continue;
-        for (const AcceptedAd& ad : moved)
-            if (!HoldsAcceptance(kept, ad))
-                kept.push_back(ad);
-        // Written here first: a crash in between leaves them in both, and
-        // the next look takes them once.
-        if (!WriteRecords(m_path, m_databasePath, kept, error) || !WriteRecords(other, m_databasePath, left, error))
-            return false;
-    }
-    return true;
+    const auto taken = [&identity, &ads](const AcceptedAd& ad) {
+        return ad.file && *ad.file == *identity && HoldsAcceptance(ads, ad);
+    };
+    // Both files' locks, taken in the order of their names (as every copy
+    // takes them), so that two copies never wait for each other.
+    std::optional<FileLock> first, second;
+    const QString& firstPath = m_path < other ? m_path : other;
+    const QString& secondPath = m_path < other ? other : m_path;
+    first.emplace(firstPath, lockOptions(true));
+    if (LockFailed(*first, firstPath, error))
+        return false;
+    second.emplace(secondPath, lockOptions(true));
+    if (LockFailed(*second, secondPath, error))
+        return false;
+    QList<AcceptedAd> kept, there;
+    QString why;
+    if (!ReadRecords(m_path, &kept, error))
+        return false;
+    if (!ReadRecords(other, &there, &why))
+        return true;
+    QList<AcceptedAd> moved, left;
+    for (const AcceptedAd& ad : there)
+        (taken(ad) ? moved : left).push_back(ad);
+    if (moved.isEmpty())
+        return true;
+    for (const AcceptedAd& ad : moved)
+        if (!HoldsAcceptance(kept, ad))
+            kept.push_back(ad);
+    // Written here first: a crash in between leaves them in both, and the
+    // next look takes them once.
+    return WriteRecords(m_path, m_databasePath, kept, error) && WriteRecords(other, m_databasePath, left, error);
 }
+
+namespace {
+
+// "<name>-accepted-aside" of "<name>-accepted".
+QString AsideOf(const QString& records)
+{
+    return AcceptedAsidePath(records.chopped(AcceptedRecordsPath(QString()).size()));
+}
+
+// The records files of the other names in the database's folder that a run
+// left files in the making of (<name>-accepted.new-..., or of its aside
+// file), by their full paths: the database renamed since, its records are
+// there.
+QStringList OtherNamesInTheMaking(const QString& records)
+{
+    const QString ending = AcceptedRecordsPath(QString());   // "-accepted"
+    const QString asideEnding = AcceptedAsidePath(QString());   // "-accepted-aside"
+    const QDir folder = QFileInfo(records).absoluteDir();
+    QStringList found;
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name)) {
+        const qsizetype making = name.lastIndexOf(QLatin1String(".new-"));
+        if (making <= 0 || !IsInTheMakingOf(folder.filePath(name.left(making)), name))
+            continue;
+        QString of = name.left(making);
+        if (of.endsWith(asideEnding))
+            of.chop(asideEnding.size() - ending.size());
+        const QString path = folder.filePath(of);
+        if (of.endsWith(ending) && of.size() > ending.size() && path != records && !found.contains(path))
+            found << path;
+    }
+    return found;
+}
+
+} // namespace
 
 bool AcceptedAdsFile::takeLeftovers(QString* told, QString* error)
 {
     told->clear();
-    if (!takeFromOtherNames(error))
+    QStringList tell;
+    if (!takeLeftoversOf(m_path, &tell, error))
         return false;
+    // Those of the other names in the folder too (a run ended before its
+    // rename, the database renamed since): taken into their records files,
+    // where this file's records among them are found. One that another copy
+    // is writing under that name's lock, or whose records cannot be read,
+    // is that name's database's concern.
+    for (const QString& other : OtherNamesInTheMaking(m_path)) {
+        QString why;
+        takeLeftoversOf(other, &tell, &why);
+    }
+    *told = tell.join(QLatin1Char('\n'));
+    return true;
+}
+
+bool AcceptedAdsFile::takeLeftoversOf(const QString& records, QStringList* tell, QString* error)
+{
+    const QString aside = AsideOf(records);
     // Nothing to look at is the common case: no lock is taken for it.
-    if (FilesInTheMaking(m_path).isEmpty() && FilesInTheMaking(asidePath()).isEmpty())
+    if (FilesInTheMaking(records).isEmpty() && FilesInTheMaking(aside).isEmpty())
         return true;
-    const FileLock lock(m_path, lockOptions(true));
-    if (LockFailed(lock, m_path, error))
+    const FileLock lock(records, lockOptions(true));
+    if (LockFailed(lock, records, error))
         return false;
     // Under the lock no other copy writes a file of records: what is there now was left.
-    const QStringList records = FilesInTheMaking(m_path);
-    const QStringList aside = FilesInTheMaking(asidePath());
+    const QStringList made = FilesInTheMaking(records);
     QList<AcceptedAd> kept;
-    if (!ReadRecords(m_path, &kept, error))
+    if (!ReadRecords(records, &kept, error))
         return false;
     QList<AcceptedAd> taken;
     QStringList cut, unreadable;
-    QStringList gone = aside;
-    for (const QString& path : records) {
+    QStringList gone = FilesInTheMaking(aside);
+    for (const QString& path : made) {
         QList<AcceptedAd> ads, named;
         QString why;
         const Leftover leftover = ReadWholeLeftover(path, &ads, &named, &why);
@@ -957,27 +1278,25 @@ bool AcceptedAdsFile::takeLeftovers(QString* told, QString* error)
                                                         "hold.")
                                              .arg(unkept.join(QStringLiteral(", "))));
     }
-    if (!taken.isEmpty() && !WriteRecords(m_path, m_databasePath, kept + taken, error))
+    if (!taken.isEmpty() && !WriteRecords(records, m_databasePath, kept + taken, error))
         return false;
     // A file of the aside records in the making is not needed: the records
     // it would have moved are still in the records file, which is written
     // only after the aside file is in place.
     for (const QString& path : gone)
         ::unlink(QFile::encodeName(path).constData());
-    SyncFolderOf(m_path);
-    QStringList tell;
+    SyncFolderOf(records);
     if (!cut.isEmpty())
-        tell << cut.join(QLatin1Char('\n'))
+        *tell << cut.join(QLatin1Char('\n'))
                     + QStringLiteral("\nThe site may hold an ad it accepted whose number was in such a file: an ad "
                                      "still waiting to be sent goes to the site again as new with the next upload. "
                                      "Check the last ads sent on the site before that upload.");
     if (!unreadable.isEmpty())
-        tell << unreadable.join(QLatin1Char('\n'))
+        *tell << unreadable.join(QLatin1Char('\n'))
                     + QStringLiteral("\nIt may hold the site's numbers of ads the site accepted. Start the program on "
                                      "this database as the file's owner, who can read it, and it is taken; until then "
                                      "an ad whose number is only there, still waiting to be sent, goes to the site again "
                                      "as new with an upload.");
-    *told = tell.join(QLatin1Char('\n'));
     return true;
 }
 
@@ -1092,11 +1411,14 @@ bool WriteAcceptancesFirstTelling(Database& db, QString* tell, const std::functi
         return told.join(QLatin1Char('\n'));
     };
     if (!kept.takeLeftovers(&left, &why) || !kept.apply(db, &why, &applied)) {
-        *tell = joined({left, applied.asideText, why});
+        *tell = joined({left, applied.asideText, applied.otherFilesText, why});
         return false;
     }
-    *tell = joined({left, applied.asideText});
-    return true;
+    *tell = joined({left, applied.asideText, applied.otherFilesText});
+    // A constructor ad held for its number kept for another copy would go
+    // to the site again as a new car ad: nothing moves until that is settled.
+    return std::none_of(applied.copies.begin(), applied.copies.end(),
+                        [](const AcceptedAd& ad) { return ad.section == Constr; });
 }
 
 } // namespace kt

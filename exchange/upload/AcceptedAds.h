@@ -35,17 +35,23 @@
 // earlier format keep no hash and no state but datein) counts as a change.
 // A row that holds another ad (another hash than the one the ad was sent
 // with) is never written: its record is moved to "<database>-accepted-aside"
-// and told once. Nor is a site number written over another one that the row
+// and told once (each record kept there once, the file within the records'
+// bound). Nor is a site number written over another one that the row
 // got since the ad was sent (another copy of the program sent it again by
 // another path to the file): the record is moved aside and told, with both
 // numbers, for the site may hold the ad twice.
 //
 // A record names the database file it was written for (its device and
 // inode, platform/DatabaseFileNames.h). The records beside the database are
-// its own but those naming another file still in its folder; and before the
-// kept records are written into their rows (takeLeftovers), those naming
+// its own but those naming another database file still in its folder; and
+// before the kept records are written into their rows (apply), those naming
 // this file kept beside another name in its folder (the file was renamed,
-// or moved with them) are taken into its own. Records of the earlier
+// or moved with them) are taken into its own, when no database file has
+// that name now and this file's row holds their ad. The program never
+// chooses between two files of the folder that may be copies of one
+// database (a backup made by a rename and a copy back): while one holds the
+// ad of a number kept for the other without it, it says so and sends that
+// ad not, until one of them has left the folder. Records of the earlier
 // formats name no file: they hold for the file whose name they are beside.
 //
 // An acceptance that can be neither kept nor marked (a full disk) stays with
@@ -177,10 +183,24 @@ public:
     // The marks are written in one transaction, which stops at the first
     // failure (the marks before it are kept): false, with error naming the
     // ad and its site number and saying why.
+    //
+    // Records of this file kept beside another name of its folder are
+    // taken first, but only when no other database file has that name and
+    // this file's row holds the ad they name. A record that names another
+    // file of the folder (beside this name), or one of this file kept beside
+    // the name of another database file, while this file's row holds its ad
+    // without its number, names two files that may be copies of one
+    // database: which one goes on cannot be told, so the ad is held here
+    // (copies, told). A record for a database file no longer in the folder
+    // whose ad this file does not hold is left where it is, and told.
+    // The aside file keeps each record once, within kAcceptedFileMaxBytes.
     struct Applied {
         QList<AcceptedAd> marked;   // the rows that took their mark
         QList<AcceptedAd> aside;    // moved aside: their rows hold other ads or numbers
         QString asideText;          // what to tell of those ("" when none)
+        QList<AcceptedAd> copies;   // ads of this file a number kept for another copy names: not to be sent
+        QList<AcceptedAd> left;     // records for a database no longer in the folder, left where they are
+        QString otherFilesText;     // what to tell of those two ("" when none)
     };
     bool apply(Database& db, QString* error, Applied* applied = nullptr);
 
@@ -195,12 +215,15 @@ public:
     // cannot take them). False, with error, when the lock cannot be had or
     // the records cannot be read or written; told is "" when nothing is to
     // be told.
-    // The records of this database file kept beside another of its names
-    // in its folder are taken into its own first.
+    // Those of the other names in its folder are taken into their records
+    // files too (the database renamed since: apply finds its records there).
     bool takeLeftovers(QString* told, QString* error);
 
 private:
-    bool takeFromOtherNames(QString* error);
+    bool takeLeftoversOf(const QString& records, QStringList* tell, QString* error);
+    // Moves the records of ads (of this file) kept in the records file
+    // other into this file's.
+    bool takeFrom(const QString& other, const QList<AcceptedAd>& ads, QString* error);
 
     FileSystemLock::Options lockOptions(bool heedStop) const;
 

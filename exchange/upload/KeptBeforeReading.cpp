@@ -48,11 +48,15 @@ KeptWritten WriteKeptBeforeReading(Database& db)
     written.marked += applied.marked;
     AddTold(&written.tell, applied.asideText);
     AddTold(&written.once, applied.asideText);
+    // Told each time, as at the start and at the upload, until settled.
+    AddTold(&written.tell, applied.otherFilesText);
     QList<AcceptedAd> rest;
     QString unread;
     if (!kept.read(&rest, &unread)) {
         AddTold(&written.tell, unread);   // damaged: what apply said too
     } else {
+        // Those left for a database no longer in the folder are none of this file's ads.
+        rest.removeIf([&applied](const AcceptedAd& ad) { return applied.left.contains(ad); });
         written.left += rest;
         if (!applyOk)
             AddTold(&written.tell, why);

@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <utility>
 
 namespace kt {
@@ -137,6 +138,9 @@ struct UploadWorker::Run {
     QElapsedTimer progressClock;
     QElapsedTimer rowsClock;
     std::map<int, QList<qint64>> pendingRows;
+    // The ads whose site number is kept for another copy of the database
+    // in its folder, by section and id: not sent.
+    std::set<std::pair<int, qint64>> heldForCopies;
     // Each section's ads as the selection read them, by id.
     std::array<std::map<qint64, AcceptedAd>, kSectionCount> adsAsSent;
     qint64 photoValue = 0;
@@ -441,6 +445,14 @@ struct UploadWorker::Run {
                 logException(QStringLiteral("DbError"), applied.asideText);
                 log(applied.asideText);
             }
+            // An ad of a number kept for another copy of the database is
+            // not sent from this one until that is settled (the log says how).
+            for (const AcceptedAd& ad : applied.copies)
+                heldForCopies.insert({ad.section, ad.id});
+            for (const QString& line : applied.otherFilesText.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                logException(QStringLiteral("FileError"), line);
+                log(line);
+            }
         }
         flushRows(true);
         if (ready)
@@ -692,7 +704,8 @@ struct UploadWorker::Run {
     // of the program sent it meanwhile, one of a version that takes no
     // upload lock, or it was deleted before it was ever sent), is not
     // posted, nor one whose row is gone, nor one whose row cannot be read
-    // (it may have been sent: it stays waiting); the log says why.
+    // (it may have been sent: it stays waiting), nor one whose site number
+    // is kept for another copy of the database; the log says why.
     bool stillToSend(const AcceptedAd& asSent)
     {
         const int s = asSent.section;
@@ -715,6 +728,9 @@ struct UploadWorker::Run {
                       .arg(IsLockCode(e.code()) ? DatabaseInUseText(job.dbPath) + QLatin1Char('.') : e.message());
             logException(QStringLiteral("DbError"), QStringLiteral("Ad №%1: ").arg(asSent.id) + why);
         }
+        if (why.isEmpty() && heldForCopies.count({s, asSent.id}))
+            why = QStringLiteral("the site's number of this ad is kept for another copy of the database in its folder "
+                                 "(told above); it goes once one of the two is out of the folder.");
         if (why.isEmpty())
             return true;
         logSectionHeading(s, false);

@@ -421,6 +421,67 @@ TEST_F(AcceptedKeepTest, ARecordWhoseRowHoldsAnotherAdIsMovedAsideAndToldOnce)
     EXPECT_EQ(Row(0, id, "local_param, local_value, id_trv"), before);
 }
 
+// The aside file keeps each record once and never stops an apply by its
+// size: a run killed after the aside file was written, before the record
+// left the records file, sets it aside again, and the file holds it once;
+// an aside file over the records' bound (as an earlier version, which only
+// added to it, could leave) takes the new record, keeping the newest that
+// fit, and says so.
+TEST_F(AcceptedKeepTest, TheAsideFileKeepsEachRecordOnceAndNeverStopsAnApplyBySize)
+{
+    const qint64 id = AddAd(0, {{"hash", QStringLiteral("0123456789ABCDEF0123456789ABCDEF")}});
+    AcceptedAd ad = Record(id, QStringLiteral("912345"));
+    ad.hash = QStringLiteral("FEDCBA9876543210FEDCBA9876543210");
+    const QString aside = Kept() + QStringLiteral("-aside");
+    // An earlier version's aside file of older records, each once, over the bound.
+    QByteArray large = "KtOffline accepted ads 2\n";
+    qint64 older = 0;
+    while (large.size() <= kAcceptedFileMaxBytes + 4096) {
+        ++older;
+        large += "0\t" + QByteArray::number(900000000 + older) + '\t' + kDemoProgramId.toUtf8() + '\t'
+                 + QByteArray::number(600000 + older) + "\tn\tt:add\tt:0\tt:0\tt:45292%2C5\n";
+    }
+    const struct {
+        const char* what;
+        bool killedBefore;   // the record was set aside once already
+        QByteArray asideBefore;
+        bool trimmed;
+    } cases[] = {
+        {"set aside once, killed before the records file was written", true, {}, false},
+        {"an aside file over the bound", false, large, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(aside);
+        QString error;
+        AcceptedAdsFile file(folder.dbPath());
+        ASSERT_TRUE(file.add(ad, &error)) << error.toStdString();
+        if (c.killedBefore)
+            ASSERT_TRUE(QFile::copy(Kept(), aside));
+        else {
+            QFile f(aside);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(c.asideBefore), c.asideBefore.size());
+        }
+        AcceptedAdsFile::Applied applied;
+        ASSERT_TRUE(file.apply(db, &error, &applied)) << error.toStdString();
+        EXPECT_FALSE(QFile::exists(Kept()));
+        const QByteArray after = test::FileBytes(aside);
+        EXPECT_EQ(after.count("\t912345\t"), 1) << after.right(400).toStdString();
+        EXPECT_LE(after.size(), kAcceptedFileMaxBytes);
+        EXPECT_EQ(after.count('\n') > 1000, c.trimmed);
+        const QString trimmed = QStringLiteral("%1 keeps at most 1,048,576 bytes: the oldest numbers set aside there, "
+                                               "each told when it was set aside, are no longer in it.")
+                                    .arg(aside);
+        EXPECT_EQ(applied.asideText.contains(trimmed), c.trimmed) << applied.asideText.toStdString();
+        if (c.trimmed) {
+            // The newest of the older records stay, the oldest went.
+            EXPECT_TRUE(after.contains("\t" + QByteArray::number(600000 + older) + "\t"));
+            EXPECT_FALSE(after.contains("\t600001\t"));
+        }
+    }
+}
+
 // The program ended after the mark and before its record went: the record
 // finds its row marked as it would mark it, and changes nothing.
 TEST_F(AcceptedKeepTest, ARecordWhoseMarkIsWrittenAlreadyChangesNothing)
@@ -1014,27 +1075,56 @@ TEST_F(AcceptedChangeTest, MoveDataWritesAKeptNumberBeforeItGivesItsAdAHashOfIts
         EXPECT_FALSE(told.contains(QStringLiteral("replaced"))) << told.toStdString();
 }
 
-// While the kept numbers cannot be written first (here a records file
-// damaged), "Move data" changes nothing and says why.
+// While the kept numbers cannot be written first (a records file damaged,
+// or the number of a constructor ad kept for another copy of the database
+// in its folder, whose ad would go to the site again as a new car ad),
+// "Move data" changes nothing and says why.
 TEST_F(AcceptedChangeTest, MoveDataChangesNothingWhileTheKeptNumbersCannotBeWrittenFirst)
 {
-    SetBeforeMove(WriteAcceptancesFirst);   // as the program does
-    QString hash;
-    ASSERT_TRUE(store.AddAd(kConstr, {{"note", "to move"}}, &hash));
-    {
-        QFile file(Kept());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("something else\n");
+    const struct {
+        const char* what;
+        std::function<void(const QString& hash)> keep;
+        QString told;
+    } cases[] = {
+        {"a damaged records file",
+         [this](const QString&) {
+             QFile file(Kept());
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write("something else\n");
+         },
+         QStringLiteral("is damaged")},
+        {"a number kept for another copy",
+         [this](const QString& hash) {
+             const QString copy = QFileInfo(folder.dbPath()).absolutePath() + QStringLiteral("/backup.kdb");
+             ASSERT_TRUE(QFile::copy(folder.dbPath(), copy));
+             AcceptedAd ad = Record(dm.DB1.scalar(QStringLiteral("select id from constrbase where hash = ?"), {hash})
+                                        .toLongLong(),
+                                    QStringLiteral("912345"), kConstr);
+             ad.hash = hash;
+             ad.file = FileIdentityOf(copy);
+             QString error;
+             ASSERT_TRUE(AcceptedAdsFile(folder.dbPath()).add(ad, &error)) << error.toStdString();
+         },
+         QStringLiteral("Two database files in this folder may be copies holding that ad")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetBeforeMove(WriteAcceptancesFirst);   // as the program does
+        QString hash;
+        ASSERT_TRUE(store.AddAd(kConstr, {{"note", "to move"}}, &hash));
+        c.keep(hash);
+        const QString cars = dm.DB1.scalar(QStringLiteral("select count(*) from autobase"));
+        messages.clear();
+        messages.setAnswer(mrYes);
+        EXPECT_FALSE(MoveConstructorsToCars(store));
+        SetBeforeMove({});
+        EXPECT_EQ(dm.DB1.scalar(QStringLiteral("select local_param from constrbase where hash = ?"), {hash}), "add");
+        EXPECT_EQ(dm.DB1.scalar(QStringLiteral("select count(*) from autobase")), cars);
+        const QStringList told = messages.texts().filter(c.told);
+        ASSERT_EQ(told.size(), 1) << messages.texts().join('\n').toStdString();
+        EXPECT_TRUE(told[0].contains(QStringLiteral("is not moved"))) << told[0].toStdString();
+        QFile::remove(Kept());
     }
-    const QString cars = dm.DB1.scalar(QStringLiteral("select count(*) from autobase"));
-    messages.setAnswer(mrYes);
-    EXPECT_FALSE(MoveConstructorsToCars(store));
-    SetBeforeMove({});
-    EXPECT_EQ(dm.DB1.scalar(QStringLiteral("select local_param from constrbase where hash = ?"), {hash}), "add");
-    EXPECT_EQ(dm.DB1.scalar(QStringLiteral("select count(*) from autobase")), cars);
-    const QStringList told = messages.texts().filter(QStringLiteral("is damaged"));
-    ASSERT_EQ(told.size(), 1) << messages.texts().join('\n').toStdString();
-    EXPECT_TRUE(told[0].contains(QStringLiteral("is not moved"))) << told[0].toStdString();
 }
 
 } // namespace

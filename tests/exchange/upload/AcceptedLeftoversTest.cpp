@@ -115,6 +115,32 @@ TEST_F(AcceptedLeftoversTest, AFileCutShortIsRemovedAndTold)
     EXPECT_TRUE(RecordFiles().isEmpty()) << RecordFiles().join(' ').toStdString();
 }
 
+// A run ended between the sync of a records file and its rename, and the
+// database was renamed in its folder since: the upload by the new name
+// takes the file left under the old one, writes its number into the ad and
+// never posts it as new again; nothing of the old name's is left.
+TEST_F(AcceptedLeftoversTest, AFileLeftUnfinishedUnderTheDatabasesOldNameIsTakenAfterARename)
+{
+    const qint64 id = AddAd(0);
+    LeaveUnfinished(SentRecord(id, QStringLiteral("912345")));
+    db.close();
+    const QString renamed = QFileInfo(folder.dbPath()).absolutePath() + QStringLiteral("/renamed.kdb");
+    ASSERT_TRUE(QFile::rename(folder.dbPath(), renamed));
+    LogRecorder ui;
+    UploadWorker worker(MakeUploadJob(renamed, false), &ui);
+    RunToEnd(worker);
+    EXPECT_TRUE(ui.refusal.isEmpty()) << ui.refusal.toStdString();
+    EXPECT_TRUE(site.requests().empty());
+    EXPECT_EQ(test::SecondConnection(renamed)
+                  .rows(QStringLiteral("select local_value, id_trv from autobase where id = %1").arg(id))
+                  .at(0),
+              QStringList({"2", "912345"}));
+    EXPECT_TRUE(RecordFiles().isEmpty()) << RecordFiles().join(' ').toStdString();
+    const QStringList besideNew =
+        QFileInfo(renamed).absoluteDir().entryList({QStringLiteral("renamed.kdb-*")}, QDir::Files);
+    EXPECT_TRUE(besideNew.filter(QStringLiteral("-accepted.new")).isEmpty()) << besideNew.join(' ').toStdString();
+}
+
 // While another copy holds the records' lock, a file in the making is its
 // own: nothing is taken or removed.
 TEST_F(AcceptedLeftoversTest, AFileWrittenUnderAnotherCopysLockIsLeftAlone)

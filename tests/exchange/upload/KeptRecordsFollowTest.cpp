@@ -1,12 +1,15 @@
 // The site's numbers kept beside the database follow the file they were
 // kept for, not the name it had: a file renamed in its folder finds them
-// under its old name, and another file that took that name keeps its own.
-// A kept number never goes over one the row got since its ad was sent. The
+// under its old name; of two copies of a database in one folder neither
+// takes a number kept for the other, nor posts its ad again, until one of
+// them has left the folder. A kept number never goes over one the row got since its ad was sent. The
 // names the records are kept under are never taken through a symbolic link,
 // nor a link there replaced; a leftover this user cannot read is left and
 // told as such.
 
+#include "core/db/Database.h"
 #include "exchange/upload/AcceptedAds.h"
+#include "exchange/upload/UploadJob.h"
 #include "exchange/upload/UploadWorker.h"
 #include "tests/exchange/upload/UploadFixture.h"
 #include "tests/support/fakesite/UploadService.h"
@@ -19,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -65,45 +69,183 @@ protected:
     }
 };
 
-// A number is kept (the mark was kept out), then the file is renamed in its
-// folder, and a new database file takes the old name, keeping a number of
-// its own there. The upload by the new name writes the kept number into its
-// ad and posts it not at all, only the other ad waiting; the new file under
-// the old name keeps its own record, and its ad its own state.
-TEST_F(KeptRecordsFollowTest, AFileRenamedInItsFolderFindsItsNumbersUnderItsOldName)
+// The words of a number kept for one of two copies of a database in one
+// folder, told by the copy that holds its ad without it.
+QString CopiesWords(qint64 id, const QString& records, const QString& other, const QString& self)
 {
-    const qint64 kept = AddAd(0), waiting = AddAd(0);
-    QString error;
-    ASSERT_TRUE(AcceptedAdsFile(folder.dbPath()).add(SentRecord(db, kept, QStringLiteral("700777")), &error))
-        << error.toStdString();
-    db.close();
-    const QString renamed = QFileInfo(File()).absolutePath() + QStringLiteral("/renamed.kdb");
-    ASSERT_TRUE(QFile::rename(File(), renamed));
-    // Another database file under the old name, a copy of the first (its
-    // rows the same), with a number of its own kept for the same ad.
-    ASSERT_TRUE(QFile::copy(renamed, folder.dbPath()));
-    {
-        Database other;
-        other.open(folder.dbPath());
-        ASSERT_TRUE(AcceptedAdsFile(folder.dbPath()).add(SentRecord(other, kept, QStringLiteral("700555")), &error))
-            << error.toStdString();
-    }
+    return QStringLiteral("The site accepted ad №%1 (%2) as number 700777, kept in %3. Two database files in this "
+                          "folder may be copies holding that ad: %4 and this one, %5, which holds it without that "
+                          "number. Which of the two you go on with cannot be told, so the ad is sent from neither: "
+                          "move the one you do not go on with into another folder, and the one left takes the number "
+                          "at its next start or upload.")
+        .arg(id)
+        .arg(AdSectionTitle(0), records, other, self);
+}
 
-    TellingUi ui;
-    UploadWorker worker(MakeUploadJob(renamed, false), &ui);
-    RunToEnd(worker);
-    EXPECT_EQ(ui.refusal, QString());
-    EXPECT_EQ(PostsById(), (std::map<std::string, int>{{std::to_string(waiting), 1}}));
-    EXPECT_EQ(Row(renamed, kept), (QStringList{QStringLiteral("2"), QStringLiteral("700777")}));
-    QList<AcceptedAd> records;
-    ASSERT_TRUE(AcceptedAdsFile(renamed).read(&records, &error)) << error.toStdString();
-    EXPECT_TRUE(records.isEmpty());
-    EXPECT_FALSE(QFile::exists(renamed + QStringLiteral("-accepted")));
-    // The other file's own record stays beside it, its ad as it was.
-    ASSERT_TRUE(AcceptedAdsFile(folder.dbPath()).read(&records, &error)) << error.toStdString();
-    ASSERT_EQ(records.size(), 1);
-    EXPECT_EQ(records[0].siteNumber, QStringLiteral("700555"));
-    EXPECT_EQ(Row(folder.dbPath(), kept).value(0), QStringLiteral("0"));
+// The words of a number left for a database no longer in the folder.
+QString LeftWords(qint64 id, const QString& records, const QString& name, const QString& self, const QString& holds)
+{
+    return QStringLiteral("The site accepted ad №%1 (%2) as number 700777, kept in %3 for a database file that was "
+                          "named %4 in this folder and is no longer there; this database file, %5, %6. The number is "
+                          "left in %3 for that database: put it back under that name, and its next start or upload "
+                          "writes the number into its ad.")
+        .arg(id)
+        .arg(AdSectionTitle(0), records, name, self, holds);
+}
+
+// The site accepted ad K from work.kdb as number 700777, whose mark was
+// kept out: the number is kept beside it, naming its file. Then the files
+// of the folder are moved, copied or replaced, and one of them uploads.
+// A file renamed in its folder finds its number under its old name. Of
+// two copies in one folder (a backup made by a rename and a copy back),
+// neither posts the ad again nor takes the number while the other is
+// there; each says so, naming both; once one of them is out of the folder,
+// the one left takes it. A later file in the place on the disk of one
+// taken out of the folder, holding another ad or none under that id, takes
+// nothing, sets nothing aside and says so; the first put back posts
+// nothing again. What reached the site is counted.
+TEST_F(KeptRecordsFollowTest, AKeptNumberFollowsItsFileAndIsNeverChosenSilentlyBetweenTwoCopies)
+{
+    const qint64 kept = AddAd(0, {{"hash", QStringLiteral("0123456789ABCDEF0123456789ABCDEF")}}), waiting = AddAd(0);
+    const AcceptedAd record = SentRecord(db, kept, QStringLiteral("700777"));
+    db.close();
+    const QString base = File();
+
+    struct Files {
+        QString dir, work, backup, later, away;
+        QString records() const { return work + QStringLiteral("-accepted"); }
+    };
+    // The copy and the rename of a backup, then the copy back.
+    const auto backUp = [](const Files& f) {
+        ASSERT_TRUE(QFile::rename(f.work, f.backup));
+        ASSERT_TRUE(QFile::copy(f.backup, f.work));
+    };
+    // work.kdb taken out of the folder, and a later database, a copy with
+    // ad K replaced (or gone), in its place on the disk: the record beside
+    // the name work.kdb names that file.
+    const auto replaced = [&base, &record](const Files& f, bool gone) {
+        ASSERT_TRUE(QFile::rename(f.work, f.away + QStringLiteral("/work.kdb")));
+        ASSERT_TRUE(QFile::copy(base, f.later));
+        {
+            Database later;
+            later.open(f.later);
+            later.exec(gone ? QStringLiteral("delete from autobase where id = ?")
+                            : QStringLiteral("update autobase set hash = 'FEDCBA9876543210FEDCBA9876543210' "
+                                             "where id = ?"),
+                       {record.id});
+        }
+        ASSERT_TRUE(QFile::remove(f.records()));
+        AcceptedAd there = record;
+        there.file = FileIdentityOf(f.later);
+        QString error;
+        ASSERT_TRUE(AcceptedAdsFile(f.work).add(there, &error)) << error.toStdString();
+    };
+    const auto putBack = [](const Files& f) { ASSERT_TRUE(QFile::copy(f.away + QStringLiteral("/work.kdb"), f.work)); };
+    const QString anotherAd = QStringLiteral("holds another ad as ad №%1").arg(kept);
+    const QString noAd = QStringLiteral("has no ad №%1").arg(kept);
+
+    const struct Case {
+        const char* what;
+        std::function<void(const Files&)> arrange;
+        std::function<QString(const Files&)> uploads;
+        int keptPosts;   // how often ad K reached the site
+        bool marked;     // whether K of the file uploaded has the number kept
+        std::function<QString(const Files&)> told;   // words of the upload's log ("" for none)
+    } rows[] = {
+        {"renamed in its folder", [](const Files& f) { ASSERT_TRUE(QFile::rename(f.work, f.backup)); },
+         [](const Files& f) { return f.backup; }, 0, true, {}},
+        {"a backup by a rename and a copy back: the copy uploads", backUp, [](const Files& f) { return f.work; }, 0,
+         false, [&](const Files& f) { return CopiesWords(kept, f.records(), f.backup, f.work); }},
+        {"a backup by a rename and a copy back: the backup uploads", backUp, [](const Files& f) { return f.backup; }, 0,
+         false, [&](const Files& f) { return CopiesWords(kept, f.records(), f.work, f.backup); }},
+        {"the backup then moved into another folder: the copy uploads",
+         [&](const Files& f) {
+             backUp(f);
+             ASSERT_TRUE(QFile::rename(f.backup, f.away + QStringLiteral("/backup.kdb")));
+         },
+         [](const Files& f) { return f.work; }, 0, true, {}},
+        {"the copy then moved into another folder: the backup uploads",
+         [&](const Files& f) {
+             backUp(f);
+             ASSERT_TRUE(QFile::rename(f.work, f.away + QStringLiteral("/work.kdb")));
+         },
+         [](const Files& f) { return f.backup; }, 0, true, {}},
+        {"a file that is no database in the place on the disk of the one the number was kept for",
+         [&record](const Files& f) {
+             // The database copied back over its name after a move; a file
+             // of another kind took its first place on the disk.
+             ASSERT_TRUE(QFile::remove(f.records()));
+             QFile other(f.dir + QStringLiteral("/notes.txt"));
+             ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+             other.write("notes\n");
+             other.close();
+             AcceptedAd there = record;
+             there.file = FileIdentityOf(other.fileName());
+             QString error;
+             ASSERT_TRUE(AcceptedAdsFile(f.work).add(there, &error)) << error.toStdString();
+         },
+         [](const Files& f) { return f.work; }, 0, true, {}},
+        {"a later file in the place of one taken out, holding another ad as K",
+         [&](const Files& f) { replaced(f, false); }, [](const Files& f) { return f.later; }, 1, false,
+         [&](const Files& f) { return LeftWords(kept, f.records(), f.work, f.later, anotherAd); }},
+        {"a later file in the place of one taken out, without ad K", [&](const Files& f) { replaced(f, true); },
+         [](const Files& f) { return f.later; }, 0, false,
+         [&](const Files& f) { return LeftWords(kept, f.records(), f.work, f.later, noAd); }},
+        {"the one taken out then put back under its name",
+         [&](const Files& f) {
+             replaced(f, false);
+             putBack(f);
+         },
+         [](const Files& f) { return f.work; }, 0, false,
+         [&](const Files& f) { return CopiesWords(kept, f.records(), f.later, f.work); }},
+        {"the later one then moved into another folder",
+         [&](const Files& f) {
+             replaced(f, false);
+             putBack(f);
+             ASSERT_TRUE(QFile::rename(f.later, f.away + QStringLiteral("/later.kdb")));
+         },
+         [](const Files& f) { return f.work; }, 0, true, {}},
+    };
+    for (const Case& row : rows) {
+        SCOPED_TRACE(row.what);
+        QTemporaryDir dir;
+        const QString at = QFileInfo(dir.path()).canonicalFilePath();
+        const Files f{at, at + QStringLiteral("/work.kdb"), at + QStringLiteral("/backup.kdb"),
+                      at + QStringLiteral("/later.kdb"), at + QStringLiteral("/away")};
+        ASSERT_TRUE(QDir().mkpath(f.away));
+        ASSERT_TRUE(QFile::copy(base, f.work));
+        QString error;
+        ASSERT_TRUE(AcceptedAdsFile(f.work).add(record, &error)) << error.toStdString();
+        row.arrange(f);
+        if (HasFatalFailure())
+            return;
+        site.clearRequests();
+
+        TellingUi ui;
+        UploadWorker worker(MakeUploadJob(row.uploads(f), false), &ui);
+        RunToEnd(worker);
+        EXPECT_EQ(ui.refusal, QString());
+        std::map<std::string, int> posts{{std::to_string(waiting), 1}};
+        if (row.keptPosts > 0)
+            posts[std::to_string(kept)] = row.keptPosts;
+        EXPECT_EQ(PostsById(), posts);
+        const QStringList now = Row(row.uploads(f), kept);
+        if (row.marked) {
+            EXPECT_EQ(now, (QStringList{QStringLiteral("2"), QStringLiteral("700777")}));
+        } else {
+            EXPECT_NE(now.value(1), QStringLiteral("700777"));
+        }
+        const QString told = row.told ? row.told(f) : QString();
+        if (!told.isEmpty()) {
+            EXPECT_TRUE(ui.log.contains(told)) << ui.log.join('\n').toStdString();
+        }
+        EXPECT_TRUE(ui.log.filter(QStringLiteral("700777")).size() == (told.isEmpty() ? 0 : 1))
+            << ui.log.join('\n').toStdString();
+        // Nothing is set aside; a number not written stays where it was kept.
+        const QStringList beside = QDir(at).entryList({QStringLiteral("*-accepted*")}, QDir::Files);
+        EXPECT_TRUE(beside.filter(QStringLiteral("aside")).isEmpty()) << beside.join(' ').toStdString();
+        EXPECT_EQ(test::FileBytes(f.records()).contains("700777"), !row.marked);
+    }
 }
 
 // A kept record met on a row: the site's number is written, but never over
