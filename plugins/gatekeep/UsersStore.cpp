@@ -83,7 +83,10 @@ public:
         m_tx.commit();
         return {};
     }
-    GateOutcome failed() const { return {GateResult::Failed, Sql(m_current)}; }
+    GateOutcome failed(const DbError& e) const
+    {
+        return {GateResult::Failed, Sql(m_current), LockFailureNote(e, m_db.path())};
+    }
 
 private:
     Database& m_db;
@@ -99,8 +102,9 @@ GateOutcome RunChange(Database& db, Work work)
         change.emplace(db);
         work(*change);
         return change->commit();
-    } catch (const DbError&) {
-        return change ? change->failed() : GateOutcome{GateResult::Failed, QStringLiteral("BEGIN")};
+    } catch (const DbError& e) {
+        return change ? change->failed(e)
+                      : GateOutcome{GateResult::Failed, QStringLiteral("BEGIN"), LockFailureNote(e, db.path())};
     }
 }
 
@@ -133,6 +137,11 @@ QString CollapseBlanks(const QString& text)
 QString SqlErrorText(const QString& sql)
 {
     return QStringLiteral("Ошибка в SQL запросе:\"") + sql + QLatin1Char('"');
+}
+
+QString FailureText(const GateOutcome& outcome)
+{
+    return SqlErrorText(outcome.failedSql) + outcome.why;
 }
 
 std::optional<qint64> UsersStore::FirstUserId()
@@ -237,8 +246,8 @@ GateOutcome UsersStore::AddUser(UserInput& input)
     try {
         if (Taken(kSelectLoginsExcept, input.login, -1))
             return {GateResult::NameTaken, {}};
-    } catch (const DbError&) {
-        return {GateResult::Failed, Sql(kSelectLoginsExcept)};
+    } catch (const DbError& e) {
+        return {GateResult::Failed, Sql(kSelectLoginsExcept), LockFailureNote(e, m_db.path())};
     }
     if (input.pass != input.pass2)
         return {GateResult::PasswordMismatch, {}};
@@ -258,8 +267,8 @@ GateOutcome UsersStore::EditUser(qint64 id, UserInput& input)
     try {
         if (Taken(kSelectLoginsExcept, input.login, id))
             return {GateResult::NameTaken, {}};
-    } catch (const DbError&) {
-        return {GateResult::Failed, Sql(kSelectLoginsExcept)};
+    } catch (const DbError& e) {
+        return {GateResult::Failed, Sql(kSelectLoginsExcept), LockFailureNote(e, m_db.path())};
     }
     if (input.pass != input.pass2)
         return {GateResult::PasswordMismatch, {}};
@@ -291,8 +300,8 @@ GateOutcome UsersStore::AddRule(QString& descr, const QString& ident)
     try {
         if (Taken(kSelectDescrsExcept, descr, -1))
             return {GateResult::NameTaken, {}};
-    } catch (const DbError&) {
-        return {GateResult::Failed, Sql(kSelectDescrsExcept)};
+    } catch (const DbError& e) {
+        return {GateResult::Failed, Sql(kSelectDescrsExcept), LockFailureNote(e, m_db.path())};
     }
     return RunChange(m_db, [&](Change& change) { change.exec(kInsertRule, {descr, ident}); });
 }
@@ -305,8 +314,8 @@ GateOutcome UsersStore::EditRule(qint64 id, QString& descr, const QString& ident
     try {
         if (Taken(kSelectDescrsExcept, descr, id))
             return {GateResult::NameTaken, {}};
-    } catch (const DbError&) {
-        return {GateResult::Failed, Sql(kSelectDescrsExcept)};
+    } catch (const DbError& e) {
+        return {GateResult::Failed, Sql(kSelectDescrsExcept), LockFailureNote(e, m_db.path())};
     }
     return RunChange(m_db, [&](Change& change) { change.exec(kUpdateRule, {descr, ident, id}); });
 }
@@ -316,8 +325,8 @@ GateOutcome UsersStore::DeleteRule(qint64 id)
     try {
         if (RuleInUse(id))
             return {GateResult::RuleInUse, {}};
-    } catch (const DbError&) {
-        return {GateResult::Failed, Sql(kRuleInUse)};
+    } catch (const DbError& e) {
+        return {GateResult::Failed, Sql(kRuleInUse), LockFailureNote(e, m_db.path())};
     }
     return RunChange(m_db, [&](Change& change) {
         change.exec(kDeleteRule, {id});
