@@ -31,13 +31,15 @@ QString DefaultNoticeUrl()
 namespace {
 
 // The log heading of a section in groups; empty when they do not have it.
+// The caption is quoted without the blanks around it (a group's own
+// section's caption is the text before the model's "/", blank and all).
 QString HeadingIn(const TVolumGroups& groups, int section)
 {
     int group = -1, sub = -1;
     SectionToVolum(groups, section, group, sub);
     if (group < 0 || sub < 0)
         return QString();
-    return QStringLiteral("Section \"") + VolumCaption(groups[group][sub]) + QLatin1Char('"');
+    return QStringLiteral("Section \"") + VolumCaption(groups[group][sub]).trimmed() + QLatin1Char('"');
 }
 
 } // namespace
