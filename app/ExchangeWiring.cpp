@@ -2,6 +2,7 @@
 
 #include "core/db/DataModule.h"
 #include "core/login/Login.h"
+#include "core/settings/Settings.h"
 #include "core/widgets/ApplicationTitle.h"
 #include "core/widgets/BringForward.h"
 #include "core/widgets/ModalRunner.h"
@@ -13,17 +14,14 @@
 #include "exchange/messages/Messeger.h"
 #include "exchange/upload/AcceptedAds.h"
 #include "exchange/upload/KeptBeforeReading.h"
-#include "exchange/upload/UploadLock.h"
+#include "exchange/upload/UploadRefusalLook.h"
 #include "exchange/uploadwin/FrmPump.h"
 #include "mainwin/commands/LinkOpener.h"
 #include "mainwin/FormMain.h"
 #include "mainwin/MainWindowHooks.h"
-#include "platform/DatabaseFileNames.h"
-#include "platform/RegularFile.h"
 #include "store/AdStore.h"
 #include "store/DataMaintenance.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -34,33 +32,9 @@
 #include <map>
 #include <memory>
 
-#include <sys/stat.h>
-
 namespace kt {
 
 namespace {
-
-// Whether a file an upload reads (the records kept beside the database,
-// their aside file) or locks there is something else than a regular file,
-// or one that cannot be read: the upload would then send nothing. Nothing
-// is read of it, and nothing waits for a writer of a named pipe.
-bool UnreadableFileBeside(const QString& databasePath)
-{
-    const AcceptedAdsFile records(databasePath);
-    for (const QString& path : {records.path(), records.asidePath()}) {
-        QByteArray bytes;
-        QString why;
-        const RegularFileRead read = ReadRegularFile(path, 0, true, &bytes, &why);
-        if (read == RegularFileRead::NotRegular || read == RegularFileRead::Failed)
-            return true;
-    }
-    for (const QString& path : {records.lockPath(), UploadLockPath(DatabaseFileOf(databasePath))}) {
-        struct stat info {};
-        if (::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode))
-            return true;
-    }
-    return false;
-}
 
 // The lists show the rows the kept numbers' writes marked as sent.
 void RefreshMarked(const QList<AcceptedAd>& marked)
@@ -170,13 +144,12 @@ void AttachExchange()
             return std::any_of(kept.left.begin(), kept.left.end(),
                                [&user](const AcceptedAd& ad) { return ad.user == user; });
         };
-    // Nothing is offered while an upload would send nothing: the database
-    // file has more than one name, or a file the upload reads or locks
-    // beside it cannot be read (the start told why).
+    // Nothing is offered while an upload would send nothing, as far as a
+    // look tells at once (UploadRefusalLook.h): the start or the upload
+    // tells why.
     if (!hooks.uploadRefused)
         hooks.uploadRefused = [](TFrmMain&) {
-            const QString path = TDtModMain::Instance().DB1.path();
-            return !UploadStartRefusal(path).isEmpty() || UnreadableFileBeside(path);
+            return !UploadRefusalNow(TDtModMain::Instance().DB1.path(), Settings::Program().filePath()).isEmpty();
         };
     // A list's load and the store's writes of an ad read its row as the kept
     // numbers leave it. Without a records file beside the database and with

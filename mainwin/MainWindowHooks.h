@@ -32,8 +32,9 @@ struct MainWindowHooks {
     // rows, the lists told of the rows it marks; true when some could not
     // be written: their ads count as waiting.
     std::function<bool(TFrmMain&)> writeKeptFirst;
-    // Then: true when an upload would send nothing now (the database file
-    // has more than one name, which the start told): nothing is offered.
+    // Before the offer is shown: true when an upload would send nothing now
+    // (its start check would refuse it, as far as a look tells at once):
+    // nothing is offered.
     std::function<bool(TFrmMain&)> uploadRefused;
     // At close, after the upload offer, whatever the close: writes the site's
     // numbers the program still holds (an upload could neither keep them

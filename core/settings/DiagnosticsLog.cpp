@@ -1,11 +1,13 @@
 #include "core/settings/DiagnosticsLog.h"
 
 #include "core/settings/Settings.h"
+#include "core/widgets/SkinMessageDlg.h"
 #include "platform/ProgramPaths.h"
 #include "platform/RegularFile.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QSet>
 
 #include <cerrno>
 #include <cstring>
@@ -51,8 +53,14 @@ QString AppendDiagnosticsEntry(const QString& folder, const QString& kind, const
 
 void LogDiagnostics(const QString& kind, const QString& message)
 {
-    if (DiagnosticsLogOn(Settings::Program()))
-        AppendDiagnosticsEntry(ProgramFolder(), kind, message);
+    if (!DiagnosticsLogOn(Settings::Program()))
+        return;
+    const QString refused = AppendDiagnosticsEntry(ProgramFolder(), kind, message);
+    static QSet<QString> told;
+    if (refused.isEmpty() || told.contains(refused))
+        return;
+    told.insert(refused);
+    SkinMessageDlg(refused, MsgDlgType::Warning, mbOK);
 }
 
 } // namespace kt

@@ -19,11 +19,14 @@ bool DiagnosticsLogOn(const Settings& settings);
 // the settings say. A log.txt that is no regular file (a named pipe, a
 // device, a folder) is never waited on nor written: it is passed over, as
 // a file that cannot be written is, and the words returned name it and
-// say why ("" when the entry was written).
+// say why ("" when the entry was written). The caller tells them where the
+// user sees its work (the upload in its log), once, not at every entry.
 QString AppendDiagnosticsEntry(const QString& folder, const QString& kind, const QString& message,
                             const QString& details = {});
 
-// Appends one entry to the program's log when its settings ask for it.
+// Appends one entry to the program's log when its settings ask for it (on
+// the window's thread). A log.txt that cannot take it is told in a warning
+// box, once in a run of the program for each cause: not at every entry.
 void LogDiagnostics(const QString& kind, const QString& message);
 
 } // namespace kt

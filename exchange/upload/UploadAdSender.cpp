@@ -34,6 +34,9 @@ AdSendResult UploadAdSender::send(int section, const UploadRowReader& row, const
     // The addresses as the settings hold them now: the site links request
     // at the start of this upload, or anybody since, may have moved them.
     result.settings = m_settings.request();
+    result.settingsRefusal = m_settings.refusal();
+    if (!result.settingsRefusal.isEmpty())
+        return result;
     if (hooks.beforePost && !hooks.beforePost(result.body, result.settings))
         return result;
     if (!m_poster || !SameProxy(m_posterProxy, result.settings.proxy)) {

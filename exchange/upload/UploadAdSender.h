@@ -29,6 +29,9 @@ struct AdSendResult {
     UploadRequestSettings settings;   // those the request went out with
     bool attempted = false;           // the request was made (posted holds its outcome)
     PostResult posted;
+    // The settings file was refused just before the request, which was
+    // not made: why (UploadSettingsReader::refusal).
+    QString settingsRefusal;
 };
 
 class UploadAdSender {
@@ -40,9 +43,12 @@ public:
 
     // [TRACE] WRITE_LOG as the settings file holds it now: the ad's first step.
     bool errorLogOn();
+    // Why the settings file was refused at its last read; "" when it was read.
+    const QString& settingsRefusal() const { return m_settings.refusal(); }
 
     // Composes the body of the ad in the current row of the section's
-    // selection and posts it.
+    // selection and posts it; makes no request while the settings file is
+    // refused.
     AdSendResult send(int section, const UploadRowReader& row, const SoundOptionsReader& soundOptions,
                       const AdSendHooks& hooks = {});
 

@@ -31,13 +31,15 @@ QString DefaultNoticeUrl()
 namespace {
 
 // The log heading of a section in groups; empty when they do not have it.
+// The caption is quoted without the blanks around it (a group's own
+// section's caption is the text before the model's "/", blank and all).
 QString HeadingIn(const TVolumGroups& groups, int section)
 {
     int group = -1, sub = -1;
     SectionToVolum(groups, section, group, sub);
     if (group < 0 || sub < 0)
         return QString();
-    return QStringLiteral("Section \"") + VolumCaption(groups[group][sub]) + QLatin1Char('"');
+    return QStringLiteral("Section \"") + VolumCaption(groups[group][sub]).trimmed() + QLatin1Char('"');
 }
 
 } // namespace
@@ -174,6 +176,11 @@ bool ChangedRecently(const UploadSettingsReader::Stamp& stamp)
 
 } // namespace
 
+QString SettingsFileRefusalText(const QString& file, const QString& why)
+{
+    return QStringLiteral("The settings file %1 cannot be used: %2.").arg(QDir::toNativeSeparators(file), why);
+}
+
 void UploadSettingsReader::refresh()
 {
     // The stamp and the bytes are taken before the settings are read from
@@ -186,7 +193,13 @@ void UploadSettingsReader::refresh()
     // Read as the settings are: never waited on, never more than a settings file holds.
     QByteArray bytes;
     QString why;
-    ReadWholeRegularFile(m_file, IniFile::kMaxFileBytes, &bytes, &why);
+    if (ReadWholeRegularFile(m_file, IniFile::kMaxFileBytes, &bytes, &why) == WholeFileRead::Refused) {
+        // Not read as empty: the caller is told, and the next read looks again.
+        m_refusal = SettingsFileRefusalText(m_file, why);
+        m_read = false;
+        return;
+    }
+    m_refusal.clear();
     if (m_read && bytes == m_bytes)
         return;
     m_bytes = bytes;

@@ -94,12 +94,19 @@ bool UploadErrorLogOn(const Settings& settings);
 // bytes compared with those last read: within 50 ms when its times are
 // finer than a millisecond, within two seconds when they are coarser (some
 // file systems keep whole or even seconds).
+//
+// A settings file the door refuses (no regular file, larger than any
+// settings file) is not read: refusal() then says so, and the settings
+// read before stay as they were.
 class UploadSettingsReader {
 public:
     explicit UploadSettingsReader(QString settingsFile);
 
     const UploadRequestSettings& request();
     bool errorLogOn();
+    // Why the file was refused at the last read (SettingsFileRefusalText);
+    // "" when it was read.
+    const QString& refusal() const { return m_refusal; }
 
     // The file's identity, size and times, as stat() gives them.
     struct Stamp {
@@ -120,7 +127,11 @@ private:
     QByteArray m_bytes;   // its bytes then
     UploadRequestSettings m_request;
     bool m_errorLog = false;
+    QString m_refusal;
 };
+
+// "The settings file <file> cannot be used: <why>."
+QString SettingsFileRefusalText(const QString& file, const QString& why);
 
 
 } // namespace kt

@@ -19,6 +19,7 @@
 #include <QMetaObject>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <QScopeGuard>
 
 #include <cmath>
@@ -124,6 +125,7 @@ struct UploadWorker::Run {
     AcceptedAdsFile accepted;
     UploadAdSender sender;
     bool writeLog = false;     // [TRACE] WRITE_LOG, read at the start and at each ad
+    QSet<QString> logRefusals; // why log.txt took no entry, each told once in the log
     // Set when an ad the site accepted could not be marked: the upload ends
     // there, with this result.
     QString halted;
@@ -293,14 +295,24 @@ struct UploadWorker::Run {
         trace += QStringLiteral("\t\t- ") + step;
     }
 
-    // One entry of log.txt in the program folder, when the settings ask for it.
+    // One entry of log.txt in the program folder, when the settings ask for
+    // it. A log.txt that cannot take it is told in the upload's log, once
+    // for each cause in an upload, handed over without waiting (an entry
+    // may come where the worker waits for nothing but the site).
     void logException(const QString& kind, const QString& message)
     {
         if (!writeLog)
             return;
         const auto log = waiting(QStringLiteral("the file %1")
                                      .arg(QDir::toNativeSeparators(job.programFolder + QStringLiteral("log.txt"))));
-        AppendDiagnosticsEntry(job.programFolder, kind, message, trace);
+        const QString refused = AppendDiagnosticsEntry(job.programFolder, kind, message, trace);
+        if (refused.isEmpty() || logRefusals.contains(refused))
+            return;
+        logRefusals.insert(refused);
+        if (!w.m_ui)
+            return;
+        UploadUi* target = w.m_ui;
+        QMetaObject::invokeMethod(target, [target, refused] { target->appendLog(refused); }, Qt::QueuedConnection);
     }
 
     // The overall bar; wait false hands it over without waiting (see hand).
@@ -532,16 +544,40 @@ struct UploadWorker::Run {
         return false;
     }
 
-    // [TRACE] WRITE_LOG as the settings file holds it now.
+    // [TRACE] WRITE_LOG as the settings file holds it now (as it was read
+    // last, while the file is refused: see stopForSettings).
     bool errorLogOn()
     {
         const auto reading = waiting(QStringLiteral("the settings file %1").arg(QDir::toNativeSeparators(job.settingsFile)));
         return sender.errorLogOn();
     }
 
+    // The settings file, read before each ad and each request, refused by
+    // the door (no regular file, far too large): the upload stops before it
+    // sends anything more, rather than going on without the settings it
+    // holds (the site's addresses, the proxy). The log and a message name
+    // the file and why; the upload ends with kSettingsRefusedText.
+    void stopForSettings(int s, const QString& id, const QString& refusal)
+    {
+        const QString message = refusal
+                                + QStringLiteral(" The upload is stopped before ad №%1 (%2): nothing more is sent "
+                                                 "until that file can be read.")
+                                      .arg(id, job.sectionTitles[s]);
+        logException(QStringLiteral("FileError"), message);
+        tell(message, message);
+        halted = QString::fromLatin1(kSettingsRefusedText);
+    }
+
     void execute()
     {
         writeLog = errorLogOn();
+        if (const QString refusal = sender.settingsRefusal(); !refusal.isEmpty()) {
+            const QString why = refusal + QStringLiteral("\nNothing is sent: the upload reads the site's addresses "
+                                                         "from that file before each ad.");
+            logException(QStringLiteral("FileError"), why);
+            ui([why](UploadUi& u) { u.refused(why); });
+            return;
+        }
         if (!databaseWritable())
             return;
         // The site's links and messages first: the upload's addresses may change.
@@ -620,6 +656,10 @@ struct UploadWorker::Run {
     {
         const QString id = q.hasField(QStringLiteral("ID")) ? q.fieldAsText(QStringLiteral("ID")) : QString();
         writeLog = errorLogOn();
+        if (const QString refusal = sender.settingsRefusal(); !refusal.isEmpty()) {
+            stopForSettings(s, id, refusal);
+            return;
+        }
         trace.clear();
         addTrace(QStringLiteral("сбор информации. ") + job.sectionTitles[s]);
         addTrace(QStringLiteral("объявление № ") + id);
@@ -685,6 +725,10 @@ struct UploadWorker::Run {
         const AdSendResult sent = sender.send(s, reader, SoundOptionsOf(db), hooks);
         w.m_awaitingReply.store(false);
         setWaiting(QString());
+        if (!sent.settingsRefusal.isEmpty()) {
+            stopForSettings(s, id, sent.settingsRefusal);
+            return;
+        }
         if (!sent.attempted)
             return;
         if (takeReply(s, id, asSent, sent))

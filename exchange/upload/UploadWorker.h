@@ -31,6 +31,11 @@
 // (UploadLock.h); otherwise the window is told why
 // (refused) and the site hears nothing, not even the links request.
 //
+// The settings file is read again before each ad and each request (the
+// site's addresses, the proxy); one the door refuses (UploadJob.h) is never
+// taken as empty settings: the upload does not start, or stops before it
+// sends anything more, naming the file and why (kSettingsRefusedText).
+//
 // An ad counts as sent only when the site accepted it and its row update
 // changed exactly one row; anything else is logged as not sent and the ad
 // waits for the next upload. Each acceptance is kept beside the database
@@ -106,6 +111,8 @@ inline constexpr const char* kPhotoStatusText = "Preparing photos...";
 inline constexpr const char* kMarkFailedText = "Upload stopped: an ad the site accepted could not be marked as sent";
 // The result of an upload that stopped because the site's number for an ad could not be kept.
 inline constexpr const char* kKeepFailedText = "Upload stopped: the site's number for an ad could not be kept";
+// The result of an upload that stopped because the settings file could not be read.
+inline constexpr const char* kSettingsRefusedText = "Upload stopped: the settings file cannot be used";
 
 // Counts of one upload, for the window and the tests.
 struct UploadCounts {

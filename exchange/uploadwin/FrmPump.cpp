@@ -42,6 +42,7 @@
 #include <QVBoxLayout>
 
 #include <map>
+#include <utility>
 
 namespace kt {
 
@@ -453,8 +454,11 @@ void TForm1::CalcUploadSize()
     if (OnRowsSent)
         for (const auto& [section, ids] : marked)
             OnRowsSent(section, ids);
+    m_countLines.clear();
     if (!count.keptTold.isEmpty())
-        ErrorLog->appendPlainText(count.keptTold);
+        m_countLines << count.keptTold;
+    for (const QString& line : m_countLines)
+        ErrorLog->appendPlainText(line);
     if (count.cancelled)
         return;
     if (!count.error.isEmpty()) {
@@ -470,6 +474,7 @@ void TForm1::CalcUploadSize()
     m_adsToSend = count.ads;
     m_preCountBytes = count.bytes;
     // A photo too large to decode is counted as it stands, and named.
+    m_countLines << count.photosNotScaled;
     for (const QString& line : count.photosNotScaled)
         ErrorLog->appendPlainText(line);
     if (count.ads < 1) {
@@ -510,6 +515,12 @@ void TForm1::BPumpWorkClick()
         m_worker.reset();
     }
     m_offered = false;
+    // The log is this upload's: what the count said of the ads it offers,
+    // then the upload's own lines; an earlier attempt's words (a refusal,
+    // an upload stopped) are gone from it.
+    ErrorLog->clear();
+    for (const QString& line : m_countLines)
+        ErrorLog->appendPlainText(line);
     UploadJob job = MakeUploadJob(db().path(), FullSyncCB->isChecked());
     job.dateFilter = m_filter.sql;
     job.dateParams = m_filter.params;
@@ -537,6 +548,12 @@ void TForm1::ShowCounts(int sent, int toSend)
 
 void TForm1::Finished(const QString& result)
 {
+    // The stop's question, standing unanswered, goes: the upload it asks
+    // about has ended. An answer already given holds (its run is ending).
+    if (m_asking && ModalRunUnderWay(FrmAbort) && FrmAbort->result() == 0) {
+        m_questionEnded = true;
+        FrmAbort->done(TFrmAbort::Continue);
+    }
     m_running = false;
     RestoreTitle();
     SndProcLabel->setText(result);
@@ -581,15 +598,27 @@ bool TForm1::StopUpload(const QString& msg)
     m_asking = true;
     const auto asked = qScopeGuard([this] { m_asking = false; });
     bool stop;
+    m_questionEnded = false;
     if (!msg.isEmpty()) {
         stop = SkinMessageDlg(msg + QStringLiteral("\n\r") + Tr("Cancel uploading?"), MsgDlgType::Confirmation,
                               mbYesNo) == mrYes;
     } else {
         stop = ShowModal(Ensure(FrmAbort, this)) == TFrmAbort::Stop;
     }
+    // The upload ended while the question stood, which then went
+    // unanswered: whatever comes after is no answer, and the window shows
+    // that end.
+    if (std::exchange(m_questionEnded, false))
+        stop = false;
     if (!stop) {
         m_worker->setPaused(false);
         return false;
+    }
+    // Answered before the upload ended: nothing is left to stop, its end
+    // stays told, and the window closes as the answer asked.
+    if (!m_running) {
+        m_worker->setPaused(false);
+        return true;
     }
     StopSteps();
     return true;

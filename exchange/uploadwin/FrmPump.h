@@ -15,7 +15,9 @@
 // opening counts again. Closing during an upload
 // asks first (Stop asks as its click; the window manager's close asks once
 // its close has ended, and a close that comes while the question stands
-// does nothing); a stopped upload ends at its next step, or once the reply to
+// does nothing; an upload that ends on its own meanwhile closes the
+// question, and the window shows that end); a stopped upload ends at its
+// next step, or once the reply to
 // a request already written has come (a few seconds at most): the window
 // stays until then, its status saying that the upload is stopping and what
 // it waits for, and tells the upload's true end only once its thread has
@@ -26,6 +28,10 @@
 // OnUploadLeft gets the words naming what it waited for and the ads it
 // leaves open (see UploadWorker::openAds), and the program ends. An upload
 // whose database cannot take its marks sends nothing: the window says why.
+//
+// Each upload's log begins afresh with what the last count said of the
+// ads it offers, so that an earlier attempt's words (a refusal) never stand
+// at the top of an upload that went through.
 //
 // Only a new opening of the window (the program's show after its close)
 // resets it and counts afresh; a restore after "Minimize" or any other show
@@ -38,6 +44,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QList>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -174,6 +181,12 @@ private:
     bool m_stopAsked = false;
     // The stop's question stands.
     bool m_asking = false;
+    // The upload ended on its own while the stop's question stood, which
+    // it closed: the question's run gives no answer.
+    bool m_questionEnded = false;
+    // What the last count said in the log of the ads it offers (records
+    // written, photos named): each upload's log begins with it.
+    QStringList m_countLines;
     QElapsedTimer m_sinceStop;
     QTimer* m_stoppingTimer = nullptr;   // the stopping status kept up to date
     QTimer* m_leaveTimer = nullptr;      // a close's wait for a stopped thread

@@ -148,11 +148,12 @@ bool OfferUnsentUpload(TFrmMain& w)
     // The rows read as the site's numbers kept leave them; an ad whose
     // number cannot be written now counts as waiting.
     const bool keptWaiting = MainHooks().writeKeptFirst && MainHooks().writeKeptFirst(w);
-    if (MainHooks().uploadRefused && MainHooks().uploadRefused(w))
-        return false;
     if (!keptWaiting && !HasUnsentAds(dm))
         return false;
     if (!HasRight(dm, QString::fromLatin1(right::AdvSendToTorvane), false))
+        return false;
+    // Last, as it looks at the files: only an offer about to be made asks.
+    if (MainHooks().uploadRefused && MainHooks().uploadRefused(w))
         return false;
     ++w.SendOffersShown;
     if (ShowModal(EnsureForm(frmUpdate, &w)) != TfrmUpdate::Send)

@@ -123,7 +123,7 @@ bool TFrmNew::Report(const GateOutcome& outcome, const QString& caption)
         EdPass2->setFocus();
         break;
     default:
-        plug::ShowStdError(this, SqlErrorText(outcome.failedSql));
+        plug::ShowStdError(this, FailureText(outcome));
         break;
     }
     return false;

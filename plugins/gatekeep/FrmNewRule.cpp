@@ -90,7 +90,7 @@ void TFrmNewRule::AddRule()
     EdRule->setText(descr);
     if (outcome.result == GateResult::Failed) {
         // The operator must not believe the rule was made.
-        plug::ShowStdError(this, SqlErrorText(outcome.failedSql));
+        plug::ShowStdError(this, FailureText(outcome));
         m_refresh();
         return;
     }
@@ -115,7 +115,7 @@ void TFrmNewRule::EditRule()
         plug::ShowNotice(this, QString(), QStringLiteral("Такое правило уже существует"));
     } else {
         if (outcome.result == GateResult::Failed)
-            plug::ShowStdError(this, SqlErrorText(outcome.failedSql));
+            plug::ShowStdError(this, FailureText(outcome));
         accept();
     }
     m_refresh();

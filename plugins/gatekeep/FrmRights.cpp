@@ -134,7 +134,7 @@ bool TFrmRights::Apply()
         return false;
     const GateOutcome outcome = m_context.store.ApplyRights(m_ruleId, Boxes());
     if (outcome.result != GateResult::Done) {
-        plug::ShowStdError(this, SqlErrorText(outcome.failedSql));
+        plug::ShowStdError(this, FailureText(outcome));
         return false;
     }
     return true;

@@ -311,7 +311,7 @@ void TFrmUsers::DeleteUser()
         return;
     const GateOutcome outcome = m_context.store.DeleteUser(*id, *m_context.firstId, *m_context.currentId);
     if (outcome.result == GateResult::Failed)
-        plug::ShowStdError(this, SqlErrorText(outcome.failedSql));
+        plug::ShowStdError(this, FailureText(outcome));
     FillUsersGrid();
 }
 
@@ -360,7 +360,7 @@ void TFrmUsers::DeleteRule()
         return;
     const GateOutcome outcome = m_context.store.DeleteRule(*id);
     if (outcome.result == GateResult::Failed)
-        plug::ShowStdError(this, SqlErrorText(outcome.failedSql));
+        plug::ShowStdError(this, FailureText(outcome));
     else if (outcome.result == GateResult::RuleInUse)
         plug::ShowNotice(this, caption, QStringLiteral("На это правило назначены права. \r\nУдаление отменено"));
     FillRulesGrid();

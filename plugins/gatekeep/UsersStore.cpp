@@ -84,7 +84,10 @@ public:
         m_tx.commit();
         return {};
     }
-    GateOutcome failed() const { return {GateResult::Failed, Sql(m_current)}; }
+    GateOutcome failed(const DbError& e) const
+    {
+        return {GateResult::Failed, Sql(m_current), LockFailureNote(e, m_db.path())};
+    }
 
 private:
     Database& m_db;
@@ -100,8 +103,9 @@ GateOutcome RunChange(Database& db, Work work)
         change.emplace(db);
         work(*change);
         return change->commit();
-    } catch (const DbError&) {
-        return change ? change->failed() : GateOutcome{GateResult::Failed, QStringLiteral("BEGIN")};
+    } catch (const DbError& e) {
+        return change ? change->failed(e)
+                      : GateOutcome{GateResult::Failed, QStringLiteral("BEGIN"), LockFailureNote(e, db.path())};
     }
 }
 
@@ -144,6 +148,11 @@ QString CollapseBlanks(const QString& text)
 QString SqlErrorText(const QString& sql)
 {
     return QStringLiteral("Ошибка в SQL запросе:\"") + sql + QLatin1Char('"');
+}
+
+QString FailureText(const GateOutcome& outcome)
+{
+    return SqlErrorText(outcome.failedSql) + outcome.why;
 }
 
 std::optional<qint64> UsersStore::FirstUserId()
@@ -268,8 +277,8 @@ GateOutcome UsersStore::AddUser(UserInput& input)
     try {
         if (Taken(kSelectLoginsExcept, input.login, -1))
             return {GateResult::NameTaken, {}};
-    } catch (const DbError&) {
-        return {GateResult::Failed, Sql(kSelectLoginsExcept)};
+    } catch (const DbError& e) {
+        return {GateResult::Failed, Sql(kSelectLoginsExcept), LockFailureNote(e, m_db.path())};
     }
     if (input.pass != input.pass2)
         return {GateResult::PasswordMismatch, {}};
@@ -290,8 +299,8 @@ GateOutcome UsersStore::EditUser(qint64 id, UserInput& input)
     try {
         if (Taken(kSelectLoginsExcept, input.login, id))
             return {GateResult::NameTaken, {}};
-    } catch (const DbError&) {
-        return {GateResult::Failed, Sql(kSelectLoginsExcept)};
+    } catch (const DbError& e) {
+        return {GateResult::Failed, Sql(kSelectLoginsExcept), LockFailureNote(e, m_db.path())};
     }
     if (input.pass != input.pass2)
         return {GateResult::PasswordMismatch, {}};
@@ -325,8 +334,8 @@ GateOutcome UsersStore::AddRule(QString& descr, const QString& ident)
     try {
         if (Taken(kSelectDescrsExcept, descr, -1))
             return {GateResult::NameTaken, {}};
-    } catch (const DbError&) {
-        return {GateResult::Failed, Sql(kSelectDescrsExcept)};
+    } catch (const DbError& e) {
+        return {GateResult::Failed, Sql(kSelectDescrsExcept), LockFailureNote(e, m_db.path())};
     }
     return RunChange(m_db,
                      [&](Change& change) { change.exec(kInsertRule, {StoredFormOfTyped(descr), StoredFormOfTyped(ident)}); });
@@ -340,8 +349,8 @@ GateOutcome UsersStore::EditRule(qint64 id, QString& descr, const QString& ident
     try {
         if (Taken(kSelectDescrsExcept, descr, id))
             return {GateResult::NameTaken, {}};
-    } catch (const DbError&) {
-        return {GateResult::Failed, Sql(kSelectDescrsExcept)};
+    } catch (const DbError& e) {
+        return {GateResult::Failed, Sql(kSelectDescrsExcept), LockFailureNote(e, m_db.path())};
     }
     return RunChange(m_db, [&](Change& change) {
         const RuleFields stored = StoredRule(id).value_or(RuleFields{});
@@ -354,8 +363,8 @@ GateOutcome UsersStore::DeleteRule(qint64 id)
     try {
         if (RuleInUse(id))
             return {GateResult::RuleInUse, {}};
-    } catch (const DbError&) {
-        return {GateResult::Failed, Sql(kRuleInUse)};
+    } catch (const DbError& e) {
+        return {GateResult::Failed, Sql(kRuleInUse), LockFailureNote(e, m_db.path())};
     }
     return RunChange(m_db, [&](Change& change) {
         change.exec(kDeleteRule, {id});

@@ -38,6 +38,9 @@ enum class GateResult {
 struct GateOutcome {
     GateResult result = GateResult::Done;
     QString failedSql;
+    // Failed by another program's lock: the file named as in use by it, a
+    // paragraph of its own ("" otherwise).
+    QString why;
 };
 
 // A row of a list: its id and the text shown.
@@ -115,5 +118,7 @@ private:
 
 // "Ошибка в SQL запросе:" and the statement in double quotes.
 QString SqlErrorText(const QString& sql);
+// What a failed change tells: SqlErrorText of its statement, then why.
+QString FailureText(const GateOutcome& outcome);
 
 } // namespace kt::gatekeep

@@ -2,9 +2,9 @@
 // demo database with the site stand-in running, the prompt at start opens
 // the window, its upload sends every unsent ad, and the lists show them
 // sent at once; also when the site has moved its upload gateway and only
-// its links reply tells where. On a database that cannot be written, or
-// while another copy of the program uploads from it, the same way sends
-// nothing.
+// its links reply tells where. On a database that cannot be written
+// nothing is offered, and the window's upload sends nothing; nor while
+// another copy of the program uploads from it.
 
 #include "exchange/upload/UploadWorker.h"
 #include "exchange/uploadwin/FrmPump.h"
@@ -161,9 +161,10 @@ TEST(UploadRoad, TheSendPromptAtStartOpensTheWindowAndEveryAdIsSent)
     }
 }
 
-// A read-only database: the start warns, and the upload that the send
-// prompt opens sends nothing, not even the links request, and says why.
-TEST(UploadRoad, OnAReadOnlyDatabaseTheSendPromptsUploadSendsNothing)
+// A read-only database: the start warns, neither the start nor the close
+// offers the upload, and the upload window that "Upload ads to Torvane"
+// opens sends nothing, not even the links request, and says why.
+TEST(UploadRoad, OnAReadOnlyDatabaseNothingIsOfferedAndTheUploadSendsNothing)
 {
     TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
     const Unwritable readOnly(folder.dbPath());
@@ -173,16 +174,32 @@ TEST(UploadRoad, OnAReadOnlyDatabaseTheSendPromptsUploadSendsNothing)
     ASSERT_TRUE(site.running());
     MessageRecorder messages(mrNo);
 
+    QStringList shown;
     QString status;
     bool uploaded = false;
-    EXPECT_EQ(RunUploadWindow([&] {
-                  Form1->BPumpWork->click();
-                  EXPECT_TRUE(QTest::qWaitFor([] { return !Form1->UploadRunning(); }, 60000));
-                  status = Form1->SndProcLabel->text();
-                  uploaded = true;
-              }).exitCode,
-              0);
+    ProgramRun run;
+    run.modal = [&](QDialog& d) {
+        shown << d.objectName();
+        if (&d != Form1)
+            return int(mrCancel);
+        Form1->show();
+        EXPECT_TRUE(QTest::qWaitFor([] { return Form1->CountsDone() > 0; }, 20000));
+        Form1->BPumpWork->click();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !Form1->UploadRunning(); }, 60000));
+        status = Form1->SndProcLabel->text();
+        uploaded = true;
+        Form1->close();
+        return 0;
+    };
+    run.enabled = false;
+    run.onReady = [] {
+        FrmMain->towwwBtn->click();   // "Upload ads to Torvane"
+        FrmMain->close();
+    };
+    run.safetyExitMs = 120000;
+    EXPECT_EQ(RunProgram(run).exitCode, 0);
 
+    EXPECT_FALSE(shown.contains(QStringLiteral("frmUpdate"))) << shown.join(' ').toStdString();
     EXPECT_TRUE(uploaded);
     EXPECT_EQ(status, QStringLiteral("Not started"));
     const QStringList refusals = messages.texts().filter(QStringLiteral("Nothing is sent"));

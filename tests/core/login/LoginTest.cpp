@@ -7,7 +7,9 @@
 #include "core/settings/Settings.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -304,6 +306,40 @@ TEST_F(LoginTest, AClearTextPasswordThatCannotBeRewrittenIsLogged)
     ClearLoggedUser();
     EXPECT_TRUE(Login(dm, chooser.fn()));
     EXPECT_TRUE(VerifyPassword("legacy", storedPass("old")));
+}
+
+// The same with log.txt a folder: the entry cannot be written, and the user
+// is told so once, naming the file and what it is, however many entries
+// it refuses; the login stands.
+TEST_F(LoginTest, ALogFileThatIsNoRegularFileIsToldOnce)
+{
+    addUser("old", "legacy");
+    Settings::Program().WritePlain("TRACE", "WRITE_LOG", "yes");
+    const QString logFile = folder.path("log.txt");
+    ASSERT_TRUE(QDir().mkdir(logFile));
+    dm.DB1.setLockWaitMs(100);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(folder.dbPath().toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "begin immediate; update users set name = name", nullptr, nullptr, nullptr), SQLITE_OK);
+    chooser.answer = LoginChoice{0, "old", "legacy"};
+    messages.clear();
+    for (int i = 0; i < 2; ++i) {
+        ClearLoggedUser();
+        EXPECT_TRUE(Login(dm, chooser.fn()));
+    }
+    sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    const QString told =
+        QStringLiteral("The log file %1 cannot be written: it is a directory, not a regular file.").arg(logFile);
+    int tellings = 0;
+    for (const MessageRecord& m : messages.messages())
+        if (m.text.contains(QStringLiteral("log.txt"))) {
+            ++tellings;
+            EXPECT_EQ(m.text, told);
+            EXPECT_EQ(m.type, MsgDlgType::Warning);
+        }
+    EXPECT_EQ(tellings, 1) << messages.texts().join(QStringLiteral("\n")).toStdString();
+    EXPECT_TRUE(QFileInfo(logFile).isDir());
 }
 
 TEST_F(LoginTest, UnreadableUsersTableThrows)

@@ -26,7 +26,7 @@ TEST_F(UploadJobTest, AnAdsSectionIsNamedByTheProgramsRowsUntilTheModelIsLoaded)
     VolumGroups.clear();
     EXPECT_EQ(SectionTitle(Half), "The section is not defined");
     EXPECT_EQ(AdSectionTitle(Half), "Section \"Cars  / half of car\"");
-    EXPECT_EQ(AdSectionTitle(Auto), "Section \"Cars \"");
+    EXPECT_EQ(AdSectionTitle(Auto), "Section \"Cars\"");
     EXPECT_EQ(AdSectionTitle(Water), "Section \"Boats\"");
     EXPECT_EQ(AdSectionTitle(-1), "The section is not defined");
 

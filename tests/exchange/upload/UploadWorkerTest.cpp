@@ -18,7 +18,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 
@@ -233,6 +235,10 @@ TEST_F(UploadWorkerTest, FiftyAdsAgreeWithWhatTheSiteRecorded)
     EXPECT_TRUE(ui.log.contains(QStringLiteral("\tAd №%1\t\t-\t Connection error. duplicate ad").arg(refused)));
     EXPECT_EQ(ui.log.first(), SectionTitle(0));
     EXPECT_EQ(ui.log.count(QStringLiteral(" ")), ui.log.filter(QStringLiteral("Section \"")).size() - 1);
+    // A heading quotes the section's caption without the blanks around it.
+    EXPECT_EQ(ui.log.first(), QStringLiteral("Section \"Cars\""));
+    EXPECT_TRUE(ui.log.filter(QRegularExpression(QStringLiteral("^Section \"(\\s|.*\\s\")"))).isEmpty())
+        << ui.log.filter(QStringLiteral("Section \"")).join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(ui.locks, QList<bool>({true}));
     EXPECT_FALSE(QFile::exists(folder.path("trace_get.ktt")));
 }
@@ -599,6 +605,116 @@ TEST_F(UploadWorkerTest, RepliesAndErrorsGoToTheirFiles)
     EXPECT_TRUE(entry.startsWith("[ ")) << entry.toStdString();
     EXPECT_TRUE(entry.contains("no such table")) << entry.toStdString();
     EXPECT_TRUE(entry.contains("\tПодробная информация: \r\n")) << entry.toStdString();
+}
+
+// log.txt that is no regular file: its entries are passed over without
+// waiting, and the upload's log says so once, naming the file and what it
+// is, whatever the number of entries; the upload goes on.
+TEST_F(UploadWorkerTest, ALogFileThatIsNoRegularFileIsToldOnceInTheUploadsLog)
+{
+    struct Case {
+        const char* name;
+        bool (*make)(const QString& path);
+        const char* what;
+    };
+    const Case cases[] = {
+        {"a named pipe", [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; },
+         "it is a named pipe, not a regular file"},
+        {"a folder", [](const QString& path) { return QDir().mkdir(path); }, "it is a directory, not a regular file"},
+    };
+    // Two sections whose tables are gone: two entries of one upload.
+    db.exec("DROP TABLE basemotoparts");
+    db.exec("DROP TABLE basepowerparts");
+    Settings::Program().WritePlain("TRACE", "WRITE_LOG", "yes");
+    const QString logFile = folder.path("log.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 id = AddAd(0);
+        ASSERT_TRUE(c.make(logFile));
+        RecordingUi ui;
+        UploadWorker worker(Job(), &ui);
+        RunToEnd(worker);
+        const QString told = QStringLiteral("The log file %1 cannot be written: %2.").arg(logFile, QLatin1String(c.what));
+        EXPECT_EQ(ui.log.count(told), 1) << ui.log.join(QStringLiteral("\n")).toStdString();
+        EXPECT_EQ(ui.result, kUploadDoneText);
+        EXPECT_EQ(Cell("autobase", id, "local_value"), "2");
+        // Left where it was, for the user to move.
+        EXPECT_TRUE(QFileInfo(logFile).exists() && !QFileInfo(logFile).isFile());
+        ASSERT_TRUE(QFile::remove(logFile) || QDir().rmdir(logFile));
+    }
+}
+
+// The settings file, read again before each ad and each request, made
+// something else than a regular file while the upload runs, or before it
+// starts: nothing more is sent, and the upload's log and its end name the
+// file and what it is.
+TEST_F(UploadWorkerTest, ASettingsFileThatIsNoRegularFileStopsTheUpload)
+{
+    struct Case {
+        const char* name;
+        bool beforeTheStart;
+        bool folder;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"a named pipe after the first ad", false, false, "it is a named pipe, not a regular file"},
+        {"a folder after the first ad", false, true, "it is a directory, not a regular file"},
+        {"a named pipe before the start", true, false, "it is a named pipe, not a regular file"},
+    };
+    const QString ini = folder.iniPath();
+    const QByteArray settings = test::FileBytes(ini);
+    ASSERT_FALSE(settings.isEmpty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        site.clearRequests();
+        const qint64 first = AddAd(0);
+        const qint64 second = AddAd(0);
+        const UploadJob job = Job();
+        const auto replace = [&ini, folderKind = c.folder] {
+            QFile::remove(ini);
+            if (folderKind)
+                QDir().mkdir(ini);
+            else
+                ::mkfifo(QFile::encodeName(ini).constData(), 0600);
+        };
+        if (c.beforeTheStart) {
+            fakesite::InstallUploadService(site, service);
+            replace();
+        } else {
+            BeforeTheAnswerTo(first, replace);
+        }
+        RecordingUi ui;
+        UploadWorker worker(job, &ui);
+        RunToEnd(worker);
+        ASSERT_TRUE(QFile::remove(ini) || QDir().rmdir(ini));
+        QFile back(ini);
+        ASSERT_TRUE(back.open(QIODevice::WriteOnly));
+        back.write(settings);
+        back.close();
+
+        const QString told = QStringLiteral("The settings file %1 cannot be used: %2.").arg(ini, QLatin1String(c.what));
+        EXPECT_EQ(Cell("autobase", second, "local_value"), "0");
+        if (c.beforeTheStart) {
+            EXPECT_TRUE(site.requests().empty());
+            EXPECT_TRUE(ui.refusal.startsWith(told)) << ui.refusal.toStdString();
+            EXPECT_EQ(ui.finishedCalls, 0);
+            EXPECT_EQ(Cell("autobase", first, "local_value"), "0");
+        } else {
+            EXPECT_EQ(PostsById(), (std::map<std::string, int>{{std::to_string(first), 1}}));
+            EXPECT_EQ(Cell("autobase", first, "local_value"), "2");
+            EXPECT_EQ(ui.log.filter(told).size(), 1) << ui.log.join(QStringLiteral("\n")).toStdString();
+            ASSERT_EQ(ui.failures.size(), 1);
+            EXPECT_TRUE(ui.failures[0].startsWith(told)) << ui.failures[0].toStdString();
+            EXPECT_EQ(ui.result, kSettingsRefusedText);
+        }
+        // Sent or not, every ad left is sent by the next upload.
+        fakesite::InstallUploadService(site, service);
+        RecordingUi again;
+        UploadWorker next(Job(), &again);
+        RunToEnd(next);
+        EXPECT_EQ(again.result, kUploadDoneText);
+        EXPECT_EQ(Cell("autobase", second, "local_value"), "2");
+    }
 }
 
 // What keeps the database from taking the upload's marks, made with real

@@ -27,6 +27,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -319,6 +320,76 @@ TEST_F(FrmPumpTest, StopAsksAndContinueKeepsTheUploadRunning)
     EXPECT_EQ(LocalValue(0, id), QStringLiteral("0"));
 }
 
+// "Cancel uploading?" asked while the upload waits for another program's
+// lock at its start; the wait runs out and the upload ends on its own,
+// refused. The question goes then and the window tells that end: an answer
+// given before the end holds (Cancel closes the window), one that comes
+// after it does nothing.
+TEST_F(FrmPumpTest, TheStopQuestionGoesWhenTheUploadEndsOnItsOwn)
+{
+    fakesite::InstallUploadService(site, service);
+    const qint64 id = AddAd(0);
+    enum class Answer { None, CancelAfterTheEnd, CancelBeforeTheEnd };
+    struct Case {
+        const char* name;
+        Answer answer;
+    };
+    const Case cases[] = {
+        {"no answer", Answer::None},
+        {"Cancel after the end", Answer::CancelAfterTheEnd},
+        {"Cancel before the end", Answer::CancelBeforeTheEnd},
+    };
+    const int savedTimeout = BusyTimeoutMs();
+    SetBusyTimeoutMs(500);   // the upload's wait for the file, shortened for the test
+    const auto restore = qScopeGuard([savedTimeout] { SetBusyTimeoutMs(savedTimeout); });
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(folder.dbPath().toUtf8().constData(), &other), SQLITE_OK);
+    const auto closeOther = qScopeGuard([&other] { sqlite3_close(other); });
+    ASSERT_EQ(sqlite3_exec(other, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open();
+        ASSERT_TRUE(w.BPumpWork->isEnabled());
+        messages.clear();
+        int asked = 0;
+        std::optional<int> closedWith;   // the question's end, when something ended it
+        modal = [&](QDialog& d) {
+            ++asked;
+            EXPECT_EQ(&d, static_cast<QDialog*>(FrmAbort));
+            d.setResult(0);   // as its run begins
+            const QMetaObject::Connection ended =
+                QObject::connect(&d, &QDialog::finished, [&closedWith](int r) { closedWith = r; });
+            if (c.answer == Answer::CancelBeforeTheEnd)
+                FrmAbort->AbortBtn->click();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !w.UploadRunning(); }, test::kPatienceMs));
+            QObject::disconnect(ended);
+            return c.answer == Answer::CancelAfterTheEnd ? int(TFrmAbort::Stop) : d.result();
+        };
+        w.BPumpWork->click();
+        w.Button1->click();   // "Stop", while the upload waits for the file
+        EXPECT_EQ(asked, 1);
+        ASSERT_TRUE(closedWith.has_value());
+        QTest::qWait(50);
+        EXPECT_EQ(messages.filter(QStringLiteral("is in use by another program")).size(), 1) << messages.join(' ').toStdString();
+        EXPECT_TRUE(PostedIds().empty());
+        EXPECT_FALSE(w.Stopping());
+        if (c.answer == Answer::CancelBeforeTheEnd) {
+            EXPECT_EQ(*closedWith, int(TFrmAbort::Stop));
+            EXPECT_FALSE(w.isVisible());
+        } else {
+            EXPECT_NE(*closedWith, int(TFrmAbort::Stop));
+            EXPECT_TRUE(w.isVisible());
+            EXPECT_EQ(w.SndProcLabel->text(), QStringLiteral("Not started"));
+            EXPECT_EQ(w.Button1->text(), QStringLiteral("Close"));
+            EXPECT_TRUE(w.BPumpWork->isEnabled());   // offered again: nothing was sent
+            w.close();
+        }
+        ASSERT_FALSE(w.isVisible());
+    }
+    sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+    EXPECT_EQ(LocalValue(0, id), QStringLiteral("0"));
+}
+
 TEST_F(FrmPumpTest, StopAfterAConnectionFailureLeavesTheWindowOpenAndDone)
 {
     const qint64 id = AddAd(0);
@@ -372,11 +443,14 @@ TEST_F(FrmPumpTest, ADatabaseThatCannotTakeTheMarksSendsNothingAndTheWindowSaysW
 
 // An upload refused while the database file has two names (at the count,
 // then at Upload): nothing is sent, and Upload stays to be pressed; once
-// the file has one name again, Upload sends the ads counted.
+// the file has one name again, Upload sends the ads counted, and the log
+// is that upload's: the count's lines, then its own, without the words of
+// the attempts refused.
 TEST_F(FrmPumpTest, AfterARefusedUploadUploadSendsOnceTheCauseIsGone)
 {
     fakesite::InstallUploadService(site, service);
-    const qint64 id = AddAd(0);
+    MakeClaimingPhoto(0, QStringLiteral("claims.jpg"), 65500);
+    const qint64 id = AddAd(0, {{"photo", "claims.jpg"}});
     QTemporaryDir elsewhere;
     const QString link = elsewhere.filePath(QStringLiteral("linked.kdb"));
     ASSERT_EQ(::link(QFile::encodeName(folder.dbPath()).constData(), QFile::encodeName(link).constData()), 0);
@@ -391,6 +465,11 @@ TEST_F(FrmPumpTest, AfterARefusedUploadUploadSendsOnceTheCauseIsGone)
     EXPECT_TRUE(PostedIds().empty());
     EXPECT_TRUE(w.BPumpWork->isEnabled());
 
+    const QString counted = w.ErrorLog->toPlainText().split(QLatin1Char('\n')).mid(0, 2).join(QLatin1Char('\n'));
+    ASSERT_TRUE(counted.startsWith(SectionTitle(0) + QStringLiteral("\n\tAd №%1\t\t-\t \"").arg(id)))
+        << counted.toStdString();
+    EXPECT_TRUE(w.ErrorLog->toPlainText().contains(QStringLiteral("Nothing is sent")));
+
     ASSERT_TRUE(QFile::remove(link));
     w.BPumpWork->click();
     WaitForEnd();
@@ -398,6 +477,11 @@ TEST_F(FrmPumpTest, AfterARefusedUploadUploadSendsOnceTheCauseIsGone)
     EXPECT_EQ(PostedIds(), std::vector<std::string>{std::to_string(id)});
     EXPECT_EQ(LocalValue(0, id), QStringLiteral("2"));
     EXPECT_EQ(w.SndProcLabel->text(), QString::fromLatin1(kUploadDoneText));
+    const QString log = w.ErrorLog->toPlainText();
+    EXPECT_TRUE(log.startsWith(counted + QLatin1Char('\n'))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Nothing is sent"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("2 names"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("\tAd №%1\t\t-\t Sent. ").arg(id))) << log.toStdString();
 }
 
 TEST_F(FrmPumpTest, EveryAdGoesToTheGatewayTheSiteLinksOfTheUploadName)

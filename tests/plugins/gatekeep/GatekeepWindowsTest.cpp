@@ -37,6 +37,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <deque>
 #include <functional>
 
@@ -249,6 +251,77 @@ TEST_F(Windows, AFailedInsertKeepsTheDialogOpenAndNamesNoValue)
     EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Ошибка в SQL запросе:\"")));
     EXPECT_FALSE(messages[0].text.contains(QStringLiteral("s3cret")));
     EXPECT_FALSE(messages[0].text.contains(QStringLiteral("seller")));
+}
+
+// Another program holds the file for writing while a command changes the
+// users or the rules: after the wait, the error names the statement and,
+// below it, the file in use by another program; nothing is written.
+TEST_F(Windows, AChangeKeptOutByAnotherProgramNamesTheFileInUse)
+{
+    const qint64 a = AddUser(QStringLiteral("a"));
+    const int users = check.count(QStringLiteral("select 1 from users"));
+    const int rules = check.count(QStringLiteral("select 1 from users_point"));
+    const int rights = check.count(QStringLiteral("select 1 from users_rule"));
+    struct Case {
+        const char* name;
+        std::function<void(TFrmUsers&)> act;
+    };
+    const Case cases[] = {
+        {"a new user", [this](TFrmUsers& w) {
+             dialogs.push_back([](QDialog& d) {
+                 auto& dialog = static_cast<TFrmNew&>(d);
+                 dialog.EdLogin->setText(QStringLiteral("seller"));
+                 dialog.BAddUser->click();
+             });
+             w.BCreate->click();
+         }},
+        {"a user deleted", [](TFrmUsers& w) {
+             Select(w.Grid, QStringLiteral("a"));
+             w.DeleteUser();
+         }},
+        {"a new rule", [this](TFrmUsers& w) {
+             w.PageControl->setCurrentIndex(1);
+             dialogs.push_back([](QDialog& d) {
+                 auto& dialog = static_cast<TFrmNewRule&>(d);
+                 dialog.EdRule->setText(QStringLiteral("Print ads"));
+                 dialog.BRuleUser->click();
+             });
+             w.NewRule();
+         }},
+        {"the rights applied", [this](TFrmUsers& w) {
+             w.PageControl->setCurrentIndex(1);
+             Select(w.GridRights, QStringLiteral("Create ads"));
+             dialogs.push_back([](QDialog& d) {
+                 auto& rights = static_cast<TFrmRights&>(d);
+                 rights.WriteBoxes[1]->click();
+                 rights.spSkinButton1->click();   // "Применить"
+             });
+             w.AssignRights();
+         }},
+    };
+    db.setLockWaitMs(200);   // the program's wait, shortened for the test
+    auto w = Open(QStringLiteral("1"));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(folder.dbPath().toUtf8().constData(), &other), SQLITE_OK);
+    const auto closeOther = qScopeGuard([&] { sqlite3_close(other); });
+    ASSERT_EQ(sqlite3_exec(other, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        c.act(*w);
+        QStringList errors;
+        for (const plug::PlugMessage& m : messages)
+            if (m.kind == plug::PlugMessageKind::Error)
+                errors << m.text;
+        EXPECT_EQ(errors, QStringList{QStringLiteral("Ошибка в SQL запросе:\"BEGIN\"\n\nThe database file %1 is in use "
+                                                     "by another program.")
+                                          .arg(folder.dbPath())});
+    }
+    sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+    EXPECT_EQ(check.count(QStringLiteral("select 1 from users")), users);
+    EXPECT_EQ(check.count(QStringLiteral("select 1 from users where id = %1").arg(a)), 1);
+    EXPECT_EQ(check.count(QStringLiteral("select 1 from users_point")), rules);
+    EXPECT_EQ(check.count(QStringLiteral("select 1 from users_rule")), rights);
 }
 
 TEST_F(Windows, TheUserDialogRefusesAndStaysOpenOrSavesAndCloses)
