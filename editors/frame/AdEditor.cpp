@@ -143,26 +143,6 @@ QString TAdEditor::FieldText(const QWidget* w)
     return QString();
 }
 
-QString TAdEditor::SavedText(const QWidget* w) const
-{
-    const FieldRuntime rt = m_runtime.value(const_cast<QWidget*>(w));
-    const auto* e = qobject_cast<const QLineEdit*>(w);
-    const auto* m = qobject_cast<const QPlainTextEdit*>(w);
-    // A number is never cut: its first digits are another number. The
-    // number rules judge it whole at the Save.
-    const bool number = rt.filter == KeyFilter::WholeNumber || rt.filter == KeyFilter::Decimal
-                        || rt.filter == KeyFilter::DecimalNoConvert || rt.filter == KeyFilter::DecimalOneComma;
-    if (rt.choice || number || rt.maxLength <= 0 || (!e && !m))
-        return FieldText(w);
-    QString text = e ? e->text() : m->toPlainText();
-    if (text.size() > rt.maxLength) {
-        text.truncate(rt.maxLength);
-        if (text.back().isHighSurrogate())
-            text.chop(1);   // no half character
-    }
-    return m ? text.replace(QLatin1Char('\n'), QStringLiteral("\r\n")) : text;
-}
-
 void TAdEditor::SetFieldText(QWidget* w, const QString& text)
 {
     if (auto* e = qobject_cast<QLineEdit*>(w)) {
@@ -219,6 +199,7 @@ void TAdEditor::FormShow()
     m_box = std::make_unique<TErrorBox>();
     m_box->Name = QStringLiteral("ErrorBox !!!");
     BuildRules(*m_box);
+    NoteShownValues();
     if (!m_traits.readyAtActivate)
         FormReady = true;
 }
@@ -237,6 +218,10 @@ void TAdEditor::FormActivate()
 
 void TAdEditor::FormClose()
 {
+    m_showsStored = false;
+    m_shownColumns.clear();
+    m_shownStates.clear();
+    m_shownTexts.clear();
     FreeHintWindow(EditorHint);
     m_pages->setCurrentIndex(0);
     m_box.reset();

@@ -19,12 +19,18 @@
 //   presence boxes (one of a group checked at most; a click never leaves the
 //   group empty), the contacts tab (New: name, e-mail, remark; Edit: one
 //   memo), the photo rows with the video link;
-// - the save: right, validation, the form's checks (all before anything is
-//   written), the columns, the remembered choices, the photos copied under
-//   new counter names, then the ad store (which writes the history row and,
-//   for an edit, the upload state by the row-state table). A New form clears
-//   itself for the next ad, an Edit form closes. A save that fails keeps the
-//   form open with the user's input.
+// - the save: right, validation, the texts' rooms, the form's checks (all
+//   before anything is written), the columns, the remembered choices, the
+//   photos copied under new counter names, then the ad store (which writes
+//   the history row and, for an edit, the upload state by the row-state
+//   table). An Edit form writes only the columns the user changed: what
+//   Save would write of a column is compared with what it would have
+//   written as the form showed the ad, and a column the user did not
+//   change is left as it is stored, byte for byte. A text is written as it
+//   stands, never cut: a text over its field's room that the user changed
+//   (or any in a New form) is refused, naming the field and both lengths.
+//   A New form clears itself for the next ad, an Edit form closes. A save
+//   that fails keeps the form open with the user's input.
 
 #include "core/settings/SettingsKeys.h"
 #include "core/widgets/ErrorBox.h"
@@ -275,9 +281,6 @@ public:
 
     // Text of a field (memo lines joined by CR LF) and setting it.
     static QString FieldText(const QWidget* w);
-    // A field's text as Save writes it: never more than the field has room
-    // for; a number is left whole for the number rules to judge.
-    QString SavedText(const QWidget* w) const;
     static void SetFieldText(QWidget* w, const QString& text);
 
 protected:
@@ -365,6 +368,28 @@ private:
     void FormShow();
     void FormActivate();
     void FormClose();
+    // The text fields whose texts Save writes (the columns' and the contacts').
+    std::vector<QWidget*> SavedTextFields() const;
+    // The controls whose states make a column's value (a pair's both boxes),
+    // and their states in one text.
+    std::vector<QWidget*> ColumnControls(const QString& column) const;
+    QString ColumnState(const QString& column) const;
+    // An Edit form, once it shows its ad: what Save would write of each
+    // column and the states of its controls, and the text of each field
+    // Save writes, as shown.
+    void NoteShownValues();
+    // The columns less those an Edit form holds as it showed them: the same
+    // value, its controls in the same states (a choice the user made that
+    // gives the value shown is a change). The last value given for a
+    // column is the one written, as in the store.
+    AdFields ChangedFields(const AdFields& fields) const;
+    // False, having said which and shown it, when a text field the user
+    // changed holds more than its room (a number is left to the number rules).
+    bool TextsFitTheirRooms();
+    // The caption of a field as the user reads it, without its colon.
+    QString FieldCaption(const QWidget* field) const;
+    // A text field's typed input limit and the room Save holds it to.
+    void SetRoom(QWidget* field, int room);
     bool KeyPress(QWidget* target, QKeyEvent* event);
     // The price field or its currency list (the controls the price hint belongs to).
     bool IsPriceOrCurrency(const QWidget* w) const;
@@ -436,6 +461,12 @@ private:
     std::array<int, 3> m_tabBottom{};
     qint64 m_adId = -1;
     RowValues m_row;
+    // What an Edit form showed of its ad (NoteShownValues); a New form has
+    // nothing shown, and writes all it holds.
+    bool m_showsStored = false;
+    QHash<QString, QString> m_shownColumns;       // lower-case column -> value
+    QHash<QString, QString> m_shownStates;        // lower-case column -> its controls' states
+    QHash<const QWidget*, QString> m_shownTexts;  // text field -> its text
     WindowOpening m_opening;   // open from the show that opened it to the hide that closed it
     std::unique_ptr<TComboBoxSel> m_typeAhead;
 };

@@ -82,11 +82,11 @@ void TAdEditor::BuildContacts()
         FieldSpec spec;
         spec.name = name;
         spec.filter = KeyFilter::FreeText;
-        spec.maxLength = 255;
+        spec.maxLength = kContactLineRoom;
         MakeField(spec, page, controlX, y, 300);
         y += RowsHeight(1, m_traits.rowHeight);
     };
-    auto addMemo = [&](const char* name, const char* caption) {
+    auto addMemo = [&](const char* name, const char* caption, int textRoom) {
         QLabel* label = MakeLabel(QString::fromLatin1(caption), QString::fromLatin1(name) + QStringLiteral("_lbl"), page,
                                   kLabelX[0], y);
         // A long caption breaks into lines rather than run under the memo
@@ -101,7 +101,7 @@ void TAdEditor::BuildContacts()
         spec.name = name;
         spec.kind = FieldKind::Memo;
         spec.filter = KeyFilter::FreeText;
-        spec.maxLength = 4096;
+        spec.maxLength = textRoom;
         spec.rows = 4;
         MakeField(spec, page, controlX, y, 420);
         y += RowsHeight(4, m_traits.rowHeight);
@@ -110,9 +110,10 @@ void TAdEditor::BuildContacts()
     if (separate) {
         addLine("fCON1", "Name:");
         addLine("fCON2", "E-mail:");
-        addMemo("fCON3", "Additional information:");
+        // A single form's memo holds the contact in edit mode (ApplyModeLayout).
+        addMemo("fCON3", "Additional information:", kContactMemoRoom);
     } else {
-        addMemo("fCON1", "Contacts:");
+        addMemo("fCON1", "Contacts:", kPairContactRoom);
     }
     auto* hint = new QLabel(QString::fromLatin1(kCtrlEnterHint), page);
     hint->setObjectName(QStringLiteral("lCtrlEnter"));

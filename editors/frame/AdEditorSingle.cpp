@@ -13,6 +13,7 @@
 #include "core/settings/Settings.h"
 #include "core/text/TextHelpers.h"
 #include "core/widgets/ErrorBox.h"
+#include "editors/frame/AdEditorShared.h"
 #include "editors/frame/EditorRegistry.h"
 
 #include <QComboBox>
@@ -21,6 +22,9 @@
 #include <QPlainTextEdit>
 
 namespace kt {
+
+using namespace editor_frame;
+
 namespace {
 
 const QString kNecessarily = QStringLiteral("necessarily for filling");
@@ -52,6 +56,9 @@ void TAdEditor::ApplyModeLayout()
     const bool add = isNew();
     const char* caption = add || !m_traits.editCaption ? m_traits.caption : m_traits.editCaption;
     setWindowTitle(QString::fromUtf8(caption));
+    // The memo takes the additional information in add mode and the whole
+    // contact the add mode joined (name and information) in edit mode.
+    SetRoom(Control(QStringLiteral("fCON3")), add ? kContactMemoRoom : kSingleContactRoom);
 
     QWidget* name = Control(QStringLiteral("fCON1"));
     QWidget* email = Control(QStringLiteral("fCON2"));
@@ -88,10 +95,10 @@ void TAdEditor::ContactsFromSettings()
 
 void TAdEditor::SingleContacts(AdFields& fields)
 {
-    const QString name = SavedText(Control(QStringLiteral("fCON1")));
-    const QString email = SavedText(Control(QStringLiteral("fCON2")));
-    const QString extra = SavedText(Control(QStringLiteral("fCON3")));
-    const QString main = SavedText(Control(QStringLiteral("fMAINCON")));
+    const QString name = FieldText(Control(QStringLiteral("fCON1")));
+    const QString email = FieldText(Control(QStringLiteral("fCON2")));
+    const QString extra = FieldText(Control(QStringLiteral("fCON3")));
+    const QString main = FieldText(Control(QStringLiteral("fMAINCON")));
     if (isNew()) {
         // The name and the additional information; the information alone
         // when no name is given (it is not dropped).
@@ -105,7 +112,8 @@ void TAdEditor::SingleContacts(AdFields& fields)
             fields.push_back({QStringLiteral("contact_email"), email});
         return;
     }
-    // An edit writes what the fields show, an emptied field included.
+    // An edit writes what the fields show, an emptied field included (the
+    // frame leaves out what the user did not change).
     fields.push_back({QStringLiteral("contact"), extra});
     fields.push_back({QStringLiteral("maincontact"), main});
     fields.push_back({QStringLiteral("contact_email"), email});

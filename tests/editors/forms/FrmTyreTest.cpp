@@ -131,13 +131,15 @@ TEST_F(FrmTyreTest, EditFindsTheStoredSizeAgain)
         const char* width;
         const char* height;
         const char* radius;
-        const char* saved;   // written back by an unchanged save
+        const char* saved;   // after a save that leaves the size as shown
     };
+    // The user did not change the size: it stays as it is stored, an older
+    // spelling included.
     const Case cases[] = {
         {"205/55/16", "205", "55", "16", "205/55/16"},
         {"205/70/15 LT", "205", "70", "15", "205/70/15 LT"},   // the suffix is kept
-        {"205/55/16  ", "205", "55", "16", "205/55/16"},       // legacy trailing blanks
-        {"10,5/60/14", "10.5", "60", "14", "10.5/60/14"},      // the decimal comma swapped
+        {"205/55/16  ", "205", "55", "16", "205/55/16  "},     // legacy trailing blanks
+        {"10,5/60/14", "10.5", "60", "14", "10,5/60/14"},      // a legacy decimal comma
     };
     for (const Case& c : cases) {
         TDtModMain::Instance().DB1.exec(QStringLiteral("update basetyre set tr_size = ?, compl = '-'"),
@@ -153,6 +155,11 @@ TEST_F(FrmTyreTest, EditFindsTheStoredSizeAgain)
         EXPECT_FALSE(f.isVisible()) << c.stored;
         EXPECT_EQ(Row(QStringLiteral("select tr_size from basetyre")), QStringList{QString::fromLatin1(c.saved)});
     }
+    // Changed by the user: written as the lists make it.
+    ASSERT_TRUE(OpenEditAdEditor(8));
+    Choose(Combo(f, "CBSize2"), "55");
+    Enter(Edit(f, "fMarka"));
+    EXPECT_EQ(Row(QStringLiteral("select tr_size from basetyre")), QStringList{"10.5/55/14"});
 
     // A height that is no item: the list asks for one, never keeps the
     // previous ad's choice, and nothing is written.

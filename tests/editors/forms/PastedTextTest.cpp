@@ -253,9 +253,10 @@ TEST_F(PastedTextTest, EveryWayTextComesInMeetsTheFieldsRule)
     }
 }
 
-// Whatever put a text in a field, Save writes no more than the field has
-// room for, and takes a whole number only in decimal digits.
-TEST_F(PastedTextTest, SaveWritesNoMoreThanTheRoomAndOnlyDecimalWholeNumbers)
+// Whatever put a text in a field, Save cuts none: a text over its field's
+// room is refused, naming the field and both lengths, and nothing is
+// written; a whole number is taken only in decimal digits.
+TEST_F(PastedTextTest, SaveRefusesATextOverItsRoomAndTakesOnlyDecimalWholeNumbers)
 {
     for (const QString& number : {QStringLiteral("0x10"), QStringLiteral("$10"), QStringLiteral("-5"),
                                   QStringLiteral("+5"), QStringLiteral(" 5")}) {
@@ -271,6 +272,20 @@ TEST_F(PastedTextTest, SaveWritesNoMoreThanTheRoomAndOnlyDecimalWholeNumbers)
     Edit(f, "fORIGCODE")->setText(QString(300, QLatin1Char('x')));
     Memo(f, "fNOTE")->setPlainText(QString(5000, QLatin1Char('y')));
     Edit(f, "fMOTORES")->setText(QStringLiteral("10"));
+    const auto refused = [&](const char* words) {
+        messages.clear();
+        Enter(Edit(f, "fORIGCODE"));
+        EXPECT_EQ(messages.texts(), QStringList{QString::fromUtf8(words)});
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(Count(QStringLiteral("specbase")), 0);
+    };
+    refused("\"No\" holds 300 characters, more than the 255 the field has room for: shorten it, then save "
+            "again. The ad is not saved; what you entered stays in this window.");
+    EXPECT_EQ(Edit(f, "fORIGCODE")->text().size(), 300);
+    Edit(f, "fORIGCODE")->setText(QString(255, QLatin1Char('x')));
+    refused("\"Additional data\" holds 5000 characters, more than the 4096 the field has room for: shorten it, "
+            "then save again. The ad is not saved; what you entered stays in this window.");
+    Memo(f, "fNOTE")->setPlainText(QString(4096, QLatin1Char('y')));
     Enter(Edit(f, "fORIGCODE"));
     EXPECT_EQ(db2.rows(QStringLiteral("select length(origcode), length(note), motores from specbase")),
               (std::vector<QStringList>{{"255", "4096", "10"}}));
