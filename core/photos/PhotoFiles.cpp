@@ -37,23 +37,22 @@ PhotoRead ReadPhotoFile(const QString& fileName, QByteArray* bytes, QString* why
     if (fileName.isEmpty())
         return PhotoRead::Missing;
     QString error;
-    // One byte more than a photo may hold tells a larger file.
-    switch (ReadRegularFile(fileName, kMaxPhotoFileBytes + 1, true, bytes, &error)) {
-    case RegularFileRead::Read:
-        if (bytes->size() <= kMaxPhotoFileBytes)
-            return PhotoRead::Read;
-        bytes->clear();
+    switch (ReadBoundedRegularFile(fileName, kMaxPhotoFileBytes, true, bytes, &error)) {
+    case BoundedFileRead::Read:
+        return PhotoRead::Read;
+    case BoundedFileRead::Missing:
+        return PhotoRead::Missing;
+    case BoundedFileRead::TooLarge:
         *why = QStringLiteral("it is larger than %1 MB, more than any camera's photo").arg(kMaxPhotoFileBytes >> 20);
         return PhotoRead::Refused;
-    case RegularFileRead::Missing:
-        return PhotoRead::Missing;
-    case RegularFileRead::NotRegular:
+    case BoundedFileRead::NotRegular:
         *why = error;
         return PhotoRead::Refused;
-    default:
-        *why = QStringLiteral("it cannot be read: %1").arg(error);
-        return PhotoRead::Refused;
+    case BoundedFileRead::Failed:
+        break;
     }
+    *why = QStringLiteral("it cannot be read: %1").arg(error);
+    return PhotoRead::Refused;
 }
 
 // --- Folders and stored names -------------------------------------------

@@ -42,7 +42,7 @@ public:
 // camera's finest JPEG spends two to four bits a pixel, so that even a
 // 100-megapixel camera's stays under it. Every photo is read whole into
 // memory, so a larger file (a disk image or a video named ".jpg", a sparse
-// file that begins as a JPEG) is refused before it is read further.
+// file that begins as a JPEG) is refused by its size, unread.
 inline constexpr qint64 kMaxPhotoFileBytes = qint64(64) << 20;
 
 enum class PhotoRead {
@@ -52,8 +52,8 @@ enum class PhotoRead {
 };
 
 // Reads a whole photo file: opened without waiting, taken only when it is a
-// regular file (a symbolic link is followed to one), and read up to
-// kMaxPhotoFileBytes. Refused: another kind of file ("it is a named pipe,
+// regular file (a symbolic link is followed to one) of at most
+// kMaxPhotoFileBytes, its size looked at before a byte of it is read. Refused: another kind of file ("it is a named pipe,
 // not a regular file"), a larger one ("it is larger than 64 MB, more than
 // any camera's photo"), or one that cannot be read (the system's words).
 // Every photo the program reads comes through here.
