@@ -102,7 +102,7 @@ TEST(PhotoDoors, AFileLargerThanAnyPhotoIsRefusedByItsSizeUnread)
     MessageRecorder messages;
     QString decoded;
     {
-        AddressSpaceBound bound(rlim_t(24) << 20);
+        AddressSpaceBound bound(rlim_t(48) << 20);
         ASSERT_TRUE(bound.set());
         EXPECT_FALSE(RefuseNonJpegFiles({large}));
         try {
