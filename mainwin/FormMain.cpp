@@ -405,7 +405,7 @@ void TFrmMain::FormClose()
     try {
         WriteColumnWidths(settings, currentColumnWidths());
     } catch (const IniWriteError& e) {
-        SkinMessageDlg(Tr("Unable to write to %1").arg(e.path()), MsgDlgType::Error, mbOK, 0, &spSkinData1);
+        ReportSettingsWriteFailure(e);
     }
 
     if (Plugs) {

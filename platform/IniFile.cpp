@@ -3,11 +3,11 @@
 #include "platform/FileSystemLock.h"
 #include "platform/RegularFile.h"
 #include "platform/TextCodec.h"
+#include "platform/WholeFileWriter.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QSaveFile>
 
 namespace kt {
 namespace {
@@ -76,14 +76,16 @@ Lines SplitLines(const QByteArray& bytes)
 
 // The file's lines; none of a missing file or of one that cannot be read
 // (no regular file, or larger than any settings file), which sets
-// unreadable (when given) if the file is there.
-Lines ReadLines(const QString& path, bool* unreadable = nullptr)
+// unreadable (when given) if the file is there, with why.
+Lines ReadLines(const QString& path, bool* unreadable = nullptr, QString* why = nullptr)
 {
     QByteArray bytes;
-    QString why;
-    const WholeFileRead read = ReadWholeRegularFile(path, IniFile::kMaxFileBytes, &bytes, &why);
+    QString refusal;
+    const WholeFileRead read = ReadWholeRegularFile(path, IniFile::kMaxFileBytes, &bytes, &refusal);
     if (unreadable)
         *unreadable = read == WholeFileRead::Refused;
+    if (why)
+        *why = refusal;
     return SplitLines(bytes);
 }
 
@@ -92,9 +94,10 @@ Lines ReadLines(const QString& path, bool* unreadable = nullptr)
 Lines ReadLinesToChange(const QString& path)
 {
     bool unreadable = false;
-    Lines lines = ReadLines(path, &unreadable);
+    QString why;
+    Lines lines = ReadLines(path, &unreadable, &why);
     if (unreadable)
-        throw IniWriteError(path);
+        throw IniWriteError(path, why);
     return lines;
 }
 
@@ -156,26 +159,30 @@ SectionRange FindSection(const Lines& lines, const QString& section)
     return r;
 }
 
+// The whole file written anew through the program's one writer: owner-only
+// permissions; a symbolic link in its place followed to the file it leads
+// to; a file there that this user may not write left as it is.
 void WriteLines(const QString& path, const Lines& lines)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        throw IniWriteError(path);
     QByteArray out;
     for (const Line& line : lines)
         out.append(line.raw).append(line.eol);
-    if (f.write(out) != out.size())
-        throw IniWriteError(path);
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (!f.commit())
-        throw IniWriteError(path);
+    WholeFileOptions options;
+    options.mode = 0600;
+    options.exactMode = true;
+    options.followLinks = true;
+    options.keepUnwritable = true;
+    QString why;
+    if (!WriteWholeFile(path, out, options, &why))
+        throw IniWriteError(path, why);
 }
 
 } // namespace
 
-IniWriteError::IniWriteError(const QString& path)
-    : std::runtime_error(QStringLiteral("Unable to write to %1").arg(path).toStdString())
+IniWriteError::IniWriteError(const QString& path, const QString& why)
+    : std::runtime_error(QStringLiteral("Unable to write to %1: %2").arg(path, why).toStdString())
     , m_path(path)
+    , m_why(why)
 {
 }
 

@@ -4,9 +4,10 @@
 // Section and key names match without regard to case; a read returns at most
 // kMaxValueLength characters; every access opens the file anew, so a change
 // made by another program is seen by the next access. A write rewrites the
-// whole file through a temporary file and a rename (a crash never leaves half
-// a file), with owner-only permissions, changing only the lines of the keys
-// it sets: every other line keeps its bytes. Each line is decoded on its own
+// whole file through the program's one writer (WholeFileWriter.h: a
+// temporary file written whole and synced, then renamed; a crash never
+// leaves half a file, a failed write leaves the file as it was), with
+// owner-only permissions, changing only the lines of the keys it sets: every other line keeps its bytes. Each line is decoded on its own
 // (UTF-8 when valid, else windows-1251). Accesses are serialised by a lock
 // shared by every IniFile of the process; a write also holds a lock on the
 // file's folder that other processes' writes take too, so that neither
@@ -21,12 +22,17 @@
 
 namespace kt {
 
+// A write of the file that could not be made: "Unable to write to <file>:
+// <why>", why in the system's words ("No space left on device") or saying
+// what keeps the file there from being read.
 class IniWriteError : public std::runtime_error {
 public:
-    explicit IniWriteError(const QString& path);
+    IniWriteError(const QString& path, const QString& why);
     QString path() const { return m_path; }
+    QString why() const { return m_why; }
 private:
     QString m_path;
+    QString m_why;
 };
 
 class IniFile {

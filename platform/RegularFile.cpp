@@ -133,29 +133,41 @@ QString RegularFileRefusal(const QString& path, qint64 maxBytes, bool followLink
     return why;
 }
 
-RegularFileRead ReadRegularFile(const QString& path, qint64 maxBytes, bool followLinks, QByteArray* bytes,
-                                QString* why)
+namespace {
+
+// Opens path for reading when it is a regular file; -1 with what it is
+// (Missing, NotRegular or Failed, why saying so) otherwise.
+int OpenToRead(const QString& path, bool followLinks, QString* why, RegularFileRead* result)
 {
-    bytes->clear();
     bool missing = false;
     int error = 0;
     const int fd = OpenChecked(path, O_RDONLY, followLinks, why, &missing, &error);
-    if (fd < 0) {
-        if (missing)
-            return RegularFileRead::Missing;
-        if (error == EACCES || error == EPERM) {
-            *why = SystemWords(error);
-            return RegularFileRead::Failed;
-        }
-        // What is there, when it is no regular file (a socket, a link);
-        // else the system's reason.
-        const QByteArray name = QFile::encodeName(path);
-        struct stat info {};
-        const bool there = (followLinks ? ::stat(name.constData(), &info) : ::lstat(name.constData(), &info)) == 0;
-        const bool loop = why->contains(QLatin1String("symbolic link"));
-        return (there && !S_ISREG(info.st_mode)) || loop ? RegularFileRead::NotRegular : RegularFileRead::Failed;
+    if (fd >= 0)
+        return fd;
+    if (missing) {
+        *result = RegularFileRead::Missing;
+        return -1;
     }
-    RegularFileRead result = RegularFileRead::Read;
+    if (error == EACCES || error == EPERM) {
+        *why = SystemWords(error);
+        *result = RegularFileRead::Failed;
+        return -1;
+    }
+    // What is there, when it is no regular file (a socket, a link);
+    // else the system's reason.
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    const bool there = (followLinks ? ::stat(name.constData(), &info) : ::lstat(name.constData(), &info)) == 0;
+    const bool loop = why->contains(QLatin1String("symbolic link"));
+    *result = (there && !S_ISREG(info.st_mode)) || loop ? RegularFileRead::NotRegular : RegularFileRead::Failed;
+    return -1;
+}
+
+// Reads at most maxBytes of the open file fd into bytes, and closes it;
+// false with why when a read fails (bytes then empty).
+bool ReadOpened(int fd, qint64 maxBytes, QByteArray* bytes, QString* why)
+{
+    bool ok = true;
     while (bytes->size() < maxBytes) {
         char chunk[65536];
         const ssize_t n = ::read(fd, chunk, size_t(std::min<qint64>(qint64(sizeof chunk), maxBytes - bytes->size())));
@@ -163,16 +175,70 @@ RegularFileRead ReadRegularFile(const QString& path, qint64 maxBytes, bool follo
             continue;
         if (n < 0) {
             *why = SystemWords(errno);
-            result = RegularFileRead::Failed;
+            ok = false;
         }
         if (n <= 0)
             break;
         bytes->append(chunk, n);
     }
     ::close(fd);
-    if (result != RegularFileRead::Read)
+    if (!ok)
         bytes->clear();
-    return result;
+    return ok;
+}
+
+} // namespace
+
+RegularFileRead ReadRegularFile(const QString& path, qint64 maxBytes, bool followLinks, QByteArray* bytes,
+                                QString* why)
+{
+    bytes->clear();
+    RegularFileRead result = RegularFileRead::Read;
+    const int fd = OpenToRead(path, followLinks, why, &result);
+    if (fd < 0)
+        return result;
+    return ReadOpened(fd, maxBytes, bytes, why) ? RegularFileRead::Read : RegularFileRead::Failed;
+}
+
+BoundedFileRead ReadBoundedRegularFile(const QString& path, qint64 maxBytes, bool followLinks, QByteArray* bytes,
+                                       QString* why, qint64* size)
+{
+    bytes->clear();
+    RegularFileRead opened = RegularFileRead::Read;
+    const int fd = OpenToRead(path, followLinks, why, &opened);
+    switch (opened) {
+    case RegularFileRead::Read:
+        break;
+    case RegularFileRead::Missing:
+        return BoundedFileRead::Missing;
+    case RegularFileRead::NotRegular:
+        return BoundedFileRead::NotRegular;
+    case RegularFileRead::Failed:
+        return BoundedFileRead::Failed;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        *why = SystemWords(errno);
+        ::close(fd);
+        return BoundedFileRead::Failed;
+    }
+    if (info.st_size > maxBytes) {
+        if (size)
+            *size = info.st_size;
+        ::close(fd);
+        return BoundedFileRead::TooLarge;
+    }
+    bytes->reserve(qsizetype(info.st_size));
+    // One byte past the bound tells a file that grew since it was looked at.
+    if (!ReadOpened(fd, maxBytes + 1, bytes, why))
+        return BoundedFileRead::Failed;
+    if (bytes->size() > maxBytes) {
+        if (size)
+            *size = bytes->size();
+        bytes->clear();
+        return BoundedFileRead::TooLarge;
+    }
+    return BoundedFileRead::Read;
 }
 
 WholeFileRead ReadWholeRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* why)

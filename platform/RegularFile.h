@@ -33,6 +33,23 @@ enum class RegularFileRead {
 RegularFileRead ReadRegularFile(const QString& path, qint64 maxBytes, bool followLinks, QByteArray* bytes,
                                 QString* why);
 
+enum class BoundedFileRead {
+    Read,         // bytes hold the whole file
+    Missing,      // no file of that name
+    NotRegular,   // something else by that name (why says what): left alone
+    TooLarge,     // larger than the bound: nothing of it read
+    Failed,       // why says why
+};
+
+// Reads the whole file at path when it is a regular file of at most
+// maxBytes, its size taken from the opened descriptor before a byte of it
+// is read: a larger one is refused unread (*size, when given, set to its
+// size), so that no memory is taken for it; one that grows past the bound
+// while it is read is refused too. With followLinks false, a symbolic link
+// by that name counts as no regular file.
+BoundedFileRead ReadBoundedRegularFile(const QString& path, qint64 maxBytes, bool followLinks, QByteArray* bytes,
+                                       QString* why, qint64* size = nullptr);
+
 enum class WholeFileRead {
     Read,         // bytes hold the whole file
     Missing,      // no file of that name

@@ -4,6 +4,7 @@
 #include "core/db/DatabaseWritable.h"
 #include "core/login/Login.h"
 #include "core/login/Rights.h"
+#include "core/photos/PhotoFiles.h"
 #include "core/text/TextHelpers.h"
 #include "core/text/Translate.h"
 #include "core/widgets/SkinMessageDlg.h"
@@ -74,6 +75,10 @@ const char* const kBaseMissing = QT_TRANSLATE_NOOP(
 const char* const kBaseUnreadable = QT_TRANSLATE_NOOP(
     "KtOffline", "its record of the move cannot be read (what it holds of the ad is not a JSON object); it is not moved");
 const char* const kMoreLeft = QT_TRANSLATE_NOOP("KtOffline", "and %1 more");
+// After a photo's copy that failed: what the move did and did not do.
+const char* const kPhotoNotCopied = QT_TRANSLATE_NOOP(
+    "KtOffline", "Nothing was moved: no ad was copied into the section \"Cars\", changed there or marked in the section "
+                 "\"Constructors\", and no photo copy was left. Once the photo can be copied, move again.");
 
 // Why a move failed, when the record table or a constraint is the cause.
 const char* const kRecordIdsNotHeld = QT_TRANSLATE_NOOP(
@@ -185,13 +190,16 @@ QString ConstraintCause(Database& db, const DbError& error)
 }
 
 // What the message of a failed move adds: the file in use, read-only or
-// lacking a table, as every failed write says it; the record table that
-// cannot hold the new ids; a constraint that refuses a row. A paragraph of
-// its own, or "".
+// lacking a table, as every failed write says it; a photo that cannot be
+// copied whole (which photo and why) and that nothing was moved; the
+// record table that cannot hold the new ids; a constraint that refuses a
+// row. A paragraph of its own, or "".
 QString MoveFailureNote(Database& db, const std::exception& e)
 {
     if (const QString note = WriteFailureNote(e, db.path()); !note.isEmpty())
         return note;
+    if (const auto* photo = dynamic_cast<const PhotoError*>(&e))
+        return QStringLiteral("\n\n") + photo->message() + QLatin1Char(' ') + Tr(kPhotoNotCopied);
     const auto* error = dynamic_cast<const DbError*>(&e);
     if (!error)
         return QString();

@@ -4,12 +4,12 @@
 #include "core/db/DataModule.h"
 #include "platform/ProgramPaths.h"
 #include "platform/RegularFile.h"
+#include "platform/WholeFileWriter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+
+#include <sys/stat.h>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -37,23 +39,22 @@ PhotoRead ReadPhotoFile(const QString& fileName, QByteArray* bytes, QString* why
     if (fileName.isEmpty())
         return PhotoRead::Missing;
     QString error;
-    // One byte more than a photo may hold tells a larger file.
-    switch (ReadRegularFile(fileName, kMaxPhotoFileBytes + 1, true, bytes, &error)) {
-    case RegularFileRead::Read:
-        if (bytes->size() <= kMaxPhotoFileBytes)
-            return PhotoRead::Read;
-        bytes->clear();
+    switch (ReadBoundedRegularFile(fileName, kMaxPhotoFileBytes, true, bytes, &error)) {
+    case BoundedFileRead::Read:
+        return PhotoRead::Read;
+    case BoundedFileRead::Missing:
+        return PhotoRead::Missing;
+    case BoundedFileRead::TooLarge:
         *why = QStringLiteral("it is larger than %1 MB, more than any camera's photo").arg(kMaxPhotoFileBytes >> 20);
         return PhotoRead::Refused;
-    case RegularFileRead::Missing:
-        return PhotoRead::Missing;
-    case RegularFileRead::NotRegular:
+    case BoundedFileRead::NotRegular:
         *why = error;
         return PhotoRead::Refused;
-    default:
-        *why = QStringLiteral("it cannot be read: %1").arg(error);
-        return PhotoRead::Refused;
+    case BoundedFileRead::Failed:
+        break;
     }
+    *why = QStringLiteral("it cannot be read: %1").arg(error);
+    return PhotoRead::Refused;
 }
 
 // --- Folders and stored names -------------------------------------------
@@ -196,6 +197,21 @@ QString FolderNotMade(const QString& folder)
     return QStringLiteral("its folder \"%1\" cannot be made").arg(folder);
 }
 
+// Whether anything is under the name: a file, a folder, a symbolic link
+// (one that leads nowhere too, which a look that follows links misses).
+bool NameTaken(const QString& path)
+{
+    struct stat there {};
+    return ::lstat(QFile::encodeName(path).constData(), &there) == 0;
+}
+
+// Photo files are made as the program's other files of the user's: the
+// permission bits the umask leaves.
+WholeFileOptions PhotoFileOptions()
+{
+    return WholeFileOptions{};
+}
+
 QString NotKept(const QString& source, const QString& why)
 {
     return QStringLiteral("The photo \"%1\" cannot be kept: %2.").arg(source, why);
@@ -223,26 +239,21 @@ QString CopyNewPhoto(const QString& source, const QString& storedDir, const QStr
     QString counter = TakePhotoNumber(db);
     for (int attempt = 0;; ++attempt) {
         const QString dest = folder + PhotoFileName(prefix, counter, source);
-        QFile to(dest);
-        if (to.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            const bool copied = to.write(bytes) == bytes.size();
-            to.close();
-            if (!copied || to.error() != QFileDevice::NoError) {
-                const QString error = to.errorString();
-                to.remove();
-                throw PhotoError(NotKept(source, QStringLiteral("it cannot be copied to \"%1\": %2").arg(dest, error)));
-            }
-            return dest;
+        bool taken = NameTaken(dest);
+        if (!taken) {
+            if (WriteNewWholeFile(dest, bytes, PhotoFileOptions(), &why, &taken))
+                return dest;
+            if (!taken || attempt >= 1000)
+                throw PhotoError(NotKept(source, QStringLiteral("it cannot be copied to \"%1\": %2").arg(dest, why)));
         }
-        if (!QFileInfo::exists(dest) || attempt >= 1000)
-            throw PhotoError(NotKept(source, QStringLiteral("\"%1\" cannot be created: %2").arg(dest, to.errorString())));
-        // The name is taken (the counter fell behind the folder): look for the
-        // next free number and move the counter past it.
+        // The name is taken (the counter fell behind the folder, or anything
+        // else is there, a symbolic link that leads nowhere too): look for
+        // the next free number and move the counter past it.
         qint64 next = 0;
         ParseCounter(counter, &next);
         do
             ++next;
-        while (QFileInfo::exists(folder + PhotoFileName(prefix, QString::number(next), source)));
+        while (NameTaken(folder + PhotoFileName(prefix, QString::number(next), source)));
         counter = TakePhotoNumber(db, next);
     }
 }
@@ -264,15 +275,8 @@ void CopyFileTo(const QString& source, const QString& dest)
     case PhotoRead::Refused:
         throw PhotoError(QStringLiteral("Cannot read \"%1\": %2").arg(source, why));
     }
-    QSaveFile to(dest);
-    if (!to.open(QIODevice::WriteOnly))
-        throw PhotoError(QStringLiteral("Cannot create \"%1\": %2").arg(dest, to.errorString()));
-    if (to.write(bytes) != bytes.size()) {
-        to.cancelWriting();
-        throw PhotoError(QStringLiteral("Cannot copy \"%1\" to \"%2\"").arg(source, dest));
-    }
-    if (!to.commit())
-        throw PhotoError(QStringLiteral("Cannot write \"%1\": %2").arg(dest, to.errorString()));
+    if (!WriteWholeFile(dest, bytes, PhotoFileOptions(), &why))
+        throw PhotoError(QStringLiteral("The photo \"%1\" cannot be copied to \"%2\": %3.").arg(source, dest, why));
 }
 
 void CopyJpegFiles(const QString& sourceDir, const QString& destDir)

@@ -6,9 +6,13 @@
 // test, decoding (scaled in the DCT domain where a smaller picture will do)
 // and thumbnails.
 //
-// No photo is ever overwritten: a new photo's file is created exclusively,
-// and a name that is already taken (a counter that fell behind, a restored
-// database) moves the counter on instead.
+// Every photo file is written through the program's one writer
+// (platform/WholeFileWriter.h): whole and synced before it takes its name,
+// or not at all. No photo is ever overwritten: a new photo takes a name
+// nothing is under, never replacing nor writing through what is there, and
+// a name that is already taken (a counter that fell behind, a restored
+// database, a symbolic link that leads nowhere) moves the counter on
+// instead.
 //
 // CheckJpegFile, SplitPhotoList and the decoders keep no shared state, so the
 // upload thread may call them too. Folders are passed in their stored form
@@ -42,7 +46,7 @@ public:
 // camera's finest JPEG spends two to four bits a pixel, so that even a
 // 100-megapixel camera's stays under it. Every photo is read whole into
 // memory, so a larger file (a disk image or a video named ".jpg", a sparse
-// file that begins as a JPEG) is refused before it is read further.
+// file that begins as a JPEG) is refused by its size, unread.
 inline constexpr qint64 kMaxPhotoFileBytes = qint64(64) << 20;
 
 enum class PhotoRead {
@@ -52,8 +56,8 @@ enum class PhotoRead {
 };
 
 // Reads a whole photo file: opened without waiting, taken only when it is a
-// regular file (a symbolic link is followed to one), and read up to
-// kMaxPhotoFileBytes. Refused: another kind of file ("it is a named pipe,
+// regular file (a symbolic link is followed to one) of at most
+// kMaxPhotoFileBytes, its size looked at before a byte of it is read. Refused: another kind of file ("it is a named pipe,
 // not a regular file"), a larger one ("it is larger than 64 MB, more than
 // any camera's photo"), or one that cannot be read (the system's words).
 // Every photo the program reads comes through here.
@@ -108,8 +112,8 @@ QString TakePhotoNumber(Database& db, qint64 atLeast = 0);
 
 // Copies one photo file into the photo folder (stored form, created when
 // missing) under the next counter name and returns the new full path; ""
-// when the source is empty. The new file is created exclusively; a name
-// already taken moves the counter on. Throws PhotoError, naming the photo
+// when the source is empty. A name under which anything is moves the
+// counter on. Throws PhotoError, naming the photo
 // and why, when it cannot be kept: the source is gone or ReadPhotoFile
 // refuses it (counter untouched), the folder cannot be made (a file has its
 // name), the copy fails (a partly written new file is removed) or the
@@ -119,8 +123,9 @@ QString CopyNewPhoto(const QString& source, const QString& storedDir, const QStr
 QString CopyNewPhoto(const QString& source, const QString& storedDir, const QString& prefix);
 
 // Copies the whole content of source into dest, creating dest or replacing
-// its content (atomically: a failed copy leaves dest as it was). Throws
-// PhotoError.
+// the regular file there (atomically: a failed copy leaves dest as it was,
+// and no file under its name). Throws PhotoError naming the photo, dest and
+// why ("No space left on device").
 void CopyFileTo(const QString& source, const QString& dest);
 
 // Copies every file of sourceDir whose name ends in ".jpg" (any letter case;

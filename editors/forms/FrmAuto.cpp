@@ -1,6 +1,7 @@
 #include "editors/forms/FrmAuto.h"
 
 #include "core/settings/Settings.h"
+#include "core/settings/SettingsWriteFailure.h"
 #include "core/widgets/SkinMessageDlg.h"
 #include "editors/forms/FormCommon.h"
 #include "editors/frame/DictionaryModels.h"
@@ -256,13 +257,13 @@ void TFrmAuto::ApplyDefaultOptions()
 
 void TFrmAuto::N1Click()
 {
-    Settings::Program().WriteIniValue(sk::OptionsSet, QString::number(CheckedOptions()));
+    WriteSettingsOrReport([this] { Settings::Program().WriteIniValue(sk::OptionsSet, QString::number(CheckedOptions())); });
 }
 
 void TFrmAuto::N2Click()
 {
     CheckOptions(0);
-    Settings::Program().WriteIniValue(sk::OptionsSet, QString());
+    WriteSettingsOrReport([] { Settings::Program().WriteIniValue(sk::OptionsSet, QString()); });
 }
 
 void TFrmAuto::DictionariesLoaded()

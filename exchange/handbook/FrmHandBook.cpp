@@ -5,6 +5,7 @@
 #include "core/db/Database.h"
 #include "core/net/Http.h"
 #include "core/settings/Settings.h"
+#include "core/settings/SettingsWriteFailure.h"
 #include "core/text/Translate.h"
 #include "core/widgets/SkinMessageDlg.h"
 #include "exchange/handbook/HandbookReply.h"
@@ -47,8 +48,9 @@ void WriteMarker(const QString& table, const char* value)
     try {
         Settings::Program().WriteIniValue(QLatin1String(sk::HandbookSection), table + QLatin1String(sk::DownloadSuffix),
                                           QLatin1String(value));
-    } catch (const std::exception&) {
+    } catch (const IniWriteError& e) {
         // A settings file that cannot be written loses only the marker.
+        ReportSettingsWriteFailure(e);
     }
 }
 

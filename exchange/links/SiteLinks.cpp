@@ -2,6 +2,7 @@
 
 #include "core/net/Http.h"
 #include "core/settings/Settings.h"
+#include "core/settings/SettingsWriteFailure.h"
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
 
@@ -80,8 +81,9 @@ void UpdateLinks()
         if (!HttpPost(address, body, reply))
             return;
         ApplyLinksReply(reply, settings);
-    } catch (const IniWriteError&) {
+    } catch (const IniWriteError& e) {
         // A settings file that cannot be written keeps the old addresses.
+        ReportSettingsWriteFailure(e);
     }
 }
 

@@ -6,7 +6,7 @@
 #include "platform/DatabaseFileNames.h"
 #include "platform/FileSystemLock.h"
 #include "platform/RegularFile.h"
-#include "platform/SharedFileMode.h"
+#include "platform/WholeFileWriter.h"
 #include "sections/SectionRegistry.h"
 
 #include <QDir>
@@ -53,111 +53,42 @@ QString Native(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
-QString SystemWords()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
 QString FileWhat(const QString& path)
 {
     return QStringLiteral("The file %1, which keeps the site's numbers of the ads it accepted, ").arg(Native(path));
 }
 
-// Syncs the folder that holds path: a rename or a removal in it is then on the disk.
-void SyncFolderOf(const QString& path)
+// The records and their aside file go through the program's one writer
+// (platform/WholeFileWriter.h), made with the group and the permission bits
+// of the file like (the database: every user who writes it reads and
+// replaces the records too); a symbolic link, a folder, a pipe or a socket
+// under their names is never renamed over or removed, but told.
+WholeFileOptions BesideOptions(const QString& like)
 {
-    const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
+    WholeFileOptions options;
+    options.like = like;
+    return options;
 }
 
-// A new file beside path of a name no other writer uses (this process's
-// id and a count), opened for writing, with the group and the permission
-// bits of the file like (the database: every user who writes it reads and
-// replaces the records too); -1 with why when it cannot be made.
 int NewFileBeside(const QString& path, const QString& like, QByteArray* name, QString* why)
 {
-    static std::atomic<unsigned> count{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        *name = QFile::encodeName(InTheMakingPath(path, qint64(::getpid()), count.fetch_add(1)));
-        const int fd = ::open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, SharedFileMode(like));
-        ShareFileLike(fd, like);
-        if (fd >= 0 || errno != EEXIST) {
-            if (fd < 0)
-                *why = SystemWords();
-            return fd;
-        }
-    }
-    *why = QStringLiteral("no new file could be named beside it");
-    return -1;
+    return kt::NewFileBeside(path, BesideOptions(like), name, why);
 }
 
 bool WriteWhole(int fd, const QByteArray& bytes, QString* why)
 {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            *why = n < 0 ? SystemWords() : QStringLiteral("nothing could be written");
-            return false;
-        }
-        done += n;
-    }
-    if (::fsync(fd) != 0) {
-        *why = SystemWords();
-        return false;
-    }
-    return true;
+    return WriteAllAndSync(fd, bytes, why);
 }
 
-// Whether the name path is free or a regular file's: a symbolic link (one
-// that leads nowhere too), a folder, a pipe or a socket there is never
-// renamed over or removed, but told (why) for the user to move it.
-bool NothingElseAt(const QString& path, QString* why)
-{
-    struct stat there {};
-    if (::lstat(QFile::encodeName(path).constData(), &there) != 0 || S_ISREG(there.st_mode))
-        return true;
-    *why = NotRegularFileWords(there.st_mode) + QStringLiteral(" (move it out of the folder)");
-    return false;
-}
-
-// Writes bytes whole to a new file beside path, syncs it, renames it over
-// path and syncs the folder: a crash leaves the old file or the new one.
+// A crash leaves the old file or the new one.
 bool WriteDurably(const QString& path, const QString& like, const QByteArray& bytes, QString* why)
 {
-    if (!NothingElseAt(path, why))
-        return false;
-    QByteArray temporary;
-    const int fd = NewFileBeside(path, like, &temporary, why);
-    if (fd < 0)
-        return false;
-    const bool written = WriteWhole(fd, bytes, why);
-    ::close(fd);
-    if (!written || ::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
-        if (written)
-            *why = SystemWords();
-        ::unlink(temporary.constData());
-        return false;
-    }
-    SyncFolderOf(path);
-    return true;
+    return WriteWholeFile(path, bytes, BesideOptions(like), why);
 }
 
 bool RemoveDurably(const QString& path, QString* why)
 {
-    if (!NothingElseAt(path, why))
-        return false;
-    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT) {
-        *why = SystemWords();
-        return false;
-    }
-    SyncFolderOf(path);
-    return true;
+    return RemoveFileDurably(path, why);
 }
 
 // The lock two copies of the program take while one changes the file at

@@ -5,6 +5,7 @@
 #include "core/photos/PhotoFiles.h"
 #include "core/settings/DiagnosticsLog.h"
 #include "core/settings/Settings.h"
+#include "core/settings/SettingsWriteFailure.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramPaths.h"
 #include "platform/RegularFile.h"
@@ -111,8 +112,9 @@ UploadRequestSettings ReadUploadRequestSettings(Settings& ini)
     if (!now.showProxyInfo && showProxy.compare(QLatin1String("OFF"), Qt::CaseInsensitive) != 0) {
         try {
             ini.WritePlain(sk::ShowParamProxy, QStringLiteral("off"));
-        } catch (...) {
+        } catch (const IniWriteError& e) {
             // An unwritable settings file does not stop the upload.
+            ReportSettingsWriteFailure(e);
         }
     }
     return now;

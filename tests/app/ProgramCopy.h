@@ -17,7 +17,10 @@ namespace kt::test {
 
 class ProgramCopy {
 public:
-    explicit ProgramCopy(const QString& aloneInTheDark)
+    // base: the folder to make the program folder in (the system's
+    // temporary folder when empty).
+    explicit ProgramCopy(const QString& aloneInTheDark, const QString& base = QString())
+        : m_folder(QStringLiteral(KT_STARTER_DB), base)
     {
         QFile::copy(QStringLiteral(KT_PROGRAM_FILE), m_folder.path(QStringLiteral("KtOffline")));
         QFile::setPermissions(m_folder.path(QStringLiteral("KtOffline")),

@@ -53,7 +53,7 @@ TEST(ProgramUnusableFiles, ReadOnlySettingsAreReportedOnceAndTheProgramRuns)
     const QString ini = copy.path(QStringLiteral("KtOffline.ini"));
     QFile::setPermissions(ini, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     copy.start(runtime.path(), launcher);
-    const QString report = QStringLiteral("KtOffline message: Unable to write to ") + ini;
+    const QString report = QStringLiteral("KtOffline message: Unable to write to %1: Permission denied. ").arg(ini);
     ASSERT_TRUE(copy.waitErrors(report)) << copy.errors().toStdString();
 
     // A second copy is answered by the first once its main window is up:

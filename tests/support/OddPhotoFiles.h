@@ -61,12 +61,12 @@ inline bool MakeOddPhoto(const OddPhotoKind& kind, const QString& path, const QB
     return made;
 }
 
-// While it lives, the process may take at most 1 GB of address space more
-// than it holds now: a photo of any camera fits, a 2 GB file read whole
-// does not.
+// While it lives, the process may take at most room bytes of address
+// space more than it holds now (1 GB by default: a photo of any camera
+// fits, a 2 GB file read whole does not).
 class AddressSpaceBound {
 public:
-    AddressSpaceBound()
+    explicit AddressSpaceBound(rlim_t room = rlim_t(1) << 30)
     {
         ::getrlimit(RLIMIT_AS, &m_before);
         std::ifstream status("/proc/self/status");
@@ -78,7 +78,7 @@ public:
         if (kb < 0)
             return;
         rlimit bound = m_before;
-        bound.rlim_cur = rlim_t(kb) * 1024 + (rlim_t(1) << 30);
+        bound.rlim_cur = rlim_t(kb) * 1024 + room;
         if (m_before.rlim_max != RLIM_INFINITY && bound.rlim_cur > m_before.rlim_max)
             return;
         m_set = ::setrlimit(RLIMIT_AS, &bound) == 0;

@@ -89,3 +89,31 @@ TEST(PhotoDoors, AFileThatIsNoPhotoIsNeverCopiedAsOne)
         dm.DB1.close();
     }
 }
+
+// A file larger than any photo is refused by its size before a byte of it
+// is read: in an address space with room for a real photo but not for the
+// 64 MB a photo may hold, Browse's check and the viewer's decode name the
+// file as too large (reading it first, they ran out of memory).
+TEST(PhotoDoors, AFileLargerThanAnyPhotoIsRefusedByItsSizeUnread)
+{
+    TempProgramFolder folder(QString{});
+    const QString large = folder.path("pictures/large.jpg");
+    ASSERT_TRUE(MakeOddPhoto(kOddPhotoKinds[3], large, SmallJpeg()));
+    MessageRecorder messages;
+    QString decoded;
+    {
+        AddressSpaceBound bound(rlim_t(48) << 20);
+        ASSERT_TRUE(bound.set());
+        EXPECT_FALSE(RefuseNonJpegFiles({large}));
+        try {
+            DecodeJpeg(large);
+        } catch (const PhotoError& e) {
+            decoded = e.message();
+        }
+    }
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts()[0].contains("\"large.jpg\"")) << messages.texts()[0].toStdString();
+    EXPECT_TRUE(messages.texts()[0].contains("it is larger than 64 MB")) << messages.texts()[0].toStdString();
+    EXPECT_TRUE(decoded.contains("\"" + large + "\"")) << decoded.toStdString();
+    EXPECT_TRUE(decoded.contains("it is larger than 64 MB")) << decoded.toStdString();
+}

@@ -161,6 +161,43 @@ TEST_F(PhotoCopy, NeverOverwritesAPhotoThatHasTheCountersName)
               folder.path("photo/hlam/hlam000000000000005.jpeg"));
 }
 
+// Anything under the next photo name is passed over for the next free
+// number: a symbolic link that leads nowhere (which no look that follows
+// links sees), one that leads to a file, a folder. Nothing is written
+// through a link, and what was there stays as it was.
+TEST_F(PhotoCopy, AnythingUnderTheNextNameIsPassedOverNeverWrittenThrough)
+{
+    const QString elsewhere = folder.path("elsewhere/photo.jpg");
+    WriteFile(elsewhere, "another program's file");
+    const QString nowhere = folder.path("elsewhere/none.jpg");
+    struct Case {
+        const char* what;
+        QString target;   // a link's; "" for a folder
+    };
+    const Case cases[] = {
+        {"a symbolic link that leads nowhere", nowhere},
+        {"a symbolic link to a file", elsewhere},
+        {"a folder", QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetCounter("5");
+        const QString next = folder.path("photo/hlam/hlam000000000000005.JPG");
+        ASSERT_TRUE(c.target.isEmpty() ? QDir().mkpath(next) : QFile::link(c.target, next));
+        const QString dest = CopyNewPhoto(source, "photo\\hlam\\", "hlam", dm.DB1);
+        EXPECT_EQ(dest, folder.path("photo/hlam/hlam000000000000006.JPG"));
+        EXPECT_EQ(ReadFile(dest), ReadFile(source));
+        EXPECT_EQ(QFileInfo(next).symLinkTarget(), c.target);
+        EXPECT_EQ(QFileInfo(next).isDir(), c.target.isEmpty());
+        EXPECT_EQ(ReadFile(elsewhere), "another program's file");
+        EXPECT_FALSE(QFileInfo::exists(nowhere));
+        EXPECT_EQ(Counter(), "7");
+        QFile::remove(dest);
+        QFile::remove(next);
+        QDir(next).removeRecursively();
+    }
+}
+
 TEST_F(PhotoCopy, MissingFolderIsMadeMissingSourceCopiesNothing)
 {
     QDir(folder.path("photo/moto")).removeRecursively();

@@ -38,7 +38,9 @@ protected:
         const QString ini = Settings::Program().filePath();
         ASSERT_TRUE(QFile::setPermissions(ini, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         ASSERT_TRUE(QFile::setPermissions(folder.path(QString()), QFile::ReadOwner | QFile::ExeOwner));
-        report = QStringLiteral("Unable to write to ") + ini;
+        report = QStringLiteral("Unable to write to %1: Permission denied. The program goes on with the settings as "
+                                "the file holds them; what it could not write there is not kept.")
+                     .arg(ini);
     }
     QString report;
     std::unique_ptr<SecondConnection> db;
