@@ -39,11 +39,6 @@ Kept& KeptHere()
     return *kept;
 }
 
-QString SystemWords(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 // The descriptor kept for the file path names; -1 with why when it cannot
 // be opened or is no regular file. Called with the mutex held.
 int KeptDescriptor(Kept& kept, const QString& path, FileKey* key, QString* why)

@@ -21,11 +21,6 @@ namespace {
 
 constexpr auto kTryInterval = std::chrono::milliseconds(10);   // between two tries of a held lock
 
-QString SystemWords(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 // Opens the lock file name, made when missing with the group and the
 // permission bits of like (when given); for writing when this user may
 // write it, else for reading, which flock takes as well. Never waits for a

@@ -14,12 +14,13 @@
 #include <unistd.h>
 
 namespace kt {
-namespace {
 
 QString SystemWords(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
+
+namespace {
 
 QString SizeWords(qint64 bytes)
 {

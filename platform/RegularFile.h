@@ -16,6 +16,9 @@
 
 namespace kt {
 
+// The system's words for an error number ("No space left on device").
+QString SystemWords(int error);
+
 // What the mode of a file that is no regular file makes it, for a message:
 // "it is a named pipe, not a regular file", "... a directory ...".
 QString NotRegularFileWords(mode_t mode);

@@ -22,11 +22,6 @@ namespace kt {
 
 namespace {
 
-QString SystemWords(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 QByteArray Name(const QString& path)
 {
     return QFile::encodeName(path);

@@ -376,7 +376,7 @@ bool ReadAsideRecords(const QString& path, QList<AcceptedAd>* ads, bool* cut, QS
         read = ::fstat(fd, &opened) == 0 && ReadAt(fd, 0, 64, &head)
                && ReadAt(fd, opened.st_size - kAcceptedFileMaxBytes, kAcceptedFileMaxBytes, &tail);
         if (!read)
-            why = SystemWords();
+            why = SystemWords(errno);
         ::close(fd);
     }
     if (!read) {
