@@ -275,28 +275,29 @@ TEST(MoveDataRoad, TheCarCopysSaleAndOwnEditOutliveALaterEditOfItsConstructorAd)
         << messages.texts().join('\n').toStdString();
 }
 
-TEST(MoveDataRoad, AConstructorAdSavedAgainInItsEditorChangesNoValueItsSaveSpeltAnew)
+TEST(MoveDataRoad, AConstructorAdSavedAgainInItsEditorKeepsItsOlderSpellingsAndItsEditIsCarried)
 {
     // The listed ad of an older file holds its body in windows-1251 and its
     // engine as character references, and its car copy takes them so. The
     // user changes the car copy's chassis type, then edits the constructor
-    // ad's note: its editor's Save writes the body and the engine anew in
-    // UTF-8, which read as before. The note reaches the car copy, which
-    // keeps its chassis type, and no value is said to be changed in both.
+    // ad's note: each editor's Save writes only what the user changed, so
+    // the body and the engine stay in the file as they were stored. The
+    // note reaches the car copy, which keeps its chassis type, and no value
+    // is said to be changed in both.
     TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
     MessageRecorder messages(mrNo);
     const QString body = QStringLiteral("Универсал");
     const QString engine = QStringLiteral("Дизель");
     const QString chassis = QStringLiteral("own chassis");
     const QString note = QStringLiteral("with a roof box");
+    QByteArray references;
+    for (const QChar c : engine)
+        references += "&#" + QByteArray::number(c.unicode()) + ';';
     QString car;
     const std::vector<Step> steps = MoveTwice(
         messages,
         [&] {
             GiveConstructorsToTheUser(folder.dbPath());
-            QByteArray references;
-            for (const QChar c : engine)
-                references += "&#" + QByteArray::number(c.unicode()) + ';';
             Database db;
             db.open(folder.dbPath());
             db.exec(QStringLiteral("update constrbase set body = cast(? as text), engine = cast(? as text) where hash = ?"),
@@ -312,11 +313,12 @@ TEST(MoveDataRoad, AConstructorAdSavedAgainInItsEditorChangesNoValueItsSaveSpelt
     ASSERT_EQ(steps.size(), 2u);
 
     SecondConnection db(folder.dbPath());
-    EXPECT_EQ(db.rows(QStringLiteral("select model, engine, note from autobase where id = %1").arg(car)),
-              (std::vector<QStringList>{{chassis, engine, note}}));
-    EXPECT_EQ(db.rows(QStringLiteral("select body, engine, local_param from constrbase where hash = '%1'")
+    const QString engineHex = QString::fromLatin1(references.toHex().toUpper());
+    EXPECT_EQ(db.rows(QStringLiteral("select model, hex(engine), note from autobase where id = %1").arg(car)),
+              (std::vector<QStringList>{{chassis, engineHex, note}}));
+    EXPECT_EQ(db.rows(QStringLiteral("select hex(body), hex(engine), local_param from constrbase where hash = '%1'")
                           .arg(QString::fromLatin1(kListedHash))),
-              (std::vector<QStringList>{{body, engine, "del"}}));
+              (std::vector<QStringList>{{QString::fromLatin1(ToCp1251(body).toHex().toUpper()), engineHex, "del"}}));
     EXPECT_EQ(steps[1].listedConstructors, 0);
     EXPECT_TRUE(messages.texts().filter(QStringLiteral("changed in both sections")).isEmpty())
         << messages.texts().join('\n').toStdString();

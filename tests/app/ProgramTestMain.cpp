@@ -2,6 +2,7 @@
 // object (as ProgramMain makes it), headless, then the tests; or, started
 // by a desktop test on its display, the one scenario it asks for.
 #include "app/ProgramApplication.h"
+#include "core/db/TextFunctions.h"
 #include "core/db/SqliteMemoryGate.h"
 #include "tests/support/FreshMemory.h"
 #include "tests/support/TestSupport.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     kt::ProgramApplication app(argc, argv);
+    kt::RegisterTextFunctions(nullptr);   // as the program puts them on its connections at start
     // Run by a desktop test on its own display: the scenario it asks for.
     kt::test::RegisterDesktopScenarios();
     return RUN_ALL_TESTS();
