@@ -10,6 +10,7 @@
 #include "exchange/upload/UploadLock.h"
 #include "exchange/upload/UploadLogLines.h"
 #include "platform/TextCodec.h"
+#include "platform/WholeFileWriter.h"
 #include "sections/SectionRegistry.h"
 #include "sections/SqlTexts.h"
 #include "store/RowState.h"
@@ -18,7 +19,6 @@
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <QScopeGuard>
 
@@ -643,11 +643,10 @@ struct UploadWorker::Run {
         // window shows the end, nothing is left to do but to end.
         if (job.traceReplies && !stopped()) {
             const auto writing = waiting(QStringLiteral("the file %1").arg(QDir::toNativeSeparators(job.traceFile)));
-            QSaveFile file(job.traceFile);
-            if (file.open(QIODevice::WriteOnly)) {
-                file.write(replyLog);
-                file.commit();
-            }
+            QString why;
+            if (!WriteWholeFile(job.traceFile, replyLog, {}, &why))
+                log(QStringLiteral("The replies' trace %1 is not written: %2.")
+                        .arg(QDir::toNativeSeparators(job.traceFile), why));
         }
         ui([result](UploadUi& u) { u.finished(result); });
     }

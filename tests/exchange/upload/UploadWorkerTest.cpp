@@ -607,6 +607,23 @@ TEST_F(UploadWorkerTest, RepliesAndErrorsGoToTheirFiles)
     EXPECT_TRUE(entry.contains("\tПодробная информация: \r\n")) << entry.toStdString();
 }
 
+// The replies' trace that cannot be written (a folder in its place) leaves
+// what is there as it was, and the upload's log says which file and why.
+TEST_F(UploadWorkerTest, ARepliesTraceThatCannotBeWrittenIsToldInTheLog)
+{
+    AddAd(0);
+    ASSERT_TRUE(QDir().mkdir(folder.path("trace_get.ktt")));
+    Settings::Program().WritePlain("TRACE", "DA_GET", "On");
+    RecordingUi ui;
+    UploadWorker worker(Job(), &ui);
+    RunToEnd(worker);
+    EXPECT_EQ(worker.counts().sent, 1);
+    EXPECT_TRUE(QFileInfo(folder.path("trace_get.ktt")).isDir());
+    const QStringList told = ui.log.filter(QStringLiteral("trace_get.ktt"));
+    ASSERT_EQ(told.size(), 1) << ui.log.join('\n').toStdString();
+    EXPECT_TRUE(told[0].contains("is not written: it is a directory")) << told[0].toStdString();
+}
+
 // log.txt that is no regular file: its entries are passed over without
 // waiting, and the upload's log says so once, naming the file and what it
 // is, whatever the number of entries; the upload goes on.
