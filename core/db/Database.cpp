@@ -1,10 +1,9 @@
 #include "core/db/Database.h"
 
-#include "platform/RegularFile.h"
-
 #include "core/db/DatabaseDamage.h"
 #include "core/db/NumberText.h"
 #include "core/db/RowReader.h"
+#include "core/db/SqliteFileDoor.h"
 #include "platform/TextCodec.h"
 
 #include <QDir>
@@ -533,21 +532,37 @@ quint64 LockWaitsRunOut()
     return g_lockWaitsRunOut.load();
 }
 
-DbError::DbError(const QString& message, int code)
+DbError::DbError(const QString& message, int code, bool fileRefused)
     : std::runtime_error(message.toStdString())
     , m_code(code)
+    , m_fileRefused(fileRefused)
 {
+}
+
+QString SqliteFailureWords(sqlite3* db, int rc, bool* fileRefused)
+{
+    // The file system's refusals fail the call as a file that cannot be
+    // opened or an input/output error, which SQLite tells without the file.
+    const int primary = rc & 0xff;
+    const QString refusal = TakeSqliteFileRefusal();
+    const bool refused = !refusal.isEmpty() && (primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR);
+    if (fileRefused)
+        *fileRefused = refused;
+    if (refused)
+        return refusal;
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
 }
 
 void ThrowSqliteError(sqlite3* db, int rc, const QString& context)
 {
-    QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    bool refused = false;
+    QString msg = SqliteFailureWords(db, rc, &refused);
     if (!context.isEmpty())
         msg = context + QStringLiteral(": ") + msg;
     // A damaged file is told once and written no more (after the message is
     // read: the switch runs a statement of its own).
     NoteSqliteFailure(db, rc);
-    throw DbError(msg, rc);
+    throw DbError(msg, rc, refused);
 }
 
 void BindParams(sqlite3* db, sqlite3_stmt* stmt, const SqlParams& params)
@@ -614,19 +629,19 @@ void Database::open(const QString& path, OpenMode mode)
     close();
     if (mode == OpenMode::MustExist && !QFileInfo(path).isFile())
         throw DbError(QStringLiteral("The database file does not exist: %1").arg(path), SQLITE_CANTOPEN);
-    // SQLite's own files beside the database are looked at first: it would
-    // wait on a named pipe there for good.
-    const QString side = SqliteSideFileRefusal(path);
-    if (!side.isEmpty())
-        throw DbError(side, SQLITE_CANTOPEN);
+    // SQLite's own files beside the database are taken only as regular
+    // files by the program's file system under it (SqliteFileDoor.h), at
+    // the first read below and at every statement after.
+    ForgetSqliteFileRefusal();
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX
                       | (mode == OpenMode::CreateIfMissing ? SQLITE_OPEN_CREATE : 0);
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        bool refused = false;
+        const QString msg = SqliteFailureWords(db, rc, &refused);
         sqlite3_close(db);
-        throw DbError(msg, rc);
+        throw DbError(msg, rc, refused);
     }
     // The constant SQL texts write text values in double quotes.
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 1, nullptr);
@@ -646,9 +661,10 @@ void Database::open(const QString& path, OpenMode mode)
     // the caller tells why, so the file is not marked damaged for the run.
     const int probe = sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
     if (probe != SQLITE_OK) {
-        const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+        bool refused = false;
+        const QString msg = SqliteFailureWords(db, probe, &refused);
         sqlite3_close(db);
-        throw DbError(msg, probe);
+        throw DbError(msg, probe, refused);
     }
     m_db = db;
     m_owned = true;
@@ -756,6 +772,7 @@ void Database::exec(const QString& sql, const SqlParams& params)
     if (!m_db)
         throw DbError(QStringLiteral("The database is not open"), SQLITE_MISUSE);
     refuseWritesIfDamaged();
+    ForgetSqliteFileRefusal();
     const QByteArray text = sql.toUtf8();
     const char* tail = text.constData();
     const char* end = tail + text.size();
@@ -808,10 +825,11 @@ Database::WriteAccess Database::probeWriteAccess(int waitMs, const std::function
     bool readers = false;   // only readers kept the exclusive lock out
     const bool toCommit = depth == ProbeDepth::ToCommit;
     const auto probe = [this, &rc, &why, &readers, toCommit] {
+        ForgetSqliteFileRefusal();
         rc = sqlite3_exec(m_db, toCommit ? "begin exclusive transaction" : "begin immediate transaction", nullptr,
                           nullptr, nullptr);
         if (rc != SQLITE_OK) {
-            why = QString::fromUtf8(sqlite3_errmsg(m_db));
+            why = SqliteFailureWords(m_db, rc);
             // Who held it: a writer keeps the write lock out too, readers
             // do not. The wait has run out (or was stopped), so this asks
             // without waiting again.
@@ -823,11 +841,11 @@ Database::WriteAccess Database::probeWriteAccess(int waitMs, const std::function
             return;
         }
         rc = sqlite3_exec(m_db, "create table kt_write_probe (x)", nullptr, nullptr, nullptr);
-        if ((rc & 0xff) == SQLITE_CANTOPEN)
-            why = QStringLiteral("no journal can be made in the folder that holds it (%1)")
-                      .arg(QString::fromUtf8(sqlite3_errmsg(m_db)));
-        else if (rc != SQLITE_OK)
-            why = QString::fromUtf8(sqlite3_errmsg(m_db));
+        bool refused = false;
+        if (rc != SQLITE_OK)
+            why = SqliteFailureWords(m_db, rc, &refused);
+        if ((rc & 0xff) == SQLITE_CANTOPEN && !refused)
+            why = QStringLiteral("no journal can be made in the folder that holds it (%1)").arg(why);
         sqlite3_exec(m_db, "rollback transaction", nullptr, nullptr, nullptr);
     };
     if (m_lockWait) {
@@ -1036,6 +1054,7 @@ void PrepareBound(Database& db, const QString& sql, const SqlParams& params, Stm
     if (!h)
         throw DbError(QStringLiteral("The database is not open"), SQLITE_MISUSE);
     db.refuseWritesIfDamaged();
+    ForgetSqliteFileRefusal();
     const QByteArray text = sql.toUtf8();
     const int rc = sqlite3_prepare_v2(h, text.constData(), static_cast<int>(text.size()), &s.p, nullptr);
     if (rc != SQLITE_OK)

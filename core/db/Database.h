@@ -35,11 +35,15 @@ namespace kt {
 
 class DbError : public std::runtime_error {
 public:
-    DbError(const QString& message, int code);
+    DbError(const QString& message, int code, bool fileRefused = false);
     int code() const { return m_code; }
     QString message() const { return QString::fromStdString(what()); }
+    // Whether the program's file system under SQLite refused a file that is
+    // no regular file (SqliteFileDoor.h): the message names it and says what it is.
+    bool fileRefused() const { return m_fileRefused; }
 private:
     int m_code;
+    bool m_fileRefused;
 };
 
 // Whether an SQLite result code (extended or primary) says another
@@ -300,8 +304,14 @@ private:
 };
 
 // Throws the DbError of a failed SQLite call on db (its message, with
-// context before it when given), after noting a damaged file.
+// context before it when given), after noting a damaged file. A file the
+// program's file system refused on this thread is told in its words.
 [[noreturn]] void ThrowSqliteError(sqlite3* db, int rc, const QString& context = {});
+
+// The words of a failed SQLite call on db: those of a file the program's
+// file system refused on this thread for it (*fileRefused set), else
+// SQLite's message.
+QString SqliteFailureWords(sqlite3* db, int rc, bool* fileRefused = nullptr);
 
 // Binds params to a prepared statement (1-based, in order). Throws DbError.
 void BindParams(sqlite3* db, sqlite3_stmt* stmt, const SqlParams& params);
