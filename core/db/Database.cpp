@@ -66,6 +66,18 @@ std::atomic<quint64> g_lockWaitsRunOut{0};
 std::mutex g_noticeMutex;
 std::shared_ptr<const LockWaitNotice> g_notice;
 thread_local bool t_telling = false;
+// The notice of this thread's waits, when it has one of its own (LockWaitNoticeHere).
+thread_local const LockWaitNotice* t_threadNotice = nullptr;
+
+// One wait under way (SQLite's count from 0): slept so far, and whether
+// the user was told of it.
+struct WaitTold {
+    int sleptMs = 0;
+    bool told = false;
+};
+// The wait under way of a reader that shares a connection's wait: a
+// reader runs on one thread, one statement at a time.
+thread_local WaitTold t_readerWait;
 
 // Whether a statement needs the file's write lock: it changes the file, or
 // it opens a write transaction or commits one.
@@ -220,10 +232,8 @@ struct LockWait {
     std::atomic<bool> oneWait{false};
     std::atomic<int> oneWaitSpentMs{0};   // slept so far in it
     std::atomic<bool> oneWaitOver{false};  // it ran out: locks met fail at once
-    // The wait under way (SQLite's count from 0): slept so far, and whether
-    // the user was told of it (SetLockWaitNotice).
-    int waitSleptMs = 0;
-    bool waitTold = false;
+    // The wait under way of the connection's own statements (SetLockWaitNotice).
+    WaitTold waitTold;
 
     static constexpr int kWatchIntervalMs = 50;
 
@@ -402,27 +412,27 @@ int WaitStep(LockWait& wait, int count, bool writing, bool sharingReader = false
     return 1;
 }
 
-// The user told of a wait that has lasted long enough, once a wait.
-void TellOfTheWait(LockWait& wait, int count, int slept)
+// The user told of a wait that has lasted long enough, once a wait: by the
+// thread's own notice when it has one, else by the program's.
+void TellOfTheWait(WaitTold& wait, const QString& path, int count, int slept)
 {
-    if (count == 0) {
-        wait.waitSleptMs = 0;
-        wait.waitTold = false;
-    }
-    wait.waitSleptMs += slept;
-    if (wait.waitTold || wait.waitSleptMs < kLockWaitNoticeAfterMs || t_telling)
+    if (count == 0)
+        wait = WaitTold();
+    wait.sleptMs += slept;
+    if (wait.told || wait.sleptMs < kLockWaitNoticeAfterMs || t_telling)
         return;
-    wait.waitTold = true;
+    wait.told = true;
     std::shared_ptr<const LockWaitNotice> notice;
-    {
+    if (!t_threadNotice) {
         std::lock_guard lock(g_noticeMutex);
         notice = g_notice;
     }
-    if (!notice || !*notice)
+    const LockWaitNotice* tell = t_threadNotice ? t_threadNotice : notice.get();
+    if (!tell || !*tell)
         return;
     t_telling = true;
     try {
-        (*notice)(wait.path);
+        (*tell)(path);
     } catch (...) {
         // What the user is shown never ends the statement's wait.
     }
@@ -442,19 +452,24 @@ int WaitForLock(void* data, int count)
     int slept = 0;
     const int rc = WaitStep(*wait, count, writing, false, &slept);
     if (rc)
-        TellOfTheWait(*wait, count, slept);
+        TellOfTheWait(wait->waitTold, wait->path, count, slept);
     return rc;
 }
 
 // The wait of a reader that shares another connection's (WaitForLocksAs):
 // it only reads, on a thread of its own, and never asks that connection's
-// stop, which belongs to its thread.
+// stop, which belongs to its thread. It is told as that connection's are,
+// naming the file as that connection opened it.
 int WaitForLockAsReader(void* data, int count)
 {
     auto* wait = static_cast<LockWait*>(data);
     if (wait->readGivenUp.load())
         return 0;
-    return WaitStep(*wait, count, false, true);
+    int slept = 0;
+    const int rc = WaitStep(*wait, count, false, true, &slept);
+    if (rc)
+        TellOfTheWait(t_readerWait, wait->path, count, slept);
+    return rc;
 }
 
 // Called by SQLite as a write transaction commits: the write lock was had.
@@ -515,6 +530,23 @@ void SetLockWaitNotice(LockWaitNotice notice)
     auto shared = notice ? std::make_shared<const LockWaitNotice>(std::move(notice)) : nullptr;
     std::lock_guard lock(g_noticeMutex);
     g_notice = std::move(shared);
+}
+
+QString LockWaitText(const QString& path)
+{
+    return DatabaseInUseText(path) + QStringLiteral(": waiting for it");
+}
+
+LockWaitNoticeHere::LockWaitNoticeHere(LockWaitNotice notice)
+    : m_notice(std::move(notice))
+    , m_before(t_threadNotice)
+{
+    t_threadNotice = &m_notice;
+}
+
+LockWaitNoticeHere::~LockWaitNoticeHere()
+{
+    t_threadNotice = m_before;
 }
 
 void SetBusyTimeoutMs(int ms)
