@@ -309,10 +309,15 @@ QString SqliteSideFileRefusal(const QString& databasePath)
             why = QStringLiteral("it cannot be read by this user (%1)").arg(SystemWords(errno));
         if (why.isEmpty())
             continue;
-        return QStringLiteral("The file %1, which SQLite keeps beside the database file %2, cannot be used: %3")
-            .arg(QDir::toNativeSeparators(side), QDir::toNativeSeparators(file), why);
+        return SqliteSideFileWords(side, file, why);
     }
     return QString();
+}
+
+QString SqliteSideFileWords(const QString& side, const QString& databaseFile, const QString& why)
+{
+    return QStringLiteral("The file %1, which SQLite keeps beside the database file %2, cannot be used: %3")
+        .arg(QDir::toNativeSeparators(side), QDir::toNativeSeparators(databaseFile), why);
 }
 
 } // namespace kt

@@ -89,8 +89,14 @@ namespace kt {
 // is no regular file (a named pipe, a device, a socket, a folder, or a
 // symbolic link to one of these) or cannot be read by this user. Words that
 // name that file and say what it is; "" when each is missing or a regular
-// file. Looked at before a connection opens, since SQLite would wait on a
-// pipe for good, and tell anything else as a database it cannot read.
+// file. The start looks before the program's connection opens, to end with
+// these words; every later open of SQLite's is looked at by the file
+// system the program puts under SQLite.
 QString SqliteSideFileRefusal(const QString& databasePath);
+
+// "The file <side>, which SQLite keeps beside the database file <file>,
+// cannot be used: <why>": how a file SQLite keeps beside a database that
+// is refused is told, at the start and at any statement that meets it.
+QString SqliteSideFileWords(const QString& side, const QString& databaseFile, const QString& why);
 
 } // namespace kt

@@ -1,10 +1,9 @@
 #include "core/db/Database.h"
 
-#include "platform/RegularFile.h"
-
 #include "core/db/DatabaseDamage.h"
 #include "core/db/NumberText.h"
 #include "core/db/RowReader.h"
+#include "core/db/SqliteFileDoor.h"
 #include "platform/TextCodec.h"
 
 #include <QDir>
@@ -67,6 +66,18 @@ std::atomic<quint64> g_lockWaitsRunOut{0};
 std::mutex g_noticeMutex;
 std::shared_ptr<const LockWaitNotice> g_notice;
 thread_local bool t_telling = false;
+// The notice of this thread's waits, when it has one of its own (LockWaitNoticeHere).
+thread_local const LockWaitNotice* t_threadNotice = nullptr;
+
+// One wait under way (SQLite's count from 0): slept so far, and whether
+// the user was told of it.
+struct WaitTold {
+    int sleptMs = 0;
+    bool told = false;
+};
+// The wait under way of a reader that shares a connection's wait: a
+// reader runs on one thread, one statement at a time.
+thread_local WaitTold t_readerWait;
 
 // Whether a statement needs the file's write lock: it changes the file, or
 // it opens a write transaction or commits one.
@@ -221,10 +232,8 @@ struct LockWait {
     std::atomic<bool> oneWait{false};
     std::atomic<int> oneWaitSpentMs{0};   // slept so far in it
     std::atomic<bool> oneWaitOver{false};  // it ran out: locks met fail at once
-    // The wait under way (SQLite's count from 0): slept so far, and whether
-    // the user was told of it (SetLockWaitNotice).
-    int waitSleptMs = 0;
-    bool waitTold = false;
+    // The wait under way of the connection's own statements (SetLockWaitNotice).
+    WaitTold waitTold;
 
     static constexpr int kWatchIntervalMs = 50;
 
@@ -403,27 +412,27 @@ int WaitStep(LockWait& wait, int count, bool writing, bool sharingReader = false
     return 1;
 }
 
-// The user told of a wait that has lasted long enough, once a wait.
-void TellOfTheWait(LockWait& wait, int count, int slept)
+// The user told of a wait that has lasted long enough, once a wait: by the
+// thread's own notice when it has one, else by the program's.
+void TellOfTheWait(WaitTold& wait, const QString& path, int count, int slept)
 {
-    if (count == 0) {
-        wait.waitSleptMs = 0;
-        wait.waitTold = false;
-    }
-    wait.waitSleptMs += slept;
-    if (wait.waitTold || wait.waitSleptMs < kLockWaitNoticeAfterMs || t_telling)
+    if (count == 0)
+        wait = WaitTold();
+    wait.sleptMs += slept;
+    if (wait.told || wait.sleptMs < kLockWaitNoticeAfterMs || t_telling)
         return;
-    wait.waitTold = true;
+    wait.told = true;
     std::shared_ptr<const LockWaitNotice> notice;
-    {
+    if (!t_threadNotice) {
         std::lock_guard lock(g_noticeMutex);
         notice = g_notice;
     }
-    if (!notice || !*notice)
+    const LockWaitNotice* tell = t_threadNotice ? t_threadNotice : notice.get();
+    if (!tell || !*tell)
         return;
     t_telling = true;
     try {
-        (*notice)(wait.path);
+        (*tell)(path);
     } catch (...) {
         // What the user is shown never ends the statement's wait.
     }
@@ -443,19 +452,24 @@ int WaitForLock(void* data, int count)
     int slept = 0;
     const int rc = WaitStep(*wait, count, writing, false, &slept);
     if (rc)
-        TellOfTheWait(*wait, count, slept);
+        TellOfTheWait(wait->waitTold, wait->path, count, slept);
     return rc;
 }
 
 // The wait of a reader that shares another connection's (WaitForLocksAs):
 // it only reads, on a thread of its own, and never asks that connection's
-// stop, which belongs to its thread.
+// stop, which belongs to its thread. It is told as that connection's are,
+// naming the file as that connection opened it.
 int WaitForLockAsReader(void* data, int count)
 {
     auto* wait = static_cast<LockWait*>(data);
     if (wait->readGivenUp.load())
         return 0;
-    return WaitStep(*wait, count, false, true);
+    int slept = 0;
+    const int rc = WaitStep(*wait, count, false, true, &slept);
+    if (rc)
+        TellOfTheWait(t_readerWait, wait->path, count, slept);
+    return rc;
 }
 
 // Called by SQLite as a write transaction commits: the write lock was had.
@@ -518,6 +532,23 @@ void SetLockWaitNotice(LockWaitNotice notice)
     g_notice = std::move(shared);
 }
 
+QString LockWaitText(const QString& path)
+{
+    return DatabaseInUseText(path) + QStringLiteral(": waiting for it");
+}
+
+LockWaitNoticeHere::LockWaitNoticeHere(LockWaitNotice notice)
+    : m_notice(std::move(notice))
+    , m_before(t_threadNotice)
+{
+    t_threadNotice = &m_notice;
+}
+
+LockWaitNoticeHere::~LockWaitNoticeHere()
+{
+    t_threadNotice = m_before;
+}
+
 void SetBusyTimeoutMs(int ms)
 {
     g_busyTimeoutMs.store(ms);
@@ -533,21 +564,37 @@ quint64 LockWaitsRunOut()
     return g_lockWaitsRunOut.load();
 }
 
-DbError::DbError(const QString& message, int code)
+DbError::DbError(const QString& message, int code, bool fileRefused)
     : std::runtime_error(message.toStdString())
     , m_code(code)
+    , m_fileRefused(fileRefused)
 {
+}
+
+QString SqliteFailureWords(sqlite3* db, int rc, bool* fileRefused)
+{
+    // The file system's refusals fail the call as a file that cannot be
+    // opened or an input/output error, which SQLite tells without the file.
+    const int primary = rc & 0xff;
+    const QString refusal = TakeSqliteFileRefusal();
+    const bool refused = !refusal.isEmpty() && (primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR);
+    if (fileRefused)
+        *fileRefused = refused;
+    if (refused)
+        return refusal;
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
 }
 
 void ThrowSqliteError(sqlite3* db, int rc, const QString& context)
 {
-    QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    bool refused = false;
+    QString msg = SqliteFailureWords(db, rc, &refused);
     if (!context.isEmpty())
         msg = context + QStringLiteral(": ") + msg;
     // A damaged file is told once and written no more (after the message is
     // read: the switch runs a statement of its own).
     NoteSqliteFailure(db, rc);
-    throw DbError(msg, rc);
+    throw DbError(msg, rc, refused);
 }
 
 void BindParams(sqlite3* db, sqlite3_stmt* stmt, const SqlParams& params)
@@ -614,19 +661,19 @@ void Database::open(const QString& path, OpenMode mode)
     close();
     if (mode == OpenMode::MustExist && !QFileInfo(path).isFile())
         throw DbError(QStringLiteral("The database file does not exist: %1").arg(path), SQLITE_CANTOPEN);
-    // SQLite's own files beside the database are looked at first: it would
-    // wait on a named pipe there for good.
-    const QString side = SqliteSideFileRefusal(path);
-    if (!side.isEmpty())
-        throw DbError(side, SQLITE_CANTOPEN);
+    // SQLite's own files beside the database are taken only as regular
+    // files by the program's file system under it (SqliteFileDoor.h), at
+    // the first read below and at every statement after.
+    ForgetSqliteFileRefusal();
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX
                       | (mode == OpenMode::CreateIfMissing ? SQLITE_OPEN_CREATE : 0);
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        bool refused = false;
+        const QString msg = SqliteFailureWords(db, rc, &refused);
         sqlite3_close(db);
-        throw DbError(msg, rc);
+        throw DbError(msg, rc, refused);
     }
     // The constant SQL texts write text values in double quotes.
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 1, nullptr);
@@ -646,9 +693,10 @@ void Database::open(const QString& path, OpenMode mode)
     // the caller tells why, so the file is not marked damaged for the run.
     const int probe = sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
     if (probe != SQLITE_OK) {
-        const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+        bool refused = false;
+        const QString msg = SqliteFailureWords(db, probe, &refused);
         sqlite3_close(db);
-        throw DbError(msg, probe);
+        throw DbError(msg, probe, refused);
     }
     m_db = db;
     m_owned = true;
@@ -756,6 +804,7 @@ void Database::exec(const QString& sql, const SqlParams& params)
     if (!m_db)
         throw DbError(QStringLiteral("The database is not open"), SQLITE_MISUSE);
     refuseWritesIfDamaged();
+    ForgetSqliteFileRefusal();
     const QByteArray text = sql.toUtf8();
     const char* tail = text.constData();
     const char* end = tail + text.size();
@@ -808,10 +857,11 @@ Database::WriteAccess Database::probeWriteAccess(int waitMs, const std::function
     bool readers = false;   // only readers kept the exclusive lock out
     const bool toCommit = depth == ProbeDepth::ToCommit;
     const auto probe = [this, &rc, &why, &readers, toCommit] {
+        ForgetSqliteFileRefusal();
         rc = sqlite3_exec(m_db, toCommit ? "begin exclusive transaction" : "begin immediate transaction", nullptr,
                           nullptr, nullptr);
         if (rc != SQLITE_OK) {
-            why = QString::fromUtf8(sqlite3_errmsg(m_db));
+            why = SqliteFailureWords(m_db, rc);
             // Who held it: a writer keeps the write lock out too, readers
             // do not. The wait has run out (or was stopped), so this asks
             // without waiting again.
@@ -823,11 +873,11 @@ Database::WriteAccess Database::probeWriteAccess(int waitMs, const std::function
             return;
         }
         rc = sqlite3_exec(m_db, "create table kt_write_probe (x)", nullptr, nullptr, nullptr);
-        if ((rc & 0xff) == SQLITE_CANTOPEN)
-            why = QStringLiteral("no journal can be made in the folder that holds it (%1)")
-                      .arg(QString::fromUtf8(sqlite3_errmsg(m_db)));
-        else if (rc != SQLITE_OK)
-            why = QString::fromUtf8(sqlite3_errmsg(m_db));
+        bool refused = false;
+        if (rc != SQLITE_OK)
+            why = SqliteFailureWords(m_db, rc, &refused);
+        if ((rc & 0xff) == SQLITE_CANTOPEN && !refused)
+            why = QStringLiteral("no journal can be made in the folder that holds it (%1)").arg(why);
         sqlite3_exec(m_db, "rollback transaction", nullptr, nullptr, nullptr);
     };
     if (m_lockWait) {
@@ -1036,6 +1086,7 @@ void PrepareBound(Database& db, const QString& sql, const SqlParams& params, Stm
     if (!h)
         throw DbError(QStringLiteral("The database is not open"), SQLITE_MISUSE);
     db.refuseWritesIfDamaged();
+    ForgetSqliteFileRefusal();
     const QByteArray text = sql.toUtf8();
     const int rc = sqlite3_prepare_v2(h, text.constData(), static_cast<int>(text.size()), &s.p, nullptr);
     if (rc != SQLITE_OK)

@@ -35,11 +35,15 @@ namespace kt {
 
 class DbError : public std::runtime_error {
 public:
-    DbError(const QString& message, int code);
+    DbError(const QString& message, int code, bool fileRefused = false);
     int code() const { return m_code; }
     QString message() const { return QString::fromStdString(what()); }
+    // Whether the program's file system under SQLite refused a file that is
+    // no regular file (SqliteFileDoor.h): the message names it and says what it is.
+    bool fileRefused() const { return m_fileRefused; }
 private:
     int m_code;
+    bool m_fileRefused;
 };
 
 // Whether an SQLite result code (extended or primary) says another
@@ -69,13 +73,36 @@ quint64 LockWaitsRunOut();
 
 // What the program shows the user while a connection's statement waits for
 // another connection's lock: called on the waiting thread, from inside the
-// wait, once a wait of a connection opened here has lasted
-// kLockWaitNoticeAfterMs, once a wait, with the database file's path. Never
-// for a reader that shares a connection's wait (WaitForLocksAs), nor from
-// within the call itself. Null (the default): nothing is shown.
+// wait, once a wait of a connection opened here, or of a reader that shares
+// such a connection's wait (WaitForLocksAs), has lasted
+// kLockWaitNoticeAfterMs, once a wait, with the database file's path as
+// that connection opened it. Never from within the call itself. Null (the
+// default): nothing is shown.
 using LockWaitNotice = std::function<void(const QString& file)>;
 inline constexpr int kLockWaitNoticeAfterMs = 300;
 void SetLockWaitNotice(LockWaitNotice notice);
+
+// For its lifetime, the waits on this thread (of its connections, and of
+// the readers on it that share a connection's wait) are told to `notice`
+// instead of the program's: a worker thread's window shows them where its
+// user looks. `notice` is called from inside the wait: it hands the words
+// on without waiting for another thread. One at a time on a thread (an
+// inner one stands until it goes).
+class LockWaitNoticeHere {
+public:
+    explicit LockWaitNoticeHere(LockWaitNotice notice);
+    ~LockWaitNoticeHere();
+    LockWaitNoticeHere(const LockWaitNoticeHere&) = delete;
+    LockWaitNoticeHere& operator=(const LockWaitNoticeHere&) = delete;
+
+private:
+    LockWaitNotice m_notice;
+    const LockWaitNotice* m_before;
+};
+
+// What a wait for another program's lock on the file says while it lasts:
+// "The database file <file> is in use by another program: waiting for it".
+QString LockWaitText(const QString& path);
 
 struct LockWait;
 // A connection's lock wait as another connection may share it (Database::lockWaitShare).
@@ -300,8 +327,14 @@ private:
 };
 
 // Throws the DbError of a failed SQLite call on db (its message, with
-// context before it when given), after noting a damaged file.
+// context before it when given), after noting a damaged file. A file the
+// program's file system refused on this thread is told in its words.
 [[noreturn]] void ThrowSqliteError(sqlite3* db, int rc, const QString& context = {});
+
+// The words of a failed SQLite call on db: those of a file the program's
+// file system refused on this thread for it (*fileRefused set), else
+// SQLite's message.
+QString SqliteFailureWords(sqlite3* db, int rc, bool* fileRefused = nullptr);
 
 // Binds params to a prepared statement (1-based, in order). Throws DbError.
 void BindParams(sqlite3* db, sqlite3_stmt* stmt, const SqlParams& params);

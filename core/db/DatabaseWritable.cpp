@@ -79,8 +79,14 @@ QString DatabaseWriteRefusalText(const QString& path, const WriteProbe& probe)
         return DatabaseInUseText(path) + QStringLiteral(" that is writing to it.");
     case WriteRefusal::ReadLocked:
         return DatabaseInUseText(path) + QStringLiteral(" that is reading it.");
-    case WriteRefusal::Unwritable:
-        return QStringLiteral("The database file %1 cannot be written: %2.").arg(file, probe.detail);
+    case WriteRefusal::Unwritable: {
+        // A file beside it that the program's file system refused is named
+        // in a sentence of its own: taken into this one.
+        QString why = probe.detail;
+        if (why.startsWith(QLatin1String("The file ")))
+            why[0] = why[0].toLower();
+        return QStringLiteral("The database file %1 cannot be written: %2.").arg(file, why);
+    }
     }
     return QString();
 }
@@ -91,6 +97,9 @@ QString WriteFailureNote(const std::exception& e, const QString& path)
         return lock;
     const QString paragraph = QStringLiteral("\n\n");
     if (const auto* error = dynamic_cast<const DbError*>(&e)) {
+        // A file in SQLite's way that is no regular file: named, with what it is.
+        if (error->fileRefused())
+            return paragraph + error->message() + QLatin1Char('.');
         // A folder that cannot be written keeps SQLite from making its
         // journal, which it tells as read-only or as a file it cannot open.
         const int primary = error->code() & 0xff;

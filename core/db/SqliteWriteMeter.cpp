@@ -1,5 +1,7 @@
 #include "core/db/SqliteWriteMeter.h"
 
+#include "core/db/SqliteFileDoor.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -22,6 +24,8 @@ struct MeteredFile {
     sqlite3_file file;
     sqlite3_file* below;
     bool journal;   // a rollback journal, whose pages a rollback writes back into its database file
+    const char* database;   // a database file's name (SQLite keeps it until the close), else null
+    bool sharedMemoryLooked;   // its shared-memory file seen to be a regular file or none
 };
 
 sqlite3_file* Below(sqlite3_file* f)
@@ -107,6 +111,13 @@ struct SqliteWriteMeterHooks {
     }
     static int ShmMap(sqlite3_file* f, int page, int pageSize, int extend, void volatile** at)
     {
+        // SQLite opens the shared-memory file by its name at the first map.
+        auto* metered = reinterpret_cast<MeteredFile*>(f);
+        if (!metered->sharedMemoryLooked) {
+            if (!SqliteSharedMemoryRefusal(metered->database).isEmpty())
+                return SQLITE_IOERR_SHMOPEN;
+            metered->sharedMemoryLooked = true;
+        }
         sqlite3_file* below = Below(f);
         return below->pMethods->xShmMap(below, page, pageSize, extend, at);
     }
@@ -159,6 +170,12 @@ struct SqliteWriteMeterHooks {
         metered->below = reinterpret_cast<sqlite3_file*>(metered + 1);
         metered->below->pMethods = nullptr;
         metered->journal = (flags & SQLITE_OPEN_MAIN_JOURNAL) != 0;
+        metered->database = (flags & SQLITE_OPEN_MAIN_DB) ? name : nullptr;
+        metered->sharedMemoryLooked = false;
+        // Only a regular file is handed to the file system below, which
+        // would wait on a named pipe for a writer.
+        if (!SqliteOpenRefusal(name, flags).isEmpty())
+            return SQLITE_CANTOPEN;
         const int rc = g_base->xOpen(g_base, name, metered->below, flags, outFlags);
         // SQLite closes a file whose methods are set, also after a failed open.
         if (metered->below->pMethods)
@@ -166,7 +183,16 @@ struct SqliteWriteMeterHooks {
         return rc;
     }
     static int Delete(sqlite3_vfs*, const char* name, int syncDir) { return g_base->xDelete(g_base, name, syncDir); }
-    static int Access(sqlite3_vfs*, const char* name, int flags, int* out) { return g_base->xAccess(g_base, name, flags, out); }
+    static int Access(sqlite3_vfs*, const char* name, int flags, int* out)
+    {
+        const int rc = g_base->xAccess(g_base, name, flags, out);
+        // A file SQLite asks after is one it opens next (a rollback journal
+        // left beside the database, a write-ahead log): one that is there
+        // and is no regular file fails the statement now.
+        if (rc == SQLITE_OK && flags == SQLITE_ACCESS_EXISTS && *out && !SqliteLookRefusal(name).isEmpty())
+            return SQLITE_IOERR_ACCESS;
+        return rc;
+    }
     static int FullPathname(sqlite3_vfs*, const char* name, int size, char* out)
     {
         return g_base->xFullPathname(g_base, name, size, out);
@@ -206,7 +232,8 @@ bool SqliteWriteMeter::Install()
     g_metered.iVersion = std::min(base->iVersion, 3);
     g_metered.szOsFile = static_cast<int>(sizeof(MeteredFile)) + base->szOsFile;
     g_metered.mxPathname = base->mxPathname;
-    g_metered.zName = "kt-metered";
+    g_metered.zName = kProgramFileSystemName;
+    g_metered.pAppData = SqliteFileDoorHandle();
     g_metered.xOpen = &H::Open;
     g_metered.xDelete = &H::Delete;
     g_metered.xAccess = &H::Access;

@@ -19,12 +19,20 @@
 // the bound. Once the meter has refused a write it refuses no other: what
 // SQLite then writes takes the work back, and must reach the file. Other
 // threads, and the arming thread without a meter, write as ever.
+//
+// The same file system is the door through which SQLite opens every file
+// of the process's connections, the plug-ins' included: it takes only
+// regular files (SqliteFileDoor.h), so that nothing SQLite opens beside a
+// database waits on a named pipe or is told as an input/output error.
 
 #include <QtGlobal>
 
 struct sqlite3;
 
 namespace kt {
+
+// The name the program's file system is registered under in SQLite.
+inline constexpr const char* kProgramFileSystemName = "kt-metered";
 
 class SqliteWriteMeter {
 public:

@@ -26,6 +26,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <mutex>
 
 namespace kt {
 
@@ -92,6 +93,31 @@ void RunWhileServed(const std::function<void(const std::atomic<bool>& ended)>& w
         tick();
 }
 
+// A wait of a worker's connection for another program's lock, told from
+// inside the wait (LockWaitNoticeHere) and read by the window's thread: the
+// file waited for, while the worker has gone no step further since.
+class WorkerWait {
+public:
+    void told(const QString& file, int step)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_file = file;
+        m_step = step;
+    }
+    QString file(int step)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (step != m_step)
+            m_file.clear();
+        return m_file;
+    }
+
+private:
+    std::mutex m_mutex;
+    QString m_file;
+    int m_step = 0;
+};
+
 // What the request of a table came to (AskWhileServed).
 struct Asked {
     bool stopped = false;   // the stop ended it (its columns read, the request)
@@ -105,10 +131,14 @@ struct Asked {
 // (HandbookFieldPart) on a connection of its own to the database file
 // (another program's lock is waited for there), the site links and the
 // request. stop ends it within a fraction of a second (a request that waits
-// included); so does the end of the program's event loop.
-Asked AskWhileServed(const QString& dbPath, const QString& table, const std::atomic<bool>& stop)
+// included); so does the end of the program's event loop. waiting is told
+// here every 50 ms the file the columns' read waits for ("" when none).
+Asked AskWhileServed(const QString& dbPath, const QString& table, const std::atomic<bool>& stop,
+                     const std::function<void(const QString&)>& waiting)
 {
     Asked out;
+    WorkerWait wait;
+    std::atomic<int> step{0};
     RunWhileServed([&](const std::atomic<bool>& ended) {
         const std::function<bool()> stopped = [&stop, &ended] {
             return stop.load(std::memory_order_relaxed) || ended.load(std::memory_order_relaxed);
@@ -117,6 +147,7 @@ Asked AskWhileServed(const QString& dbPath, const QString& table, const std::ato
         int failure = 0;
         QString fields;
         try {
+            const LockWaitNoticeHere told([&](const QString& file) { wait.told(file, step.load()); });
             Database db;
             db.setLockWaitStop(&stopped);
             db.open(dbPath);
@@ -126,6 +157,7 @@ Asked AskWhileServed(const QString& dbPath, const QString& table, const std::ato
         } catch (const std::exception&) {
             failure = -1;
         }
+        ++step;
         if (stopped()) {
             out.stopped = true;
             return;
@@ -141,7 +173,7 @@ Asked AskWhileServed(const QString& dbPath, const QString& table, const std::ato
         UpdateLinks();
         HttpGet(HandbookRequestUrl(HandbookUpdatePath(), table, fields), out.reply, out.http);
         out.stopped = out.http.failure == HttpFailure::Stopped;
-    });
+    }, [&] { waiting(wait.file(step.load())); });
     return out;
 }
 
@@ -149,14 +181,18 @@ Asked AskWhileServed(const QString& dbPath, const QString& table, const std::ato
 // (ApplyHandbookBlock) on a connection of its own to the database file and
 // writes the marker "1" after the commit, on a thread of its own, while the
 // events of this thread are served. shown is told the index of the line
-// under way and the number of lines every 50 ms. stop ends the work within
-// a fraction of a second; so does the end of the program's event loop.
+// under way, the number of lines and the file a wait for another program's
+// lock waits for ("" when none) every 50 ms. stop ends the work within a
+// fraction of a second; so does the end of the program's event loop.
 HandbookResult ApplyWhileServed(const QString& dbPath, const QString& table, QByteArray reply,
-                                const std::atomic<bool>& stop, const std::function<void(int, int)>& shown)
+                                const std::atomic<bool>& stop,
+                                const std::function<void(int, int, const QString&)>& shown)
 {
     HandbookResult result;
     std::atomic<int> current{0};
     std::atomic<int> lines{0};
+    WorkerWait wait;
+    std::atomic<int> step{0};   // lines begun, and one more at the end
     RunWhileServed(
         [&, reply = std::move(reply)](const std::atomic<bool>& ended) mutable {
             const std::function<bool()> stopped = [&stop, &ended] {
@@ -173,14 +209,16 @@ HandbookResult ApplyWhileServed(const QString& dbPath, const QString& table, QBy
                     result.block = false;
                     return;   // no data: the file is not opened
                 }
+                const LockWaitNoticeHere told([&](const QString& file) { wait.told(file, step.load()); });
                 Database db;
                 db.setLockWaitStop(&stopped);   // the first read of the file waits too
                 db.open(dbPath);
                 result = ApplyHandbookBlock(
                     db, table, block,
-                    [&current, &lines](int i, int count) {
+                    [&current, &lines, &step](int i, int count) {
                         current.store(i, std::memory_order_relaxed);
                         lines.store(count, std::memory_order_relaxed);
+                        ++step;
                     },
                     stopped);
             } catch (const std::exception& e) {
@@ -190,10 +228,11 @@ HandbookResult ApplyWhileServed(const QString& dbPath, const QString& table, QBy
                 result.error = error && IsLockCode(error->code()) ? DatabaseInUseText(dbPath) + QLatin1Char('.')
                                                                  : QString::fromUtf8(e.what());
             }
+            ++step;
             if (result.block && result.ok)
                 WriteMarker(table, "1");
         },
-        [&] { shown(current.load(), lines.load()); });
+        [&] { shown(current.load(), lines.load(), wait.file(step.load())); });
     return result;
 }
 
@@ -222,15 +261,19 @@ TFrmHandBook::TFrmHandBook(QWidget* parent)
     spSkinStdLabel1 = new QLabel(QStringLiteral("Updating process"), panel);
     spSkinStdLabel1->setObjectName(QStringLiteral("spSkinStdLabel1"));
     spSkinStdLabel1->setGeometry(10, 50, 110, 20);
+    spSkinStdLabel1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     SetSkinElement(spSkinStdLabel1, QStringLiteral("kt_stdlabel"));
     UpdProc = new QLabel(QStringLiteral("not started"), panel);
     UpdProc->setObjectName(QStringLiteral("UpdProc"));
-    UpdProc->setGeometry(124, 50, 398, 20);
+    // Two lines: a wait for another program names the database file.
+    UpdProc->setGeometry(124, 50, 398, 40);
+    UpdProc->setWordWrap(true);
+    UpdProc->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     SetSkinElement(UpdProc, QStringLiteral("kt_stdlabel"));
 
     bsSkinGauge1 = new QProgressBar(panel);
     bsSkinGauge1->setObjectName(QStringLiteral("bsSkinGauge1"));
-    bsSkinGauge1->setGeometry(10, 76, 512, 20);
+    bsSkinGauge1->setGeometry(10, 94, 512, 20);
     bsSkinGauge1->setRange(0, 100);
     bsSkinGauge1->setValue(0);
     bsSkinGauge1->setFormat(QStringLiteral("%p%"));
@@ -269,6 +312,23 @@ void TFrmHandBook::setStatus(const QString& text)
 {
     UpdProc->setText(text);
     UpdProc->repaint();
+}
+
+void TFrmHandBook::showWait(const QString& file, const QString& otherwise)
+{
+    // Close's words stand from the moment it is given.
+    if (m_closeAsked.load())
+        return;
+    if (!file.isEmpty()) {
+        const QString text = LockWaitText(file);
+        if (UpdProc->text() != text)
+            setStatus(text);
+        m_waitShown = text;
+    } else if (!m_waitShown.isEmpty()) {
+        if (UpdProc->text() == m_waitShown)
+            setStatus(otherwise);
+        m_waitShown.clear();
+    }
 }
 
 void TFrmHandBook::showEvent(QShowEvent* event)
@@ -414,7 +474,8 @@ void TFrmHandBook::UpdateTable(const QString& table)
         m_stoppedAt = Tr("%1 (table %2)").arg(caption, table);
         m_notUpdated << Tr("%1 (table %2): %3").arg(caption, table, Tr("the update was stopped; nothing of it was changed."));
     };
-    setStatus(QStringLiteral("Updates from a server is loaded now"));
+    const QString asking = QStringLiteral("Updates from a server is loaded now");
+    setStatus(asking);
     ProcessMessages();
     const QString dbPath = TDtModMain::Instance().DB1.path();
     auto refuse = [&](const QString& why) {
@@ -426,7 +487,8 @@ void TFrmHandBook::UpdateTable(const QString& table)
         g_updateStopped = true;
     };
     // The request, and every other wait before it, on a thread of its own.
-    Asked asked = AskWhileServed(dbPath, table, m_closeAsked);
+    Asked asked = AskWhileServed(dbPath, table, m_closeAsked, [&](const QString& file) { showWait(file, asking); });
+    showWait(QString(), asking);
     if (asked.locked) {
         // Another program holds the file: waited for once, and not asked again for its statements.
         refuse(DatabaseInUseText(dbPath) + QLatin1Char('.'));
@@ -447,7 +509,8 @@ void TFrmHandBook::UpdateTable(const QString& table)
         g_updateStopped = true;
     }
 
-    setStatus(QStringLiteral("Updating directory:") + caption);
+    const QString updating = QStringLiteral("Updating directory:") + caption;
+    setStatus(updating);
     g_currentTableCaption = caption;
     bsSkinGauge1->show();
     ProcessMessages();
@@ -456,11 +519,14 @@ void TFrmHandBook::UpdateTable(const QString& table)
     result.block = false;
     if (!asked.reply.isEmpty() && !m_closeAsked.load()) {
         bsSkinGauge1->setValue(0);
-        result = ApplyWhileServed(dbPath, table, std::move(asked.reply), m_closeAsked, [this](int i, int lines) {
-            if (bsSkinGauge1->maximum() != std::max(0, lines - 1))
-                bsSkinGauge1->setRange(0, std::max(0, lines - 1));
-            bsSkinGauge1->setValue(i);
-        });
+        result = ApplyWhileServed(dbPath, table, std::move(asked.reply), m_closeAsked,
+                                  [this, &updating](int i, int lines, const QString& waitingFor) {
+                                      if (bsSkinGauge1->maximum() != std::max(0, lines - 1))
+                                          bsSkinGauge1->setRange(0, std::max(0, lines - 1));
+                                      bsSkinGauge1->setValue(i);
+                                      showWait(waitingFor, updating);
+                                  });
+        showWait(QString(), updating);
     }
     asked.reply = QByteArray();
     if (!result.block && !result.stopped && asked.http.failure == HttpFailure::None && !g_updateStopped) {

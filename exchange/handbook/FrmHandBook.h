@@ -71,6 +71,11 @@ protected:
 
 private:
     void setStatus(const QString& text);
+    // While a worker's connection waits for another program's lock on the
+    // database file (file), the status says so, naming it; once the wait is
+    // over (file ""), the status it took the place of (otherwise) comes back.
+    void showWait(const QString& file, const QString& otherwise);
+    QString m_waitShown;   // the wait's words the status shows, else ""
     bool m_running = false;
     bool m_closeWhenDone = false;
     // Close (or Escape) during the run: read by the thread that runs the

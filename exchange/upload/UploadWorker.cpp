@@ -1,5 +1,6 @@
 #include "exchange/upload/UploadWorker.h"
 
+#include "core/db/Database.h"
 #include "core/db/DatabaseWritable.h"
 #include "core/settings/DiagnosticsLog.h"
 #include "exchange/upload/AcceptedAds.h"
@@ -417,7 +418,15 @@ struct UploadWorker::Run {
     bool databaseWritable()
     {
         auto inDatabase = waiting(databaseFile());
-        const WriteProbe probe = OpenAndProbeDatabaseWrites(db, job.dbPath, job.busyWaitMs, stopAsked);
+        WriteProbe probe;
+        {
+            // The check's wait for another program's lock on the file is told
+            // in the window's status, without waiting for the window.
+            const LockWaitNoticeHere told([this](const QString& file) {
+                hand([text = LockWaitText(file)](UploadUi& u) { u.showStatus(text); });
+            });
+            probe = OpenAndProbeDatabaseWrites(db, job.dbPath, job.busyWaitMs, stopAsked);
+        }
         db.setLockWaitStop(&stopAsked);
         if (stopped())
             return false;

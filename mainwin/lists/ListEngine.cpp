@@ -362,6 +362,7 @@ bool ListEngine::loadSection(int section, bool refresh, bool ownConnection)
     const ListQuery query = ComposeListQuery(section, state, GetProgramId());
     // This load takes the place of any under way in the background.
     ++m_generation[static_cast<std::size_t>(section)];
+    m_waitingFor[static_cast<std::size_t>(section)].clear();
     if (std::exchange(m_pending[static_cast<std::size_t>(section)], false))
         showLoadingState();
     SectionRows rows;
@@ -517,11 +518,19 @@ void ListEngine::startBackgroundLoad(int section)
     const std::size_t i = static_cast<std::size_t>(section);
     const quint64 generation = ++m_generation[i];
     m_pending[i] = true;
+    m_waitingFor[i].clear();
     m_window.Page(section)->CountLabel->setText(Tr("(loading...)"));
     ListQuery query = ComposeListQuery(section, m_states[section], GetProgramId());
     RowLayout::Of(section);   // made here: the worker only reads it
     m_pool.start([this, section, generation, path, query = std::move(query), lock = m_runningLock,
                   running = m_running, lockWait = m_dm.DB1.lockWaitShare()] {
+        // A wait of this load for another program is told in the window's
+        // status, handed to the window's thread without waiting for it.
+        const LockWaitNoticeHere told([this, section, generation](const QString& file) {
+            QMetaObject::invokeMethod(
+                this, [this, section, generation, file] { backgroundWaits(section, generation, file); },
+                Qt::QueuedConnection);
+        });
         auto result = std::make_shared<BackgroundResult>();
         result->resultSet = ResultSetKey(query);
         LoadOnOwnConnection(path, section, query, *lock, *running, lockWait, result->rows, result->error,
@@ -538,6 +547,7 @@ void ListEngine::backgroundLoaded(int section, quint64 generation, BackgroundRes
     if (generation != m_generation[i])
         return;   // a later load of the section took its place
     m_pending[i] = false;
+    m_waitingFor[i].clear();
     if (!result.error.isEmpty()) {
         // As a load on screen: the list shows no rows (0 ads, no row
         // commands), and the first failure of the reload is told.
@@ -552,6 +562,15 @@ void ListEngine::backgroundLoaded(int section, quint64 generation, BackgroundRes
         showRows(section, std::move(result.rows), result.resultSet, true);
         grid(section)->viewport()->update();
     }
+    showLoadingState();
+}
+
+void ListEngine::backgroundWaits(int section, quint64 generation, const QString& file)
+{
+    const std::size_t i = static_cast<std::size_t>(section);
+    if (generation != m_generation[i] || !m_pending[i])
+        return;   // that load is over, or another took its place
+    m_waitingFor[i] = file;
     showLoadingState();
 }
 
@@ -603,7 +622,13 @@ int ListEngine::backgroundLoads() const
 void ListEngine::showLoadingState()
 {
     const int left = backgroundLoads();
-    m_window.spSkinStatusPanel2->setText(left > 0 ? Tr("Loading the lists: %1 left...").arg(left) : QString());
+    QString text = left > 0 ? Tr("Loading the lists: %1 left...").arg(left) : QString();
+    for (std::size_t i = 0; i < m_waitingFor.size(); ++i)
+        if (m_pending[i] && !m_waitingFor[i].isEmpty()) {
+            text += QLatin1Char(' ') + LockWaitText(m_waitingFor[i]);
+            break;
+        }
+    m_window.spSkinStatusPanel2->setText(text);
 }
 
 bool ListEngine::WaitForLists()

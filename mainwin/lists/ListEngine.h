@@ -122,7 +122,9 @@ public:
     // was stored keeps it).
     void fitColumnToValues(int section, int column);
 
-    // Sections still loading in the background.
+    // Sections still loading in the background. While one of them waits
+    // for another program's lock, the status beside the count of lists
+    // left says so, naming the file.
     int backgroundLoads() const;
     // Waits for the background loads and shows their rows; false when one
     // of them failed since the last full reload.
@@ -171,6 +173,8 @@ private:
     void showRows(int section, SectionRows&& rows, const QString& resultSet, bool refresh);
     void startBackgroundLoad(int section);
     void backgroundLoaded(int section, quint64 generation, BackgroundResult& result);
+    // A background load of the section waits for another program's lock on the file.
+    void backgroundWaits(int section, quint64 generation, const QString& file);
     void showLoadingState();
     void fitColumns(int section);
     void reloadIfPending(int section);
@@ -190,6 +194,8 @@ private:
     // and the result set shown.
     std::array<quint64, kSectionCount> m_generation{};
     std::array<bool, kSectionCount> m_pending{};
+    // The file a background load under way waits for (another program's lock), else "".
+    std::array<QString, kSectionCount> m_waitingFor{};
     std::array<QString, kSectionCount> m_resultSet{};
     std::array<std::vector<int>, kSectionCount> m_fitColumns{};
     bool m_backgroundFailed = false;

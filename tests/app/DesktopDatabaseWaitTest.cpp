@@ -4,7 +4,9 @@
 // file, while the wait lasts. At the start (a reader or a writer there
 // from before the start) the splash shows it; after a command's question
 // is answered ("Sold", "Move data"), a notice over the main window, with
-// the question gone from the screen and what was under it shown again.
+// the question gone from the screen and what was under it shown again; when
+// the lists are read again (at a plug-in's word), a notice over the main
+// window too.
 // The screen's pixels are read from the X server from the other program's
 // thread, as the program's thread cannot paint while it waits.
 #include "core/Section.h"
@@ -14,6 +16,9 @@
 #include "mainwin/dialogs/FormMes.h"
 #include "mainwin/dialogs/Splash.h"
 #include "mainwin/FormMain.h"
+#include "mainwin/lists/ListEngine.h"
+#include "platform/UserMessage.h"
+#include "plugin_api/kt_plugin.h"
 #include "tests/app/DesktopScript.h"
 #include "tests/app/DesktopSession.h"
 #include "tests/app/ProgramRun.h"
@@ -49,6 +54,7 @@ namespace {
 
 const char* const kRead = "begin; select count(*) from def";
 const char* const kWrite = "begin immediate";
+const char* const kWhole = "begin exclusive";
 
 QString WaitText(const QString& dbPath)
 {
@@ -316,11 +322,44 @@ void ACommandsWaitIsOnTheScreen(const Command& command)
     EXPECT_EQ(judged, WaitText(folder.dbPath()).toStdString());
 }
 
+// Another program takes the whole file, and a plug-in asks for every list
+// to be read again (its "refresh the lists" message): the list on screen,
+// read on the window's thread, waits for it. The notice names the file and
+// stands on the screen.
+void TheListsReadAgainWaitIsOnTheScreen()
+{
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    // The program's plug-in host, which hears the plug-ins' messages.
+    SetPlugHostFactory(MakeKtPlugHost);
+    const auto noPlugIns = qScopeGuard([] { SetPlugHostFactory({}); });
+    const int savedTimeout = BusyTimeoutMs();
+    SetBusyTimeoutMs(10 * 60 * 1000);
+    Shown notice(QStringLiteral("DatabaseWaitNotice"));
+    std::string judged = "the lists never waited";
+    std::atomic<bool> over{false};
+    std::unique_ptr<OtherProgram> other;
+    Script s;
+    s.Then("the main window", [] { return NoModalRun() && FrmMain->Lists->backgroundLoads() == 0; }, [&] {
+        other = std::make_unique<OtherProgram>(folder.dbPath(), kWhole, [&judged, &notice, &over] {
+            judged = JudgeTheScreen(notice);
+            over = true;
+        });
+        PostUserMessage(HostWindowObject(HostWindow::Application), 0, KT_CODE_REFRESH_LISTS);
+    });
+    s.Then("the other program gone", [&] { return over.load() && NoModalRun(); }, &CloseTheProgram);
+    EXPECT_EQ(RunAnsweringTheStart(s, Up), 0);
+    EXPECT_TRUE(s.Finished());
+    other.reset();
+    SetBusyTimeoutMs(savedTimeout);
+    EXPECT_EQ(judged, WaitText(folder.dbPath()).toStdString());
+}
+
 [[maybe_unused]] const bool g_registered = [] {
     RegisterDesktopScenario("TheSplashSaysTheStartWaitsForAReader", [] { TheStartsWaitIsOnTheSplash(kRead, true); });
     RegisterDesktopScenario("TheSplashSaysTheStartWaitsForAWriter", [] { TheStartsWaitIsOnTheSplash(kWrite, false); });
     RegisterDesktopScenario("SoldsWaitIsOnTheScreen", [] { ACommandsWaitIsOnTheScreen(kCommands[0]); });
     RegisterDesktopScenario("MoveDatasWaitIsOnTheScreen", [] { ACommandsWaitIsOnTheScreen(kCommands[1]); });
+    RegisterDesktopScenario("TheListsReadAgainWaitIsOnTheScreen", &TheListsReadAgainWaitIsOnTheScreen);
     return true;
 }();
 
@@ -343,6 +382,11 @@ TEST(DesktopDatabaseWait, ACommandsWaitForAnotherProgramIsToldWithItsQuestionGon
         SCOPED_TRACE(scenario);
         RunScenario(scenario, DesktopManager::Openbox);
     }
+}
+
+TEST(DesktopDatabaseWait, TheListsReadAgainAtAPlugInsWordTellTheirWaitForAnotherProgram)
+{
+    RunScenario("TheListsReadAgainWaitIsOnTheScreen", DesktopManager::Openbox);
 }
 
 } // namespace

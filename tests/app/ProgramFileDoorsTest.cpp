@@ -3,9 +3,16 @@
 // socket, a sparse file of 2 GB. The real program runs on it with its
 // address space bounded well below that, and either ends or goes on as
 // soon as a sound start would, with words that name the file and say what
-// it is.
+// it is. SQLite's files beside the database made so while the program runs
+// are met by the next command that reads the database ("Sold", on the
+// window's thread): it ends as soon as a sound one would, without a writer
+// coming to a pipe, and tells the file and what it is.
+#include "core/Section.h"
 #include "core/settings/DiagnosticsLog.h"
+#include "mainwin/dialogs/FormMes.h"
+#include "mainwin/FormMain.h"
 #include "tests/app/ProgramCopy.h"
+#include "tests/app/ProgramRun.h"
 #include "tests/support/TimeAllowance.h"
 
 #include <QCoreApplication>
@@ -13,12 +20,18 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <optional>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -83,8 +96,9 @@ bool Make(Kind kind, const QString& path)
     return false;
 }
 
-// How the program meets the file.
-enum class Reach { Start, LogEntry };
+// How the program meets the file: at its start, in the upload thread's log
+// entry, or made while it runs, at its next command.
+enum class Reach { Start, LogEntry, Command };
 constexpr int kGoesOn = -1;
 
 struct Door {
@@ -108,6 +122,10 @@ const Door kDoors[] = {
     {"skin", Reach::Start, "Skins/first/skin.ini", 2, true, "The skin file %1 cannot be used: %2"},
     {"skin image", Reach::Start, "Skins/first/arrow-down.png", kGoesOn, true, "The skin image %1 is not used: %2"},
     {"log", Reach::LogEntry, "log.txt", kGoesOn, false, "The log file %1 cannot be written: %2"},
+    {"journal made while it runs", Reach::Command, "<db>-journal", kGoesOn, false,
+     "The file %1, which SQLite keeps beside the database file <db>, cannot be used: %2"},
+    {"WAL made while it runs", Reach::Command, "<db>-wal", kGoesOn, false,
+     "The file %1, which SQLite keeps beside the database file <db>, cannot be used: %2"},
 };
 
 QString KindWords(const Door& door, Kind kind)
@@ -145,6 +163,79 @@ QStringList Bounded(const QString& prlimit)
 #endif
 }
 
+// What "Sold" met in the real program (in this process) on the demo
+// database, with the file `where` made of that kind just before it (none
+// for a sound run): the words the program showed, how long the command
+// took on the window's thread, and whether a writer had to come to a pipe
+// (from releaseAfterMs on) to end it.
+struct SoldMet {
+    QStringList told;
+    qint64 tookMs = -1;
+    bool released = false;
+    int exitCode = -1;
+    QString db;     // the database file, symbolic links followed
+    QString file;
+    bool left = false;   // the file still there after the run
+};
+
+SoldMet SoldWith(const char* where, const KindCase* kind, qint64 releaseAfterMs)
+{
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    SoldMet met;
+    met.db = QFileInfo(folder.dbPath()).canonicalFilePath();
+    met.file = where ? QString::fromLatin1(where).replace(QStringLiteral("<db>"), met.db) : QString();
+    MessageRecorder messages(mrNo);
+    std::atomic<bool> ended{false};
+    std::atomic<bool> released{false};
+    std::thread writer;
+    ProgramRun run;
+    run.modal = [](QDialog& d) { return qobject_cast<TFrmMes*>(&d) ? int(TFrmMes::Yes) : int(mrNo); };
+    run.waitForLists = true;
+    run.onReady = [&] {
+        QTableView* list = FrmMain->SectionGrid(CurrentSection);
+        list->setCurrentIndex(list->model()->index(0, 1));
+        if (!FrmMain->SeldNoticeBtn->isEnabled()) {
+            ADD_FAILURE() << "no ad to sell";
+            FrmMain->close();
+            return;
+        }
+        if (kind && !Make(kind->kind, met.file)) {
+            ADD_FAILURE() << met.file.toStdString();
+            FrmMain->close();
+            return;
+        }
+        if (kind && kind->kind == Kind::Pipe)
+            writer = std::thread([&] {
+                QElapsedTimer since;
+                since.start();
+                while (!ended && since.elapsed() < releaseAfterMs)
+                    QThread::msleep(20);
+                while (!ended) {
+                    const int fd = ::open(QFile::encodeName(met.file).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                    if (fd >= 0) {
+                        released = true;
+                        ::close(fd);
+                    }
+                    QThread::msleep(20);
+                }
+            });
+        QElapsedTimer t;
+        t.start();
+        FrmMain->SeldNoticeBtn->click();
+        met.tookMs = t.elapsed();
+        FrmMain->close();
+    };
+    met.exitCode = RunProgram(run).exitCode;
+    struct stat after {};
+    met.left = kind && ::lstat(QFile::encodeName(met.file).constData(), &after) == 0;
+    ended = true;
+    if (writer.joinable())
+        writer.join();
+    met.told = messages.texts();
+    met.released = released;
+    return met;
+}
+
 } // namespace
 
 // The log's door met by the upload thread, in a process of its own under
@@ -176,10 +267,32 @@ TEST(ProgramFileDoors, EveryDoorTakesOnlyARegularFileWithinItsBound)
         return t.elapsed();
     };
     TimeAllowance allowance(5000, 3, soundStart);
+    // A sound "Sold", for the files made while the program runs.
+    std::optional<TimeAllowance> soldAllowance;
 
     for (const Door& door : kDoors) {
         for (const KindCase& k : kKinds) {
             SCOPED_TRACE(std::string(door.name) + " as " + k.name);
+            if (door.reach == Reach::Command) {
+                if (!soldAllowance)
+                    soldAllowance.emplace(1000, 3, [] { return SoldWith(nullptr, nullptr, 0).tookMs; });
+                const QString what = KindWords(door, k.kind);
+                const SoldMet met = SoldWith(door.where, &k, soldAllowance->ms() + 2000);
+                EXPECT_EQ(met.exitCode, 0);
+                EXPECT_FALSE(met.released) << "Sold waited for a writer to come to the pipe";
+                EXPECT_TRUE(soldAllowance->admits(met.tookMs)) << met.tookMs << " ms; " << soldAllowance->describe();
+                if (what.isEmpty()) {
+                    EXPECT_TRUE(met.told.filter(met.file).isEmpty()) << met.told.join('\n').toStdString();
+                    continue;
+                }
+                const QString told = QString::fromLatin1(door.told)
+                                         .replace(QStringLiteral("<db>"), met.db)
+                                         .arg(QDir::toNativeSeparators(met.file), what);
+                EXPECT_EQ(met.told.filter(told).size(), 1) << told.toStdString() << "\n"
+                                                           << met.told.join('\n').toStdString();
+                EXPECT_TRUE(met.left) << "the file was not left where it was";
+                continue;
+            }
             QTemporaryDir runtime;
             ProgramCopy copy(QStringLiteral("1"));
             const QString db = QFileInfo(copy.path(QStringLiteral("test.kdb"))).canonicalFilePath();

@@ -1,7 +1,8 @@
 // The real program with an upload whose thread a stop cannot end: the site
-// accepts the first ad, and a named pipe then takes the name of SQLite's
-// rollback journal, so that the ad's mark waits for good (the journal is
-// opened before the file is read). After Stop, the close of the upload
+// accepts the first ad, and the file system under SQLite then stops
+// answering the look for the database's rollback journal (made before the
+// file is read), as a network share may, so that the ad's mark waits for
+// good. After Stop, the close of the upload
 // window, or of the main window, ends the program within the program's own
 // bound; its last words name what the thread waited for and the ad whose
 // number is kept beside the database, and that record is there afterwards.
@@ -17,6 +18,7 @@
 #include "tests/app/ProgramRun.h"
 #include "tests/app/ProgramSite.h"
 #include "tests/support/fakesite/UploadService.h"
+#include "tests/support/HeldJournalLooks.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
@@ -27,9 +29,6 @@
 #include <httplib.h>
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -46,12 +45,12 @@ constexpr const char* kFolderVariable = "KT_TEST_STOPPED_UPLOAD_FOLDER";
 void StopThenClose(const QString& folder, bool byMainWindow)
 {
     SetProgramFolder(folder);
-    const QByteArray journal = QFile::encodeName(folder + QStringLiteral("test.kdb-journal"));
+    HeldJournalLooks held;
     fakesite::UploadService service;
     service.setNextNumber(660000);
     ProgramSite site([&](fakesite::FakeSite& s) {
         s.route("POST", fakesite::kUploadPath, [&](const httplib::Request& req, httplib::Response& res) {
-            ::mkfifo(journal.constData(), 0600);
+            held.hold();
             res.set_content(service.reply(req.body), "text/plain");
         });
     });
@@ -128,8 +127,6 @@ TEST_P(StoppedUploadRoad, TheCloseAfterAStopThatCannotEndEndsTheProgramNamingThe
                 "still waits for the database file .*test\\.kdb.*as number 660000\\. Its number is kept in the "
                 "file .*test\\.kdb-accepted beside the database");
 
-    // The pipe was the test's: gone, the file reads again.
-    ::unlink(QFile::encodeName(folder + QStringLiteral("test.kdb-journal")).constData());
     QList<AcceptedAd> kept;
     QString error;
     ASSERT_TRUE(AcceptedAdsFile(folder + QStringLiteral("test.kdb")).read(&kept, &error)) << error.toStdString();

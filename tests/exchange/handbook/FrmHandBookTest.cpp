@@ -399,13 +399,15 @@ protected:
 
 // Watches a window of the directories update on its own thread while a run
 // goes on: the longest time no timer event came (the window unserved), how
-// long one table took (while the status line read its text, as painted),
-// and Close clicked closeAfterMs into that table (-1: never). Every time is
-// the program's own (OwnTime.h): the time the machine's other work kept its
-// threads from a processor does not count.
+// long one table took (while the status line read its text, as painted, or
+// waitStatus, what it reads while the table waits), Close clicked
+// closeAfterMs into that table (-1: never), and every text the status line
+// showed. Every time is the program's own (OwnTime.h): the time the
+// machine's other work kept its threads from a processor does not count.
 class RunWatch : public QObject {
 public:
-    RunWatch(TFrmHandBook& window, const QString& tableStatus, int closeAfterMs = -1) : m_tableStatus(tableStatus)
+    RunWatch(TFrmHandBook& window, const QString& tableStatus, int closeAfterMs = -1, const QString& waitStatus = {})
+        : m_tableStatus(tableStatus), m_waitStatus(waitStatus)
     {
         window.UpdProc->installEventFilter(this);
         QObject::connect(&m_timer, &QTimer::timeout, [this, &window, closeAfterMs] {
@@ -427,6 +429,7 @@ public:
     qint64 tableMs() { return m_tableMs >= 0 ? m_tableMs : m_program.elapsed(m_table); }
     bool closed() const { return m_closed.isValid(); }
     qint64 sinceCloseMs() { return m_program.elapsed(m_closed); }
+    bool showed(const QString& status) const { return m_shown.contains(status); }
     // What the window's thread, and the whole program, wrote to files while the table was under way (so far).
     qint64 windowWritesDuringTable() const
     {
@@ -449,7 +452,9 @@ protected:
 private:
     void seen(const QString& status)
     {
-        const bool atTable = status == m_tableStatus;
+        if (!m_shown.contains(status))
+            m_shown << status;
+        const bool atTable = status == m_tableStatus || (!m_waitStatus.isEmpty() && status == m_waitStatus);
         if (atTable && !m_table.isValid()) {
             m_table = m_program.mark();
             m_tableWall.start();
@@ -464,6 +469,8 @@ private:
     }
 
     const QString m_tableStatus;
+    const QString m_waitStatus;
+    QStringList m_shown;
     const long m_windowThread = ThisThreadId();
     ProgramClock m_program;
     QTimer m_timer;
@@ -1029,8 +1036,12 @@ TEST_F(DemoHandbookWindowTest, AnotherProgramsLockIsWaitedForOnceAndCloseActsDur
             run.show();
             RunWatch watch(run, fromStart ? QStringLiteral("Updates from a server is loaded now")
                                           : QStringLiteral("Updating directory:\"Colors\""),
-                           c.closeMs);
+                           c.closeMs, LockWaitText(folder.dbPath()));
             run.bsSkinButton1->click();
+            // A wait left to run its course is told in the status, naming the file.
+            if (c.closeMs < 0) {
+                EXPECT_TRUE(watch.showed(LockWaitText(folder.dbPath())));
+            }
             // Told as stopped until the next run (before, it read "Updating directories", as while one runs).
             if (c.outcome == Outcome::InUse) {
                 EXPECT_EQ(run.UpdProc->text(), QStringLiteral("Updating directories stopped"));

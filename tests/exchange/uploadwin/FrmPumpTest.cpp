@@ -1,5 +1,6 @@
 #include "exchange/uploadwin/FrmPump.h"
 
+#include "core/db/Database.h"
 #include "core/db/DatabaseDamage.h"
 #include "core/settings/Settings.h"
 #include "core/widgets/ApplicationTitle.h"
@@ -439,6 +440,32 @@ TEST_F(FrmPumpTest, ADatabaseThatCannotTakeTheMarksSendsNothingAndTheWindowSaysW
     }
     ForgetDatabaseDamage();
     EXPECT_EQ(LocalValue(0, id), QStringLiteral("0"));
+}
+
+// Upload's check that the marks can be written waits for another
+// program's write lock on the file: meanwhile the status says so, naming
+// the file; once that program has let go, the upload runs.
+TEST_F(FrmPumpTest, TheStartChecksWaitForAnotherProgramIsToldInTheStatus)
+{
+    fakesite::InstallUploadService(site, service);
+    const qint64 id = AddAd(0);
+    Open();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(folder.dbPath().toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+    const int savedTimeout = BusyTimeoutMs();
+    SetBusyTimeoutMs(test::kPatienceMs);   // no end of its own: the other program lets go
+    w.BPumpWork->click();
+    const QString waiting = LockWaitText(folder.dbPath());
+    const bool told = QTest::qWaitFor([&] { return w.SndProcLabel->text() == waiting; }, test::kPatienceMs);
+    sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    SetBusyTimeoutMs(savedTimeout);
+    EXPECT_TRUE(told) << w.SndProcLabel->text().toStdString();
+    WaitForEnd();
+    EXPECT_EQ(PostedIds(), std::vector<std::string>{std::to_string(id)});
+    EXPECT_EQ(LocalValue(0, id), QStringLiteral("2"));
+    EXPECT_EQ(w.SndProcLabel->text(), QString::fromLatin1(kUploadDoneText));
 }
 
 // An upload refused while the database file has two names (at the count,

@@ -3,10 +3,10 @@
 // own bound, telling which ads it leaves and where their numbers are kept.
 //
 // The thread is held for real where the program cannot end its wait: once
-// the site has the ad, a named pipe takes the name of SQLite's rollback
-// journal, and the mark of the accepted ad opens it (a journal left beside a
-// database is read before anything else) and waits for a writer that never
-// comes.
+// the site has the ad, the file system under SQLite stops answering the
+// look for the database's rollback journal (a journal left beside a
+// database is looked for before anything else is read), as a network share
+// may, and the mark of the accepted ad waits inside it.
 
 #include "exchange/uploadwin/FrmPump.h"
 
@@ -21,6 +21,7 @@
 #include "tests/support/fakesite/FakeSite.h"
 #include "tests/support/fakesite/NewsService.h"
 #include "tests/support/fakesite/UploadService.h"
+#include "tests/support/HeldJournalLooks.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -33,9 +34,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <optional>
 
@@ -57,32 +55,16 @@ protected:
             return int(mrOk);
         });
         w.database = [this]() -> Database& { return db; };
-        journal = QFile::encodeName(folder.dbPath() + QStringLiteral("-journal"));
     }
     void TearDown() override
     {
-        LetTheJournalGo();
+        held.letGo();
         if (left)
             left->wait();
         SetModalRunner(previousRunner);
         SetMessageHandler(previousHandler);
         qunsetenv("KTOFFLINE_SITE");
         UploadFixture::TearDown();
-    }
-
-    // The pipe under the journal's name lets its reader go (an empty
-    // journal), and goes.
-    void LetTheJournalGo()
-    {
-        struct stat st;
-        if (::lstat(journal.constData(), &st) != 0 || !S_ISFIFO(st.st_mode))
-            return;
-        int fd = -1;
-        (void)QTest::qWaitFor([&] { return (fd = ::open(journal.constData(), O_WRONLY | O_NONBLOCK)) >= 0; },
-                        test::kPatienceMs);
-        ::unlink(journal.constData());
-        if (fd >= 0)
-            ::close(fd);
     }
 
     QList<AcceptedAd> Kept()
@@ -96,7 +78,7 @@ protected:
     ModalRunner previousRunner;
     MessageHandler previousHandler;
     QStringList messages;
-    QByteArray journal;
+    test::HeldJournalLooks held;
     UploadWorker* left = nullptr;   // the thread the window left, joined here
     fakesite::FakeSite site;
     fakesite::UploadService service;
@@ -109,7 +91,7 @@ TEST_F(StoppedUploadTest, AStopNeverToldAsAnEndAndTheCloseLeavesTheThreadNamingT
     AddAd(0);
     service.setNextNumber(650000);
     site.route("POST", fakesite::kUploadPath, [this](const httplib::Request& req, httplib::Response& res) {
-        ::mkfifo(journal.constData(), 0600);
+        held.hold();
         res.set_content(service.reply(req.body), "text/plain");
     });
     std::optional<QString> leftWords;
@@ -158,7 +140,7 @@ TEST_F(StoppedUploadTest, AStopNeverToldAsAnEndAndTheCloseLeavesTheThreadNamingT
     // The thread let go: its number is still kept, its row not marked, and
     // nothing it reports reaches the window it was left by.
     const QString status = w.SndProcLabel->text();
-    LetTheJournalGo();
+    held.letGo();
     ASSERT_TRUE(worker->wait(test::kPatienceMs));
     QTest::qWait(50);
     EXPECT_EQ(w.SndProcLabel->text(), status);

@@ -9,6 +9,9 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
+
+#include <sqlite3.h>
 
 using namespace kt;
 using namespace kt::test;
@@ -260,6 +263,55 @@ TEST_F(ListEngineTest, FullReloadShowsTheListOnScreenFirstAndTheOthersWhenTheyAr
     EXPECT_EQ(e.states()[Tuning].rows.count(), 3);
     EXPECT_EQ(window->Page(Tuning)->CountLabel->text(), "(3 ads)");
     EXPECT_TRUE(window->spSkinStatusPanel2->text().isEmpty());
+}
+
+// While another program holds the file whole, the lists read again wait
+// for it: the list on screen, read on this thread, tells its wait as the
+// program's connection tells its own, naming the file.
+TEST_F(ListEngineTest, TheWaitOfTheListOnScreenForAnotherProgramIsToldNamingTheFile)
+{
+    addAd(Auto);
+    ListEngine& e = engine();
+    CurrentSection = Auto;
+    db().setLockWaitMs(3 * kLockWaitNoticeAfterMs);
+    QStringList told;
+    SetLockWaitNotice([&told](const QString& file) { told << file; });
+    const auto noNotice = qScopeGuard([] { SetLockWaitNotice(nullptr); });
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(folder.dbPath().toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+    MessageRecorder messages;
+    EXPECT_FALSE(e.ReloadSections(" "));
+    e.WaitForLists();
+    sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(told, QStringList{db().path()});
+    CurrentSection = 0;
+}
+
+// A list read in the background while no list is on screen waits for
+// another program that holds the file whole: the status beside the count of
+// lists left says so, naming the file, until the wait is over.
+TEST_F(ListEngineTest, TheWaitOfAListReadInTheBackgroundIsToldInTheStatus)
+{
+    addAd(Auto);
+    ListEngine& e = engine();
+    CurrentSection = -1;
+    db().setLockWaitMs(2 * test::kPatienceMs);   // no end of its own: the other program lets go
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(folder.dbPath().toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_TRUE(e.ReloadSections(" "));
+    const QString waiting = LockWaitText(db().path());
+    const bool told = QTest::qWaitFor([&] { return window->spSkinStatusPanel2->text().endsWith(waiting); },
+                                      test::kPatienceMs);
+    sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(told) << window->spSkinStatusPanel2->text().toStdString();
+    EXPECT_TRUE(e.WaitForLists()) << e.lastError().toStdString();
+    EXPECT_EQ(e.states()[Auto].rows.count(), 1);
+    EXPECT_TRUE(window->spSkinStatusPanel2->text().isEmpty());
+    CurrentSection = 0;
 }
 
 TEST(ListTextsTest, CountLineWordForms)

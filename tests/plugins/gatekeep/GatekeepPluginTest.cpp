@@ -11,6 +11,7 @@
 #include "mainwin/FormMain.h"
 #include "mainwin/MainWindowHooks.h"
 #include "mainwin/MainWiring.h"
+#include "platform/RegularFile.h"
 #include "platform/UserMessage.h"
 #include "tests/plugins/ProgramWithPlugIn.h"
 #include "tests/support/PluginRunSupport.h"
@@ -19,7 +20,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -28,6 +31,8 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <utility>
@@ -182,6 +187,39 @@ TEST_F(GatekeepRun, WithoutAUsersTableTheRunEndsAtOnce)
     EXPECT_TRUE(hook.closedIds.empty());
     EXPECT_FALSE(IsLoaded(pluginPath()));
     EXPECT_TRUE(host.Loaded.empty());
+}
+
+// A named pipe put under the name of SQLite's journal while the plug-in
+// runs: the plug-in's next read fails at once, and its error names the file
+// and says what it is, as the program's own commands do.
+TEST_F(GatekeepRun, AFileOfAnotherKindBesideTheDatabaseIsNamedInThePlugInsError)
+{
+    LogInAsFirstUser();
+    const QString db = QFileInfo(folder.dbPath()).canonicalFilePath();
+    const QString journal = db + QStringLiteral("-journal");
+    QString told;
+    Operator op;
+    op.Then(QStringLiteral("FrmUsers"), [&](QWidget& w) {
+        Find<QTabWidget>(w, "PageControl")->setCurrentIndex(1);
+        auto* rules = Find<QTableWidget>(w, "GridRights");
+        rules->setCurrentCell(RowOf(rules, QStringLiteral("View ads")), 0);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(journal).constData(), 0644), 0);
+        Click(w, "BUpply");
+    });
+    op.Then(QStringLiteral("StdError"), [&](QWidget& w) {
+        const auto& box = static_cast<QMessageBox&>(w);
+        told = box.text() + QLatin1Char('\n') + box.detailedText();
+        ::unlink(QFile::encodeName(journal).constData());
+        w.close();
+    });
+    op.Then(QStringLiteral("FrmRights"), [](QWidget& w) { w.close(); });
+    op.Then(QStringLiteral("FrmUsers"), [](QWidget& w) { Click(w, "BClose1"); });
+    op.Start();
+    RunUsers();
+    ASSERT_TRUE(op.Finished()) << op.seen.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(told.contains(SqliteSideFileWords(journal, db, QStringLiteral("it is a named pipe, not a regular file"))))
+        << told.toStdString();
+    EXPECT_FALSE(IsLoaded(pluginPath()));
 }
 
 // The whole road: the first user adds a seller with a password and two
