@@ -474,6 +474,11 @@ void WmClose(unsigned long long window)
     xcb_disconnect(c);
 }
 
+void WmAskClose(unsigned long long window)
+{
+    Tool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), QString::number(window)});
+}
+
 void RaiseOnTop(unsigned long long window)
 {
     Tool(QStringLiteral("xdotool"), {QStringLiteral("windowraise"), QString::number(window)});
