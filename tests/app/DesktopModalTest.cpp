@@ -661,7 +661,7 @@ void ADesktopShownAgainLeavesTheFocusWithAnotherProgram()
         QTimer::singleShot(0, FrmMain, [] { FrmMain->SeldNoticeBtn->click(); });   // "Sold"
     });
     s.Then("the confirmation with the focus",
-           [] { return FrmMes && TopModal() == FrmMes && Up(FrmMes) && QApplication::activeWindow() == FrmMes; },
+           [] { return FrmMes && TopModal() == FrmMes && Up(FrmMes) && WmActiveWindow() == Id(FrmMes); },
            [&other] { other = std::make_unique<OtherProgramWindow>(); });
     s.Then("the other program's window on the screen",
            [&other] { return Viewable(other->id()) && WmWindowOf(other->id()).managed; }, [&other, &asked] {
@@ -694,8 +694,10 @@ void ADesktopShownAgainLeavesTheFocusWithAnotherProgram()
     s.Then("the window manager past the program's requests", [&other, &before] {
         return ScreenRectOf(other->id()).topLeft() != before.topLeft();
     }, [&other] {
+        // The focus the user sees: the window manager's active window, and
+        // the window the X server hands the keys to.
         EXPECT_EQ(WmActiveWindow(), other->id()) << "the focus taken from the other program";
-        EXPECT_NE(QApplication::activeWindow(), FrmMes);
+        EXPECT_EQ(InputFocusWindow(), other->id()) << "the keys taken from the other program";
         FrmMes->spSkinButton1->click();   // "No"
     });
     s.Then("back to the main window", [] { return NoModalRun(); }, &CloseTheProgram);

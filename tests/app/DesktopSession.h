@@ -93,6 +93,9 @@ struct WmWindow {
 };
 WmWindow WmWindowOf(unsigned long long window);
 unsigned long long WmActiveWindow();
+// The window that has the X server's keyboard focus: the one the user's keys
+// go to (0 where none has it).
+unsigned long long InputFocusWindow();
 // What the window manager lets the user do with a window
 // (_NET_WM_ALLOWED_ACTIONS), the names without their "_NET_WM_ACTION_"
 // prefix: "MOVE", "MAXIMIZE_HORZ", "MINIMIZE", ... Empty where none is told.
