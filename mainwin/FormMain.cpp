@@ -116,6 +116,10 @@ TFrmMain::TFrmMain()
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread()))
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TFrmMain::ApplicationEvents1Idle);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &TFrmMain::focusWindowChanged);
+    // The title bar's close reaches closeEvent under a modal run too: a run's
+    // window may take it as its own (the upload window waiting for a stopped
+    // upload); any other run is only brought forward.
+    CloseReachesWhileBlocked(*this);
 
     FormCreate();
 }
@@ -681,16 +685,17 @@ void TFrmMain::closeEvent(QCloseEvent* e)
         return;
     }
     // Nor while any of the program's modal runs is under way (a dialog's, a
-    // message box's, the activation's with its start questions): the only
-    // close that reaches the main window then is one queued behind the end
-    // of a run whose window has gone and which has not returned yet, or one
-    // that came while the activation holds the window disabled. Acted on
-    // there, the close would offer the upload inside that run, before its
-    // answer is carried out and told, and over a window still disabled: the
-    // close does nothing but bring the run's window forward, and a later
-    // one asks as ever. A close the program makes on its own, with nothing
-    // to offer, goes on. The run's window may take the close as its own
-    // (the upload window waiting for a stopped upload).
+    // message box's, the activation's with its start questions): the close
+    // that reaches the main window then is the title bar's (handed on under
+    // the run, CloseReachesWhileBlocked), one queued behind the end of a run
+    // whose window has gone and which has not returned yet, or one that
+    // came while the activation holds the window disabled. Acted on there,
+    // the close would offer the upload inside that run, before its answer
+    // is carried out and told, and over a window still disabled: the close
+    // does nothing but bring the run's window forward, and a later one asks
+    // as ever. A close the program makes on its own, with nothing to offer,
+    // goes on. The run's window may take the close as its own (the upload
+    // window waiting for a stopped upload).
     if (!SkipSendPrompt && ModalRunsUnderWay() > 0) {
         e->ignore();
         BringModalRunForwardLater();

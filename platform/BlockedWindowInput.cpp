@@ -81,7 +81,7 @@ bool BlockedByModalWindow(const QWindow& window)
     return !modal->isAncestorOf(&window, QWindow::IncludeTransients);
 }
 
-BlockedWindowInput::BlockedWindowInput(std::function<void(QWindow&)> told)
+BlockedWindowInput::BlockedWindowInput(std::function<void(QWindow&, BlockedInput)> told)
     : m_told(std::move(told))
 {
     if (QCoreApplication* app = QCoreApplication::instance())
@@ -187,24 +187,30 @@ bool BlockedWindowInput::nativeEventFilter(const QByteArray& type, void* message
     // Followed whether a modal window stands or not: a window may leave the
     // screen before a modal window comes, and come back under it.
     std::uint32_t window = windowBroughtBack(message, kind);
+    BlockedInput what = BlockedInput::BroughtBack;
     if (QGuiApplication::modalWindow() == nullptr)
         return false;
     switch (kind) {
     case XCB_BUTTON_PRESS:
         window = reinterpret_cast<const xcb_button_press_event_t*>(event)->event;
+        what = BlockedInput::Press;
         break;
     case XCB_GE_GENERIC: {
         const auto* device = static_cast<const InputDeviceEventHead*>(message);
-        if (m_inputExtension != 0 && device->extension == m_inputExtension && device->event_type == kInputButtonPress)
+        if (m_inputExtension != 0 && device->extension == m_inputExtension && device->event_type == kInputButtonPress) {
             window = device->event;
+            what = BlockedInput::Press;
+        }
         break;
     }
     case XCB_CLIENT_MESSAGE: {
         // The window manager's close: WM_DELETE_WINDOW (ICCCM 4.2.8.1).
         const auto* client = reinterpret_cast<const xcb_client_message_event_t*>(event);
         if (m_protocols != XCB_ATOM_NONE && client->type == m_protocols && client->format == 32
-            && client->data.data32[0] == m_deleteWindow)
+            && client->data.data32[0] == m_deleteWindow) {
             window = client->window;
+            what = BlockedInput::Close;
+        }
         break;
     }
     default:
@@ -213,7 +219,7 @@ bool BlockedWindowInput::nativeEventFilter(const QByteArray& type, void* message
     if (window == XCB_WINDOW_NONE)
         return false;
     if (QWindow* w = WindowOf(window); w && BlockedByModalWindow(*w))
-        m_told(*w);
+        m_told(*w, what);
     return false;
 }
 

@@ -31,9 +31,16 @@ namespace kt {
 // it belongs to (a window-modal one).
 bool BlockedByModalWindow(const QWindow& window);
 
+// What came to a window that a modal window blocks.
+enum class BlockedInput {
+    Press,         // a press of a mouse button
+    Close,         // the window manager's close (WM_DELETE_WINDOW)
+    BroughtBack,   // a restore or activation the user asked of it
+};
+
 class BlockedWindowInput : public QAbstractNativeEventFilter {
 public:
-    explicit BlockedWindowInput(std::function<void(QWindow&)> told);
+    explicit BlockedWindowInput(std::function<void(QWindow&, BlockedInput)> told);
     ~BlockedWindowInput() override;
     BlockedWindowInput(const BlockedWindowInput&) = delete;
     BlockedWindowInput& operator=(const BlockedWindowInput&) = delete;
@@ -50,7 +57,7 @@ private:
     // it is one the user brought back or activated.
     std::uint32_t windowBroughtBack(const void* event, std::uint8_t type);
 
-    std::function<void(QWindow&)> m_told;
+    std::function<void(QWindow&, BlockedInput)> m_told;
     bool m_named = false;
     std::uint8_t m_inputExtension = 0;   // XInput's major opcode, 0 without it
     std::uint32_t m_protocols = 0;       // WM_PROTOCOLS

@@ -272,9 +272,19 @@ void StoreDefLang(TDtModMain& dm)
 {
     const QString lang = QLatin1String(kStringTableLanguage);
     Require(dm.OpenSql3(QStringLiteral("SELECT * FROM def WHERE name = ?"), {QStringLiteral("lang")}), dm);
-    if (dm.SQ3->isEmpty())
+    if (dm.SQ3->isEmpty()) {
         dm.ExecSql3(QStringLiteral("INSERT INTO def (value_,name) VALUES(?, ?)"), {lang, QStringLiteral("lang")});
-    else
+        return;
+    }
+    // A row that holds the code already is left alone: every start comes
+    // here, and a write, even of the same value, makes the start's commit
+    // wait for any other program that is reading the file.
+    const Query& q = *dm.SQ3;
+    const int value = q.fieldIndex(QStringLiteral("value_"));
+    bool current = q.recordCount() > 0 && value >= 0;
+    for (int r = 0; current && r < q.recordCount(); ++r)
+        current = q.text(r, value) == lang;
+    if (!current)
         dm.ExecSql3(QStringLiteral("UPDATE def SET value_ = ? WHERE name = ?"), {lang, QStringLiteral("lang")});
 }
 

@@ -119,7 +119,8 @@ public:
 
 // def "lang" compared with lang, letter case aside (no row counts as "").
 bool DefLangIs(TDtModMain& dm, const QString& lang);
-// def "lang" := the program's language code.
+// def "lang" := the program's language code; nothing is written where it
+// holds that code already.
 void StoreDefLang(TDtModMain& dm);
 // Inserts the s_debris row (shown) or brings its caption, and, when
 // langCurrent (def "lang" names the program's language: DefLangIs), its

@@ -98,34 +98,73 @@ namespace {
 char16_t Unit16(char c) { return static_cast<unsigned char>(c); }
 char16_t Unit16(QChar c) { return c.unicode(); }
 
+// The characters of a run of references, one code at a time: a code of the
+// basic plane is its unit; a code beyond it (up to U+10FFFF) its pair of
+// surrogates; the two halves of a pair given one after the other (as a
+// typed text is stored, one reference per UTF-16 unit) make that pair.
+// A code that is no character (0, beyond U+10FFFF, negative, a half of a
+// pair without its other half) is refused: the run is then no text of
+// references, and reads as the text it is.
+class RefCharacters {
+public:
+    explicit RefCharacters(qsizetype reserve) { m_text.reserve(reserve); }
+
+    bool add(qint64 code)
+    {
+        if (code <= 0 || code > 0x10FFFF)
+            return false;
+        const auto unit = static_cast<char32_t>(code);
+        if (m_highPending != QChar::isLowSurrogate(unit))
+            return false;   // a half of a pair where it cannot stand
+        m_highPending = QChar::isHighSurrogate(unit);
+        if (QChar::requiresSurrogates(unit)) {
+            m_text += QChar(QChar::highSurrogate(unit));
+            m_text += QChar(QChar::lowSurrogate(unit));
+        } else {
+            m_text += QChar(static_cast<char16_t>(unit));
+        }
+        return true;
+    }
+    // The text, unless a pair was left half made.
+    bool finish(QString& out)
+    {
+        if (m_highPending)
+            return false;
+        out = std::move(m_text);
+        return true;
+    }
+
+private:
+    QString m_text;
+    bool m_highPending = false;
+};
+
 // The usual form of a reference text, "&#N;" repeated (N of 1 to 9 digits),
 // read straight into its characters; the general rules below give the same
-// result for it. False, with out untouched, for any other text.
+// result for it. False, with out untouched, for any other text, and for a
+// code that is no character.
 template <typename Unit>
 bool DecodeWellFormedRefs(const Unit* p, qsizetype size, QString& out)
 {
     auto at = [p](qsizetype i) { return Unit16(p[i]); };
-    QString result;
-    result.reserve(size / 4);
+    RefCharacters result(size / 4);
     qsizetype i = 0;
     while (i < size) {
         if (i + 3 >= size || at(i) != u'&' || at(i + 1) != u'#')
             return false;
         i += 2;
-        quint32 code = 0;
+        qint64 code = 0;
         int digits = 0;
         for (; i < size && at(i) >= u'0' && at(i) <= u'9'; ++i) {
             if (++digits > 9)
                 return false;
-            code = code * 10 + quint32(at(i) - u'0');
+            code = code * 10 + qint64(at(i) - u'0');
         }
-        if (digits == 0 || i >= size || at(i) != u';')
+        if (digits == 0 || i >= size || at(i) != u';' || !result.add(code))
             return false;
         ++i;
-        result += QChar(static_cast<char16_t>(code & 0xFFFFu));
     }
-    out = std::move(result);
-    return size > 0;
+    return size > 0 && result.finish(out);
 }
 
 } // namespace
@@ -148,8 +187,7 @@ QString DecodeCharRefs(const QString& text)
     rest.remove(u'&');
     rest.remove(u';');
     const QStringList pieces = SplitDelimited(rest, u'#');
-    QString result;
-    result.reserve(pieces.size());
+    RefCharacters result(pieces.size());
     // The first piece is what stands before the first "#": nothing.
     for (qsizetype i = 1; i < pieces.size(); ++i) {
         QString piece = pieces[i];
@@ -164,11 +202,11 @@ QString DecodeCharRefs(const QString& text)
         if (piece.isEmpty())
             continue;
         qint64 code = 0;
-        if (!ReadDecimal(piece, &code))
+        if (!ReadDecimal(piece, &code) || !result.add(code))
             return text;
-        result += QChar(static_cast<char16_t>(static_cast<quint32>(code) & 0xFFFFu));
     }
-    return result;
+    QString out;
+    return result.finish(out) ? out : text;
 }
 
 bool EqualsUpperCased(const QString& upperText, std::string_view entryField)

@@ -37,11 +37,15 @@ QStringList SplitDelimited(const QString& text, QChar delimiter);
 // references (the site writes texts outside its code page this way): every
 // "&" and ";" is removed, the rest is split at "#" (and at blanks) by
 // SplitDelimited, the characters ( ) [ ] $ ^ * are removed from each piece,
-// and each non-empty piece becomes the UTF-16 unit of its decimal code taken
-// modulo 65536. "&#1058;&#1086;" gives "То"; "&#(65)" and "&#65;&#;" give "A".
-// Any other text comes back unchanged.
-// A piece that is not a decimal number ("&#x41;", "&#65;abc") leaves the
-// whole text unchanged: one malformed text must not stop a list from
+// and each non-empty piece becomes the character of its decimal code: one
+// beyond the basic plane ("&#128512;", as the upload itself writes it) its
+// pair of UTF-16 surrogates, and the two halves of a pair given one after
+// the other ("&#55357;&#56832;") that pair. "&#1058;&#1086;" gives "То";
+// "&#(65)" and "&#65;&#;" give "A". Any other text comes back unchanged.
+// A piece that is not a decimal number ("&#x41;", "&#65;abc"), or whose
+// code is no character (0, beyond U+10FFFF, half of a surrogate pair
+// alone), leaves the whole text unchanged: it reads as the text it is, never
+// as a wrong character, and one malformed text must not stop a list from
 // loading or an ad from being sent.
 QString DecodeCharRefs(const QString& text);
 // The same for a text as the database holds it (bytes that are no UTF-8

@@ -4,6 +4,8 @@
 #include "platform/BlockedWindowInput.h"
 
 #include <QApplication>
+#include <QList>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -23,11 +25,31 @@ QWidget* WidgetOf(const QWindow* window)
 
 bool g_posted = false;
 
+// The windows whose close handler hears the window manager's close while a
+// modal run blocks them.
+QList<QPointer<QWidget>>& ClosesReaching()
+{
+    static QList<QPointer<QWidget>> windows;
+    return windows;
+}
+
+void Told(QWindow& window, BlockedInput what)
+{
+    BringModalRunForwardLater();
+    if (what != BlockedInput::Close)
+        return;
+    QWidget* widget = WidgetOf(&window);
+    if (!widget || !ClosesReaching().contains(QPointer<QWidget>(widget)))
+        return;
+    // Once the event under way has been handled, as Qt hands on a close.
+    QTimer::singleShot(0, widget, [widget] { widget->close(); });
+}
+
 class ModalRunForwarding : public QObject {
 public:
     explicit ModalRunForwarding(QObject* parent)
         : QObject(parent)
-        , m_input(std::make_unique<BlockedWindowInput>([](QWindow&) { BringModalRunForwardLater(); }))
+        , m_input(std::make_unique<BlockedWindowInput>(&Told))
     {
     }
 
@@ -68,6 +90,14 @@ void BringModalRunForwardLater()
         g_posted = false;
         BringModalRunForward();
     });
+}
+
+void CloseReachesWhileBlocked(QWidget& window)
+{
+    QList<QPointer<QWidget>>& windows = ClosesReaching();
+    windows.removeAll(QPointer<QWidget>());
+    if (!windows.contains(QPointer<QWidget>(&window)))
+        windows.append(QPointer<QWidget>(&window));
 }
 
 QObject* InstallModalRunForwarding(QApplication& app)

@@ -8,6 +8,7 @@
 
 class QApplication;
 class QObject;
+class QWidget;
 
 namespace kt {
 
@@ -17,6 +18,12 @@ void BringModalRunForward();
 // refused): the window system then has that click's time, which a window
 // manager asks of a window that takes the focus.
 void BringModalRunForwardLater();
+
+// The window manager's close of this window (its title bar's close button)
+// reaches the window's close handler also while a modal run blocks it (Qt
+// refuses such a close without a word), after the run is brought forward:
+// the window decides what such a close does. Lasts as long as the window.
+void CloseReachesWhileBlocked(QWidget& window);
 
 // Installs on the application: a click on a window that a modal window
 // blocks, or the window manager's close of one (both of which Qt drops

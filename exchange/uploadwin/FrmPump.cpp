@@ -305,6 +305,8 @@ TForm1::TForm1(QWidget* parent)
     connect(m_stoppingTimer, &QTimer::timeout, this, [this] { ShowStopping(); });
     m_leaveTimer = new QTimer(this);
     m_leaveTimer->setSingleShot(true);
+    // Never before its time: a coarse timer may fire up to a twentieth early.
+    m_leaveTimer->setTimerType(Qt::PreciseTimer);
     connect(m_leaveTimer, &QTimer::timeout, this, [this] { LeaveUpload(); });
 }
 
@@ -721,6 +723,11 @@ void TForm1::LeaveUpload()
 {
     if (!m_stopping || !m_closeWhenStopped || !m_worker || !m_worker->isRunning())
         return;
+    // The upload has its whole time after the stop, whatever the timer's grain.
+    if (const qint64 left = qint64(kStopEndWaitSeconds) * 1000 - m_sinceStop.elapsed(); left > 0) {
+        m_leaveTimer->start(int(left));
+        return;
+    }
     const QString words = LeftWords();
     // The thread keeps what it runs on (its worker and the window's side of
     // it) for as long as it runs; nothing waits for it again.
@@ -734,10 +741,14 @@ void TForm1::LeaveUpload()
     m_ui = std::make_unique<PumpUi>(*this);
     SndProcLabel->setText(Tr("Stopped: the upload did not end"));
     Button1->setEnabled(true);
-    if (OnUploadLeft)
-        OnUploadLeft(words);
-    else
+    if (!OnUploadLeft) {
         QDialog::reject();
+        return;
+    }
+    // The close the user asked for is carried out before the words: they
+    // stand over the main window alone, not over a window that is done with.
+    hide();
+    OnUploadLeft(words);
 }
 
 QString TForm1::LeftWords()

@@ -132,11 +132,13 @@ TEST(DatabaseLockRoad, AReaderIsToldAsReadingAndAWriterAsWriting)
 }
 
 // Another program takes the file after the open, while the login dialog is
-// up, so that the start meets its lock in the reads and writes that follow
-// the login, before the lists are read. The start tells it as the open
-// does, after one wait: a file held whole ends the start with the file
-// named; a file held for writing is named as in use, and the program runs
-// on with the lists read. Never an internal error, nor missing directories.
+// up, so that the start meets its lock in the reads that follow the login,
+// before the lists are read. A file held whole is told as the open tells
+// it, after one wait, and ends the start with the file named. A file held
+// for writing keeps no read out, and a start with nothing to change in the
+// file writes nothing: it meets no lock, waits for nothing and runs on with
+// the lists read (a save then tells the file in use). Never an internal
+// error, nor missing directories.
 TEST(DatabaseLockRoad, ALockMetDuringTheStartIsToldAsAtTheOpen)
 {
     struct Case {
@@ -144,14 +146,12 @@ TEST(DatabaseLockRoad, ALockMetDuringTheStartIsToldAsAtTheOpen)
         const char* lock;
         int exitCode;
         bool runsOn;            // the main window comes up with the ads listed
-        const char* told;       // %1: the file
+        const char* told;       // %1: the file; nullptr: nothing told
     };
     const Case cases[] = {
         {"held whole", "begin exclusive", 1, false,
          "The database file %1 is in use by another program and cannot be read now. The program will be closed"},
-        {"held for writing", "begin immediate; update def set value_ = value_", 0, true,
-         "The database file %1 is in use by another program, which is writing to it: changes cannot be saved while "
-         "it holds the file."},
+        {"held for writing", "begin immediate; update def set value_ = value_", 0, true, nullptr},
     };
     const int savedTimeout = BusyTimeoutMs();
     SetBusyTimeoutMs(200);
@@ -184,8 +184,10 @@ TEST(DatabaseLockRoad, ALockMetDuringTheStartIsToldAsAtTheOpen)
             return TFrmSelectUser::SelectResult;
         };
         run.waitForLists = true;
+        quint64 waitsAtReady = 0;
         run.onReady = [&] {
             listed = FrmMain->States[Auto].rows.count();
+            waitsAtReady = LockWaitsRunOut() - waitsBefore;
             FrmMain->close();
         };
         run.safetyExitMs = kPatienceMs;
@@ -198,9 +200,11 @@ TEST(DatabaseLockRoad, ALockMetDuringTheStartIsToldAsAtTheOpen)
         EXPECT_EQ(result.ready, c.runsOn);
         if (c.runsOn) {
             EXPECT_GT(listed, 0);
+            EXPECT_EQ(waitsAtReady, 0u);   // the close's writes wait once, below
         }
         EXPECT_EQ(waits, 1u);
-        EXPECT_EQ(messages.texts(), QStringList{QString::fromLatin1(c.told).arg(folder.dbPath())})
+        EXPECT_EQ(messages.texts(),
+                  c.told ? QStringList{QString::fromLatin1(c.told).arg(folder.dbPath())} : QStringList())
             << messages.texts().join(QStringLiteral("\n--\n")).toStdString();
     }
     SetBusyTimeoutMs(savedTimeout);

@@ -661,7 +661,7 @@ void ADesktopShownAgainLeavesTheFocusWithAnotherProgram()
         QTimer::singleShot(0, FrmMain, [] { FrmMain->SeldNoticeBtn->click(); });   // "Sold"
     });
     s.Then("the confirmation with the focus",
-           [] { return FrmMes && TopModal() == FrmMes && Up(FrmMes) && QApplication::activeWindow() == FrmMes; },
+           [] { return FrmMes && TopModal() == FrmMes && Up(FrmMes) && WmActiveWindow() == Id(FrmMes); },
            [&other] { other = std::make_unique<OtherProgramWindow>(); });
     s.Then("the other program's window on the screen",
            [&other] { return Viewable(other->id()) && WmWindowOf(other->id()).managed; }, [&other, &asked] {
@@ -694,8 +694,10 @@ void ADesktopShownAgainLeavesTheFocusWithAnotherProgram()
     s.Then("the window manager past the program's requests", [&other, &before] {
         return ScreenRectOf(other->id()).topLeft() != before.topLeft();
     }, [&other] {
+        // The focus the user sees: the window manager's active window, and
+        // the window the X server hands the keys to.
         EXPECT_EQ(WmActiveWindow(), other->id()) << "the focus taken from the other program";
-        EXPECT_NE(QApplication::activeWindow(), FrmMes);
+        EXPECT_EQ(InputFocusWindow(), other->id()) << "the keys taken from the other program";
         FrmMes->spSkinButton1->click();   // "No"
     });
     s.Then("back to the main window", [] { return NoModalRun(); }, &CloseTheProgram);
@@ -760,6 +762,42 @@ void ACloseWithTheClickThatBringsTheFocusBackAsksOnce()
     EXPECT_FALSE(offers->withoutMainWindow());
 }
 
+// The stop's question answered "Cancel" while the site holds the first
+// ad's reply: while the upload stops, the user closes the main window from
+// its title bar (through the window manager, where one runs). The upload
+// window stays until the upload has ended, then goes, and the program ends
+// with it, asking nothing more (the stop answered the offer to send). Before,
+// the title bar's close of the main window under the upload window did
+// nothing, and the program ran on.
+void TheMainWindowsCloseWhileTheUploadStopsEndsTheProgram()
+{
+    TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
+    GatedSite site;
+    ASSERT_TRUE(site.running());
+    ReplyGate& gate = site.gate();
+    std::unique_ptr<OfferShowings> offers;
+    Script s;
+    UploadToTheStopsQuestion(s);
+    s.Then("the stop's question answered", [] { return true; }, [] { FrmAbort->AbortBtn->click(); });   // "Cancel"
+    s.Then("the upload stopping, waiting for the site's reply",
+           [] { return !ModalRunUnderWay(FrmAbort) && TopModal() == Form1 && Form1->Stopping(); }, [&offers] {
+               offers = std::make_unique<OfferShowings>();
+               if (WindowManagerRuns())
+                   WmAskClose(Id(FrmMain));
+               else
+                   WmClose(Id(FrmMain));
+           });
+    s.Then("the close read", [] {
+        HandleWhatTheServerTold();
+        HandleWhatTheServerTold();
+        return true;
+    }, [&gate] { gate.open(); });
+    s.Then("the program ended with the upload", [] { return false; });
+    EXPECT_EQ(RunAnsweringTheStart(s, Up), 0);
+    ASSERT_TRUE(offers);
+    EXPECT_EQ(offers->count(), 0);
+}
+
 [[maybe_unused]] const bool g_registered = [] {
     RegisterDesktopScenario("TheQuestionStaysInFrontWhenASecondCopyStarts", &TheQuestionStaysInFrontWhenASecondCopyStarts);
     RegisterDesktopScenario("TheUploadWindowStaysInFrontAtAConnectionError", &TheUploadWindowStaysInFrontAtAConnectionError);
@@ -781,6 +819,8 @@ void ACloseWithTheClickThatBringsTheFocusBackAsksOnce()
                             &ADesktopShownAgainLeavesTheFocusWithAnotherProgram);
     RegisterDesktopScenario("ACloseWithTheClickThatBringsTheFocusBackAsksOnce",
                             &ACloseWithTheClickThatBringsTheFocusBackAsksOnce);
+    RegisterDesktopScenario("TheMainWindowsCloseWhileTheUploadStopsEndsTheProgram",
+                            &TheMainWindowsCloseWhileTheUploadStopsEndsTheProgram);
     for (int way = 0; way < 4; ++way)
         RegisterDesktopScenario(("TheUploadWindowClosedTwiceInOneBatch" + std::to_string(way)).c_str(),
                                 [way] { TheUploadWindowClosedTwiceInOneBatch(way); });
@@ -874,6 +914,14 @@ TEST(DesktopModal, TheProgramsWindowsBackWithTheirDesktopTakeNoFocusFromAnotherP
             continue;   // no desktops without a window manager
         SCOPED_TRACE(name);
         RunScenario("ADesktopShownAgainLeavesTheFocusWithAnotherProgram", manager);
+    }
+}
+
+TEST(DesktopModal, TheMainWindowsTitleBarCloseWhileTheUploadStopsEndsTheProgramOnceTheUploadHasEnded)
+{
+    for (const auto& [name, manager] : kManagers) {
+        SCOPED_TRACE(name);
+        RunScenario("TheMainWindowsCloseWhileTheUploadStopsEndsTheProgram", manager);
     }
 }
 

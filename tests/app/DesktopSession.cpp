@@ -269,6 +269,21 @@ unsigned long long WmActiveWindow()
                       QStringLiteral("_NET_ACTIVE_WINDOW"));
 }
 
+unsigned long long InputFocusWindow()
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    unsigned long long focus = 0;
+    if (!xcb_connection_has_error(c)) {
+        if (xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)) {
+            if (reply->focus != XCB_INPUT_FOCUS_POINTER_ROOT)
+                focus = reply->focus;
+            std::free(reply);
+        }
+    }
+    xcb_disconnect(c);
+    return focus;
+}
+
 QStringList WmAllowedActions(unsigned long long window)
 {
     const QString text = Tool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window),
@@ -472,6 +487,11 @@ void WmClose(unsigned long long window)
         std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     }
     xcb_disconnect(c);
+}
+
+void WmAskClose(unsigned long long window)
+{
+    Tool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), QString::number(window)});
 }
 
 void RaiseOnTop(unsigned long long window)

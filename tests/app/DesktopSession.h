@@ -93,6 +93,9 @@ struct WmWindow {
 };
 WmWindow WmWindowOf(unsigned long long window);
 unsigned long long WmActiveWindow();
+// The window that has the X server's keyboard focus: the one the user's keys
+// go to (0 where none has it).
+unsigned long long InputFocusWindow();
 // What the window manager lets the user do with a window
 // (_NET_WM_ALLOWED_ACTIONS), the names without their "_NET_WM_ACTION_"
 // prefix: "MOVE", "MAXIMIZE_HORZ", "MINIMIZE", ... Empty where none is told.
@@ -161,6 +164,11 @@ void UserClick(unsigned long long window, QPoint at);
 // button of its title bar (WM_DELETE_WINDOW), sent as it sends it, whether
 // one runs or not; back once the server has passed it on.
 void WmClose(unsigned long long window);
+// Through the window manager, as the user clicks the close button of the
+// window's title bar: the window manager asked to close it
+// (_NET_CLOSE_WINDOW), which it does by sending the window its
+// WM_DELETE_WINDOW.
+void WmAskClose(unsigned long long window);
 // A window put on top of every other by another client, as a program or a
 // desktop tool may ask the server where no window manager keeps the order.
 void RaiseOnTop(unsigned long long window);

@@ -1,11 +1,13 @@
 // The real program under openbox, icewm or no window manager: its questions
-// and message boxes (the "Sold" confirmation, a message box, the offer to
-// send the unsent ads, the upload's stop question), the directories update
-// window, the upload window and the program ID window are fixed in size,
+// and message boxes (the "Sold" and "Delete" confirmations, a message box,
+// the offer to send the unsent ads, the upload's stop question), the
+// directories update window, the upload window, the program ID window, the
+// connection setup and the login's choice of user are fixed in size,
 // with neither a minimise nor a maximise button: the window tells any
 // window manager so (its size hints, its Motif hints), the window manager
 // offers neither (its allowed actions; openbox keeps its minimise, see
 // below), and a request to maximise leaves the window as it was.
+#include "core/login/FrmSelectUser.h"
 #include "core/widgets/SkinMessageDlg.h"
 #include "exchange/uploadwin/FrmPumpCust.h"
 #include "mainwin/commands/SendPrompts.h"
@@ -57,6 +59,18 @@ const std::vector<ShapedWindow>& ShapedWindows()
         {"the upload's stop question", "FrmAbort", [] { FrmAbort->exec(); }, false},
         {"the offer to send the unsent ads", "frmUpdate", [] { frmUpdate->exec(); }},
         {"the program ID", "FrmProgramcode", [] { FrmMain->N8->trigger(); }},
+        {"the \"Delete\" confirmation", "FrmMes",
+         [] {
+             QTableView* list = FrmMain->SectionGrid(CurrentSection);
+             list->setCurrentIndex(list->model()->index(0, 1));
+             FrmMain->DeleteNoticeBtn->click();
+         }},
+        {"the connection setup", "FrmParam", [] { FrmMain->N7->trigger(); }},
+        // As the login shows it over the main window (at a start with more than one user).
+        {"the user's choice at the login", "FrmSelectUser", [] {
+             TFrmSelectUser dialog(FrmMain);
+             dialog.exec();
+         }},
     };
     return windows;
 }

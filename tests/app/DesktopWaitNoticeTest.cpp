@@ -168,8 +168,10 @@ QImage SplashWithStatus(const QString& status)
 }
 
 // Another program reads the database file from before the start (its read
-// keeps every commit out), and the start waits for it once, showing what
-// it waits for: with the main window up, in a notice over it; or, when an
+// keeps every commit out), and the start, which has something to write,
+// waits for it once, showing what it waits for: with the main window up, in
+// a notice over it (the file names another language than the program's, so
+// that the sections' captions and the language are written); or, when an
 // upload left a site's number beside the file to be written first, on the
 // splash. The wait lasts until the other program lets go, which it does
 // once it has judged the screen. The offer to send the unsent ads then
@@ -179,6 +181,11 @@ void TheStartsWaitIsOnTheScreen(bool underTheSplash)
     TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
     if (underTheSplash)
         KeepANumber(folder.dbPath(), 1, QStringLiteral("DE30000010001a100_EN"));   // an ad of the demo's program ID
+    else {
+        Database db;
+        db.open(folder.dbPath());
+        db.exec(QStringLiteral("update def set value_ = 'RU' where name = 'lang'"));
+    }
     const int savedTimeout = BusyTimeoutMs();
     SetBusyTimeoutMs(10 * 60 * 1000);   // no end of its own: the other program lets go
     const QString status = DatabaseInUseText(folder.dbPath()) + QStringLiteral(": waiting for it");

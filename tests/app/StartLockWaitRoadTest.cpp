@@ -1,8 +1,9 @@
 // Another program reads the database file from before the program starts
-// (rollback journal, where a read keeps every commit out), and an upload
-// left a site's number beside the file: the start waits for the lock once,
-// not once for the number and again for its own writes, and runs on. While
-// the main window's start waits, a notice over it names the file.
+// (rollback journal, where a read keeps every commit out). A start that has
+// nothing to change in the file writes nothing, and so waits for nothing;
+// one that has (an upload left a site's number beside the file) waits for
+// the lock once, not once for the number and again for its other writes,
+// and runs on, a notice naming the file while it waits.
 #include "core/db/Database.h"
 #include "exchange/upload/AcceptedAds.h"
 #include "mainwin/commands/SendPrompts.h"
@@ -22,7 +23,7 @@
 namespace kt::test {
 namespace {
 
-TEST(StartLockWaitRoad, AReaderFromBeforeTheStartIsWaitedForOnce)
+TEST(StartLockWaitRoad, AReaderFromBeforeTheStartIsWaitedForOnlyByAStartThatWritesAndOnce)
 {
     TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
     for (const bool numberKept : {false, true}) {
@@ -63,12 +64,11 @@ TEST(StartLockWaitRoad, AReaderFromBeforeTheStartIsWaitedForOnce)
         sqlite3_close(other);
         qApp->removeEventFilter(&spy);
         EXPECT_TRUE(result.ready);
-        // Without a number kept, the start's one wait comes with the main window shown.
+        // Without a number kept, nothing to write: no wait, nothing told.
         if (!numberKept) {
-            EXPECT_TRUE(spy.text.contains(QStringLiteral("%1 is in use by another program").arg(folder.dbPath())))
-                << spy.text.toStdString();
+            EXPECT_EQ(spy.text, QString());
         }
-        EXPECT_EQ(waitsAtReady, 1u);
+        EXPECT_EQ(waitsAtReady, numberKept ? 1u : 0u);
         // The close's writes, while the reader still holds the file, fail at once.
         EXPECT_EQ(waitsAtEnd, 1u);
     }

@@ -1,7 +1,8 @@
 // One reading of every stored value, over the three tyre sections: a model
 // and a completeness stored in each spelling a file may hold (UTF-8, an
-// older file's windows-1251, character references, a completeness with
-// blanks or tabs around it, a text typed "&#1041;" as the store keeps it)
+// older file's windows-1251, character references (of a character beyond
+// the basic plane too, and of codes that are no character), a completeness
+// with blanks or tabs around it, a text typed "&#1041;" as the store keeps it)
 // read by every reader: the list's cell (its first read and a row read
 // again), the quick search, the column filters (the header's and the
 // extended search's), the sort, the editor's row, History's cell and the
@@ -26,6 +27,8 @@
 #include "treegrid/HistoryGrid.h"
 
 #include <gtest/gtest.h>
+
+#include <QRegularExpression>
 
 #include <array>
 #include <variant>
@@ -56,6 +59,11 @@ const Ad kAds[] = {
     {Utf8{"Зима"}, "Зима", "\t3\t", "3", "3"},
     {Typed{"&#1041;"}, "&#1041;", "&#51;", "3", "3"},
     {Cp1251{"Яхта"}, "Яхта", " 1", "1", "Split pair"},
+    // A character beyond the basic plane, as the upload itself writes it.
+    {Utf8{"&#128512;"}, "\U0001F600", "3", "3", "3"},
+    // References to codes that are no character read as the text they are.
+    {Utf8{"&#1114112;"}, "&#1114112;", "3", "3", "3"},
+    {Utf8{"&#55357;"}, "&#55357;", "3", "3", "3"},
 };
 constexpr int kAdCount = int(std::size(kAds));
 
@@ -164,6 +172,8 @@ TEST_P(StoredSpellings, EveryListReaderShowsAndFindsWhatTheValueReadsAs)
     EXPECT_EQ(listed(BuildQuickSearchCondition(s, QStringLiteral("ЗИМА")), {}), idsOf({1, 2, 3}));
     EXPECT_EQ(listed(BuildQuickSearchCondition(s, QStringLiteral("&#1041")), {}), idsOf({4}));
     EXPECT_EQ(listed(BuildQuickSearchCondition(s, QStringLiteral("яхт")), {}), idsOf({5}));
+    EXPECT_EQ(listed(BuildQuickSearchCondition(s, QString::fromUtf8("\U0001F600")), {}), idsOf({6}));
+    EXPECT_EQ(listed(BuildQuickSearchCondition(s, QStringLiteral("&#55357")), {}), idsOf({8}));
 
     // The column filters: the header's and the extended search's criteria.
     auto filter = [&](int column, const QString& value) {
@@ -176,12 +186,15 @@ TEST_P(StoredSpellings, EveryListReaderShowsAndFindsWhatTheValueReadsAs)
     EXPECT_EQ(filter(modelColumn, QStringLiteral("зим")), idsOf({1, 2, 3}));
     EXPECT_EQ(filter(modelColumn, QStringLiteral("&#10")), idsOf({4}));
     EXPECT_EQ(filter(complColumn, QStringLiteral("-")), idsOf({0, 1, 2}));
-    EXPECT_EQ(filter(complColumn, QStringLiteral("3")), idsOf({3, 4}));
+    EXPECT_EQ(filter(complColumn, QStringLiteral("3")), idsOf({3, 4, 6, 7, 8}));
+    EXPECT_EQ(filter(modelColumn, QStringLiteral("&#1114")), idsOf({7}));
     EXPECT_EQ(filter(complColumn, QStringLiteral("1")), idsOf({5}));
 
     // The sort by the model, up and down: by the text shown.
-    EXPECT_EQ(listed({}, {}, {ListSortEntry{modelColumn, 0, 1}.pack()}), idsOf({4, 0, 1, 2, 3, 5}));
-    EXPECT_EQ(listed({}, {}, {ListSortEntry{modelColumn, 1, 1}.pack()}), idsOf({5, 1, 2, 3, 0, 4}));
+    // (A character beyond the basic plane after every Cyrillic letter: in
+    // the order of code points.)
+    EXPECT_EQ(listed({}, {}, {ListSortEntry{modelColumn, 0, 1}.pack()}), idsOf({4, 7, 8, 0, 1, 2, 3, 5, 6}));
+    EXPECT_EQ(listed({}, {}, {ListSortEntry{modelColumn, 1, 1}.pack()}), idsOf({6, 5, 1, 2, 3, 0, 8, 7, 4}));
 }
 
 TEST_P(StoredSpellings, TheEditorHistoryAndTheSiteReadWhatTheListShows)
@@ -224,7 +237,9 @@ TEST_P(StoredSpellings, TheEditorHistoryAndTheSiteReadWhatTheListShows)
                   QString::fromUtf8(kAds[a].complShown));
         // What the site receives: the site reads "&#N;" as a character.
         const QByteArray body = ComposeUploadBody(s, reader, SoundOptionsOf(db), who, {}).bytes;
-        const QByteArray wireModel = ToCp1251(model).replace("&#1", "&#38;#1");
+        // (A typed "&#" before a digit goes as "&#38;#", so that the site reads it as typed.)
+        const QByteArray wireModel =
+            ToCp1251(QString(model).replace(QRegularExpression(QStringLiteral("&#(?=[0-9])")), QStringLiteral("&#38;#")));
         const QByteArray modelKey = "&" + field.toUpper().toLatin1() + "=";
         EXPECT_TRUE(body.contains(modelKey + wireModel + "&")) << body.constData();
         EXPECT_TRUE(body.contains(QByteArray("&COMPL=") + kAds[a].complValue + "&")) << body.constData();

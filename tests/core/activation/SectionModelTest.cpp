@@ -1,5 +1,6 @@
 #include "core/activation/SectionModel.h"
 #include "core/db/DataModule.h"
+#include "core/db/Database.h"
 #include "core/Section.h"
 #include "core/settings/Settings.h"
 #include "tests/support/TestSupport.h"
@@ -229,6 +230,28 @@ TEST_F(SectionModelTest, FilledTableIsBroughtUpToDateAndHiddenSectionsGetNotices
     EXPECT_EQ(view.calls, QStringList({"clear", "press 0", "press 0", "switch 6"}));
     EXPECT_EQ(groups[0][0].Selected, 1);
     EXPECT_EQ(CurrentVolumIndex(groups, 0), 1);
+}
+
+// Loaded again with nothing to change, the model writes nothing: not even a
+// row over itself, whose commit would wait for any other program reading
+// the file (in rollback-journal mode a reader keeps every commit out).
+TEST_F(SectionModelTest, AModelUpToDateIsLoadedWithoutWaitingForAReader)
+{
+    load();
+    const int savedTimeout = BusyTimeoutMs();
+    SetBusyTimeoutMs(200);   // a wait, should there be one, is short: whether one runs out is what counts
+    dm.DB1.setLockWaitMs(200);
+    HeldReader reader(folder.dbPath());
+    reader.hold();
+    const quint64 waitsBefore = LockWaitsRunOut();
+    view.calls.clear();
+    load();
+    const quint64 waits = LockWaitsRunOut() - waitsBefore;
+    reader.letGo();
+    SetBusyTimeoutMs(savedTimeout);
+    EXPECT_EQ(view.calls, QStringList({"clear", "press 0", "press 0", "switch 0"}));
+    EXPECT_EQ(waits, 0u);
+    EXPECT_FALSE(dm.DB1.lockWaitGivenUp());
 }
 
 TEST_F(SectionModelTest, StoredSectionChoosesGroupAndSubSection)

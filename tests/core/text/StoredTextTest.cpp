@@ -31,6 +31,8 @@ const Spelling kSpellings[] = {
     {"tabs around", "\t3\t", "\t3\t", "3"},
     {"typed reference as stored", "&#38;&#35;&#49;&#48;&#52;&#49;&#59;", "&#1041;", "&#1041;"},
     {"ampersand inside", "A&#66;", "A&#66;", "A&#66;"},
+    {"beyond the basic plane", "&#128512;", "\U0001F600", "\U0001F600"},
+    {"no character", "&#1114112;", "&#1114112;", "&#1114112;"},
 };
 
 class StoredTextSql : public ::testing::Test {
@@ -97,7 +99,7 @@ TEST(StoredText, ItsUtf8TestJudgesAsTheCodec)
 TEST(StoredText, ATypedTextReadsBackAsTyped)
 {
     const char* const typed[] = {"&#1041;", "&#", "&#65;&#66;", "&#x41;", "&#65;abc", "Б &#1041;", "Зима", "",
-                                 "&#55357;&#56832; &#1041;"};
+                                 "&#55357;&#56832; &#1041;", "&#128512;", "&#0;", "&#55357;"};
     for (const char* t : typed) {
         const QString text = QString::fromUtf8(t);
         SCOPED_TRACE(t);

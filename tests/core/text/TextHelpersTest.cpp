@@ -23,7 +23,12 @@ TEST(DecodeCharRefsTest, Cases)
         {"&#[6]$^*5;", "A"},
         {"&#65;&#;", "A"},                                    // an empty piece adds nothing
         {"&#65;&#66;&#67;", "ABC"},
-        {"&#131137;", "A"},                                   // 131137 = 2 * 65536 + 65
+        // Beyond the basic plane: the character, as a pair of surrogates.
+        {"&#128512;", QString::fromUtf8("\U0001F600")},
+        {"&#65;&#1114111;", QStringLiteral("A") + QString::fromUcs4(U"\U0010FFFF")},
+        {"&#131137;", QString::fromUcs4(U"\U00020041")},
+        {"&#55357;&#56832;", QString::fromUtf8("\U0001F600")},     // its two halves, one after the other
+        {"&#55357; &#56832;", QString::fromUtf8("\U0001F600")},    // the same, by the general rules
         {"&#\"66\";", "B"},                                   // a quoted piece
         {"&#1040;&#1041; ", QString::fromUtf8("АБ")},         // trailing blank
         {"Text &#65;", "Text &#65;"},                         // references not at the start: unchanged
@@ -34,6 +39,16 @@ TEST(DecodeCharRefsTest, Cases)
         {"&#1058;abc", "&#1058;abc"},
         {"&#65;&#9999999999;", "&#65;&#9999999999;"},
         {"&#6 5x", "&#6 5x"},
+        // A code that is no character leaves it as it was too.
+        {"&#0;", "&#0;"},
+        {"&#65;&#0;", "&#65;&#0;"},
+        {"&#1114112;", "&#1114112;"},
+        {"&#4294967361;", "&#4294967361;"},
+        {"&#(-65)", "&#(-65)"},
+        {"&#55357;", "&#55357;"},
+        {"&#56832;&#55357;", "&#56832;&#55357;"},
+        {"&#55357;&#65;", "&#55357;&#65;"},
+        {"&#65;&#56832;", "&#65;&#56832;"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DecodeCharRefs(c.text), c.expected) << c.text.toStdString();

@@ -7,6 +7,8 @@
 
 #include "tests/editors/forms/SectionEditorFixture.h"
 
+#include "core/text/StoredText.h"
+
 #include <QFileInfo>
 
 #include <functional>
@@ -264,6 +266,40 @@ TEST_P(SectionEditors, AnEditSaveNeedsTheEditRight)
     EXPECT_EQ(db2.scalar(QStringLiteral("select origcode from %1 where id = %2").arg(Table()).arg(id)),
               QStringLiteral("O-1"));
     EXPECT_EQ(Count(Table() + QStringLiteral("_res")), 0);
+}
+
+// A text of character references opens as the characters it reads as, and
+// Save writes what reads the same: a character beyond the basic plane as
+// that character, and a reference to a code that is no character as the
+// text it is.
+TEST_F(SectionEditorTest, AReferencedTextOpensAndSavesAsTheCharactersItReadsAs)
+{
+    const struct {
+        const char* stored;
+        const char* reads;
+    } cases[] = {
+        {"&#128512;", "\U0001F600"},
+        {"&#55357;&#56832;", "\U0001F600"},
+        {"&#1114112;", "&#1114112;"},
+        {"&#55357;", "&#55357;"},
+        {"&#0;", "&#0;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const qint64 id = StoreAd(1, QStringLiteral("specbase"),
+                                  {{"l_s_firms", "1"}, {"mark", "M"}, {"ayear", "2001"}, {"l_s_type", "1"},
+                                   {"l_s_town", "1"}, {"id_s_typecurrency", "1"}, {"use_", "0"},
+                                   {"id_s_presence", "1"}, {"contact", "Ivan"}, {"maincontact", "+7"},
+                                   {"origcode", QString::fromUtf8(c.stored)}});
+        ASSERT_TRUE(OpenEditAdEditor(1));
+        TAdEditor& f = EditForm(1);
+        EXPECT_EQ(Shown(f, "fORIGCODE"), QString::fromUtf8(c.reads));
+        Enter(Edit(f, "fORIGCODE"));
+        ASSERT_FALSE(f.isVisible()) << messages.texts().join(QLatin1Char('\n')).toStdString();
+        const QByteArray saved =
+            db2.scalar(QStringLiteral("select origcode from specbase where id = %1").arg(id)).toUtf8();
+        EXPECT_EQ(ReadStoredBytes(saved.constData(), saved.size()), QString::fromUtf8(c.reads)) << saved.constData();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sections, SectionEditors, ::testing::ValuesIn(kSections), SectionName);

@@ -246,8 +246,9 @@ TEST_F(DictionaryLoaderTest, TheTownsAreReadWhenAListFirstShowsThemAndAgainAfter
 }
 
 // A list shows each row's name and id as the file holds them: a name in
-// windows-1251 or as character references decoded (whatever unit they
-// name), an id stored as text taken as its number; in the order of the
+// windows-1251 or as character references decoded (a reference to a code
+// that is no character, half of a surrogate pair alone, read as the text it
+// is), an id stored as text taken as its number; in the order of the
 // names it shows (before, of the stored names: the references stood before
 // every other name, the windows-1251 text after them).
 TEST_F(DictionaryLoaderTest, ListsShowTheStoredNamesAndIds)
@@ -261,13 +262,13 @@ TEST_F(DictionaryLoaderTest, ListsShowTheStoredNamesAndIds)
     QComboBox* towns = Combo(*newAuto, "CBTown");
     ASSERT_EQ(towns->count(), 4);
     const std::vector<std::pair<QString, int>> shown{
-        {QString(), 8}, {QStringLiteral("Артем"), 5}, {QStringLiteral("То"), 12}, {QString(QChar(0xD83D)), 7}};
+        {QString(), 8}, {QStringLiteral("&#55357;"), 7}, {QStringLiteral("Артем"), 5}, {QStringLiteral("То"), 12}};
     for (int i = 0; i < towns->count(); ++i) {
         EXPECT_EQ(towns->itemText(i), shown[static_cast<size_t>(i)].first) << i;
         EXPECT_EQ(ItemId(towns, i), shown[static_cast<size_t>(i)].second) << i;
         EXPECT_EQ(towns->itemData(i, Qt::UserRole).value<TDataEnum>().Name, shown[static_cast<size_t>(i)].first) << i;
     }
-    EXPECT_EQ(IndexOfId(towns, 12), 2);
+    EXPECT_EQ(IndexOfId(towns, 12), 3);
 }
 
 // The makes are read when a form shows them: it then chooses them as after
