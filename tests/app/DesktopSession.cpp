@@ -194,6 +194,12 @@ QList<qint64> DesktopSession::processIds() const
     return {m_server.processId(), m_manager.processId()};
 }
 
+QString DesktopAsanOptions(const QString& asan)
+{
+    return asan.isEmpty() ? QString()
+                          : asan + QStringLiteral(":suppressions=" KT_SOURCE_DIR "/tests/app/DesktopAsan.supp");
+}
+
 bool RunDesktopScenario(const DesktopSession& desktop, const QString& name, QString* output)
 {
     QProcess child;
@@ -203,12 +209,8 @@ bool RunDesktopScenario(const DesktopSession& desktop, const QString& name, QStr
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QString::fromLatin1(kScenarioVariable), name);
     env.insert(QString::fromLatin1(kManagerVariable), QString::number(desktop.processIds().value(1)));
-    // Under AddressSanitizer: the reports of the C library calls made under
-    // the X keyboard library are not ours (DesktopAsan.supp says which).
-    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-    if (!asan.isEmpty())
-        env.insert(QStringLiteral("ASAN_OPTIONS"),
-                   asan + QStringLiteral(":suppressions=" KT_SOURCE_DIR "/tests/app/DesktopAsan.supp"));
+    if (const QString asan = DesktopAsanOptions(env.value(QStringLiteral("ASAN_OPTIONS"))); !asan.isEmpty())
+        env.insert(QStringLiteral("ASAN_OPTIONS"), asan);
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),

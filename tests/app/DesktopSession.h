@@ -66,6 +66,12 @@ private:
 // ends when this process ends.
 void EndsWithThisProcess(QProcess& process);
 
+// ASAN_OPTIONS for a child that runs the program on an X server: those
+// given (asan), with the suppressions of what AddressSanitizer reports of
+// the X keyboard library, which is not ours (DesktopAsan.supp says which);
+// "" when none are given (no sanitizer build).
+QString DesktopAsanOptions(const QString& asan);
+
 // Runs the scenario of that name (registered with RegisterDesktopScenario)
 // in a child process on the desktop; true when it passed, with its output
 // in *output.

@@ -151,6 +151,10 @@ TEST_P(StoppedUploadRoad, TheCloseAfterAStopThatCannotEndEndsTheProgramNamingThe
     const QByteArray display = desktop ? desktop->display().toUtf8() : qgetenv("DISPLAY");
     const ScopedEnv onDisplay("DISPLAY", display.constData());
     const ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
+    const QByteArray asan = DesktopAsanOptions(qEnvironmentVariable("ASAN_OPTIONS")).toUtf8();
+    std::optional<ScopedEnv> sanitizer;
+    if (given.isEmpty() && !asan.isEmpty())
+        sanitizer.emplace("ASAN_OPTIONS", asan.constData());
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(StopThenClose(folder, GetParam()), ::testing::ExitedWithCode(0),
                 "still waits for the database file .*test\\.kdb.*as number 660000\\. Its number is kept in the "
