@@ -6,12 +6,15 @@
 #include "mainwin/FormMain.h"
 #include "mainwin/lists/ListEngine.h"
 #include "mainwin/MainWindowHooks.h"
+#include "mainwin/commands/SendPrompts.h"
 
 #include <QPushButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <gtest/gtest.h>
 
 namespace kt::test {
 
@@ -69,6 +72,21 @@ void ShowSection(int group, int section)
     FrmMain->GroupButtons()[static_cast<size_t>(group)]->click();
     for (int i = 0; i < FrmMain->MainBox->count() && CurrentSection != section; ++i)
         emit FrmMain->MainBox->activated(i);
+}
+
+QStringList WindowsOfAStartAndClose()
+{
+    QStringList windows;
+    ProgramRun run;
+    run.modal = [&windows](QDialog& d) {
+        windows << d.objectName();
+        return d.objectName() == QLatin1String("frmUpdate") ? int(TfrmUpdate::Cancel) : int(mrCancel);
+    };
+    run.enabled = false;
+    run.onReady = [] { FrmMain->close(); };
+    run.safetyExitMs = 120000;
+    EXPECT_EQ(RunProgram(run).exitCode, 0);
+    return windows;
 }
 
 } // namespace kt::test

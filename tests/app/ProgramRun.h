@@ -56,4 +56,8 @@ TAdEditor* OpenNewEditor(int section);
 // group's caption.
 void ShowSection(int group, int section);
 
+// The windows one start and close of the program on its folder's database
+// showed, each answered "Cancel" (the offer to send) or mrCancel.
+QStringList WindowsOfAStartAndClose();
+
 } // namespace kt::test

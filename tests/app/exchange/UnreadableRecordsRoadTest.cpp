@@ -6,7 +6,6 @@
 #include "core/settings/Settings.h"
 #include "core/settings/SettingsKeys.h"
 #include "exchange/upload/AcceptedAds.h"
-#include "mainwin/commands/SendPrompts.h"
 #include "mainwin/FormMain.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/support/TestSupport.h"
@@ -21,22 +20,6 @@
 
 namespace kt::test {
 namespace {
-
-// The windows one start and close of the program on its database showed.
-QStringList WindowsShown()
-{
-    QStringList windows;
-    ProgramRun run;
-    run.modal = [&windows](QDialog& d) {
-        windows << d.objectName();
-        return d.objectName() == QLatin1String("frmUpdate") ? int(TfrmUpdate::Cancel) : int(mrCancel);
-    };
-    run.enabled = false;
-    run.onReady = [] { FrmMain->close(); };
-    run.safetyExitMs = 120000;
-    EXPECT_EQ(RunProgram(run).exitCode, 0);
-    return windows;
-}
 
 TEST(UnreadableRecordsRoad, NoOfferToSendWhileTheRecordsCannotBeRead)
 {
@@ -55,10 +38,10 @@ TEST(UnreadableRecordsRoad, NoOfferToSendWhileTheRecordsCannotBeRead)
         MessageRecorder messages(mrNo);
         const QString records = AcceptedAdsFile(folder.dbPath()).path();
         ASSERT_TRUE(c.make(records));
-        EXPECT_FALSE(WindowsShown().contains(QStringLiteral("frmUpdate")));
+        EXPECT_FALSE(WindowsOfAStartAndClose().contains(QStringLiteral("frmUpdate")));
 
         ASSERT_TRUE(QFile::remove(records) || QDir().rmdir(records));
-        EXPECT_EQ(WindowsShown().count(QStringLiteral("frmUpdate")), 2);   // at the start and at the close
+        EXPECT_EQ(WindowsOfAStartAndClose().count(QStringLiteral("frmUpdate")), 2);   // at the start and at the close
     }
 }
 

@@ -7,7 +7,6 @@
 #include "core/settings/Settings.h"
 #include "core/settings/SettingsKeys.h"
 #include "exchange/upload/AcceptedAds.h"
-#include "mainwin/commands/SendPrompts.h"
 #include "mainwin/FormMain.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/support/TestSupport.h"
@@ -23,22 +22,6 @@
 
 namespace kt::test {
 namespace {
-
-// The windows one start and close of the program on its database showed.
-QStringList StartAndClose()
-{
-    QStringList windows;
-    ProgramRun run;
-    run.modal = [&windows](QDialog& d) {
-        windows << d.objectName();
-        return d.objectName() == QLatin1String("frmUpdate") ? int(TfrmUpdate::Cancel) : int(mrCancel);
-    };
-    run.enabled = false;
-    run.onReady = [] { FrmMain->close(); };
-    run.safetyExitMs = 120000;
-    EXPECT_EQ(RunProgram(run).exitCode, 0);
-    return windows;
-}
 
 TEST(UploadOfferRoad, NoOfferToSendWhileAnUploadWouldSendNothing)
 {
@@ -82,10 +65,10 @@ TEST(UploadOfferRoad, NoOfferToSendWhileAnUploadWouldSendNothing)
         Settings::Program().WriteIniValue(sk::DbPath, folder.dbPath());
         MessageRecorder messages(mrNo);
         std::function<void()> undo = c.make(folder.dbPath());
-        const QStringList refused = StartAndClose();
+        const QStringList refused = WindowsOfAStartAndClose();
         undo();
         EXPECT_FALSE(refused.contains(QStringLiteral("frmUpdate"))) << refused.join(' ').toStdString();
-        EXPECT_EQ(StartAndClose().count(QStringLiteral("frmUpdate")), 2);   // at the start and at the close
+        EXPECT_EQ(WindowsOfAStartAndClose().count(QStringLiteral("frmUpdate")), 2);   // at the start and at the close
     }
 }
 
