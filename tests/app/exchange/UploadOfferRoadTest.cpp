@@ -7,7 +7,6 @@
 #include "core/settings/Settings.h"
 #include "core/settings/SettingsKeys.h"
 #include "exchange/upload/AcceptedAds.h"
-#include "mainwin/FormMain.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/support/TestSupport.h"
 
