@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
 #include <fcntl.h>
@@ -53,7 +52,7 @@ const DoorCalls* InstalledCalls()
 
 QString ReadRefusedWords(int error)
 {
-    return QStringLiteral("it cannot be read by this user (%1)").arg(QString::fromLocal8Bit(std::strerror(error)));
+    return QStringLiteral("it cannot be read by this user (%1)").arg(SystemWords(error));
 }
 
 // What the file by that name is when it is there and no regular file

@@ -10,7 +10,6 @@
 #include <QSet>
 
 #include <cerrno>
-#include <cstring>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -41,7 +40,7 @@ QString AppendDiagnosticsEntry(const QString& folder, const QString& kind, const
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            why = QString::fromLocal8Bit(std::strerror(n < 0 ? errno : EIO));
+            why = SystemWords(n < 0 ? errno : EIO);
             break;
         }
         written += n;
