@@ -158,8 +158,8 @@ private:
 };
 
 // Whether the screen shows, in `area`, the main window's picture, but
-// where `except` stands.
-bool ShowsTheMainWindow(const QRect& area, const QRect& except, const Shown::Seen& seen)
+// where `except` stands; where it does not, *differs says where.
+bool ShowsTheMainWindow(const QRect& area, const QRect& except, const Shown::Seen& seen, std::string* differs)
 {
     const QRect part = area.intersected(seen.under);
     if (part.isEmpty())
@@ -167,15 +167,26 @@ bool ShowsTheMainWindow(const QRect& area, const QRect& except, const Shown::See
     const QImage screen = ScreenImage(part).convertToFormat(QImage::Format_RGB32);
     if (screen.size() != part.size())
         return false;
+    int count = 0;
+    QRect where;
     for (int y = 0; y < part.height(); ++y)
         for (int x = 0; x < part.width(); ++x) {
             const QPoint at = part.topLeft() + QPoint(x, y);
-            if (except.contains(at))
+            if (except.contains(at) || screen.pixel(x, y) == seen.underPicture.pixel(at - seen.under.topLeft()))
                 continue;
-            if (screen.pixel(x, y) != seen.underPicture.pixel(at - seen.under.topLeft()))
-                return false;
+            ++count;
+            where |= QRect(at, QSize(1, 1));
         }
-    return true;
+    if (count > 0)
+        *differs = QStringLiteral(" (%1 of %2 pixels differ, within %3,%4 %5x%6 on the screen)")
+                       .arg(count)
+                       .arg(part.width() * part.height())
+                       .arg(where.x())
+                       .arg(where.y())
+                       .arg(where.width())
+                       .arg(where.height())
+                       .toStdString();
+    return count == 0;
 }
 
 // From the other program's thread, while it holds the file: the screen read
@@ -191,10 +202,11 @@ std::string JudgeTheScreen(Shown& shown, const QRect& question = {})
     patience.start();
     bool painted = false;
     bool questionGone = question.isNull();
+    std::string differs;
     while (patience.elapsed() < kPatienceMs && !(painted && questionGone)) {
         const bool gone = shown.gone();
         painted = ScreenImage(seen.place).convertToFormat(QImage::Format_RGB32) == seen.picture;
-        questionGone = question.isNull() || ShowsTheMainWindow(question, seen.place, seen);
+        questionGone = question.isNull() || ShowsTheMainWindow(question, seen.place, seen, &differs);
         if (gone)
             break;
         QThread::msleep(20);
@@ -202,7 +214,7 @@ std::string JudgeTheScreen(Shown& shown, const QRect& question = {})
     if (!painted)
         return "what the program showed never came on the screen";
     if (!questionGone)
-        return "the answered question stayed on the screen";
+        return "the answered question stayed on the screen" + differs;
     return seen.text.toStdString();
 }
 
