@@ -257,29 +257,17 @@ WholeFileRead ReadWholeRegularFile(const QString& path, qint64 maxBytes, QByteAr
     }
     // One byte past the bound tells a file that grew since (or one that
     // gives more than its size says).
-    WholeFileRead result = WholeFileRead::Read;
-    while (bytes->size() <= maxBytes) {
-        char chunk[65536];
-        const ssize_t n =
-            ::read(fd, chunk, size_t(std::min<qint64>(qint64(sizeof chunk), maxBytes + 1 - bytes->size())));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            *why = QStringLiteral("it cannot be read (%1)").arg(SystemWords(errno));
-            result = WholeFileRead::Refused;
-        }
-        if (n <= 0)
-            break;
-        bytes->append(chunk, n);
+    QString failed;
+    if (!ReadOpened(fd, maxBytes + 1, bytes, &failed)) {
+        *why = QStringLiteral("it cannot be read (%1)").arg(failed);
+        return WholeFileRead::Refused;
     }
-    ::close(fd);
-    if (result == WholeFileRead::Read && bytes->size() > maxBytes) {
+    if (bytes->size() > maxBytes) {
         *why = TooLargeWords(bytes->size(), maxBytes);
-        result = WholeFileRead::Refused;
-    }
-    if (result != WholeFileRead::Read)
         bytes->clear();
-    return result;
+        return WholeFileRead::Refused;
+    }
+    return WholeFileRead::Read;
 }
 
 } // namespace kt

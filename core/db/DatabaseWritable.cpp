@@ -9,7 +9,8 @@
 
 namespace kt {
 
-WriteProbe ProbeDatabaseWrites(Database& db, int busyWaitMs, const std::function<bool()>& stop)
+WriteProbe ProbeDatabaseWrites(Database& db, int busyWaitMs, const std::function<bool()>& stop,
+                               Database::ProbeDepth depth)
 {
     WriteProbe probe;
     if (!db.isOpen()) {
@@ -21,7 +22,7 @@ WriteProbe ProbeDatabaseWrites(Database& db, int busyWaitMs, const std::function
         probe.refusal = WriteRefusal::Damaged;
         return probe;
     }
-    switch (db.probeWriteAccess(busyWaitMs, stop, &probe.detail, Database::ProbeDepth::ToCommit)) {
+    switch (db.probeWriteAccess(busyWaitMs, stop, &probe.detail, depth)) {
     case Database::WriteAccess::Writable:
         break;
     case Database::WriteAccess::ReadOnly:
@@ -43,7 +44,7 @@ WriteProbe ProbeDatabaseWrites(Database& db, int busyWaitMs, const std::function
 }
 
 WriteProbe OpenAndProbeDatabaseWrites(Database& db, const QString& path, int busyWaitMs,
-                                      const std::function<bool()>& stop)
+                                      const std::function<bool()>& stop, Database::ProbeDepth depth)
 {
     WriteProbe probe;
     db.setLockWaitStop(stop ? &stop : nullptr);
@@ -58,7 +59,7 @@ WriteProbe OpenAndProbeDatabaseWrites(Database& db, const QString& path, int bus
         return probe;
     }
     db.setLockWaitStop(nullptr);
-    return ProbeDatabaseWrites(db, busyWaitMs, stop);
+    return ProbeDatabaseWrites(db, busyWaitMs, stop, depth);
 }
 
 QString DatabaseWriteRefusalText(const QString& path, const WriteProbe& probe)

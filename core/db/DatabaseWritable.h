@@ -10,6 +10,8 @@
 // takes what a commit needs, writes one page and rolls it back, so nothing
 // changes.
 
+#include "core/db/Database.h"
+
 #include <QString>
 
 #include <exception>
@@ -17,7 +19,6 @@
 
 namespace kt {
 
-class Database;
 
 enum class WriteRefusal {
     None,         // writes can be made
@@ -37,8 +38,10 @@ struct WriteProbe {
 // is only asked whether it is read-only or damaged). The write lock is
 // waited for up to busyWaitMs, or until stop returns true (then the probe
 // says Locked); afterwards the connection's statements wait up to busyWaitMs
-// for a lock.
-WriteProbe ProbeDatabaseWrites(Database& db, int busyWaitMs, const std::function<bool()>& stop = {});
+// for a lock. With depth ToWrite the probe asks for the write lock alone, so
+// that another connection's read is no refusal (Database::probeWriteAccess).
+WriteProbe ProbeDatabaseWrites(Database& db, int busyWaitMs, const std::function<bool()>& stop = {},
+                               Database::ProbeDepth depth = Database::ProbeDepth::ToCommit);
 
 // Opens db on the file at path, then probes it as above. A file that another
 // connection holds whole cannot even be read: the open's first read waits
@@ -46,7 +49,8 @@ WriteProbe ProbeDatabaseWrites(Database& db, int busyWaitMs, const std::function
 // until stop, and then the probe says Locked without waiting again. Any
 // other failed open says Unwritable, with SQLite's words.
 WriteProbe OpenAndProbeDatabaseWrites(Database& db, const QString& path, int busyWaitMs,
-                                      const std::function<bool()>& stop = {});
+                                      const std::function<bool()>& stop = {},
+                                      Database::ProbeDepth depth = Database::ProbeDepth::ToCommit);
 
 // What the user is told: the file and why it cannot take writes now
 // ("" for None).

@@ -239,13 +239,11 @@ QString CopyNewPhoto(const QString& source, const QString& storedDir, const QStr
     QString counter = TakePhotoNumber(db);
     for (int attempt = 0;; ++attempt) {
         const QString dest = folder + PhotoFileName(prefix, counter, source);
-        bool taken = NameTaken(dest);
-        if (!taken) {
-            if (WriteNewWholeFile(dest, bytes, PhotoFileOptions(), &why, &taken))
-                return dest;
-            if (!taken || attempt >= 1000)
-                throw PhotoError(NotKept(source, QStringLiteral("it cannot be copied to \"%1\": %2").arg(dest, why)));
-        }
+        bool taken = false;
+        if (WriteNewWholeFile(dest, bytes, PhotoFileOptions(), &why, &taken))
+            return dest;
+        if (!taken || attempt >= 1000)
+            throw PhotoError(NotKept(source, QStringLiteral("it cannot be copied to \"%1\": %2").arg(dest, why)));
         // The name is taken (the counter fell behind the folder, or anything
         // else is there, a symbolic link that leads nowhere too): look for
         // the next free number and move the counter past it.

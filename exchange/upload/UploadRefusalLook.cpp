@@ -45,37 +45,16 @@ QString FileBesideRefusal(const QString& databasePath)
 }
 
 // Whether the database can take the upload's marks now: one try on a
-// connection of its own, which waits for no lock.
+// connection of its own, which waits for no lock. A program that only
+// reads the file is no refusal: the upload waits for readers.
 QString DatabaseRefusalNow(const QString& databasePath)
 {
     if (DatabaseIsDamaged(databasePath))
         return DatabaseWriteRefusalText(databasePath, WriteProbe{WriteRefusal::Damaged, QString()});
     const std::function<bool()> noWait = [] { return true; };
     Database db;
-    db.setLockWaitStop(&noWait);
-    WriteProbe probe;
-    try {
-        db.open(databasePath);
-        switch (db.probeWriteAccess(0, noWait, &probe.detail, Database::ProbeDepth::ToWrite)) {
-        case Database::WriteAccess::Writable:
-        case Database::WriteAccess::LockedByReader:
-            return QString();
-        case Database::WriteAccess::ReadOnly:
-            probe.refusal = WriteRefusal::ReadOnly;
-            break;
-        case Database::WriteAccess::Locked:
-            probe.refusal = WriteRefusal::Locked;
-            break;
-        case Database::WriteAccess::Unwritable:
-            probe.refusal = DatabaseIsDamaged(databasePath) ? WriteRefusal::Damaged : WriteRefusal::Unwritable;
-            break;
-        }
-    } catch (const DbError& e) {
-        probe.refusal = IsLockCode(e.code()) ? WriteRefusal::Locked : WriteRefusal::Unwritable;
-        probe.detail = e.message();
-    }
-    db.setLockWaitStop(nullptr);
-    return DatabaseWriteRefusalText(databasePath, probe);
+    return DatabaseWriteRefusalText(
+        databasePath, OpenAndProbeDatabaseWrites(db, databasePath, 0, noWait, Database::ProbeDepth::ToWrite));
 }
 
 } // namespace
