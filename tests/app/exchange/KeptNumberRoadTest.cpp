@@ -38,6 +38,29 @@
 namespace kt::test {
 namespace {
 
+// The record an upload keeps of the first car ad waiting in the file at
+// path, accepted as number 700777.
+AcceptedAd FirstWaitingRecord(const QString& path)
+{
+    Database db;
+    db.open(path);
+    Query row(db);
+    row.open(QStringLiteral("select id, hash, local_param, local_value, saled, datein, id_trv from autobase where "
+                            "local_value = '0' and id_user = ? order by id limit 1"),
+             {kDemoProgramId});
+    AcceptedAd ad;
+    if (row.isEmpty())
+        return ad;
+    ad.section = Auto;
+    ad.id = row.value(0, 0).toLongLong();
+    ad.user = kDemoProgramId;
+    ad.siteNumber = QStringLiteral("700777");
+    ad.hash = row.value(0, 1);
+    ad.sent = {row.value(0, 2), row.value(0, 3), row.value(0, 4), row.value(0, 5)};
+    ad.numberSent = row.value(0, 6);
+    return ad;
+}
+
 TEST(KeptNumberRoad, TheStartKeepsTheNumberARowGotSinceAndSaysSo)
 {
     TempProgramFolder folder(QStringLiteral(KT_PROGRAM_DEMO_DB));
@@ -46,27 +69,16 @@ TEST(KeptNumberRoad, TheStartKeepsTheNumberARowGotSinceAndSaysSo)
 
     // The site accepted the first car ad waiting, sent as new, as number
     // 700777; its mark was kept out, the number kept beside the file.
-    AcceptedAd ad;
+    const AcceptedAd ad = FirstWaitingRecord(own);
+    ASSERT_NE(ad.id, 0);
     {
-        Database db;
-        db.open(own);
-        Query row(db);
-        row.open(QStringLiteral("select id, hash, local_param, local_value, saled, datein, id_trv from autobase where "
-                                "local_value = '0' and id_user = ? order by id limit 1"),
-                 {kDemoProgramId});
-        ASSERT_FALSE(row.isEmpty());
-        ad.section = Auto;
-        ad.id = row.value(0, 0).toLongLong();
-        ad.user = kDemoProgramId;
-        ad.siteNumber = QStringLiteral("700777");
-        ad.hash = row.value(0, 1);
-        ad.sent = {row.value(0, 2), row.value(0, 3), row.value(0, 4), row.value(0, 5)};
-        ad.numberSent = row.value(0, 6);
-        const QString numberAsSent = row.value(0, 6).toString();
+        const QString numberAsSent = ad.numberSent->toString();
         ASSERT_TRUE(numberAsSent.isEmpty() || numberAsSent == QStringLiteral("0")) << numberAsSent.toStdString();
         QString error;
         ASSERT_TRUE(AcceptedAdsFile(own).add(ad, &error)) << error.toStdString();
         // Another copy sent it again and marked it with the number it got.
+        Database db;
+        db.open(own);
         db.exec(QStringLiteral("update autobase set id_trv = 700999, local_value = '2' where id = ?"), {ad.id});
     }
 
@@ -92,29 +104,6 @@ TEST(KeptNumberRoad, TheStartKeepsTheNumberARowGotSinceAndSaysSo)
     EXPECT_TRUE(messages.texts().contains(told)) << messages.texts().join(" | ").toStdString();
     EXPECT_TRUE(QFile::exists(aside));
     EXPECT_FALSE(QFile::exists(AcceptedAdsFile(own).path()));
-}
-
-// The record an upload keeps of the first car ad waiting in the file at
-// path, accepted as number 700777.
-AcceptedAd FirstWaitingRecord(const QString& path)
-{
-    Database db;
-    db.open(path);
-    Query row(db);
-    row.open(QStringLiteral("select id, hash, local_param, local_value, saled, datein, id_trv from autobase where "
-                            "local_value = '0' and id_user = ? order by id limit 1"),
-             {kDemoProgramId});
-    AcceptedAd ad;
-    if (row.isEmpty())
-        return ad;
-    ad.section = Auto;
-    ad.id = row.value(0, 0).toLongLong();
-    ad.user = kDemoProgramId;
-    ad.siteNumber = QStringLiteral("700777");
-    ad.hash = row.value(0, 1);
-    ad.sent = {row.value(0, 2), row.value(0, 3), row.value(0, 4), row.value(0, 5)};
-    ad.numberSent = row.value(0, 6);
-    return ad;
 }
 
 // One start of the program on the database at path: with upload, "Send"
