@@ -34,9 +34,7 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 using namespace kt;
@@ -73,18 +71,8 @@ bool Make(Kind kind, const QString& path)
         return ::symlink("/dev/zero", name.constData()) == 0;
     case Kind::Folder:
         return ::mkdir(name.constData(), 0755) == 0;
-    case Kind::Socket: {
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        if (size_t(name.size()) >= sizeof address.sun_path)
-            return false;
-        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", name.constData());
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-        if (fd >= 0)
-            ::close(fd);
-        return bound;
-    }
+    case Kind::Socket:
+        return MakeSocketFile(path);
     case Kind::Sparse: {
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const bool made = fd >= 0 && ::ftruncate(fd, kSparseBytes) == 0;

@@ -1,18 +1,16 @@
 // What the door says of a name that holds no regular file: the kind of file
 // there, never the system's words for the open that failed on it.
 #include "platform/RegularFile.h"
+#include "tests/support/TestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace kt {
@@ -20,14 +18,7 @@ namespace {
 
 bool MakeSocket(const QByteArray& name)
 {
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", name.constData());
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    return bound;
+    return test::MakeSocketFile(QFile::decodeName(name));
 }
 
 TEST(RegularFile, WhatIsThereInsteadIsSaidAsWhatItIs)

@@ -137,6 +137,10 @@ private:
 
 // Sets (value) or clears (nullptr) an environment variable for its life and
 // puts back what was there before.
+// Makes a socket file at path (bound and closed again: the name stays, no
+// one listens); false when it cannot be made (a path too long for one).
+bool MakeSocketFile(const QString& path);
+
 class ScopedEnv {
 public:
     ScopedEnv(const char* name, const char* value);

@@ -18,15 +18,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdio>
 #include <functional>
 #include <optional>
 #include <thread>
 
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 using namespace kt;
@@ -56,18 +53,8 @@ bool Make(Kind kind, const QString& path)
         return ::mkfifo(name.constData(), 0644) == 0;
     case Kind::Folder:
         return ::mkdir(name.constData(), 0755) == 0;
-    case Kind::Socket: {
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        if (size_t(name.size()) >= sizeof address.sun_path)
-            return false;
-        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", name.constData());
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-        if (fd >= 0)
-            ::close(fd);
-        return bound;
-    }
+    case Kind::Socket:
+        return test::MakeSocketFile(path);
     case Kind::Device:
         return ::symlink("/dev/zero", name.constData()) == 0;
     }
