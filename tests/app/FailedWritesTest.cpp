@@ -83,21 +83,6 @@ protected:
         std::optional<WithoutOverridePower> power;
     };
 
-    // Opens the New form of the cars and fills a complete ad without photos.
-    TFrmNewAuto& FillNewCar(const QString& origcode)
-    {
-        EXPECT_TRUE(OpenNewAdEditor(0));
-        TFrmNewAuto& f = *newAuto;
-        Type(Edit(f, "fORIGCODE"), origcode);
-        QTest::keyClick(Combo(f, "fAYEAR"), '2');
-        Type(Edit(f, "fVOLUME"), QStringLiteral("1500"));
-        Box(f, "cb_use_use")->click();
-        Box(f, "cb_run_no")->click();
-        Box(f, "rb_byorder")->click();
-        Replace(Edit(f, "fCON1"), QStringLiteral("Ivan"));
-        Replace(Edit(f, "fMAINCON"), QStringLiteral("+7 900"));
-        return f;
-    }
     int AdsOf(const QString& origcode) const
     {
         return db2.count(QStringLiteral("select id from autobase where origcode = '%1'").arg(origcode));
@@ -152,7 +137,7 @@ protected:
         EXPECT_TRUE(QFile::copy(Settings::Program().filePath(), settings));
         SetProgramFolder(disk.path());
         const QString origcode = QStringLiteral("SW-%1").arg(row);
-        TFrmNewAuto& f = FillNewCar(origcode);
+        TFrmNewAuto& f = FillNewCarWithoutPhotos(origcode);
         Replace(Edit(f, "fCON1"), QStringLiteral("Pyotr %1").arg(row));
         if (!Strike(disk, fault))
             return {};
@@ -174,7 +159,7 @@ protected:
         EXPECT_TRUE(kept.open(QIODevice::WriteOnly) && kept.write("a photo kept before") > 0);
         kept.close();
         const QString origcode = QStringLiteral("PS-%1").arg(row);
-        TFrmNewAuto& f = FillNewCar(origcode);
+        TFrmNewAuto& f = FillNewCarWithoutPhotos(origcode);
         const QString picked = MakeJpeg(QStringLiteral("front%1.jpg").arg(row));
         chosenPhotos = {picked};
         Box(f, "ReView_1")->click();

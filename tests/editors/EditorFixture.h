@@ -191,6 +191,21 @@ protected:
         Type(e, text);
     }
     static void Enter(QWidget* w) { QTest::keyClick(w, Qt::Key_Return); }
+    // Opens the New form of the cars and fills a complete ad without photos.
+    TFrmNewAuto& FillNewCarWithoutPhotos(const QString& origcode)
+    {
+        EXPECT_TRUE(OpenNewAdEditor(0));
+        TFrmNewAuto& f = *newAuto;
+        Type(Edit(f, "fORIGCODE"), origcode);
+        QTest::keyClick(Combo(f, "fAYEAR"), '2');
+        Type(Edit(f, "fVOLUME"), QStringLiteral("1500"));
+        Box(f, "cb_use_use")->click();
+        Box(f, "cb_run_no")->click();
+        Box(f, "rb_byorder")->click();
+        Replace(Edit(f, "fCON1"), QStringLiteral("Ivan"));
+        Replace(Edit(f, "fMAINCON"), QStringLiteral("+7 900"));
+        return f;
+    }
     // Selects the list's item with this text (it must be there).
     static void Choose(QComboBox* list, const char* text)
     {

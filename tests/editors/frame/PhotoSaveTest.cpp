@@ -33,21 +33,6 @@ protected:
         QFile::remove(PhotoFolderPath());
         QDir().mkpath(PhotoFolderPath());
     }
-    // Opens the New form and fills a complete car without photos.
-    TFrmNewAuto& FillNewCar(const QString& origcode)
-    {
-        EXPECT_TRUE(OpenNewAdEditor(0));
-        TFrmNewAuto& f = *newAuto;
-        Type(Edit(f, "fORIGCODE"), origcode);
-        QTest::keyClick(Combo(f, "fAYEAR"), '2');
-        Type(Edit(f, "fVOLUME"), QStringLiteral("1500"));
-        Box(f, "cb_use_use")->click();
-        Box(f, "cb_run_no")->click();
-        Box(f, "rb_byorder")->click();
-        Replace(Edit(f, "fCON1"), QStringLiteral("Ivan"));
-        Replace(Edit(f, "fMAINCON"), QStringLiteral("+7 900"));
-        return f;
-    }
     QString SavedMessage()
     {
         const QStringList texts = messages.texts();
@@ -68,7 +53,7 @@ TEST_F(PhotoSaveTest, ANewAdWhosePhotoCannotBeKeptIsNotSavedAndKeepsItsValues)
         SCOPED_TRACE(cause.what);
         messages.clear();
         const QString origcode = QStringLiteral("PS-%1").arg(&cause - kCauses);
-        TFrmNewAuto& f = FillNewCar(origcode);
+        TFrmNewAuto& f = FillNewCarWithoutPhotos(origcode);
         const QString picked = MakeJpeg(QStringLiteral("front%1.jpg").arg(&cause - kCauses));
         chosenPhotos = {picked};
         Box(f, "ReView_1")->click();
@@ -103,7 +88,7 @@ TEST_F(PhotoSaveTest, AnEditWhosePhotoCannotBeKeptStaysOpenAndTheRowAsItWas)
         SCOPED_TRACE(cause.what);
         messages.clear();
         const QString origcode = QStringLiteral("ED-%1").arg(&cause - kCauses);
-        FillNewCar(origcode);
+        FillNewCarWithoutPhotos(origcode);
         Enter(Edit(*newAuto, "fMAINCON"));
         newAuto->CancelClick();
         const QString id = db2.scalar(QStringLiteral("select id from autobase where origcode = '%1'").arg(origcode));
